@@ -93,8 +93,10 @@ core::Status unmatch_lost_supplier_payment(BooksContext& books, std::string_view
   return unmatch_reversed_entry(books, journal_match_release(), entry);
 }
 
-// A pay run posted under a lost claim on the document, and not posted again
-// under a claim that stands, is reversed by its entry's conflict reversal.
+// A pay run posted under a lost claim on the document (its approval, the
+// leaver's final period it paid, the advance it recovered from), and not
+// posted again under a claim that stands, is reversed by its entry's conflict
+// reversal.
 core::Status relink_lost_payroll_reversal(BooksContext& books, std::string_view doc) {
   TAVORO_TRY(sql_execute(
       books.connection,
@@ -155,12 +157,15 @@ constexpr std::string_view kLeave = "leave:";
 constexpr std::string_view kShiftSwap = "shiftswap:";
 constexpr std::string_view kOvertime = "overtime:";
 constexpr std::string_view kExit = "exit:";
+constexpr std::string_view kPayroll = "payroll:";
 constexpr std::string_view kExtensionRecord = "xr:";
 
 // What a claimed document derives from the rows whose claims did not lose.
 core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
   TAVORO_TRY(check_claim_doc_key(doc));
-  if (doc.starts_with(kApproval)) return relink_lost_payroll_reversal(books, doc);
+  if (doc.starts_with(kApproval) || doc.starts_with(kExit) || doc.starts_with(kPayroll)) {
+    return relink_lost_payroll_reversal(books, doc);
+  }
   if (doc.starts_with(kRequest)) return recost_request_items(books, doc.substr(kRequest.size()));
   if (doc.starts_with(kInvoice))
     return settle_invoice_void(books, doc, doc.substr(kInvoice.size()));
@@ -229,8 +234,7 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
       TAVORO_TRY(
           undo_leave_claim_rows(books, std::string_view(doc).substr(kLeave.size()), claim_id));
     }
-    // An exit follows its runs as they now stand, and gives back the leave the
-    // claim settled.
+    // An exit gives back the leave and the employment the claim took.
     if (doc.starts_with(kExit)) {
       TAVORO_TRY(check_claim_doc_key(doc));
       TAVORO_TRY(undo_lost_exit_claim(books, std::string_view(doc).substr(kExit.size()), claim_id));
@@ -249,6 +253,10 @@ core::Status settle_claim_loss(BooksContext& books, std::string_view claim_id) {
   const std::vector<std::string> docs = TAVORO_TRY(claimed_documents(books, claim_id));
   for (const std::string& doc : docs) {
     TAVORO_TRY(apply_document_effect(books, doc));
+    // An exit follows its runs as they now stand, and its decisions.
+    if (doc.starts_with(kExit)) {
+      TAVORO_TRY(settle_lost_exit_claim(books, std::string_view(doc).substr(kExit.size())));
+    }
     // A swap answered or decided under the claim takes the state its standing
     // decisions give, and shifts its lost approval moved go back.
     if (doc.starts_with(kShiftSwap)) {

@@ -14,7 +14,7 @@
 #include "db/books/money/testing/journal_rows.hpp"
 #include "db/ext/ext.hpp"
 #include "db/ext/testing/record_fixture.hpp"
-#include "db/sync/testing/convergence_run.hpp"
+#include "db/sync/testing/convergence_checks.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
@@ -129,22 +129,7 @@ class SyncedRunsTest : public ::testing::Test {
   }
 
   static std::string text(SyncDevice& device, const std::string& sql) {
-    const auto rows = query_all_rows(device.books().connection, sql);
-    if (!rows) return "cannot read";
-    std::string out;
-    for (const RowMap& row : *rows) {
-      for (const auto& [column, value] : row) {
-        if (!out.empty()) out += "; ";
-        if (const auto* number = std::get_if<std::int64_t>(&value)) {
-          out += std::to_string(*number);
-        } else if (const auto* words = std::get_if<std::string>(&value)) {
-          out += *words;
-        } else {
-          out += "-";
-        }
-      }
-    }
-    return out;
+    return cells_text(device.books().connection, sql);
   }
 
   // The runs of the book as the device lists them, oldest first: number,

@@ -105,6 +105,10 @@ core::Result<std::optional<std::string>> newest_taken_row(BooksContext& books,
 // caller's write. Gives the number of rows written.
 core::Result<std::uint32_t> undo_leave_claim_rows(BooksContext& books, std::string_view request_id,
                                                   std::string_view claim_id);
+// The same for the encashments of the employee made under the claim.
+core::Result<std::uint32_t> undo_encashment_claim_rows(BooksContext& books,
+                                                       std::string_view employee_id,
+                                                       std::string_view claim_id);
 
 // The argument of the manual movement methods; every member required.
 struct LeaveAdjustmentInput {

@@ -12,6 +12,8 @@
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/leave_count/leave_count.hpp"
@@ -113,6 +115,25 @@ core::Status require_dues_open(BooksContext& books, const LeaveAdjustmentInput& 
       "Final dues are frozen. Reverse or cancel the exit to change its amounts"));
 }
 
+// The exits whose dues count the days paid out, claimed: an exit submitted or
+// approved on another device apart freezes the balance before them.
+core::Status claim_exits_counting(BooksContext& books, const LeaveAdjustmentInput& input) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT id FROM exits WHERE employee_id=? AND status<>'cancelled' AND last_day>=? "
+      "ORDER BY id",
+      {SqlValue(input.employee_id), SqlValue(input.effective_date)}));
+  std::vector<std::string> keys;
+  keys.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    const std::string id = TAVORO_TRY(row_string(row, "id"));
+    std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, id));
+    keys.push_back(std::move(key));
+  }
+  if (keys.empty()) return {};
+  return claim_documents(books, std::move(keys), "leave.encash", core::Json::object());
+}
+
 core::Status require_note(const LeaveAdjustmentInput& input, std::string_view message) {
   if (core::trim_ascii_blanks(input.note).empty()) {
     return std::unexpected(core::invalid_input(message));
@@ -182,6 +203,7 @@ core::Result<LeaveLedgerEntry> write_movement(BooksContext& books,
   }
   const std::int64_t days =
       TAVORO_TRY(movement_days(books, employee, type, input, leave_year, kind));
+  if (kind == LeaveLedgerKind::Encashment) TAVORO_TRY(claim_exits_counting(books, input));
   const LeaveLedgerEntry entry = TAVORO_TRY(
       insert_leave_ledger_row(books, LeaveMovement{.employee_id = employee.id,
                                                    .type_id = input.type_id,

@@ -32,6 +32,31 @@ void mask_entry(LeaveLedgerEntry& entry, const LeaveTypeInput& type) {
   if (type.health_class) entry.type_id.clear();
 }
 
+// One reversal row for each row the query finds by its owner (?1) and the
+// claim (?2).
+core::Result<std::uint32_t> undo_claim_rows(BooksContext& books, std::string_view select,
+                                            std::string_view owner, std::string_view claim_id) {
+  const std::vector<RowMap> undone = TAVORO_TRY(query_all_rows(
+      books.connection, select, {SqlValue(std::string(owner)), SqlValue(std::string(claim_id))}));
+  std::uint32_t written = 0;
+  for (const RowMap& row : undone) {
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    // The id is made from the undone row's and everything but the claim comes
+    // from that row, so every device that rules the claim lost writes the same
+    // row, as the undone journal entries are.
+    const std::int64_t done = TAVORO_TRY(sql_execute(
+        books.connection,
+        "INSERT OR IGNORE INTO leave_ledger(id,employee_id,type_id,kind,days_milli,"
+        "effective_date,leave_year,source_id,reverses_id,note,actor_id,created_at,claim_id) "
+        "SELECT ?1,employee_id,type_id,'reversal',-days_milli,effective_date,leave_year,"
+        "source_id,id,'Sync conflict: undone',actor_id,created_at,?2 FROM leave_ledger WHERE id=?3",
+        {SqlValue(core::stable_id("undo|" + std::string(id))), SqlValue(std::string(claim_id)),
+         SqlValue(std::string(id))}));
+    written += static_cast<std::uint32_t>(done);
+  }
+  return written;
+}
+
 }  // namespace
 
 std::string_view leave_ledger_kind_word(LeaveLedgerKind kind) {
@@ -136,28 +161,19 @@ core::Result<std::optional<std::string>> newest_taken_row(BooksContext& books,
 
 core::Result<std::uint32_t> undo_leave_claim_rows(BooksContext& books, std::string_view request_id,
                                                   std::string_view claim_id) {
-  const std::vector<RowMap> undone = TAVORO_TRY(
-      query_all_rows(books.connection,
-                     "SELECT id FROM leave_ledger WHERE source_id=?1 AND claim_id=?2 AND "
-                     "substr(note,1,14)<>'Sync conflict:' ORDER BY id",
-                     {SqlValue(std::string(request_id)), SqlValue(std::string(claim_id))}));
-  std::uint32_t written = 0;
-  for (const RowMap& row : undone) {
-    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
-    // The id is made from the undone row's and everything but the claim comes
-    // from that row, so every device that rules the claim lost writes the same
-    // row, as the undone journal entries are.
-    const std::int64_t done = TAVORO_TRY(sql_execute(
-        books.connection,
-        "INSERT OR IGNORE INTO leave_ledger(id,employee_id,type_id,kind,days_milli,"
-        "effective_date,leave_year,source_id,reverses_id,note,actor_id,created_at,claim_id) "
-        "SELECT ?1,employee_id,type_id,'reversal',-days_milli,effective_date,leave_year,"
-        "source_id,id,'Sync conflict: undone',actor_id,created_at,?2 FROM leave_ledger WHERE id=?3",
-        {SqlValue(core::stable_id("undo|" + std::string(id))), SqlValue(std::string(claim_id)),
-         SqlValue(std::string(id))}));
-    written += static_cast<std::uint32_t>(done);
-  }
-  return written;
+  return undo_claim_rows(books,
+                         "SELECT id FROM leave_ledger WHERE source_id=?1 AND claim_id=?2 AND "
+                         "substr(note,1,14)<>'Sync conflict:' ORDER BY id",
+                         request_id, claim_id);
+}
+
+core::Result<std::uint32_t> undo_encashment_claim_rows(BooksContext& books,
+                                                       std::string_view employee_id,
+                                                       std::string_view claim_id) {
+  return undo_claim_rows(books,
+                         "SELECT id FROM leave_ledger WHERE employee_id=?1 AND claim_id=?2 AND "
+                         "kind='encashment' ORDER BY id",
+                         employee_id, claim_id);
 }
 
 core::Result<std::vector<LeaveLedgerEntry>> ledger_entries_view(

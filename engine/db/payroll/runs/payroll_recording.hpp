@@ -71,6 +71,12 @@ class HeldPayrollRun {
 // The holder alive on this thread, if any.
 const HeldPayrollRun* held_payroll_run();
 
+// Joins to the write's claim what the run's lines decide that another device
+// may decide apart: each standing advance of an employee a line recovers from,
+// and for a regular run each live exit whose final period the run's period
+// reaches.
+core::Status claim_decided_documents(BooksContext& books, const PayrollRun& run);
+
 // Records a draft inside the caller's write: checks, recalculation, the entry
 // posted and the run approved with its settings frozen. The recorded run.
 core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_view run_id,

@@ -401,6 +401,7 @@ core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_vie
   const Approver approver = TAVORO_TRY(payroll_approver(books, run, through_approvals, options));
   TAVORO_TRY(current_write_claim(books));
   TAVORO_TRY(check_settled_documents(books, run));
+  TAVORO_TRY(claim_decided_documents(books, run));
   TAVORO_TRY(check_run_exits_before_recording(books, run.id));
   TAVORO_TRY(check_final_periods_paid_once(books, run));
   const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, run.id));

@@ -80,6 +80,12 @@ core::Result<std::vector<std::string>> payroll_run_exits(BooksContext& books,
   return links->exits_of_run(books, run_id, approved_only);
 }
 
+core::Result<std::vector<LiveExit>> live_exits_from(BooksContext& books, std::string_view date) {
+  const PayrollExitLinks* links = g_links.load();
+  if (links == nullptr) return std::vector<LiveExit>{};
+  return links->live_exits_from(books, date);
+}
+
 core::Status check_run_exits_before_recording(BooksContext& books, std::string_view run_id) {
   const std::vector<std::string> exits = TAVORO_TRY(payroll_run_exits(books, run_id, true));
   if (exits.empty()) return {};

@@ -73,6 +73,13 @@ core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_vie
 
 // Every member runs inside the caller's write, except view and load, which
 // only read.
+// An exit that still decides its leaver's final period: not cancelled.
+struct LiveExit {
+  std::string id{};
+  std::string employee_id{};
+  std::string last_day{};
+};
+
 struct PayrollExitLinks {
   core::Result<FinalPayExit> (*load)(BooksContext& books, std::string_view exit_id) = nullptr;
   // The exit as its reader may see it.
@@ -97,6 +104,9 @@ struct PayrollExitLinks {
   // The exit settled by the recorded run, with its leave balances.
   core::Status (*settle)(BooksContext& books, std::string_view exit_id,
                          std::string_view run_id) = nullptr;
+  // The exits not cancelled whose last day is on or after the date.
+  core::Result<std::vector<LiveExit>> (*live_exits_from)(BooksContext& books,
+                                                         std::string_view date) = nullptr;
 };
 
 // Kept for the life of the process; every member must be set.
@@ -106,6 +116,9 @@ void install_payroll_exit_links(const PayrollExitLinks& links);
 core::Result<std::vector<std::string>> payroll_run_exits(BooksContext& books,
                                                          std::string_view run_id,
                                                          bool approved_only);
+
+// The live exits ending on or after the date ({} before HR installs its links).
+core::Result<std::vector<LiveExit>> live_exits_from(BooksContext& books, std::string_view date);
 
 struct SettleExitResult {
   core::Json exit{};

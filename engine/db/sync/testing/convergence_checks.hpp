@@ -42,6 +42,27 @@ inline std::string rows_or_empty(Connection& connection, std::string_view sql) {
   return text;
 }
 
+// Every cell of the rows in order, "; " between them: a number or text as
+// it is, null as "-".
+inline std::string cells_text(Connection& connection, const std::string& sql) {
+  const auto rows = query_all_rows(connection, sql);
+  if (!rows) return "cannot read";
+  std::string out;
+  for (const RowMap& row : *rows) {
+    for (const auto& [column, value] : row) {
+      if (!out.empty()) out += "; ";
+      if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        out += std::to_string(*number);
+      } else if (const auto* words = std::get_if<std::string>(&value)) {
+        out += *words;
+      } else {
+        out += "-";
+      }
+    }
+  }
+  return out;
+}
+
 // What a converged space holds; the first thing that breaks it, or empty.
 inline std::string check_converged(ConvergenceRun& run) {
   auto& devices = run.devices();

@@ -34,10 +34,16 @@ core::Status reopen_exit_after_discard(BooksContext& books, std::string_view exi
 // claim alone when one is given.
 core::Status reverse_exit_leave_settlement(BooksContext& books, std::string_view exit_id,
                                            const std::optional<std::string>& claim_id);
-// After a lost sync claim on the exit: reopened as its runs now stand, and the
-// leave the claim settled given back.
+// After a lost sync claim on the exit, while it is undone: the leave the claim
+// settled or paid out of the leaver's balance given back, and the exit event
+// its approval recorded reversed, so the leaver is employed again.
 core::Status undo_lost_exit_claim(BooksContext& books, std::string_view exit_id,
                                   std::string_view claim_id);
+// Once a loss of a claim on the exit stands (the runs it posted read
+// reversed): reopened as its runs now stand, and an exit approved under a
+// lost claim back at the status the standing decisions give, its offboarding
+// skipped and the reopening said.
+core::Status settle_lost_exit_claim(BooksContext& books, std::string_view exit_id);
 
 // Installs payroll's links to exits (the final pay run, the settlement files).
 void install_exit_payroll_links();

@@ -130,6 +130,24 @@ core::Result<std::vector<std::string>> exits_of_run(BooksContext& books, std::st
                 run_id);
 }
 
+core::Result<std::vector<LiveExit>> exits_live_from(BooksContext& books, std::string_view date) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT id,employee_id,last_day FROM exits WHERE status<>'cancelled' AND last_day>=? "
+      "ORDER BY id",
+      {std::string(date)}));
+  std::vector<LiveExit> exits;
+  exits.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    LiveExit exit;
+    exit.id = TAVORO_TRY(row_string(row, "id"));
+    exit.employee_id = TAVORO_TRY(row_string(row, "employee_id"));
+    exit.last_day = TAVORO_TRY(row_string(row, "last_day"));
+    exits.push_back(std::move(exit));
+  }
+  return exits;
+}
+
 core::Result<std::vector<std::string>> reopened_from_run(BooksContext& books,
                                                          std::string_view run_id) {
   return ids_of(books,
@@ -228,7 +246,8 @@ void install_exit_payroll_links() {
                                               .exits_of_run = exits_of_run,
                                               .reopened_from_run = reopened_from_run,
                                               .prepared_on_run = prepared_on_run,
-                                              .settle = settle});
+                                              .settle = settle,
+                                              .live_exits_from = exits_live_from});
 }
 
 }  // namespace tavoro::db

@@ -1,15 +1,18 @@
 // An exit whose final pay no longer stands: the run reversed (the exit is
 // approved again, its leave settlement given back) or discarded before it was
-// posted (the exit loses the run). Both are silent when their case does not
-// hold. Ids of the reversal rows derive from the rows they reverse, so a
-// repeated reopening, here or on another device, writes each row once.
+// posted (the exit loses the run); and an exit a lost sync claim moved, which
+// goes back to what the standing writes left. Each is silent when its case
+// does not hold. Ids of the reversal rows derive from the rows they reverse,
+// so a repeated reopening, here or on another device, writes each row once.
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
 #include "core/stable_id.hpp"
+#include "db/approvals/approvals.hpp"
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
+#include "db/hr/checklists/checklists.hpp"
 #include "db/hr/exits/decisions/exit_decisions.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
@@ -27,6 +30,50 @@ core::Status record_reopened(BooksContext& books, std::string_view exit_id,
   core::Json data = core::Json::object();
   data["reason"] = reason;
   return record_exit_action(books, exit_id, "reopened", data);
+}
+
+constexpr std::string_view kLostDecision = "Undone: this exit was changed first on another device";
+
+// The status the decisions that stand give an exit whose approval or
+// cancellation lost: a cancellation that stands keeps it cancelled, an
+// approval that stands approved; else its approval state, which leaves the
+// lost decision out.
+core::Result<std::string> status_from_standing(BooksContext& books, std::string_view exit_id) {
+  constexpr std::string_view kStanding =
+      "SELECT 1 FROM exit_actions a WHERE a.exit_id=? AND a.kind=? AND NOT EXISTS(SELECT 1 FROM "
+      "doc_claims c WHERE c.id=a.claim_id AND c.standing='lost')";
+  for (const std::string_view kind : {"cancelled", "approved"}) {
+    const SqlValue found = TAVORO_TRY(
+        query_scalar(books.connection, kStanding, {std::string(exit_id), std::string(kind)}));
+    if (!std::holds_alternative<std::monostate>(found)) return std::string(kind);
+  }
+  const ApprovalState state = TAVORO_TRY(load_approval_state(books, "exit", exit_id));
+  return std::string(state.status == ApprovalStatus::PendingApproval ? "submitted" : "draft");
+}
+
+// Once a loss stands: an exit approved or cancelled under a lost claim goes
+// back to what the standing decisions give, whichever of its claims lost last
+// (a final pay made on a lost approval reopens it as approved when its run is
+// undone), with the offboarding a lost approval started skipped and the
+// reopening said on the exit once.
+core::Status restore_exit_after_lost_decision(BooksContext& books, std::string_view exit_id) {
+  const bool lost =
+      TAVORO_TRY(exists(books,
+                        "SELECT 1 FROM exit_actions a JOIN doc_claims c ON c.id=a.claim_id WHERE "
+                        "a.exit_id=? AND a.kind IN ('approved','cancelled') AND c.standing='lost'",
+                        exit_id));
+  if (!lost) return {};
+  const std::string status = TAVORO_TRY(status_from_standing(books, exit_id));
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  // A settlement made on the lost approval stands until the loss of its own
+  // claim undoes its run, which reopens the exit and comes back here.
+  const std::int64_t changed = TAVORO_TRY(sql_execute(
+      books.connection,
+      "UPDATE exits SET status=?,updated_at=? WHERE id=? AND status<>? AND status<>'settled'",
+      {status, now, std::string(exit_id), status}));
+  if (changed == 0 || status == "approved") return {};
+  TAVORO_TRY(skip_exit_tasks(books, exit_id, kLostDecision));
+  return record_reopened(books, exit_id, kLostDecision);
 }
 
 }  // namespace
@@ -88,12 +135,22 @@ core::Status reopen_exit_after_discard(BooksContext& books, std::string_view exi
 
 core::Status undo_lost_exit_claim(BooksContext& books, std::string_view exit_id,
                                   std::string_view claim_id) {
+  const std::optional<std::string> claim{std::string(claim_id)};
+  TAVORO_TRY(reverse_exit_leave_settlement(books, exit_id, claim));
+  const std::optional<RowMap> exit = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT employee_id FROM exits WHERE id=?", {std::string(exit_id)}));
+  if (!exit) return {};
+  const std::string employee_id = TAVORO_TRY(row_string(*exit, "employee_id"));
+  TAVORO_TRY(undo_encashment_claim_rows(books, employee_id, claim_id));
+  return write_exit_event_reversal(books, exit_id, kLostDecision, claim);
+}
+
+core::Status settle_lost_exit_claim(BooksContext& books, std::string_view exit_id) {
   const bool present = TAVORO_TRY(exists(books, "SELECT 1 FROM exits WHERE id=?", exit_id));
-  if (present) {
-    TAVORO_TRY(reopen_exit_after_reversal(books, exit_id));
-    TAVORO_TRY(reopen_exit_after_discard(books, exit_id));
-  }
-  return reverse_exit_leave_settlement(books, exit_id, std::string(claim_id));
+  if (!present) return {};
+  TAVORO_TRY(reopen_exit_after_reversal(books, exit_id));
+  TAVORO_TRY(reopen_exit_after_discard(books, exit_id));
+  return restore_exit_after_lost_decision(books, exit_id);
 }
 
 }  // namespace tavoro::db

@@ -1,0 +1,378 @@
+// Two devices of one business deciding a leaver's last days apart, then
+// meeting over the relay. Wanjiru, paid 60,000.00 a month since 2025, owes a
+// 15,000.00 advance recovered 5,000.00 a run; June's run took 5,000.00 of it
+// and she resigns to leave on Wednesday 15 July 2026: 11 of July's 23 working
+// days, 28,695.65. Whatever each device did apart, once they have
+// met every day of hers is paid once, the advance is taken back once, no line
+// pays below nothing, and both devices hold the same books, the loser told.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/approvals/testing/approval_fixture.hpp"
+#include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/payroll/testing/role_accounts.hpp"
+#include "db/sync/testing/convergence_checks.hpp"
+
+namespace tavoro::db::test_support {
+namespace {
+
+using core::Json;
+
+constexpr core::Amount kLent = 15'000'00;
+constexpr core::Amount kMonth = 60'000'00;
+// 1-3, 6-10 and 13-15 July of 23 working days: 28,695.652 rounded.
+constexpr core::Amount kJulyDays = 28'695'65;
+
+Json monthly_run(std::string_view period, std::string_view pay_date) {
+  return Json{
+      {"period", period}, {"frequency", "monthly"}, {"payDate", pay_date}, {"kind", "regular"}};
+}
+
+Json checked() {
+  return Json{{"note", "Checked against the attendance sheet"}};
+}
+
+// Two devices of one space on book files of their own, and the relay.
+struct Space {
+  ScratchFolder folder{};
+  std::shared_ptr<FixedHost> host = std::make_shared<FixedHost>();
+  SyncRelay relay{};
+  SeededRandom random{1};
+  NetworkFaults none{};
+  SyncDevice first{folder.path() / "dev0seed", "dev0seed", "", host};
+  SyncDevice second{folder.path() / "dev0join", "dev0join", "B", host};
+};
+
+class FinalPeriodSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
+
+  SyncDevice& first() { return space_->first; }
+  SyncDevice& second() { return space_->second; }
+
+  // A space of its own, the seed holding her exit as a draft.
+  void start() {
+    space_ = std::make_unique<Space>();
+    space_->host->now = "2026-07-20T09:00:00.000Z";
+    ASSERT_TRUE(first().open() && second().open());
+    SyncDevice& seed = first();
+    ASSERT_TRUE(seed.must("setupCompany", {core::parse_json(kPayrollSetup)[0]})) << seed.failure();
+    for (const std::string& insert : payroll_role_account_inserts(true)) {
+      ASSERT_TRUE(sql_execute(seed.books().connection, insert));
+    }
+    for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals"}) {
+      ASSERT_TRUE(seed.must("setModuleEnabled", {module, true})) << seed.failure();
+    }
+    wanjiru_ = hire(seed, "Wanjiru");
+    hire(seed, "Otieno");
+    const std::string bank = text(seed, "SELECT id FROM accounts WHERE code='1020'");
+    ASSERT_TRUE(seed.must("recordSalaryAdvance", {Json{{"employeeId", wanjiru_},
+                                                       {"amount", kLent},
+                                                       {"moneyAccountId", bank},
+                                                       {"date", "2026-05-15"},
+                                                       {"recoverPerRun", 5'000'00},
+                                                       {"note", "Rent"}}}))
+        << seed.failure();
+    record(seed, monthly_run("2026-06", "2026-06-30"));
+    const auto started =
+        seed.must("startExit", {Json{{"employeeId", wanjiru_},
+                                     {"reason", "resignation"},
+                                     {"noticeGivenOn", "2026-06-17"},
+                                     {"lastDay", "2026-07-15"},
+                                     {"noticeMode", "worked"},
+                                     {"procedure", Json{{"reasonGiven", true},
+                                                        {"representativeAllowed", false},
+                                                        {"contactAttempts", Json::array()},
+                                                        {"medicalReportOnFile", false},
+                                                        {"overrides", Json::array()}}},
+                                     {"overrides", Json::array()}}});
+    ASSERT_TRUE(started) << seed.failure();
+    exit_ = (*started)["id"].get<std::string>();
+  }
+
+  void submit(SyncDevice& device) {
+    ASSERT_TRUE(device.must("submitExit", {Json{{"id", exit_}, {"note", "Handover agreed"}}}))
+        << device.failure();
+  }
+
+  std::string hire(SyncDevice& device, std::string name) {
+    const auto hired =
+        device.must("saveEmployee",
+                    {employee_input_to_json(pay_record(std::move(name), kMonth, "2025-01-01"))});
+    EXPECT_TRUE(hired) << device.failure();
+    return hired ? (*hired)["id"].get<std::string>() : std::string();
+  }
+
+  // The exit approved by the owner, Amina.
+  void approve(SyncDevice& device) {
+    device.books().session_actor = approver("m-1", "Owner", {"approvals.approve", "hr.view"});
+    const auto decided = device.call("decideApproval", {"exit", exit_, true, nullptr});
+    device.books().session_actor.reset();
+    ASSERT_TRUE(decided) << decided.error().message;
+  }
+
+  // Both devices share what the seed holds, then each goes its own way.
+  void share() {
+    ASSERT_TRUE(first().turn_on(true) && second().turn_on(false));
+    exchange();
+  }
+
+  std::string record(SyncDevice& device, const Json& run) {
+    const auto made = device.must("createPayrollRun", {run});
+    EXPECT_TRUE(made) << device.failure();
+    if (!made) return {};
+    const std::string id = (*made)["id"].get<std::string>();
+    EXPECT_TRUE(device.must("approvePayrollRun", {id, checked()})) << device.failure();
+    return id;
+  }
+
+  // The final pay prepared on its own run and recorded.
+  void settle(SyncDevice& device) {
+    const auto prepared =
+        device.must("settleExit", {Json{{"id", exit_}, {"note", "Final pay as agreed"}}});
+    ASSERT_TRUE(prepared) << device.failure();
+    ASSERT_TRUE(device.must("approvePayrollRun", {(*prepared)["payrollRunId"], checked()}))
+        << device.failure();
+  }
+
+  // The devices push in the order given, then each takes in the rest.
+  void exchange(std::vector<SyncDevice*> order = {}) {
+    if (order.empty()) order = {&first(), &second()};
+    for (SyncDevice* device : order) {
+      ASSERT_TRUE(device->drain(space_->relay, space_->random, space_->none)) << device->failure();
+    }
+    for (SyncDevice* device : order) {
+      device->catch_up(space_->relay, space_->random, space_->none);
+      ASSERT_TRUE(device->failure().empty()) << device->failure();
+    }
+  }
+
+  static std::string text(SyncDevice& device, const std::string& sql) {
+    return cells_text(device.books().connection, sql);
+  }
+
+  // Over her lines of every run standing (recorded, not reversed): the basic
+  // pay with the final pay's salary, and the advance taken back; and how many
+  // lines of anyone's pay below nothing in net or PAYE.
+  struct Paid {
+    core::Amount salary = 0;
+    core::Amount recovered = 0;
+    int below_nothing = 0;
+  };
+  Paid paid(SyncDevice& device) {
+    Paid out;
+    const auto rows = query_all_rows(
+        device.books().connection,
+        "SELECT l.employee_id,l.data_json FROM payroll_lines l JOIN payroll_runs r ON "
+        "r.id=l.run_id WHERE r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND "
+        "l.removed_at IS NULL");
+    EXPECT_TRUE(rows);
+    if (!rows) return out;
+    for (const RowMap& row : *rows) {
+      const Json line = core::parse_json(std::get<std::string>(row.at("data_json")));
+      const Json& result = line["result"];
+      if (result["netPay"].get<core::Amount>() < 0 || result["paye"].get<core::Amount>() < 0) {
+        ++out.below_nothing;
+      }
+      if (std::get<std::string>(row.at("employee_id")) != wanjiru_) continue;
+      out.salary += line["basicAmount"].get<core::Amount>();
+      for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
+        const Json& definition = line["input"]["items"][i]["definition"];
+        const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
+        if (definition["id"] == "exit:" + exit_ + ":salary") {
+          out.salary += definition["kind"] == "deduction" ? -amount : amount;
+        }
+        if (definition["treatment"] == "advance") out.recovered += amount;
+      }
+    }
+    return out;
+  }
+
+  // Her annual leave left on her last day, in thousandths of a day.
+  std::int64_t leave_left(SyncDevice& device) {
+    const auto balances =
+        device.must("leaveBalances", {Json{{"employeeId", wanjiru_}, {"asAt", "2026-07-15"}}});
+    EXPECT_TRUE(balances) << device.failure();
+    if (!balances) return -1;
+    for (const Json& balance : *balances) {
+      if (balance["typeId"] == "lt:ke.annual") return balance["availableMilli"].get<std::int64_t>();
+    }
+    return -1;
+  }
+
+  // Both devices hold the same synced rows.
+  void expect_same_books() {
+    const std::string expected = synced_dump(first().books().connection);
+    const std::string dump = synced_dump(second().books().connection);
+    EXPECT_TRUE(dump == expected) << first_difference(expected, dump);
+  }
+
+  std::unique_ptr<Space> space_;
+  std::string wanjiru_;
+  std::string exit_;
+};
+
+// The final pay made on one device and July's run on the other, apart:
+// whichever reaches the space first stands and the other is undone on the
+// device that made it, which lists the conflict. Made again there, the
+// final pay settles what the run left.
+TEST_F(FinalPeriodSyncTest, AFinalPayAndTheMonthsRunMadeApartPayHerDaysOnce) {
+  struct Case {
+    const char* what;
+    bool final_pay_first;
+  };
+  const Case cases[] = {{"the final pay reaches the space first", true},
+                        {"July's run reaches the space first", false}};
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    ASSERT_NO_FATAL_FAILURE(start());
+    submit(first());
+    approve(first());
+    share();
+    settle(first());
+    const std::string july = record(second(), monthly_run("2026-07", "2026-07-31"));
+    SyncDevice& winner = one.final_pay_first ? first() : second();
+    SyncDevice& loser = one.final_pay_first ? second() : first();
+    exchange({&winner, &loser});
+
+    EXPECT_EQ(text(winner, "SELECT count(*) FROM sync_conflicts"), "0");
+    // A losing final pay loses its preparation and its recording.
+    EXPECT_EQ(text(loser, "SELECT doc||' '||action FROM sync_conflicts ORDER BY action"),
+              one.final_pay_first
+                  ? "exit:" + exit_ + " post"
+                  : "exit:" + exit_ + " exit.prepare_payroll; exit:" + exit_ + " post");
+    const std::string undone =
+        one.final_pay_first ? text(first(), "SELECT id FROM payroll_runs WHERE id='" + july +
+                                                "' AND "
+                                                "reversal_entry_id IS NOT NULL")
+                            : text(first(), "SELECT status FROM exits WHERE id='" + exit_ + "'");
+    EXPECT_EQ(undone, one.final_pay_first ? july : "approved")
+        << "the losing run reads reversed; a losing final pay leaves the exit to settle again";
+    if (!one.final_pay_first) {
+      settle(first());
+      exchange();
+    }
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      const Paid total = paid(*device);
+      EXPECT_EQ(total.salary, kMonth + kJulyDays) << "every day paid once";
+      EXPECT_EQ(total.recovered, kLent) << "the advance taken back once";
+      EXPECT_EQ(total.below_nothing, 0);
+      EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+    }
+    expect_same_books();
+  }
+}
+
+// Her submitted exit shared, then apart: one device approves it and the other
+// cancels it, a few minutes apart. The loser is undone where it was made, so
+// both devices end as the winner left the exit: cancelled, its exit event
+// reversed, her offboarding skipped, the reopening said and she on August's
+// run; or approved with its event and offboarding standing. The device that
+// lost lists the conflict.
+TEST_F(FinalPeriodSyncTest, AnExitApprovedOnOneDeviceAndCancelledOnTheOtherEndsAsTheWinnerLeftIt) {
+  struct Case {
+    const char* what;
+    bool cancellation_first;
+  };
+  const Case cases[] = {{"the cancellation reaches the space first", true},
+                        {"the approval reaches the space first", false}};
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    ASSERT_NO_FATAL_FAILURE(start());
+    submit(first());
+    share();
+    SyncDevice& approving = first();
+    SyncDevice& cancelling = second();
+    const auto cancel = [&] {
+      ASSERT_TRUE(cancelling.must("cancelExit", {Json{{"id", exit_}, {"note", "She stays on"}}}))
+          << cancelling.failure();
+    };
+    // The later write is stamped later: the loser's own stamp would keep it.
+    if (one.cancellation_first) {
+      cancel();
+      space_->host->now = "2026-07-20T09:05:00.000Z";
+      approve(approving);
+      exchange({&cancelling, &approving});
+    } else {
+      approve(approving);
+      space_->host->now = "2026-07-20T09:05:00.000Z";
+      cancel();
+      exchange({&approving, &cancelling});
+    }
+
+    SyncDevice& loser = one.cancellation_first ? approving : cancelling;
+    SyncDevice& winner = one.cancellation_first ? cancelling : approving;
+    EXPECT_EQ(text(loser, "SELECT kind||' '||action FROM sync_conflicts"),
+              one.cancellation_first ? "stale approval.decide" : "stale exit.cancel");
+    EXPECT_EQ(text(winner, "SELECT count(*) FROM sync_conflicts"), "0");
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      EXPECT_EQ(text(*device, "SELECT status FROM exits"),
+                one.cancellation_first ? "cancelled" : "approved");
+      EXPECT_EQ(text(*device,
+                     "SELECT count(*) FROM employee_events e WHERE e.kind='exit' AND NOT EXISTS("
+                     "SELECT 1 FROM employee_events r WHERE r.reverses_id=e.id)"),
+                one.cancellation_first ? "0" : "1");
+      EXPECT_EQ(text(*device, "SELECT count(*)>0 FROM hr_tasks WHERE source_id='" + exit_ +
+                                  "' AND status='open'"),
+                one.cancellation_first ? "0" : "1")
+          << "the offboarding of the approval that stands";
+      EXPECT_EQ(
+          text(*device,
+               "SELECT group_concat(json_extract(data_json,'$.reason')) FROM "
+               "exit_actions WHERE kind='reopened'"),
+          one.cancellation_first ? "Undone: this exit was changed first on another device" : "-");
+    }
+    expect_same_books();
+    const auto august = first().must("createPayrollRun", {monthly_run("2026-08", "2026-08-31")});
+    ASSERT_TRUE(august) << first().failure();
+    int lines = 0;
+    for (const Json& line : (*august)["lines"]) lines += line["employee"]["id"] == wanjiru_ ? 1 : 0;
+    EXPECT_EQ(lines, one.cancellation_first ? 1 : 0) << "she is on August's run while employed";
+  }
+}
+
+// Her exit shared as a draft; apart, one device pays out two days of her leave
+// and the other submits the exit, which freezes her leave in its dues, then
+// approves and settles it, the settlement taking the leave frozen. The
+// settlement reaches the space first: the pay-out is given back where it was
+// made, so no day of leave is paid twice nor left owed below nothing.
+TEST_F(FinalPeriodSyncTest, ALeavePayOutMadeApartFromTheExitsSettlementIsGivenBack) {
+  share();
+  const std::int64_t before = leave_left(first());
+  ASSERT_GT(before, 2'000);
+  submit(first());
+  approve(first());
+  settle(first());
+  ASSERT_TRUE(second().must("encashLeave", {Json{{"employeeId", wanjiru_},
+                                                 {"typeId", "lt:ke.annual"},
+                                                 {"daysMilli", 2'000},
+                                                 {"effectiveDate", "2026-07-10"},
+                                                 {"leaveYear", "2026"},
+                                                 {"note", "Paid out on request"}}}))
+      << second().failure();
+  exchange();
+
+  EXPECT_EQ(text(second(), "SELECT kind||' '||action FROM sync_conflicts"), "stale leave.encash");
+  EXPECT_EQ(text(first(), "SELECT count(*) FROM sync_conflicts"), "0");
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+    EXPECT_EQ(leave_left(*device), 0) << "the settlement took every day left, once";
+    EXPECT_EQ(text(*device,
+                   "SELECT sum(days_milli) FROM leave_ledger WHERE kind IN ('encashment',"
+                   "'reversal') AND note<>'Final pay reversed'"),
+              "0")
+        << "the pay-out given back";
+  }
+  expect_same_books();
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support
