@@ -340,38 +340,68 @@ TEST_F(FinalPeriodSyncTest, AnExitApprovedOnOneDeviceAndCancelledOnTheOtherEndsA
 
 // Her exit shared as a draft; apart, one device pays out two days of her leave
 // and the other submits the exit, which freezes her leave in its dues, then
-// approves and settles it, the settlement taking the leave frozen. The
-// settlement reaches the space first: the pay-out is given back where it was
-// made, so no day of leave is paid twice nor left owed below nothing.
-TEST_F(FinalPeriodSyncTest, ALeavePayOutMadeApartFromTheExitsSettlementIsGivenBack) {
-  share();
-  const std::int64_t before = leave_left(first());
-  ASSERT_GT(before, 2'000);
-  submit(first());
-  approve(first());
-  settle(first());
-  ASSERT_TRUE(second().must("encashLeave", {Json{{"employeeId", wanjiru_},
-                                                 {"typeId", "lt:ke.annual"},
-                                                 {"daysMilli", 2'000},
-                                                 {"effectiveDate", "2026-07-10"},
-                                                 {"leaveYear", "2026"},
-                                                 {"note", "Paid out on request"}}}))
-      << second().failure();
-  exchange();
+// approves and settles it, the settlement taking the leave frozen. When the
+// settlement reaches the space first the pay-out is given back where it was
+// made; when the pay-out does, the submission, the approval and the final pay
+// on them are undone and the exit is a draft again, whose next submission
+// freezes what the pay-out left. Either way no day of leave is paid twice nor
+// left owed below nothing.
+TEST_F(FinalPeriodSyncTest, ALeavePayOutAndTheExitsSettlementMadeApartTakeEachDayOnce) {
+  struct Case {
+    const char* what;
+    bool settlement_first;
+  };
+  const Case cases[] = {{"the settlement reaches the space first", true},
+                        {"the pay-out reaches the space first", false}};
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    ASSERT_NO_FATAL_FAILURE(start());
+    share();
+    const std::int64_t before = leave_left(first());
+    ASSERT_GT(before, 2'000);
+    submit(first());
+    approve(first());
+    settle(first());
+    ASSERT_TRUE(second().must("encashLeave", {Json{{"employeeId", wanjiru_},
+                                                   {"typeId", "lt:ke.annual"},
+                                                   {"daysMilli", 2'000},
+                                                   {"effectiveDate", "2026-07-10"},
+                                                   {"leaveYear", "2026"},
+                                                   {"note", "Paid out on request"}}}))
+        << second().failure();
+    if (one.settlement_first) {
+      exchange({&first(), &second()});
+    } else {
+      exchange({&second(), &first()});
+    }
 
-  EXPECT_EQ(text(second(), "SELECT kind||' '||action FROM sync_conflicts"), "stale leave.encash");
-  EXPECT_EQ(text(first(), "SELECT count(*) FROM sync_conflicts"), "0");
-  for (SyncDevice* device : {&first(), &second()}) {
-    SCOPED_TRACE(device->node());
-    EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
-    EXPECT_EQ(leave_left(*device), 0) << "the settlement took every day left, once";
-    EXPECT_EQ(text(*device,
-                   "SELECT sum(days_milli) FROM leave_ledger WHERE kind IN ('encashment',"
-                   "'reversal') AND note<>'Final pay reversed'"),
-              "0")
-        << "the pay-out given back";
+    EXPECT_EQ(text(one.settlement_first ? second() : first(),
+                   "SELECT group_concat(action,', ') FROM (SELECT DISTINCT action FROM "
+                   "sync_conflicts ORDER BY action)"),
+              one.settlement_first ? "leave.encash"
+                                   : "approval.decide, exit.prepare_payroll, exit.submit, post");
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      EXPECT_EQ(text(*device,
+                     "SELECT status||', dues '||iif(dues_json='{}','open','frozen') "
+                     "FROM exits"),
+                one.settlement_first ? "settled, dues frozen" : "draft, dues open");
+      EXPECT_EQ(leave_left(*device), one.settlement_first ? 0 : before - 2'000);
+    }
+    expect_same_books();
+    if (one.settlement_first) continue;
+    submit(first());
+    approve(first());
+    settle(first());
+    exchange();
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+      EXPECT_EQ(leave_left(*device), 0) << "the settlement took every day left, once";
+      EXPECT_EQ(paid(*device).recovered, kLent);
+    }
+    expect_same_books();
   }
-  expect_same_books();
 }
 
 }  // namespace

@@ -40,9 +40,10 @@ core::Status reverse_exit_leave_settlement(BooksContext& books, std::string_view
 core::Status undo_lost_exit_claim(BooksContext& books, std::string_view exit_id,
                                   std::string_view claim_id);
 // Once a loss of a claim on the exit stands (the runs it posted read
-// reversed): reopened as its runs now stand, and an exit approved under a
-// lost claim back at the status the standing decisions give, its offboarding
-// skipped and the reopening said.
+// reversed): reopened as its runs now stand, and an exit submitted, approved
+// or cancelled under a lost claim back at the status the standing writes
+// give, a lost submission's dues let go, the offboarding skipped and the
+// reopening said.
 core::Status settle_lost_exit_claim(BooksContext& books, std::string_view exit_id);
 
 // Installs payroll's links to exits (the final pay run, the settlement files).

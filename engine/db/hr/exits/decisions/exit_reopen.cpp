@@ -34,11 +34,24 @@ core::Status record_reopened(BooksContext& books, std::string_view exit_id,
 
 constexpr std::string_view kLostDecision = "Undone: this exit was changed first on another device";
 
-// The status the decisions that stand give an exit whose approval or
-// cancellation lost: a cancellation that stands keeps it cancelled, an
-// approval that stands approved; else its approval state, which leaves the
-// lost decision out.
-core::Result<std::string> status_from_standing(BooksContext& books, std::string_view exit_id) {
+// Whether the exit's newest submission lost: the dues it froze and the
+// approval it asked for no longer stand.
+core::Result<bool> submission_lost(BooksContext& books, std::string_view exit_id) {
+  const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit_id));
+  const SqlValue standing = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT c.standing FROM doc_claims c JOIN claim_docs d ON d.claim_id=c.id WHERE d.doc=? AND "
+      "c.action='exit.submit' ORDER BY c.rowid DESC LIMIT 1",
+      {key}));
+  const auto* word = std::get_if<std::string>(&standing);
+  return word != nullptr && *word == "lost";
+}
+
+// The status the writes that stand give an exit: a cancellation that stands
+// keeps it cancelled, an approval that stands approved, a lost submission
+// leaves it a draft; else its approval state, which leaves lost decisions out.
+core::Result<std::string> status_from_standing(BooksContext& books, std::string_view exit_id,
+                                               bool unsubmitted) {
   constexpr std::string_view kStanding =
       "SELECT 1 FROM exit_actions a WHERE a.exit_id=? AND a.kind=? AND NOT EXISTS(SELECT 1 FROM "
       "doc_claims c WHERE c.id=a.claim_id AND c.standing='lost')";
@@ -47,31 +60,41 @@ core::Result<std::string> status_from_standing(BooksContext& books, std::string_
         query_scalar(books.connection, kStanding, {std::string(exit_id), std::string(kind)}));
     if (!std::holds_alternative<std::monostate>(found)) return std::string(kind);
   }
+  if (unsubmitted) return std::string("draft");
   const ApprovalState state = TAVORO_TRY(load_approval_state(books, "exit", exit_id));
   return std::string(state.status == ApprovalStatus::PendingApproval ? "submitted" : "draft");
 }
 
-// Once a loss stands: an exit approved or cancelled under a lost claim goes
-// back to what the standing decisions give, whichever of its claims lost last
-// (a final pay made on a lost approval reopens it as approved when its run is
-// undone), with the offboarding a lost approval started skipped and the
+// Once a loss stands: an exit submitted, approved or cancelled under a lost
+// claim goes back to what the standing writes give, whichever of its claims
+// lost last. A settlement made on a lost approval stands until the loss of
+// its own claim undoes its run, which reopens the exit and comes back here.
+// A lost submission's frozen dues are let go and its approval request
+// withdrawn; the offboarding a lost approval started is skipped, and the
 // reopening said on the exit once.
 core::Status restore_exit_after_lost_decision(BooksContext& books, std::string_view exit_id) {
-  const bool lost =
+  const bool decision_lost =
       TAVORO_TRY(exists(books,
                         "SELECT 1 FROM exit_actions a JOIN doc_claims c ON c.id=a.claim_id WHERE "
                         "a.exit_id=? AND a.kind IN ('approved','cancelled') AND c.standing='lost'",
                         exit_id));
-  if (!lost) return {};
-  const std::string status = TAVORO_TRY(status_from_standing(books, exit_id));
+  const bool unsubmitted = TAVORO_TRY(submission_lost(books, exit_id));
+  if (!decision_lost && !unsubmitted) return {};
+  const SqlValue current = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT status FROM exits WHERE id=?", {std::string(exit_id)}));
+  const auto* was = std::get_if<std::string>(&current);
+  if (was == nullptr) return std::unexpected(core::storage_error());
+  const std::string status = TAVORO_TRY(status_from_standing(books, exit_id, unsubmitted));
+  if (*was == status || *was == "settled") return {};
   const std::string now = TAVORO_TRY(clock_now_text(books));
-  // A settlement made on the lost approval stands until the loss of its own
-  // claim undoes its run, which reopens the exit and comes back here.
-  const std::int64_t changed = TAVORO_TRY(sql_execute(
-      books.connection,
-      "UPDATE exits SET status=?,updated_at=? WHERE id=? AND status<>? AND status<>'settled'",
-      {status, now, std::string(exit_id), status}));
-  if (changed == 0 || status == "approved") return {};
+  if (status == "draft" && unsubmitted) {
+    TAVORO_TRY(withdraw_approval_submission(books, "exit", exit_id, true));
+    TAVORO_TRY(sql_execute(books.connection, "UPDATE exits SET dues_json='{}' WHERE id=?",
+                           {std::string(exit_id)}));
+  }
+  TAVORO_TRY(sql_execute(books.connection, "UPDATE exits SET status=?,updated_at=? WHERE id=?",
+                         {status, now, std::string(exit_id)}));
+  if (status == "approved") return {};
   TAVORO_TRY(skip_exit_tasks(books, exit_id, kLostDecision));
   return record_reopened(books, exit_id, kLostDecision);
 }
