@@ -2,9 +2,10 @@
 // meeting over the relay. Wanjiru, paid 60,000.00 a month since 2025, owes a
 // 15,000.00 advance recovered 5,000.00 a run; June's run took 5,000.00 of it
 // and she resigns to leave on Wednesday 15 July 2026: 11 of July's 23 working
-// days, 28,695.65. Whatever each device did apart, once they have
-// met every day of hers is paid once, the advance is taken back once, no line
-// pays below nothing, and both devices hold the same books, the loser told.
+// days, 28,695.65. Whatever each device did apart, once they have met every
+// day of hers is paid once, the advance is taken back once, no line pays below
+// nothing, both devices hold the same books and the one whose write lost
+// lists the conflict.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,12 +51,10 @@ struct Space {
 
 class FinalPeriodSyncTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
-
   SyncDevice& first() { return space_->first; }
   SyncDevice& second() { return space_->second; }
 
-  // A space of its own, the seed holding her exit as a draft.
+  // A space of its own for each case, the seed holding her exit as a draft.
   void start() {
     space_ = std::make_unique<Space>();
     space_->host->now = "2026-07-20T09:00:00.000Z";
@@ -108,7 +107,7 @@ class FinalPeriodSyncTest : public ::testing::Test {
     return hired ? (*hired)["id"].get<std::string>() : std::string();
   }
 
-  // The exit approved by the owner, Amina.
+  // The exit approved by a member in the Owner role.
   void approve(SyncDevice& device) {
     device.books().session_actor = approver("m-1", "Owner", {"approvals.approve", "hr.view"});
     const auto decided = device.call("decideApproval", {"exit", exit_, true, nullptr});
@@ -248,8 +247,7 @@ TEST_F(FinalPeriodSyncTest, AFinalPayAndTheMonthsRunMadeApartPayHerDaysOnce) {
                   : "exit:" + exit_ + " exit.prepare_payroll; exit:" + exit_ + " post");
     const std::string undone =
         one.final_pay_first ? text(first(), "SELECT id FROM payroll_runs WHERE id='" + july +
-                                                "' AND "
-                                                "reversal_entry_id IS NOT NULL")
+                                                "' AND reversal_entry_id IS NOT NULL")
                             : text(first(), "SELECT status FROM exits WHERE id='" + exit_ + "'");
     EXPECT_EQ(undone, one.final_pay_first ? july : "approved")
         << "the losing run reads reversed; a losing final pay leaves the exit to settle again";
