@@ -267,72 +267,92 @@ TEST_F(FinalPeriodSyncTest, AFinalPayAndTheMonthsRunMadeApartPayHerDaysOnce) {
   }
 }
 
-// Her submitted exit shared, then apart: one device approves it and the other
-// cancels it, a few minutes apart. The loser is undone where it was made, so
-// both devices end as the winner left the exit: cancelled, its exit event
-// reversed, her offboarding skipped, the reopening said and she on August's
-// run; or approved with its event and offboarding standing. The device that
-// lost lists the conflict.
+// Her submitted exit shared, then apart: one device approves it (or, approved
+// on both, settles it) and the other cancels it, a few minutes apart. The
+// loser is undone where it was made, so both devices end as the winner left
+// the exit: cancelled, its exit event reversed, her offboarding skipped, the
+// reopening said and she on August's run; or approved or settled with its
+// event and offboarding standing. The device that lost lists the conflict.
 TEST_F(FinalPeriodSyncTest, AnExitApprovedOnOneDeviceAndCancelledOnTheOtherEndsAsTheWinnerLeftIt) {
   struct Case {
     const char* what;
+    bool approved_before_sharing;
     bool cancellation_first;
+    const char* status;
   };
-  const Case cases[] = {{"the cancellation reaches the space first", true},
-                        {"the approval reaches the space first", false}};
+  const Case cases[] = {
+      {"the cancellation reaches the space first", false, true, "cancelled"},
+      {"the approval reaches the space first", false, false, "approved"},
+      {"approved on both, the final pay reaches the space first", true, false, "settled"},
+  };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.what);
     ASSERT_NO_FATAL_FAILURE(start());
     submit(first());
-    share();
     SyncDevice& approving = first();
     SyncDevice& cancelling = second();
+    if (one.approved_before_sharing) approve(approving);
+    share();
     const auto cancel = [&] {
       ASSERT_TRUE(cancelling.must("cancelExit", {Json{{"id", exit_}, {"note", "She stays on"}}}))
           << cancelling.failure();
+    };
+    const auto decide = [&] {
+      if (one.approved_before_sharing) {
+        settle(approving);
+      } else {
+        approve(approving);
+      }
     };
     // The later write is stamped later: the loser's own stamp would keep it.
     if (one.cancellation_first) {
       cancel();
       space_->host->now = "2026-07-20T09:05:00.000Z";
-      approve(approving);
+      decide();
       exchange({&cancelling, &approving});
     } else {
-      approve(approving);
+      decide();
       space_->host->now = "2026-07-20T09:05:00.000Z";
       cancel();
       exchange({&approving, &cancelling});
     }
 
-    SyncDevice& loser = one.cancellation_first ? approving : cancelling;
-    SyncDevice& winner = one.cancellation_first ? cancelling : approving;
-    EXPECT_EQ(text(loser, "SELECT kind||' '||action FROM sync_conflicts"),
-              one.cancellation_first ? "stale approval.decide" : "stale exit.cancel");
-    EXPECT_EQ(text(winner, "SELECT count(*) FROM sync_conflicts"), "0");
+    const bool cancelled = one.cancellation_first;
+    SyncDevice& loser = cancelled ? approving : cancelling;
+    SyncDevice& winner = cancelled ? cancelling : approving;
+    EXPECT_EQ(text(loser,
+                   "SELECT kind||' '||action FROM sync_conflicts WHERE "
+                   "kind<>'superseded_edit'"),
+              cancelled ? "stale approval.decide" : "stale exit.cancel");
+    // A loss is the loser's; the winner may only hear of edits it kept over.
+    EXPECT_EQ(text(winner, "SELECT count(*) FROM sync_conflicts WHERE kind<>'superseded_edit'"),
+              "0");
     for (SyncDevice* device : {&first(), &second()}) {
       SCOPED_TRACE(device->node());
-      EXPECT_EQ(text(*device, "SELECT status FROM exits"),
-                one.cancellation_first ? "cancelled" : "approved");
+      EXPECT_EQ(text(*device, "SELECT status FROM exits"), one.status);
       EXPECT_EQ(text(*device,
                      "SELECT count(*) FROM employee_events e WHERE e.kind='exit' AND NOT EXISTS("
                      "SELECT 1 FROM employee_events r WHERE r.reverses_id=e.id)"),
-                one.cancellation_first ? "0" : "1");
+                cancelled ? "0" : "1");
+      EXPECT_EQ(
+          text(*device, "SELECT json_extract(data_json,'$.active') FROM employees WHERE id='" +
+                            wanjiru_ + "'"),
+          cancelled ? "1" : "0");
       EXPECT_EQ(text(*device, "SELECT count(*)>0 FROM hr_tasks WHERE source_id='" + exit_ +
                                   "' AND status='open'"),
-                one.cancellation_first ? "0" : "1")
+                cancelled ? "0" : "1")
           << "the offboarding of the approval that stands";
-      EXPECT_EQ(
-          text(*device,
-               "SELECT group_concat(json_extract(data_json,'$.reason')) FROM "
-               "exit_actions WHERE kind='reopened'"),
-          one.cancellation_first ? "Undone: this exit was changed first on another device" : "-");
+      EXPECT_EQ(text(*device,
+                     "SELECT group_concat(json_extract(data_json,'$.reason')) FROM "
+                     "exit_actions WHERE kind='reopened'"),
+                cancelled ? "Undone: this exit was changed first on another device" : "-");
     }
     expect_same_books();
     const auto august = first().must("createPayrollRun", {monthly_run("2026-08", "2026-08-31")});
     ASSERT_TRUE(august) << first().failure();
     int lines = 0;
     for (const Json& line : (*august)["lines"]) lines += line["employee"]["id"] == wanjiru_ ? 1 : 0;
-    EXPECT_EQ(lines, one.cancellation_first ? 1 : 0) << "she is on August's run while employed";
+    EXPECT_EQ(lines, cancelled ? 1 : 0) << "she is on August's run while employed";
   }
 }
 

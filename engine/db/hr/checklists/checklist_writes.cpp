@@ -145,6 +145,15 @@ core::Result<std::int64_t> skip_exit_tasks(BooksContext& books, std::string_view
                       SqlValue(std::string(exit_id))});
 }
 
+core::Result<std::int64_t> reopen_skipped_exit_tasks(BooksContext& books, std::string_view exit_id,
+                                                     std::string_view note) {
+  return sql_execute(books.connection,
+                     "UPDATE hr_tasks SET status='open',note='',done_by=NULL,done_at=NULL WHERE "
+                     "source_id=? AND source IN ('exit','offboarding') AND status='skipped' AND "
+                     "note=?",
+                     {SqlValue(std::string(exit_id)), SqlValue(std::string(note))});
+}
+
 core::Result<ChecklistTemplate> write_checklist_template(BooksContext& books,
                                                          const std::optional<std::string>& id,
                                                          std::string_view kind,

@@ -137,6 +137,10 @@ core::Result<std::vector<HrTask>> start_exit_offboarding(BooksContext& books,
 // ones stay. Runs inside the exit's write; the count of tasks skipped.
 core::Result<std::int64_t> skip_exit_tasks(BooksContext& books, std::string_view exit_id,
                                            std::string_view note);
+// The exit's offboarding and exit tasks a cancellation skipped with the note,
+// open again with no note, as they were before it.
+core::Result<std::int64_t> reopen_skipped_exit_tasks(BooksContext& books, std::string_view exit_id,
+                                                     std::string_view note);
 
 // The write steps of the three methods, each inside the caller's write and
 // ending with its audit event.

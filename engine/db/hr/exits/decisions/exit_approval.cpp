@@ -139,26 +139,10 @@ core::Status store_exit_tasks(BooksContext& books, const Exit& exit) {
 }
 
 core::Status record_exit_event(BooksContext& books, const Exit& exit) {
-  const SqlValue standing = TAVORO_TRY(query_scalar(
-      books.connection,
-      "SELECT e.id FROM employee_events e WHERE e.kind='exit' AND "
-      "json_extract(e.data_json,'$.exitId')=? AND NOT EXISTS(SELECT 1 FROM employee_events r "
-      "WHERE r.reverses_id=e.id) LIMIT 1",
-      {exit.id}));
-  if (!std::holds_alternative<std::monostate>(standing)) return {};
-  core::Json data = core::Json::object();
-  data["reason"] = exit_reason_word(exit.input.reason);
-  data["exitId"] = exit.id;
-  const EmployeeEvent event =
-      TAVORO_TRY(insert_employee_event(books,
-                                       EmployeeEventInput{.employee_id = exit.input.employee_id,
-                                                          .kind = EventKind::Exit,
-                                                          .effective_date = exit.input.last_day,
-                                                          .data = data,
-                                                          .note = "Approved exit"},
-                                       std::nullopt, exit.id));
+  const std::optional<std::string> event_id = TAVORO_TRY(record_standing_exit_event(books, exit));
+  if (!event_id) return {};
   core::Json action = core::Json::object();
-  action["eventId"] = event.id;
+  action["eventId"] = *event_id;
   TAVORO_TRY(record_exit_action(books, exit.id, "approved", action));
   return refresh_employee_record(books, exit.input.employee_id);
 }
@@ -192,6 +176,29 @@ core::Status on_exit_decision(BooksContext& books, std::string_view id, Approval
 }
 
 }  // namespace
+
+core::Result<std::optional<std::string>> record_standing_exit_event(BooksContext& books,
+                                                                    const Exit& exit) {
+  const SqlValue standing = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT e.id FROM employee_events e WHERE e.kind='exit' AND "
+      "json_extract(e.data_json,'$.exitId')=? AND NOT EXISTS(SELECT 1 FROM employee_events r "
+      "WHERE r.reverses_id=e.id) LIMIT 1",
+      {exit.id}));
+  if (!std::holds_alternative<std::monostate>(standing)) return std::optional<std::string>();
+  core::Json data = core::Json::object();
+  data["reason"] = exit_reason_word(exit.input.reason);
+  data["exitId"] = exit.id;
+  const EmployeeEvent event =
+      TAVORO_TRY(insert_employee_event(books,
+                                       EmployeeEventInput{.employee_id = exit.input.employee_id,
+                                                          .kind = EventKind::Exit,
+                                                          .effective_date = exit.input.last_day,
+                                                          .data = data,
+                                                          .note = "Approved exit"},
+                                       std::nullopt, exit.id));
+  return std::optional<std::string>(event.id);
+}
 
 void register_exit_approval_hook() {
   register_approval_hook("exit", ApprovalHook{describe_exit, on_exit_decision});

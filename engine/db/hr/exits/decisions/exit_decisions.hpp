@@ -16,12 +16,19 @@
 
 namespace tavoro::db {
 
+struct Exit;
+
 // submitExit's body: the exit as its reader may see it, serialized.
 core::Result<core::Json> submit_exit(BooksContext& books, std::string_view exit_id,
                                      std::string_view note);
 
 // The exit approval kind's hook pair.
 void register_exit_approval_hook();
+
+// The exit event of an approved exit, recorded unless one of it stands; the
+// new event's id, or none. The caller refreshes the employee's record.
+core::Result<std::optional<std::string>> record_standing_exit_event(BooksContext& books,
+                                                                    const Exit& exit);
 
 // Each runs inside the caller's write and does nothing when its case does not
 // hold, so a caller may call it for any exit.

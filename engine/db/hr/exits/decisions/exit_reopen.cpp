@@ -13,6 +13,7 @@
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/hr/checklists/checklists.hpp"
+#include "db/hr/employees/employee_store.hpp"
 #include "db/hr/exits/decisions/exit_decisions.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
@@ -48,21 +49,50 @@ core::Result<bool> submission_lost(BooksContext& books, std::string_view exit_id
 }
 
 // The status the writes that stand give an exit: a cancellation that stands
-// keeps it cancelled, an approval that stands approved, a lost submission
-// leaves it a draft; else its approval state, which leaves lost decisions out.
+// keeps it cancelled, a settlement whose run stands settled, an approval that
+// stands approved, a lost submission leaves it a draft; else its approval
+// state, which leaves lost decisions out.
 core::Result<std::string> status_from_standing(BooksContext& books, std::string_view exit_id,
                                                bool unsubmitted) {
   constexpr std::string_view kStanding =
-      "SELECT 1 FROM exit_actions a WHERE a.exit_id=? AND a.kind=? AND NOT EXISTS(SELECT 1 FROM "
-      "doc_claims c WHERE c.id=a.claim_id AND c.standing='lost')";
-  for (const std::string_view kind : {"cancelled", "approved"}) {
-    const SqlValue found = TAVORO_TRY(
-        query_scalar(books.connection, kStanding, {std::string(exit_id), std::string(kind)}));
-    if (!std::holds_alternative<std::monostate>(found)) return std::string(kind);
+      " AND NOT EXISTS(SELECT 1 FROM doc_claims c WHERE c.id=a.claim_id AND c.standing='lost')";
+  const std::pair<std::string_view, std::string> kinds[] = {
+      {"cancelled", "SELECT 1 FROM exit_actions a WHERE a.exit_id=? AND a.kind='cancelled'" +
+                        std::string(kStanding)},
+      {"settled",
+       "SELECT 1 FROM exit_actions a JOIN payroll_runs p ON "
+       "p.id=json_extract(a.data_json,'$.runId') WHERE a.exit_id=? AND a.kind='settled' AND "
+       "p.reversal_entry_id IS NULL" +
+           std::string(kStanding)},
+      {"approved", "SELECT 1 FROM exit_actions a WHERE a.exit_id=? AND a.kind='approved'" +
+                       std::string(kStanding)},
+  };
+  for (const auto& [status, sql] : kinds) {
+    const bool found = TAVORO_TRY(exists(books, sql, exit_id));
+    if (found) return std::string(status);
   }
   if (unsubmitted) return std::string("draft");
   const ApprovalState state = TAVORO_TRY(load_approval_state(books, "exit", exit_id));
   return std::string(state.status == ApprovalStatus::PendingApproval ? "submitted" : "draft");
+}
+
+// What a lost cancellation of an exit whose approval stands took: the exit
+// event, recorded again unless one stands, and the tasks it skipped.
+core::Status restore_after_lost_cancellation(BooksContext& books, std::string_view exit_id) {
+  const std::vector<RowMap> cancellations = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT json_extract(a.data_json,'$.note') AS note FROM exit_actions a JOIN doc_claims c ON "
+      "c.id=a.claim_id WHERE a.exit_id=? AND a.kind='cancelled' AND c.standing='lost'",
+      {std::string(exit_id)}));
+  if (cancellations.empty()) return {};
+  for (const RowMap& row : cancellations) {
+    const std::optional<std::string> note = TAVORO_TRY(row_text(row, "note"));
+    if (note) TAVORO_TRY(reopen_skipped_exit_tasks(books, exit_id, *note));
+  }
+  const Exit exit = TAVORO_TRY(load_exit(books, exit_id));
+  const std::optional<std::string> recorded = TAVORO_TRY(record_standing_exit_event(books, exit));
+  if (!recorded) return {};
+  return refresh_employee_record(books, exit.input.employee_id);
 }
 
 // Once a loss stands: an exit submitted, approved or cancelled under a lost
@@ -84,8 +114,11 @@ core::Status restore_exit_after_lost_decision(BooksContext& books, std::string_v
       books.connection, "SELECT status FROM exits WHERE id=?", {std::string(exit_id)}));
   const auto* was = std::get_if<std::string>(&current);
   if (was == nullptr) return std::unexpected(core::storage_error());
+  if (*was == "settled") return {};
   const std::string status = TAVORO_TRY(status_from_standing(books, exit_id, unsubmitted));
-  if (*was == status || *was == "settled") return {};
+  const bool stands = status == "approved" || status == "settled";
+  if (stands) TAVORO_TRY(restore_after_lost_cancellation(books, exit_id));
+  if (*was == status) return {};
   const std::string now = TAVORO_TRY(clock_now_text(books));
   if (status == "draft" && unsubmitted) {
     TAVORO_TRY(withdraw_approval_submission(books, "exit", exit_id, true));
@@ -94,7 +127,7 @@ core::Status restore_exit_after_lost_decision(BooksContext& books, std::string_v
   }
   TAVORO_TRY(sql_execute(books.connection, "UPDATE exits SET status=?,updated_at=? WHERE id=?",
                          {status, now, std::string(exit_id)}));
-  if (status == "approved") return {};
+  if (stands) return {};
   TAVORO_TRY(skip_exit_tasks(books, exit_id, kLostDecision));
   return record_reopened(books, exit_id, kLostDecision);
 }
