@@ -12,6 +12,7 @@
 #include "db/base/store.hpp"
 #include "db/hr/changes/change_event.hpp"
 #include "db/hr/changes/employee_change.hpp"
+#include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
@@ -85,6 +86,11 @@ core::Status apply_change(BooksContext& books, std::string_view id, ApprovalStat
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, change.input.employee_id));
   auto data = read_event_data(change.input.data);
   if (!data) return std::unexpected(core::storage_error());
+  // A final pay settled while the change waited has paid the days it dates.
+  if (change.input.kind == EventKind::Pay) {
+    TAVORO_TRY(
+        check_pay_date_before_settled_final_pay(books, employee.id, change.input.effective_date));
+  }
   bool owner_self = false;
   if (change_touches_pay(change.input.kind, *data)) {
     owner_self = TAVORO_TRY(check_own_pay_change(books, employee, change.input.note));

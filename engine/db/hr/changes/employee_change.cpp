@@ -20,6 +20,7 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/changes/change_event.hpp"
+#include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
@@ -138,6 +139,8 @@ core::Result<std::vector<HrWarning>> check_kind(BooksContext& books,
       break;
     case EventKind::Pay:
       if (!data.basic_pay) return std::unexpected(refused("Enter the new basic pay"));
+      TAVORO_TRY(
+          check_pay_date_before_settled_final_pay(books, input.employee_id, input.effective_date));
       break;
     case EventKind::Transfer:
       if (!data.dims) {

@@ -12,6 +12,7 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/changes/employee_change.hpp"
+#include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr_links/hr_access.hpp"
@@ -65,6 +66,10 @@ core::Result<EmployeeEvent> reverse_in_write(BooksContext& books, std::string_vi
     owner_self = TAVORO_TRY(check_own_pay_change(books, employee, note));
   }
   if (kind == EventKind::Hire) TAVORO_TRY(check_hire_stands_alone(books, reversed));
+  if (kind == EventKind::Pay) {
+    TAVORO_TRY(
+        check_pay_date_before_settled_final_pay(books, employee.id, reversed.input.effective_date));
+  }
 
   const EmployeeEventInput input{.employee_id = employee.id,
                                  .kind = EventKind::Reversal,

@@ -103,12 +103,13 @@ core::Result<bool> has_opening(BooksContext& books, const LeaveAdjustmentInput& 
 }
 
 // Days paid out on or before the last day of an exit whose dues are frozen
-// would be paid by no run: the final pay pays the leave the dues froze.
+// would be paid twice: the final pay pays the leave the dues froze at
+// submission, so from then on, not only once the exit is approved.
 core::Status require_dues_open(BooksContext& books, const LeaveAdjustmentInput& input) {
   const SqlValue frozen = TAVORO_TRY(query_scalar(
       books.connection,
-      "SELECT 1 FROM exits WHERE employee_id=? AND status IN ('approved','settled') AND "
-      "dues_json<>'{}' AND last_day>=? LIMIT 1",
+      "SELECT 1 FROM exits WHERE employee_id=? AND status IN ('submitted','approved','settled') "
+      "AND dues_json<>'{}' AND last_day>=? LIMIT 1",
       {SqlValue(input.employee_id), SqlValue(input.effective_date)}));
   if (std::holds_alternative<std::monostate>(frozen)) return {};
   return std::unexpected(core::invalid_input(

@@ -1,6 +1,7 @@
 #include "db/payroll/hr_feed/final_month_pay.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,21 @@ core::Result<core::Amount> owed_for_period(BooksContext& books, const HrEmployee
   return worth.total();
 }
 
+// What a stored line paid for the final period's days: its basic amount less
+// the worth of its days before the period, when its run reaches back past it.
+core::Result<core::Amount> line_pay_in_period(BooksContext& books, const HrEmployeeView& view,
+                                              const std::vector<HrPayEvent>& events,
+                                              const std::string& period_first, const RowMap& row) {
+  const std::string text = TAVORO_TRY(row_string(row, "data_json"));
+  const std::string start = TAVORO_TRY(row_string(row, "period_start"));
+  const std::string end = TAVORO_TRY(row_string(row, "period_end"));
+  const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+  const std::string before = TAVORO_TRY(core::add_days(period_first, -1));
+  const core::Amount earlier = TAVORO_TRY(
+      run_days_worth(books, view, events, start, end, std::max(start, view.spell_start), before));
+  return std::max<core::Amount>(line.basic_amount - earlier, 0);
+}
+
 core::Status add_paid(BooksContext& books, const HrEmployeeView& view,
                       const std::vector<HrPayEvent>& events, FinalPeriodPay& account) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
@@ -119,17 +135,10 @@ core::Status add_paid(BooksContext& books, const HrEmployeeView& view,
       "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND r.period_start<=? AND "
       "r.period_end>=? ORDER BY r.period_start,r.id,l.id",
       {view.id, account.last, account.first}));
-  const std::string before = TAVORO_TRY(core::add_days(account.first, -1));
   for (const RowMap& row : rows) {
     std::string id = TAVORO_TRY(row_string(row, "id"));
-    const std::string text = TAVORO_TRY(row_string(row, "data_json"));
-    const std::string start = TAVORO_TRY(row_string(row, "period_start"));
-    const std::string end = TAVORO_TRY(row_string(row, "period_end"));
-    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
-    // A run reaching back past the period paid those earlier days too.
-    const core::Amount earlier = TAVORO_TRY(
-        run_days_worth(books, view, events, start, end, std::max(start, view.spell_start), before));
-    const core::Amount in_period = std::max<core::Amount>(line.basic_amount - earlier, 0);
+    const core::Amount in_period =
+        TAVORO_TRY(line_pay_in_period(books, view, events, account.first, row));
     account.paid = TAVORO_TRY(money_add(account.paid, in_period));
     account.paid_line_ids.push_back(std::move(id));
   }
@@ -189,6 +198,30 @@ core::Result<FinalPeriodPay> final_period_pay(BooksContext& books, const HrEmplo
   account.owed = TAVORO_TRY(owed_for_period(books, view, events, account.first, account.last));
   TAVORO_TRY(add_paid(books, view, events, account));
   return account;
+}
+
+core::Result<core::Amount> final_period_left_to_runs(
+    BooksContext& books, const HrEmployeeView& view, std::string_view last_day,
+    const std::vector<std::string>& found_line_ids) {
+  if (found_line_ids.empty()) return core::Amount{0};
+  const std::string first = TAVORO_TRY(final_period_first(view, last_day));
+  const std::vector<HrPayEvent> events = TAVORO_TRY(hr_pay_sources().pay_history(books, view.id));
+  core::Json ids = core::Json::array();
+  for (const std::string& id : found_line_ids) ids.push_back(id);
+  const std::string ids_text = TAVORO_TRY(compact_json_text(ids));
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT l.data_json,r.period_start,r.period_end FROM payroll_lines l JOIN payroll_runs r ON "
+      "r.id=l.run_id WHERE l.employee_id=? AND l.id IN (SELECT value FROM json_each(?))",
+      {view.id, ids_text}));
+  core::Amount found = 0;
+  for (const RowMap& row : rows) {
+    const core::Amount in_period = TAVORO_TRY(line_pay_in_period(books, view, events, first, row));
+    found = TAVORO_TRY(money_add(found, in_period));
+  }
+  FinalPeriodPay standing{.first = first, .last = std::string(last_day)};
+  TAVORO_TRY(add_paid(books, view, events, standing));
+  return std::max<core::Amount>(found - standing.paid, 0);
 }
 
 }  // namespace tavoro::db

@@ -56,4 +56,13 @@ core::Result<core::Amount> run_days_worth(BooksContext& books, const HrEmployeeV
                                           std::string_view period_end, const std::string& first,
                                           const std::string& last);
 
+// What a final pay left to the regular runs of the final period: what the
+// posted lines it found paying the period paid for its days, less what the
+// posted lines standing now pay for them. Nothing while those lines stand; a
+// run reversed after the final pay gives back what it paid, for the run made
+// again to pay.
+core::Result<core::Amount> final_period_left_to_runs(
+    BooksContext& books, const HrEmployeeView& view, std::string_view last_day,
+    const std::vector<std::string>& found_line_ids);
+
 }  // namespace tavoro::db

@@ -61,20 +61,59 @@ core::Result<CountedDays> counted_days(const HrEmployeeView& view,
   return out;
 }
 
+// The worth of the period's days from `first` to a day, by the rule the
+// period's run pays them.
+struct DaysWorth {
+  BooksContext& books;
+  const HrEmployeeView& view;
+  std::span<const PaySegment> segments;
+  std::string_view period_start;
+  std::string_view period_end;
+  std::string first;
+
+  core::Result<core::Amount> to(const std::string& last) const {
+    if (last < first) return core::Amount{0};
+    if (view.frequency == PayFrequency::Daily) {
+      return run_days_worth(books, view, {}, period_start, period_end, first, last);
+    }
+    if (segments.empty()) return core::Amount{0};
+    return period_days_pay(books, view, segments, period_start, period_end, first, last);
+  }
+};
+
+// The last day of the period the run pays when a final pay holds its final
+// period: the day before the final period, or as many of its days on from
+// there, to the period's end, as what the final pay left to the runs pays.
+// Those are the days a run the final pay counted paid, given back when that
+// run was reversed, so the run made again pays what the final pay did not.
+core::Result<std::string> last_day_left_to_run(const DaysWorth& worth,
+                                               const FinalPeriodHeld& held) {
+  std::string last = TAVORO_TRY(core::add_days(held.first, -1));
+  if (held.left_to_runs <= 0) return last;
+  const core::Amount before = TAVORO_TRY(worth.to(last));
+  const core::Amount allowed = TAVORO_TRY(money_add(before, held.left_to_runs));
+  while (last < worth.period_end) {
+    const std::string next = TAVORO_TRY(core::add_days(last, 1));
+    const core::Amount paid = TAVORO_TRY(worth.to(next));
+    if (paid > allowed) break;
+    last = next;
+  }
+  return last;
+}
+
 }  // namespace
 
-core::Result<std::optional<std::string>> final_period_held_elsewhere(BooksContext& books,
-                                                                     const HrEmployeeView& view,
-                                                                     std::string_view period_start,
-                                                                     std::string_view period_end,
-                                                                     std::string_view run_id) {
+core::Result<std::optional<FinalPeriodHeld>> final_period_held_elsewhere(
+    BooksContext& books, const HrEmployeeView& view, std::string_view period_start,
+    std::string_view period_end, std::string_view run_id) {
   if (!view.spell_end || *view.spell_end < period_start) return std::nullopt;
-  std::string first = TAVORO_TRY(final_period_first(view, *view.spell_end));
-  if (first > period_end) return std::nullopt;
-  const bool held =
-      TAVORO_TRY(final_pay_held_elsewhere(books, view.id, view.spell_end->substr(0, 7), run_id));
-  if (!held) return std::nullopt;
-  return first;
+  FinalPeriodHeld held{.first = TAVORO_TRY(final_period_first(view, *view.spell_end))};
+  if (held.first > period_end) return std::nullopt;
+  const std::optional<std::vector<std::string>> found =
+      TAVORO_TRY(final_pay_found_lines(books, view.id, view.spell_end->substr(0, 7), run_id));
+  if (!found) return std::nullopt;
+  held.left_to_runs = TAVORO_TRY(final_period_left_to_runs(books, view, *view.spell_end, *found));
+  return held;
 }
 
 core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end) {
@@ -95,14 +134,20 @@ core::Result<std::optional<SpellShare>> spell_share_of_period(
       view.spell_end && *view.spell_end < period_end && *view.spell_end >= period_start;
   bool starts_inside = view.spell_start > period_start && view.spell_start <= period_end;
   if (starts_inside) starts_inside = TAVORO_TRY(rehired_on(books, view.id, view.spell_start));
-  const std::optional<std::string> final_first =
+  const std::optional<FinalPeriodHeld> held =
       TAVORO_TRY(final_period_held_elsewhere(books, view, period_start, period_end, run_id));
-  if (!ends_inside && !starts_inside && !final_first) return std::nullopt;
+  if (!ends_inside && !starts_inside && !held) return std::nullopt;
   const std::string first = std::max(std::string(period_start), view.spell_start);
   std::string last = ends_inside ? *view.spell_end : std::string(period_end);
-  if (final_first) {
-    const std::string before = TAVORO_TRY(core::add_days(*final_first, -1));
-    last = std::min(last, before);
+  if (held) {
+    const DaysWorth worth{.books = books,
+                          .view = view,
+                          .segments = segments,
+                          .period_start = period_start,
+                          .period_end = period_end,
+                          .first = first};
+    const std::string paid_to = TAVORO_TRY(last_day_left_to_run(worth, *held));
+    last = held->left_to_runs > 0 ? paid_to : std::min(last, paid_to);
   }
   if (view.frequency == PayFrequency::Daily) {
     if (period_start == period_end) return std::nullopt;

@@ -30,22 +30,27 @@ struct SpellShare {
 // Sundays, looking at no more than 64 days.
 core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end);
 
-// The first day of the view's final period when a final pay in a live run
-// other than `run_id` holds it and the period from `period_start` to
-// `period_end` reaches into it.
-core::Result<std::optional<std::string>> final_period_held_elsewhere(BooksContext& books,
-                                                                     const HrEmployeeView& view,
-                                                                     std::string_view period_start,
-                                                                     std::string_view period_end,
-                                                                     std::string_view run_id);
+// The view's final period as a final pay in a live run other than `run_id`
+// holds it, when the period from `period_start` to `period_end` reaches into
+// it: its first day, and what the final pay left to the regular runs of its
+// days (`final_period_left_to_runs`).
+struct FinalPeriodHeld {
+  std::string first{};
+  core::Amount left_to_runs = 0;
+};
+core::Result<std::optional<FinalPeriodHeld>> final_period_held_elsewhere(
+    BooksContext& books, const HrEmployeeView& view, std::string_view period_start,
+    std::string_view period_end, std::string_view run_id);
 
 // None when the view's spell covers the period: it ends on or after the
 // period's end (or not at all) and starts on or before its start, or starts
 // inside it as a first hire, whose whole period is paid unless someone changes
 // it, and no final pay in a run other than `run_id` holds days of the period.
 // Else the share from the later of the period's start and the spell's first
-// day to the earlier of the period's end and the last day, stopping before the
-// final period once a final pay holds it:
+// day to the earlier of the period's end and the last day; once a final pay
+// holds the final period, the share pays of its days no more than the final
+// pay left to the runs, day by day from its first, and none when it left
+// nothing:
 // - monthly and ad hoc: each counted day's basic pay as the segments give it
 //   (working days, or every day on the calendar-day basis), shared over the
 //   month's days of the deduction basis and rounded half up, the share the

@@ -72,6 +72,36 @@ core::Result<const PayrollExitLinks*> installed_exit_links() {
   return links;
 }
 
+core::Result<std::optional<std::vector<std::string>>> final_pay_found_lines(
+    BooksContext& books, std::string_view employee_id, std::string_view period,
+    std::string_view run_id) {
+  // The month's runs first, as `final_pay_held_elsewhere` reads them.
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT r.id AS run_id,json_extract(i.value,'$.definition.id') AS item FROM payroll_runs r "
+      "CROSS JOIN payroll_lines l ON l.run_id=r.id AND l.employee_id=? CROSS JOIN "
+      "json_each(l.data_json,'$.input.items') i WHERE r.period=? AND r.id<>? AND "
+      "l.removed_at IS NULL AND r.status<>'discarded' AND r.reversal_entry_id IS NULL AND "
+      "json_extract(i.value,'$.definition.id') LIKE 'exit:%' LIMIT 1",
+      {std::string(employee_id), std::string(period), std::string(run_id)}));
+  if (rows.empty()) return std::nullopt;
+  const std::string holder = TAVORO_TRY(row_string(rows.front(), "run_id"));
+  const std::string item = TAVORO_TRY(row_string(rows.front(), "item"));
+  constexpr std::string_view kPrefix = "exit:";
+  const std::size_t end = item.find(':', kPrefix.size());
+  if (end == std::string::npos) return std::unexpected(core::invalid_database());
+  const PayrollExitLinks* links = TAVORO_TRY(installed_exit_links());
+  const core::Json prepared = TAVORO_TRY(
+      links->prepared_on_run(books, item.substr(kPrefix.size(), end - kPrefix.size()), holder));
+  std::vector<std::string> found;
+  if (!prepared.contains("periodLineIds") || !prepared["periodLineIds"].is_array()) return found;
+  for (const core::Json& id : prepared["periodLineIds"]) {
+    if (!id.is_string()) return std::unexpected(core::invalid_database());
+    found.push_back(id.get<std::string>());
+  }
+  return found;
+}
+
 core::Result<std::vector<std::string>> payroll_run_exits(BooksContext& books,
                                                          std::string_view run_id,
                                                          bool approved_only) {
@@ -149,7 +179,7 @@ core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun
     if (final_pay) continue;
     const HrEmployeeView view =
         TAVORO_TRY(load_hr_employee(books, line.employee.id, run.period_end));
-    const std::optional<std::string> held = TAVORO_TRY(
+    const std::optional<FinalPeriodHeld> held = TAVORO_TRY(
         final_period_held_elsewhere(books, view, run.period_start, run.period_end, run.id));
     if (!held) continue;
     const Employee employee = TAVORO_TRY(load_pay_employee(books, line.employee, run.period_end));

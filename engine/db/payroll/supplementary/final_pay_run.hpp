@@ -70,6 +70,12 @@ inline constexpr std::string_view kFinalPayElsewhere =
     "This leaver's final pay for the month is in another run";
 core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
                                             std::string_view period, std::string_view run_id);
+// The posted lines that such a final pay found paying the leaver's final
+// period when it was prepared, as its prepared record keeps them; none when
+// no live run other than `run_id` holds one.
+core::Result<std::optional<std::vector<std::string>>> final_pay_found_lines(
+    BooksContext& books, std::string_view employee_id, std::string_view period,
+    std::string_view run_id);
 
 // Every member runs inside the caller's write, except view and load, which
 // only read.

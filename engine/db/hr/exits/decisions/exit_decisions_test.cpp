@@ -435,10 +435,11 @@ TEST_F(ExitDecisionsTest, ASecondExitIsRefusedWhileTheFirstIsUnderWay) {
   EXPECT_EQ(ok("startExit", {input})["status"], "draft") << "a cancelled exit aside";
 }
 
-// Once the exit is approved its dues are frozen, the leave they pay among
-// them: days paid out on or before the last day after that would be paid by
-// no run, and after the last day no spell of service stands to take them.
-TEST_F(ExitDecisionsTest, LeaveIsNotPaidOutOnceTheExitsDuesAreFrozenAndApproved) {
+// Once the exit is submitted its dues are frozen, the leave they pay among
+// them: days paid out on or before the last day after that would be paid
+// twice, whether the exit is still waiting for its approval or approved, and
+// after the last day no spell of service stands to take them.
+TEST_F(ExitDecisionsTest, LeaveIsNotPaidOutOnceTheExitsDuesAreFrozenAtSubmission) {
   const auto encash = [&](std::string_view day) {
     return refusal("encashLeave", {Json{{"employeeId", "e-1"},
                                         {"typeId", "annual"},
@@ -449,13 +450,18 @@ TEST_F(ExitDecisionsTest, LeaveIsNotPaidOutOnceTheExitsDuesAreFrozenAndApproved)
   };
   EXPECT_EQ(encash("2025-02-10"), "answered") << "a draft's dues are worked out again";
   submit("x-1");
+  const auto refused_while = [&](std::string_view state) {
+    ASSERT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), state);
+    for (const std::string_view day : {"2025-02-10", "2025-02-14"}) {
+      EXPECT_EQ(encash(day),
+                "INVALID_INPUT: Final dues are frozen. Reverse or cancel the exit to change its "
+                "amounts")
+          << state << " " << day;
+    }
+  };
+  refused_while("submitted");
   ASSERT_EQ(code_of(approve("x-1")), "answered");
-  for (const std::string_view day : {"2025-02-10", "2025-02-14"}) {
-    EXPECT_EQ(encash(day),
-              "INVALID_INPUT: Final dues are frozen. Reverse or cancel the exit to change its "
-              "amounts")
-        << day;
-  }
+  refused_while("approved");
   EXPECT_EQ(encash("2025-02-15"), "INVALID_INPUT: The employee is not employed on that date");
   EXPECT_EQ(rows_text("SELECT count(*) FROM leave_ledger WHERE kind='encashment'"), "1")
       << "nothing written by a refusal";

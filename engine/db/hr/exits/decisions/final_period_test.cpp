@@ -27,6 +27,9 @@ using core::Json;
 
 constexpr core::Amount kAdvance = 15'000'00;
 
+// What is done once she is settled, before the figures are summed.
+enum class Afterwards { Nothing, MonthRunMadeAgain, PayChangeInLastPeriod };
+
 class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest> {
  public:
   void SetUp() override {
@@ -94,6 +97,7 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
   struct Paid {
     core::Amount salary = 0;
     core::Amount advance = 0;
+    core::Amount lowest_paye = 0;
   };
   Paid paid() {
     Paid out;
@@ -106,6 +110,7 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
       const std::size_t to = std::min(text.find('\n', from), text.size());
       const Json line = core::parse_json(text.substr(from, to - from));
       out.salary += line["basicAmount"].get<core::Amount>();
+      out.lowest_paye = std::min(out.lowest_paye, line["result"]["paye"].get<core::Amount>());
       for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
         const Json& definition = line["input"]["items"][i]["definition"];
         const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
@@ -118,6 +123,22 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
     }
     return out;
   }
+
+  // The latest regular run recorded and standing: the month's, or the last week.
+  std::string month_run() {
+    return rows_text(
+        "SELECT id FROM payroll_runs WHERE kind='regular' AND entry_id IS NOT NULL AND "
+        "reversal_entry_id IS NULL ORDER BY period_start DESC LIMIT 1");
+  }
+
+  // The run reversed on its pay date and its copy recorded as it stands.
+  void reverse_and_make_again(const std::string& id) {
+    const std::string pay_date = rows_text("SELECT pay_date FROM payroll_runs WHERE id=?", {id});
+    const std::string copy = ok("reversePayrollRun", {Json(id), Json(pay_date)})["id"];
+    record_run(copy);
+  }
+
+  void every_day_and_recovery_taken_once(Afterwards afterwards);
 
   std::string exit_warning(std::string_view code) {
     std::string said;
@@ -134,13 +155,7 @@ Json run_of(const char* frequency, const char* period, const char* start, const 
               {"periodEnd", end}, {"payDate", end},         {"kind", "regular"}};
 }
 
-// Every day of the span her runs and final pay cover, from the first day of
-// the first run (or of the month) to the last day, is paid once at the rule
-// of its period's run, whatever month the crossing run is filed under and in
-// whichever order the exit and the runs move (a final pay put into the
-// month's draft keeps paying that draft's days before the month); the advance
-// is taken back once, never past what she still owes.
-TEST_F(FinalPeriodTest, EveryDayOfTheFinalPeriodAndEveryRecoveryIsTakenOnce) {
+void FinalPeriodTest::every_day_and_recovery_taken_once(Afterwards afterwards) {
   struct Pay {
     const char* what;
     PayFrequency frequency;
@@ -284,11 +299,139 @@ TEST_F(FinalPeriodTest, EveryDayOfTheFinalPeriodAndEveryRecoveryIsTakenOnce) {
                                       {"note", "Rent"}}});
       start_exit(pay.last_day);
       order.steps();
+      if (afterwards == Afterwards::MonthRunMadeAgain) {
+        reverse_and_make_again(month_run());
+        EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
+      }
+      if (afterwards == Afterwards::PayChangeInLastPeriod) {
+        const Json change{{"employeeId", "e-1"},
+                          {"effectiveDate", "2026-07-01"},
+                          {"basicPay", pay.basic * 2},
+                          {"recurringItems", Json::array()},
+                          {"note", "Promoted"}};
+        EXPECT_EQ(refusal("recordPayChange", {change}),
+                  "INVALID_INPUT: The final pay is settled. Reverse it to change this pay.");
+      }
       const Paid total = paid();
       EXPECT_EQ(total.salary, pay.span) << "every day paid once";
       EXPECT_EQ(total.advance, kAdvance) << "the advance taken back once";
+      EXPECT_EQ(total.lowest_paye, 0) << "no PAYE below zero";
       EXPECT_EQ(exit_warning(kDuesLeftApartCode), "") << "nothing is left to pay apart";
     }
+  }
+}
+
+// Every day of the span her runs and final pay cover, from the first day of
+// the first run (or of the month) to the last day, is paid once at the rule
+// of its period's run, whatever month the crossing run is filed under and in
+// whichever order the exit and the runs move (a final pay put into the
+// month's draft keeps paying that draft's days before the month); the advance
+// is taken back once, never past what she still owes.
+TEST_F(FinalPeriodTest, EveryDayOfTheFinalPeriodAndEveryRecoveryIsTakenOnce) {
+  every_day_and_recovery_taken_once(Afterwards::Nothing);
+}
+
+// The month's run (or her last week) reversed after she is settled gives back
+// what it paid: made again, it pays what the final pay left to it.
+TEST_F(FinalPeriodTest, TheMonthsRunReversedAfterSettlementAndMadeAgainPaysItsDaysOnce) {
+  every_day_and_recovery_taken_once(Afterwards::MonthRunMadeAgain);
+}
+
+// No run pays her last period again once she is settled: a pay change dated
+// in it waits for the final pay's reversal.
+TEST_F(FinalPeriodTest, APayChangeIntoTheSettledLastPeriodIsRefused) {
+  every_day_and_recovery_taken_once(Afterwards::PayChangeInLastPeriod);
+}
+
+// A run the final pay counted, reversed after settlement and recorded again as
+// its copy stands, pays the leaver what it paid before: the final pay left
+// those days to it. Monthly 52,000.00 to Wed 17 Feb 2027; weekly 9,000.00 to
+// Tue 29 Feb 2028; daily 1,250.00 to Mon 31 Aug 2026, each run recorded after
+// approval and before settlement.
+TEST_F(FinalPeriodTest, ARunTheFinalPayCountedIsPaidAgainWhenMadeAgain) {
+  struct Case {
+    const char* what;
+    PayFrequency frequency;
+    core::Amount basic;
+    const char* last_day;
+    const char* now;
+    std::vector<Json> runs;  // the last is reversed
+    core::Amount reversed;   // what it paid, and its copy pays
+    core::Amount span;       // over every standing run, the final pay's salary too
+  };
+  const Case cases[] = {
+      // 13 of February's 20 working days: the final pay has no salary left to pay.
+      {"monthly",
+       PayFrequency::Monthly,
+       52'000'00,
+       "2027-02-17",
+       "2027-02-18T09:00:00.000Z",
+       {Json{{"period", "2027-02"},
+             {"frequency", "monthly"},
+             {"payDate", "2027-02-17"},
+             {"kind", "regular"}}},
+       33'800'00,
+       33'800'00},
+      // Four weeks from Mon 31 Jan at 9,000.00, and 28-29 Feb: 2 of 5 days.
+      {"weekly",
+       PayFrequency::Weekly,
+       9'000'00,
+       "2028-02-29",
+       "2028-03-03T09:00:00.000Z",
+       {run_of("weekly", "2028-01", "2028-01-31", "2028-02-06"),
+        run_of("weekly", "2028-02", "2028-02-07", "2028-02-13"),
+        run_of("weekly", "2028-02", "2028-02-14", "2028-02-20"),
+        run_of("weekly", "2028-02", "2028-02-21", "2028-02-27")},
+       9'000'00,
+       39'600'00},
+      // 28 days but Sundays from Thu 30 Jul to 31 Aug at 1,250.00; 20-26 Aug is 6.
+      {"daily",
+       PayFrequency::Daily,
+       1'250'00,
+       "2026-08-31",
+       "2026-09-01T09:00:00.000Z",
+       {run_of("daily", "2026-07", "2026-07-30", "2026-08-05"),
+        run_of("daily", "2026-08", "2026-08-06", "2026-08-12"),
+        run_of("daily", "2026-08", "2026-08-13", "2026-08-19"),
+        run_of("daily", "2026-08", "2026-08-20", "2026-08-26")},
+       7'500'00,
+       35'000'00},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    TearDown();
+    SetUp();
+    host->now = one.now;
+    hire(one.frequency, one.basic);
+    start_exit(one.last_day);
+    submit();
+    approve();
+    std::string last;
+    for (const Json& run : one.runs) last = make_run(run);
+    settle();
+    // Reversed on the day it was posted, which its copy is paid on.
+    const std::string pay_date = rows_text(
+        "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {last});
+    const std::string copy = ok("reversePayrollRun", {Json(last), Json(pay_date)})["id"];
+    record_run(copy);
+    const auto copy_pays = [&] {
+      return rows_text(
+          "SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE run_id=? AND "
+          "employee_id='e-1'",
+          {copy});
+    };
+    EXPECT_EQ(copy_pays(), std::to_string(one.reversed));
+    EXPECT_EQ(paid().salary, one.span) << "every day paid once";
+    // Refreshed before recording, the copy reads the same days from the account.
+    const std::string again =
+        ok("reversePayrollRun", {Json(copy), Json(pay_date)})["id"].get<std::string>();
+    ok("refreshPayrollHr", {Json(again)});
+    record_run(again);
+    EXPECT_EQ(rows_text("SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE "
+                        "run_id=? AND employee_id='e-1'",
+                        {again}),
+              std::to_string(one.reversed));
+    EXPECT_EQ(paid().salary, one.span);
   }
 }
 

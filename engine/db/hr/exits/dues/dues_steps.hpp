@@ -18,6 +18,14 @@
 
 namespace tavoro::db {
 
+// The basic pay as a month's worth, kept as the fraction it is (a day's pay
+// times the working days of a year, over twelve, for staff paid by the day),
+// so that a figure drawn from it is rounded once, at its end.
+struct MonthlyWorth {
+  core::Wide numerator = 0;
+  core::Wide denominator = 1;
+};
+
 // What every step reads: the terms, the leaver and the rates settled first.
 struct DuesFrame {
   const ExitInput& input;
@@ -25,7 +33,7 @@ struct DuesFrame {
   const HrSettings& settings;
   std::uint32_t day_rate_divisor = 0;
   std::uint32_t working_days_per_year = 0;
-  core::Amount monthly = 0;  // the basic pay as a month's worth
+  MonthlyWorth monthly{};
   bool consent_on_file = false;
 };
 

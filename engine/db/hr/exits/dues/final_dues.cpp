@@ -41,18 +41,23 @@ core::Result<std::uint32_t> dues_working_days(const ExitInput& input, const HrEm
   return override_u32(input.overrides, "workingDaysPerYear", fallback, 1, 366);
 }
 
-core::Result<core::Amount> dues_monthly_equivalent(const HrEmployee& employee,
-                                                   std::uint32_t working_days) {
+MonthlyWorth dues_monthly_equivalent(const HrEmployee& employee, std::uint32_t working_days) {
+  const core::Wide basic = employee.input.basic_pay;
   switch (employee.input.frequency) {
     case PayFrequency::Weekly:
-      return prorate_amount(employee.input.basic_pay, 52, 12);
+      return MonthlyWorth{.numerator = basic * 52, .denominator = 12};
     case PayFrequency::Daily:
-      return prorate_amount(employee.input.basic_pay, working_days, 12);
+      return MonthlyWorth{.numerator = basic * working_days, .denominator = 12};
     case PayFrequency::Monthly:
     case PayFrequency::AdHoc:
       break;
   }
-  return employee.input.basic_pay;
+  return MonthlyWorth{.numerator = basic};
+}
+
+// The month's worth times `b` over `d`, rounded once.
+core::Result<core::Amount> monthly_share(const MonthlyWorth& monthly, core::Wide b, core::Wide d) {
+  return prorate_amount(monthly.numerator, b, d * monthly.denominator);
 }
 
 struct NoticeShortfall {
@@ -75,8 +80,7 @@ core::Result<NoticeShortfall> dues_notice(const DuesFrame& frame, std::uint32_t 
   const NoticeMode mode = frame.input.notice_mode;
   if (mode == NoticeMode::PaidInLieu || mode == NoticeMode::Waived ||
       mode == NoticeMode::RecoveredFromEmployee) {
-    notice.pay =
-        TAVORO_TRY(prorate_amount(frame.monthly, notice.shortfall, frame.day_rate_divisor));
+    notice.pay = TAVORO_TRY(monthly_share(frame.monthly, notice.shortfall, frame.day_rate_divisor));
     if (mode == NoticeMode::RecoveredFromEmployee) notice.pay = -notice.pay;
   }
   return notice;
@@ -143,15 +147,15 @@ core::Result<SeveranceDue> dues_severance(const DuesFrame& frame, const pack_ke:
   }
   const std::uint32_t months = TAVORO_TRY(months_between(service_start, frame.input.last_day));
   severance.completed_years = months / 12;
-  core::Amount base = frame.monthly;
+  MonthlyWorth base = frame.monthly;
   for (const PayrollItem& item : frame.employee.input.recurring_items) {
     if (item.definition.kind != PayItemKind::Earning) continue;
     if (!gross && !(housing && item.definition.id == "house_allowance")) continue;
     const core::Amount earned = TAVORO_TRY(prorate_amount(item.rate, item.units_milli, 1000));
-    base = TAVORO_TRY(money_add(base, earned));
+    base.numerator += core::Wide{earned} * base.denominator;
   }
   if (frame.input.reason == ExitReason::Redundancy) {
-    severance.amount = TAVORO_TRY(prorate_amount(
+    severance.amount = TAVORO_TRY(monthly_share(
         base, core::Wide{pack.severance.days_per_completed_year} * severance.completed_years,
         frame.day_rate_divisor));
   }
@@ -283,7 +287,7 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
   DuesFrame frame{.input = input, .employee = employee, .settings = settings};
   frame.day_rate_divisor = TAVORO_TRY(dues_day_rate_divisor(input, settings));
   frame.working_days_per_year = TAVORO_TRY(dues_working_days(input, employee));
-  frame.monthly = TAVORO_TRY(dues_monthly_equivalent(employee, frame.working_days_per_year));
+  frame.monthly = dues_monthly_equivalent(employee, frame.working_days_per_year);
   frame.consent_on_file = input.procedure.written_consent_attachment_id.has_value() ||
                           has_dues_text(input.procedure.recovery_contract_clause);
   const std::string service_start =
@@ -301,8 +305,8 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
   dues.leave_balances = std::move(leave.balances);
   const DuesLeaveRate rate = TAVORO_TRY(dues_leave_rate(frame));
   amounts.leave =
-      TAVORO_TRY(prorate_amount(frame.monthly, core::Wide{dues.leave_days_milli} * rate.multiplier,
-                                core::Wide{rate.divisor} * 1000));
+      TAVORO_TRY(monthly_share(frame.monthly, core::Wide{dues.leave_days_milli} * rate.multiplier,
+                               core::Wide{rate.divisor} * 1000));
   amounts.severance = TAVORO_TRY(dues_severance(frame, pack, service_start));
   amounts.in_nssf = pack.service_pay_exempt_if_nssf && has_dues_text(employee.input.nssf_number);
   if (!amounts.in_nssf) {
@@ -327,10 +331,9 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
         "Record the legal representative and succession documents before paying the estate."));
   }
   const Company company = TAVORO_TRY(require_company(books));
-  const core::Amount day_rate =
-      TAVORO_TRY(prorate_amount(frame.monthly, 1, frame.day_rate_divisor));
+  const core::Amount day_rate = TAVORO_TRY(monthly_share(frame.monthly, 1, frame.day_rate_divisor));
   const core::Amount leave_day_rate =
-      TAVORO_TRY(prorate_amount(frame.monthly, rate.multiplier, rate.divisor));
+      TAVORO_TRY(monthly_share(frame.monthly, rate.multiplier, rate.divisor));
   dues.basis = DuesBasis{.statutory_day_rate = day_rate,
                          .statutory_day_rate_basis =
                              "Statutory day rate: basic / " + whole_text(frame.day_rate_divisor),

@@ -102,6 +102,38 @@ TEST_F(FinalDuesTest, AWeeklyLeaversOvertimeIsPricedAsTheirClaimIs) {
   EXPECT_EQ(got->overtime_due.amount, 1'600'00) << "12,000 a week x 4h x 1.5 / 45h";
 }
 
+// A week's or a day's pay is a month's worth only as a fraction (52 weeks or
+// the working days of a year, over twelve): each figure drawn from it is
+// rounded once, so 35 days at a day's rate are 35 of those days to the cent.
+TEST_F(FinalDuesTest, PayByTheWeekOrDayIsRoundedOnceInEachFigure) {
+  struct Case {
+    PayFrequency frequency;
+    core::Amount basic;
+    core::Amount leave_day_rate;  // hand figure
+    core::Amount leave_pay;       // 35 days at that rate
+  };
+  const Case cases[] = {
+      // 1,250 x 260 / 12 x 12 / 260; rounding the month's worth first gave 43,749.99.
+      {PayFrequency::Daily, 1'250'00, 1'250'00, 43'750'00},
+      // 7,001 x 52 / 12 x 12 / 260 = 1,400.20 a day; 35 days: 49,007.00, not 49,007.01.
+      {PayFrequency::Weekly, 7'001'00, 1'400'20, 49'007'00},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(static_cast<int>(one.frequency));
+    const std::string id = "e-" + std::to_string(static_cast<int>(one.frequency) + 2);
+    EmployeeInput record = pay_record("Baraka", one.basic, "2025-01-01");
+    record.frequency = one.frequency;
+    put(id, record);
+    ExitInput input = resignation(id, "2025-02-14");
+    input.overrides = {figure("leaveDaysMilli", 35'000)};
+    const auto got = dues(input);
+    ASSERT_TRUE(got) << got.error().message;
+    EXPECT_EQ(got->basis.working_days_per_year, 260u);
+    EXPECT_EQ(got->basis.leave_day_rate, one.leave_day_rate);
+    EXPECT_EQ(got->leave_pay.amount, one.leave_pay);
+  }
+}
+
 TEST_F(FinalDuesTest, OverridesChangeTheirFigureAndTravelWithTheirNotes) {
   salary_advance("e-1", 10'000'00, "2025-02-03");
   ExitInput input = resignation("e-1", "2025-02-14");
