@@ -19,16 +19,17 @@ core::Result<std::optional<SalaryAdvanceBalance>> salary_advance_balance(
                               .recovery_per_run = balances.front().recover_per_run};
 }
 
-core::Result<core::Amount> advance_planned_elsewhere(BooksContext& books,
-                                                     std::string_view employee_id,
-                                                     std::string_view run_id) {
+core::Result<core::Amount> advance_planned_elsewhere(
+    BooksContext& books, std::string_view employee_id, std::string_view run_id,
+    std::optional<std::string_view> ending_before) {
   core::Amount planned = 0;
   TAVORO_TRY(query_each_row(
       books.connection,
       "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
       "WHERE l.employee_id=? AND r.id<>? AND r.entry_id IS NULL AND r.status<>'discarded' "
-      "AND l.removed_at IS NULL",
-      {SqlValue(std::string(employee_id)), SqlValue(std::string(run_id))},
+      "AND l.removed_at IS NULL AND (?3 IS NULL OR r.period_end<?3)",
+      {SqlValue(std::string(employee_id)), SqlValue(std::string(run_id)),
+       ending_before ? SqlValue(std::string(*ending_before)) : SqlValue()},
       [&](RowMap&& row) -> core::Result<RowFlow> {
         const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
         const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
@@ -47,11 +48,13 @@ core::Result<core::Amount> advance_planned_elsewhere(BooksContext& books,
 
 core::Result<core::Amount> advance_left_to_recover(BooksContext& books,
                                                    std::string_view employee_id,
-                                                   std::string_view run_id) {
+                                                   std::string_view run_id,
+                                                   std::string_view final_period_first) {
   const std::optional<SalaryAdvanceBalance> balance =
       TAVORO_TRY(salary_advance_balance(books, employee_id));
   if (!balance) return core::Amount{0};
-  const core::Amount elsewhere = TAVORO_TRY(advance_planned_elsewhere(books, employee_id, run_id));
+  const core::Amount elsewhere =
+      TAVORO_TRY(advance_planned_elsewhere(books, employee_id, run_id, final_period_first));
   return std::max<core::Amount>(balance->outstanding - elsewhere, 0);
 }
 

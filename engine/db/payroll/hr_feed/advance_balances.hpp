@@ -21,15 +21,20 @@ core::Result<std::optional<SalaryAdvanceBalance>> salary_advance_balance(
     BooksContext& books, std::string_view employee_id);
 
 // The advance recoveries planned in the employee's lines of live runs not yet
-// recorded, other than the run given.
-core::Result<core::Amount> advance_planned_elsewhere(BooksContext& books,
-                                                     std::string_view employee_id,
-                                                     std::string_view run_id);
+// recorded, other than the run given, and only in runs whose period ends
+// before `ending_before` when it is given.
+core::Result<core::Amount> advance_planned_elsewhere(
+    BooksContext& books, std::string_view employee_id, std::string_view run_id,
+    std::optional<std::string_view> ending_before = std::nullopt);
 
-// What is still to recover of the employee's advances once the runs recorded
-// and those planned in other live runs have taken theirs; never below zero.
+// What a leaver's final pay is still to recover of their advances once the
+// runs recorded have taken theirs, and the runs not yet recorded of periods
+// that end before the final period's first day plan theirs; never below zero.
+// A run reaching into the final period pays no more of it than the final pay
+// left, and recovers only what the final pay did not.
 core::Result<core::Amount> advance_left_to_recover(BooksContext& books,
                                                    std::string_view employee_id,
-                                                   std::string_view run_id);
+                                                   std::string_view run_id,
+                                                   std::string_view final_period_first);
 
 }  // namespace tavoro::db

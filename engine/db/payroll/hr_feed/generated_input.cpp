@@ -267,6 +267,25 @@ namespace {
 // What one generation of a regular line reads of HR: the feed, the employee's
 // view and the adjustments of earlier periods. The snapshot hashes the same
 // three, so a line and its snapshot made together read them once.
+// A line that pays nothing takes nothing back: an advance or a staff request
+// recovered from it would post a negative net pay. What it would have taken
+// stays owed, for the next pay or the final pay to recover.
+core::Status drop_recoveries_from_nothing(PayrollLineInput& input) {
+  const core::Amount basic = TAVORO_TRY(line_basic_amount(input));
+  if (basic > 0) return {};
+  for (const PayrollItem& item : input.items) {
+    if (item.definition.kind != PayItemKind::Earning) continue;
+    const core::Amount earned = TAVORO_TRY(payroll_item_amount(item));
+    if (earned > 0) return {};
+  }
+  std::erase_if(input.items, [](const PayrollItem& item) {
+    return item.definition.kind == PayItemKind::Deduction &&
+           (item.definition.treatment == PayItemTreatment::Advance ||
+            item.definition.id.starts_with("request-"));
+  });
+  return {};
+}
+
 struct HrReadings {
   HrPayFeed feed{};
   HrEmployeeView view{};
@@ -320,6 +339,7 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
   TAVORO_TRY(add_overtime_items(books, out.feed, view, employee, input.items));
   TAVORO_TRY(add_arrears_items(out.feed, input.items));
   TAVORO_TRY(add_encashment_items(books, run, view, input.items));
+  TAVORO_TRY(drop_recoveries_from_nothing(input));
   return input;
 }
 

@@ -14,7 +14,9 @@
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
+#include "db/payroll/items/pay_items.hpp"
 #include "db/payroll/lines/line_input.hpp"
+#include "db/payroll/payroll_money.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
@@ -34,6 +36,17 @@ core::Json prior_ids(const EarlierMonthLines& earlier) {
   core::Json out = core::Json::array();
   for (const PayrollLine& line : earlier.lines) out.push_back(line.id);
   return out;
+}
+
+// What the line's input recovers of salary advances.
+core::Result<core::Amount> advance_recovered(const PayrollLineInput& input) {
+  core::Amount total = 0;
+  for (const PayrollItem& item : input.items) {
+    if (item.definition.treatment != PayItemTreatment::Advance) continue;
+    const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+    total = TAVORO_TRY(money_add(total, amount));
+  }
+  return total;
 }
 
 core::Result<core::Json> period_line_ids(BooksContext& books, const FinalPayExit& exit) {
@@ -185,7 +198,9 @@ core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun
     const Employee employee = TAVORO_TRY(load_pay_employee(books, line.employee, run.period_end));
     const PayrollLineInput owed = TAVORO_TRY(hr_pay_feed(books, context, employee));
     const core::Amount allowed = TAVORO_TRY(line_basic_amount(owed));
-    if (line.basic_amount > allowed) {
+    const core::Amount recovers = TAVORO_TRY(advance_recovered(line.input));
+    const core::Amount left = TAVORO_TRY(advance_recovered(owed));
+    if (line.basic_amount > allowed || recovers > left) {
       return std::unexpected(
           core::invalid_input(employee.data.name + std::string(kFinalPeriodPaidElsewhere)));
     }

@@ -335,7 +335,8 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, context, employee.id));
   const LeaverFinalPeriod final =
       TAVORO_TRY(leaver_final_period(books, employee.id, exit.last_day));
-  const core::Amount advance_left = TAVORO_TRY(advance_left_to_recover(books, employee.id, run.id));
+  const core::Amount advance_left =
+      TAVORO_TRY(advance_left_to_recover(books, employee.id, run.id, final.account.first));
 
   std::vector<PayrollItem> items =
       TAVORO_TRY(final_pay_items(books, exit, dues, line->input, final.account.paid, advance_left));

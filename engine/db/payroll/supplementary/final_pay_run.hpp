@@ -145,8 +145,9 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
 // when it is discarded.
 core::Status check_run_exits_before_recording(BooksContext& books, std::string_view run_id);
 // A regular run's line of a leaver whose final pay another run holds pays no
-// more than the days before the final period: a line made before that final
-// pay is refused until its HR figures are refreshed.
+// more of the final period than the final pay left to the runs, and recovers
+// no more of an advance than it left: a line made before that final pay is
+// refused until its HR figures are refreshed.
 inline constexpr std::string_view kFinalPeriodPaidElsewhere =
     ": the final pay already pays days of this period. Refresh HR figures before recording";
 core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun& run);

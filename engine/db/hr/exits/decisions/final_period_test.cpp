@@ -97,6 +97,7 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
   struct Paid {
     core::Amount salary = 0;
     core::Amount advance = 0;
+    core::Amount lowest_net = 0;
     core::Amount lowest_paye = 0;
   };
   Paid paid() {
@@ -110,6 +111,7 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
       const std::size_t to = std::min(text.find('\n', from), text.size());
       const Json line = core::parse_json(text.substr(from, to - from));
       out.salary += line["basicAmount"].get<core::Amount>();
+      out.lowest_net = std::min(out.lowest_net, line["result"]["netPay"].get<core::Amount>());
       out.lowest_paye = std::min(out.lowest_paye, line["result"]["paye"].get<core::Amount>());
       for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
         const Json& definition = line["input"]["items"][i]["definition"];
@@ -315,6 +317,7 @@ void FinalPeriodTest::every_day_and_recovery_taken_once(Afterwards afterwards) {
       const Paid total = paid();
       EXPECT_EQ(total.salary, pay.span) << "every day paid once";
       EXPECT_EQ(total.advance, kAdvance) << "the advance taken back once";
+      EXPECT_EQ(total.lowest_net, 0) << "no net pay below zero";
       EXPECT_EQ(total.lowest_paye, 0) << "no PAYE below zero";
       EXPECT_EQ(exit_warning(kDuesLeftApartCode), "") << "nothing is left to pay apart";
     }
@@ -433,6 +436,41 @@ TEST_F(FinalPeriodTest, ARunTheFinalPayCountedIsPaidAgainWhenMadeAgain) {
               std::to_string(one.reversed));
     EXPECT_EQ(paid().salary, one.span);
   }
+}
+
+// A line that pays nothing takes nothing back: daily Wanjiru, marked absent
+// all of 6-12 July, is paid nothing that week and her advance waits for the
+// final pay, which takes what the crossing week left.
+TEST_F(FinalPeriodTest, ALineThatPaysNothingRecoversNothing) {
+  hire(PayFrequency::Daily, 1'500'00);
+  exec(R"(WITH RECURSIVE d(x) AS (SELECT '2026-06-29' UNION ALL
+            SELECT date(x,'+1 day') FROM d WHERE x<'2026-07-12')
+          INSERT INTO attendance_days(id,employee_id,date,status,source,note,recorded_by,
+                                      updated_at)
+          SELECT 'a-'||x,'e-1',x,CASE WHEN x<'2026-07-06' THEN 'present' ELSE 'absent' END,
+          'sheet','','device-owner','2026-07-16T00:00:00Z' FROM d WHERE strftime('%w',x)<>'0')");
+  ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                  {"amount", kAdvance},
+                                  {"moneyAccountId", account("1020")},
+                                  {"date", "2026-06-01"},
+                                  {"recoverPerRun", 5'000'00},
+                                  {"note", "Rent"}}});
+  make_run(run_of("daily", "2026-06", "2026-06-29", "2026-07-05"));
+  const std::string absent = make_run(run_of("daily", "2026-07", "2026-07-06", "2026-07-12"));
+  EXPECT_EQ(rows_text("SELECT json_extract(data_json,'$.basicAmount')||' '||"
+                      "instr(data_json,'\"treatment\":\"advance\"') FROM payroll_lines WHERE "
+                      "run_id=? AND employee_id='e-1'",
+                      {absent}),
+            "0 0");
+  start_exit("2026-07-15");
+  submit();
+  approve();
+  settle();
+  const Paid total = paid();
+  EXPECT_EQ(total.salary, 6 * 1'500'00 + 3 * 1'500'00)
+      << "the crossing week's 6 days and 13-15 Jul";
+  EXPECT_EQ(total.advance, kAdvance);
+  EXPECT_EQ(total.lowest_net, 0);
 }
 
 // A daily leaver's final pay counts her marks period by period, as her runs
