@@ -8,6 +8,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { DEVICE_BOOK_VIEWPORT, engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { hirer, RESIGNATION_PROCEDURE } from "./people-seeds.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 // A fixed day in the middle of a month and of a year: the first of a month or of
@@ -135,7 +136,7 @@ test("the page while the module is off, then an empty book set up with its first
   await choose(dialog(page), page, "Paid from", "1010 M-PESA");
   await dialog(page).getByText("More details").click();
   await fill(page, "Serial number", "SN-4471");
-  assert.equal(await dialog(page).getByLabel("Held by", { exact: true }).isDisabled(), true, "nobody to choose until the people list exists");
+  assert.equal(await dialog(page).getByLabel("Held by", { exact: true }).count(), 0, "nobody on a people list to choose");
   await dialog(page).getByRole("button", { name: "Add asset" }).click();
   await dialog(page).waitFor({ state: "hidden" });
   await page.getByRole("row", { name: /Dell laptop/ }).waitFor();
@@ -552,4 +553,50 @@ test("the reports and exports, a locked month refused with a link to the closing
   await page.getByRole("tab", { name: "Depreciation" }).click();
   await page.locator('[data-slot="depreciation-charge"]').waitFor();
   await shot(page, "narrow-depreciation");
+});
+
+test("an asset held by someone on the people list, by name in the register and its details, and saying when they have left", async () => {
+  let people = {};
+  let leaving = "";
+  const { page, engine } = await openAssets("Duka la Vifaa", {
+    prepare: async (engine) => {
+      await engine("setModuleEnabled", ["hr", true]);
+      const { classes } = await seededClasses(engine);
+      const hire = hirer((_book, _owner, method, args) => engine(method, args), null, null, "Duka la Vifaa");
+      people = { achieng: await hire("Achieng Otieno"), kamau: await hire("Kamau Njoroge") };
+      await addAsset(engine, { name: "HP laptop", classId: classNamed(classes, "Computers"), acquisitionDate: `${YEAR}-02-01`, cost: 60_000_00, custodianEmployee: people.kamau });
+      // Kamau left on 15 May, the laptop still with him.
+      const exit = await engine("startExit", [{ employeeId: people.kamau, reason: "resignation", noticeGivenOn: `${YEAR}-04-17`, lastDay: `${YEAR}-05-15`, noticeMode: "worked", procedure: RESIGNATION_PROCEDURE, payee: null, overrides: [] }]);
+      await engine("submitExit", [{ id: exit.id, note: "Handover agreed" }]);
+      leaving = exit.id;
+    },
+  });
+  assert.equal((await engine("getExit", [leaving])).status, "approved");
+  const laptop = page.getByRole("row", { name: /HP laptop/ });
+  await laptop.getByText("Kamau Njoroge (has left: ask for it back)").waitFor({ timeout: 20_000 });
+
+  // A desk held by Achieng, chosen on the screen; the leaver is not offered.
+  await page.getByRole("button", { name: "Add asset" }).first().click();
+  await fill(page, "Name", "Office desk");
+  await choose(dialog(page), page, "Class", "Furniture — book depreciation");
+  await fill(page, "Cost", "40,000");
+  await choose(dialog(page), page, "Paid from", "1010 M-PESA");
+  await dialog(page).getByText("More details").click();
+  await dialog(page).getByRole("combobox", { name: "Held by" }).click();
+  assert.equal(await page.getByRole("option", { name: "Kamau Njoroge", exact: true }).count(), 0, "a leaver is given nothing new to hold");
+  await page.getByRole("option", { name: "Achieng Otieno", exact: true }).click();
+  await shot(page, "held-by");
+  await dialog(page).getByRole("button", { name: "Add asset" }).click();
+  await dialog(page).waitFor({ state: "hidden" });
+  const desk = page.getByRole("row", { name: /Office desk/ });
+  await desk.getByText("Achieng Otieno", { exact: true }).waitFor();
+  const register = await engine("assetRegister", [{ asAt: TODAY }]);
+  assert.equal(register.find((row) => row.asset.input.name === "Office desk").asset.input.custodianEmployee, people.achieng);
+  await shot(page, "held-by-register");
+
+  await laptop.click();
+  const sheet = page.getByRole("dialog");
+  await sheet.getByText("Kamau Njoroge (has left: ask for it back)").waitFor();
+  assert.equal(await sheet.getByText(people.kamau).count(), 0, "never the raw id");
+  await shot(page, "held-by-leaver-details");
 });

@@ -12,10 +12,15 @@
 //   (8,000.00) and takes 5,000.00. His exit then says the dues recover 5,000.00, not the
 //   10,000.00 frozen, and his final pay takes that 5,000.00 and no salary: 15,000.00
 //   recovered in all, 18,000.00 paid for his last two weeks.
+// - Baraka, paid 60,000.00 a month, leaves on Wednesday 15 July: July's run, recorded after
+//   his exit's approval, pays 11 of the month's 23 working days, 28,695.65, and his final pay
+//   then owes no salary. July's run reversed after settlement and its copy recorded pays
+//   him those 28,695.65 again: the final pay left them to it.
 // Pages at 1360 px; screenshots go to build/web-screenshots/people-final-period-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { harnessForFile, screenshots, setUpCloudBook, waitUntil } from "./helpers.mjs";
+import { pdfText } from "./sales-helpers.mjs";
 import { approveExitInInbox, cloudCaller, DESKTOP, downloadedPdf, hirer, itemOf, opener, RESIGNATION_PROCEDURE as procedure, settleExitFromCard } from "./people-seeds.mjs";
 
 const shot = screenshots("people-final-period");
@@ -149,3 +154,71 @@ test("a weekly leaver with an advance is recovered once, however the runs and th
   assert.equal(lineOf(june, wekesa).basicAmount + lineOf(crossing, wekesa).basicAmount, 1_800_000, "22 June to 2 July: 9 days of 2,000.00");
   assert.equal(settled.warnings.filter((one) => one.code === "dues_left_after_settlement").length, 0, "nothing is left apart");
 });
+
+test("a monthly leaver's run reversed after settlement and recorded again pays his days, every payslip to the cent", async () => {
+  const owner = "njeri@example.com";
+  const name = "Duka la Mwezi";
+  const book = await cloudBook(owner, name);
+  const hire = hirer(ok, book, owner, name);
+  const baraka = await hire("Baraka Mwangi", { frequency: "monthly", basicPay: 6_000_000 });
+  await hire("Chebet Rono", { frequency: "monthly", basicPay: 6_000_000 });
+  const exit = await ok(book, owner, "startExit", [{ employeeId: baraka, reason: "resignation", noticeGivenOn: "2026-06-17", lastDay: "2026-07-15", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
+  await ok(book, owner, "submitExit", [{ id: exit.id, note: "Handover agreed" }]);
+  const page = await opener(harness, fake, book, name)(owner, "/approvals", "Approvals", DESKTOP);
+  await approveExitInInbox(page, "Resignation letter on file");
+  const july = await recorded(book, owner, { period: "2026-07", frequency: "monthly", payDate: "2026-07-31", kind: "regular" });
+  const paid = lineOf(july, baraka);
+  assert.equal(paid.basicAmount, 2_869_565, "60,000.00 x 11 / 23 working days");
+
+  const card = await settleExitFromCard(page, "Baraka Mwangi", "Njeri Wambui", { shot: () => shot(page, "monthly-final-pay") });
+  const settled = await ok(book, owner, "getExit", [exit.id]);
+  const final = lineOf(await ok(book, owner, "payrollRun", [settled.payrollRunId]), baraka);
+  assert.equal(itemOf(final, "Final pay: salary"), 0, "July's run paid 1 to 15 July");
+  const finalSlip = await downloadedPdf(page, card.getByRole("button", { name: "Final payslip" }));
+  assert.doesNotMatch(finalSlip.text, /Final pay: salary/);
+  assert.match(finalSlip.text, new RegExp(`Net pay: ${money(final.result.netPay)}`));
+
+  // July's run reversed on the screen, and its copy recorded as it stands.
+  await page.goto(`/payroll/${july.id}`);
+  await page.getByText("Baraka Mwangi").first().waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Reverse", exact: true }).click();
+  const reversing = page.getByRole("dialog", { name: "Reverse this pay run?" });
+  await reversing.getByRole("button", { name: "Reverse", exact: true }).click();
+  await page.getByText("Run reversed; the copy is a draft").waitFor({ timeout: 20_000 });
+  await page.waitForURL((url) => !url.pathname.endsWith(july.id));
+  const copyId = new URL(page.url()).pathname.split("/").pop();
+  await page.getByText("Baraka Mwangi").first().waitFor({ timeout: 20_000 });
+  await shot(page, "monthly-copy-draft");
+  const approving = page.getByRole("dialog").filter({ hasText: "Approved by" });
+  await page.getByRole("button", { name: "Approve and record" }).click();
+  await approving.getByLabel("Approved by").fill("Njeri Wambui");
+  await approving.getByRole("button", { name: "Approve and record" }).click();
+  await approving.waitFor({ state: "hidden", timeout: 20_000 });
+  await shot(page, "monthly-copy-recorded");
+
+  const copy = await ok(book, owner, "payrollRun", [copyId]);
+  assert.equal(copy.status === "draft", false, "the copy is recorded");
+  const again = lineOf(copy, baraka);
+  assert.equal(again.basicAmount, 2_869_565, "the days the final pay left to July's run");
+  assert.equal(again.result.netPay, paid.result.netPay, "and the same net pay to the cent");
+  assert.equal(again.basicAmount + itemOf(final, "Final pay: salary"), 2_869_565, "1 to 15 July paid once");
+  assert.equal((await ok(book, owner, "getExit", [exit.id])).status, "settled");
+
+  // Every payslip of his standing runs: the copy's and the final one.
+  await page.locator("tr[data-row-index]", { hasText: "Baraka Mwangi" }).click();
+  harness.host.files.nextChoice = { name: "baraka-july.pdf" };
+  await page.getByRole("dialog").getByRole("button", { name: "Payslip (PDF)" }).click();
+  await waitUntil(() => harness.host.files.written.has("baraka-july.pdf"), 20_000);
+  const slip = { text: pdfText(Buffer.from(harness.host.files.written.get("baraka-july.pdf"))).replace(/\s+/g, " ") };
+  assert.match(slip.text, /Basic pay: KSh 28,695\.65/);
+  assert.match(slip.text, new RegExp(`Gross pay: ${money(again.result.gross)}`));
+  if (again.result.paye > 0) assert.match(slip.text, new RegExp(`PAYE: ${money(again.result.paye)}`));
+  assert.match(slip.text, new RegExp(`Net pay: ${money(again.result.netPay)}`));
+  assert.ok(again.result.netPay >= 0 && again.result.paye >= 0 && final.result.netPay >= 0 && final.result.paye >= 0, "nothing below zero");
+});
+
+/** An amount as the payslips print it, escaped for a pattern: "KSh 28,695\.65". */
+function money(minor) {
+  const text = (minor / 100).toLocaleString("en", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return `KSh ${text}`.replace(/\./g, "\\.");
+}

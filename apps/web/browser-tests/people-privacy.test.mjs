@@ -4,7 +4,7 @@
 // and nothing of his sick or maternity balance, whose fall would tell her he was ill. HR opens
 // a case against him with its allegation; Wanjiru, a Viewer, reads on the audit log that a case
 // was opened and a step recorded, but not whom it is against or what was alleged, while the
-// owner's log still says it. Pages at 1360 and 390 px; screenshots go to
+// owner's log still says it; opening Exits, she reads the right they need. Pages at 1360 and 390 px; screenshots go to
 // build/web-screenshots/people-privacy-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -103,6 +103,13 @@ test("a manager sees no health leave on the team card, and a Viewer reads no cas
   }
   await both(log, "viewer-audit");
   await log.context().close();
+
+  // Exits opened by the Viewer say which right they need, not that the books lack them.
+  const exits = await openAs(VIEWER, "/people/exits", "Exits", DESKTOP);
+  await exits.getByText("Your role doesn't include “View people records”, which exits need. Ask the owner for it.").waitFor({ timeout: 30_000 });
+  assert.equal(await exits.getByText("Exits are not available on these books yet.").count(), 0);
+  await both(exits, "viewer-exits");
+  await exits.context().close();
 
   // The owner, who holds every grant, still reads whom the case is against.
   const ownerRows = (await ok(book, OWNER, "auditLog", [{ limit: 4 }])).rows;

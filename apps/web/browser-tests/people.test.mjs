@@ -150,6 +150,22 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
   const change = dialog(page).filter({ hasText: "Change pay" });
   await change.getByLabel("New basic pay").fill("55,000");
   await change.getByLabel("Reason").fill("Annual review");
+  // A day before her hire is refused at the field it is chosen in, then today is taken.
+  const today = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
+  await pickDate(page, change, "Effective from", `${Number(today.slice(0, 4)) - 1}-06-01`);
+  await change.getByRole("button", { name: "Record pay change" }).click();
+  const notEmployed = "The employee is not employed on that date.";
+  await change.getByText(notEmployed).waitFor();
+  const described = await change.getByRole("button", { name: "Effective from", exact: true }).evaluate((field) =>
+    (field.getAttribute("aria-describedby") ?? "")
+      .split(" ")
+      .map((id) => document.getElementById(id)?.textContent ?? "")
+      .join(" "),
+  );
+  assert.ok(described.includes(notEmployed), `the date says why: ${described}`);
+  assert.equal(await change.getByText(notEmployed).count(), 1, "said once, at the date");
+  await shot(page, "pay-change-date-refused");
+  await pickDate(page, change, "Effective from", today);
   await change.getByRole("button", { name: "Record pay change" }).click();
   await page.getByText("Pay change recorded").waitFor();
   await payCard.getByText("KSh 55,000").waitFor();

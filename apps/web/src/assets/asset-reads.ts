@@ -11,6 +11,18 @@ export interface RegisterQuery {
   branch: string | null;
 }
 
+/** Who may hold an asset: everyone on the people list, leavers too, who still hold theirs until returned. */
+export interface AssetHolder {
+  id: string;
+  name: string;
+  active: boolean;
+}
+
+export const holdersQuery = queryOptions({
+  queryKey: ["db", "people", "directory", "all", ""],
+  queryFn: async () => ((await db.employeeDirectory({ status: "all" })) ?? []) as AssetHolder[],
+});
+
 export const classesQuery = queryOptions({
   queryKey: ["db", "assets", "classes"],
   queryFn: async () => ((await db.assetClasses()) ?? []) as AssetClass[],

@@ -85,7 +85,9 @@ export const WORDS = {
   assetTag: "Asset tag",
   automatic: "Automatic",
   heldBy: "Held by",
-  heldByWaits: "Choose who holds this asset from your people list",
+  nobody: "Nobody",
+  holderLeft: (name: string) => `${name} (has left: ask for it back)`,
+  holderUnseen: "Someone on your people list",
   checks: {
     name: "Enter a name.",
     class: "Choose a class.",

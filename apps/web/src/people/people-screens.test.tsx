@@ -347,6 +347,26 @@ describe("the profile", () => {
     expect(engine.toasts).toContain("Pay change recorded");
   });
 
+  it("says a refused date at Effective from", async () => {
+    engine.db.employeeProfile = vi.fn(async () => profile({ state: { employeeId: "e1", asOf: TODAY, status: "active", pay: { kind: "value", value: { basicPay: 5_000_000, recurringItems: [] } } } }));
+    const user = userEvent.setup();
+    for (const sentence of ["The employee is not employed on that date", "The final pay is settled. Reverse it to change this pay."]) {
+      engine.db.recordPayChange = vi.fn(async () => {
+        throw { code: "INVALID_INPUT", message: sentence };
+      });
+      open("/people/e1");
+      await user.click(await within(await screen.findByRole("region", { name: "Pay" })).findByRole("button", { name: "Change pay" }));
+      const dialog = await screen.findByRole("dialog", { name: "Change pay" });
+      await user.type(within(dialog).getByLabelText("Reason"), "Annual review");
+      await user.click(within(dialog).getByRole("button", { name: "Record pay change" }));
+      const said = sentence.endsWith(".") ? sentence : `${sentence}.`;
+      const date = within(dialog).getByLabelText("Effective from");
+      await waitFor(() => expect(date).toHaveAccessibleDescription(expect.stringContaining(said)));
+      expect(within(dialog).getAllByText(said)).toHaveLength(1);
+      await user.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    }
+  });
+
   it("offers no pay change where the reply keeps pay back", async () => {
     engine.db.employeeProfile = vi.fn(async () => profile({ state: { employeeId: "e1", asOf: TODAY, status: "active", pay: { kind: "hidden" } }, fields: { name: { kind: "value", value: "Achieng Otieno" }, basicPay: { kind: "hidden" } } }));
     open("/people/e1");

@@ -156,6 +156,9 @@ export const WORDS = {
   changePay: "Change pay",
   changePayTitle: "Change pay",
   effectiveFrom: "Effective from",
+  /** The engine's refusals of a pay change that are about its date. */
+  notEmployedOnDate: "The employee is not employed on that date.",
+  finalPaySettled: "The final pay is settled. Reverse it to change this pay.",
   newBasicPay: "New basic pay",
   reason: "Reason",
   recordPayChange: "Record pay change",

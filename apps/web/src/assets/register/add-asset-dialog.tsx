@@ -14,6 +14,8 @@ import { percentText, policyLabel } from "./register-rules";
 import { addAssetInput, checkAddForm, emptyAddForm, fundingChoices, LIMITS, ownedMax, type AddErrors, type AddForm } from "./add-rules";
 import { engineSentence } from "@/notify/engine-sentence";
 
+const NOBODY = "__nobody__";
+
 export function AddAssetDialog({ onClose }: { onClose: () => void }) {
   const page = useAssetPage();
   const accounts = useQuery(accountsQuery);
@@ -117,8 +119,14 @@ export function AddAssetDialog({ onClose }: { onClose: () => void }) {
         <div className="flex flex-col gap-4 pt-2">
           <TextRow label={WORDS.assetTag} value={form.tag} maxLength={LIMITS.tag} placeholder={WORDS.automatic} onChange={(tag) => update({ tag })} />
           <TextRow label={WORDS.serialNumber} value={form.serial} maxLength={LIMITS.serial} onChange={(serial) => update({ serial })} />
-          {/* The people list comes with the HR records; until then nobody can be chosen. */}
-          <TextRow label={WORDS.heldBy} value="" disabled hint={WORDS.heldByWaits} onChange={() => undefined} />
+          {page.holders.length > 0 && (
+            <SelectRow
+              label={WORDS.heldBy}
+              value={form.custodian || NOBODY}
+              items={[{ value: NOBODY, label: WORDS.nobody }, ...page.holders.map((person) => ({ value: person.id, label: person.name }))]}
+              onChange={(custodian) => update({ custodian: custodian === NOBODY ? "" : custodian })}
+            />
+          )}
           <NoteRow label={WORDS.notes} value={form.notes} maxLength={LIMITS.notes} onChange={(notes) => update({ notes })} />
         </div>
       </Collapsible>

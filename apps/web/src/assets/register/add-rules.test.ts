@@ -34,9 +34,9 @@ describe("the createAsset input", () => {
     expect(input).toMatchObject({ name: "Laptop", tag: null, serial: "SN-1", notes: null, branch: null, opening: false, openingDepreciation: 0, depreciatedTo: null, fundingAccount: "a-bank", billLineReference: null, custodianEmployee: null });
   });
 
-  it("an owned asset has no funding account, and keeps its depreciation to date", () => {
-    const input = addAssetInput(owned({ fundingAccount: "a-bank", openingDepreciation: 40_000, depreciatedTo: "2023-12-31", branch: "br-1" }));
-    expect(input).toMatchObject({ opening: true, fundingAccount: null, openingDepreciation: 40_000, depreciatedTo: "2023-12-31", branch: "br-1" });
+  it("an owned asset has no funding account, and keeps its depreciation to date and who holds it", () => {
+    const input = addAssetInput(owned({ fundingAccount: "a-bank", openingDepreciation: 40_000, depreciatedTo: "2023-12-31", branch: "br-1", custodian: "emp-3" }));
+    expect(input).toMatchObject({ opening: true, fundingAccount: null, openingDepreciation: 40_000, depreciatedTo: "2023-12-31", branch: "br-1", custodianEmployee: "emp-3" });
   });
 });
 

@@ -14,6 +14,8 @@ export interface AddForm {
   openingDepreciation: number | null;
   fundingAccount: string;
   branch: string;
+  /** The employee who holds it; blank for nobody. */
+  custodian: string;
   residual: number | null;
   tag: string;
   serial: string;
@@ -26,7 +28,7 @@ export type AddErrors = Partial<Record<AddField, string>>;
 export const LIMITS = { name: 256, tag: 64, serial: 120, notes: 1000 } as const;
 
 export function emptyAddForm(today: string, classId = ""): AddForm {
-  return { name: "", classId, cost: null, owned: false, boughtOn: today, depreciatedTo: "", openingDepreciation: null, fundingAccount: "", branch: "", residual: null, tag: "", serial: "", notes: "" };
+  return { name: "", classId, cost: null, owned: false, boughtOn: today, depreciatedTo: "", openingDepreciation: null, fundingAccount: "", branch: "", custodian: "", residual: null, tag: "", serial: "", notes: "" };
 }
 
 /** `startDate` is the books' start date, when they have one. */
@@ -65,7 +67,7 @@ export function addAssetInput(form: AddForm): AssetInput {
     name: form.name.trim(),
     classId: form.classId,
     branch: form.branch || null,
-    custodianEmployee: null,
+    custodianEmployee: form.custodian || null,
     acquisitionDate: form.boughtOn,
     cost: form.cost ?? 0,
     residual: form.residual,

@@ -37,7 +37,7 @@ export function DetailsSheet({ row: opened, onOpen, onClose }: { row: AssetRow; 
     [WORDS.residualValue, money(row.asset.residual)],
     [WORDS.branch, page.branchName(row.branch)],
   ];
-  if (input.custodianEmployee) facts.push([WORDS.heldBy, input.custodianEmployee]);
+  if (input.custodianEmployee) facts.push([WORDS.heldBy, page.holderName(input.custodianEmployee)]);
   if (input.serial) facts.push([WORDS.serialNumber, input.serial]);
   if (input.notes) facts.push([WORDS.notes, input.notes]);
 

@@ -234,7 +234,7 @@ export function RegisterTab({ onOpen, onAdd, noClasses }: { onOpen: (open: Open)
                 </TableCell>
                 <TableCell className="hidden md:table-cell">{page.className(row.asset.input.classId) || row.asset.policy.name}</TableCell>
                 <TableCell className="hidden lg:table-cell">{row.branch ? page.branchName(row.branch) : ""}</TableCell>
-                <TableCell className="hidden lg:table-cell">{row.asset.input.custodianEmployee ?? ""}</TableCell>
+                <TableCell className="hidden lg:table-cell">{row.asset.input.custodianEmployee ? page.holderName(row.asset.input.custodianEmployee) : ""}</TableCell>
                 <TableCell className="hidden md:table-cell">{page.day(row.asset.input.acquisitionDate)}</TableCell>
                 <TableCell className="hidden text-right whitespace-nowrap tabular-nums md:table-cell">{money(row.cost)}</TableCell>
                 <TableCell className="hidden text-right whitespace-nowrap tabular-nums md:table-cell">{money(row.accumulatedDepreciation)}</TableCell>

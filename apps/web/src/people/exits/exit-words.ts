@@ -15,6 +15,7 @@ export const EXIT_WORDS = {
   loadFailed: "The exits could not be loaded.",
   exitFailed: "This exit could not be loaded.",
   notServed: "Exits are not available on these books yet.",
+  noGrant: (right: string) => `Your role doesn't include “${right}”, which exits need. Ask the owner for it.`,
   filterLabel: "Show exits",
   filters: { all: "All", draft: "Draft", submitted: "Waiting for approval", approved: "Approved", settled: "Settled", cancelled: "Cancelled" } satisfies Record<StatusFilter, string>,
   statuses: { draft: "Draft", submitted: "Waiting for approval", approved: "Approved", settled: "Settled", cancelled: "Cancelled" } satisfies Record<ExitStatus, string>,

@@ -3,6 +3,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useState } from "react";
+import { METHOD_POLICIES, PERMISSIONS } from "@/engine/catalogue";
+import { methodServed } from "@/engine/client";
 import { Button, EmptyState, OfflineReason, useMethodsGranted, useWriteGate } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
@@ -17,6 +19,10 @@ import { ExitStatusBadge } from "./exit-status-badge";
 import type { Exit } from "./exit-types";
 import { ExitView } from "./exit-view";
 import { EXIT_WORDS as W, type ExitTab } from "./exit-words";
+
+const EXIT_READS = ["exits", "getExit"] as const;
+/** The right the exit reads need, as the team settings name it. */
+const EXIT_RIGHT = (PERMISSIONS as Readonly<Record<string, string>>)[METHOD_POLICIES.exits?.permission ?? ""] ?? "";
 
 export interface ExitsSearch {
   status?: Exclude<Filter, "all">;
@@ -55,7 +61,7 @@ export function ExitsPage() {
   const navigate = useNavigate();
   const search = useSearch({ strict: false }) as ExitsSearch;
   const filter: Filter = search.status ?? "all";
-  const served = useMethodsGranted(["exits", "getExit"]);
+  const served = useMethodsGranted(EXIT_READS);
   const exits = useQuery({ ...exitsQuery(filter), enabled: served });
   const name = useNames();
   const startGate = useWriteGate(["startExit"]);
@@ -83,7 +89,7 @@ export function ExitsPage() {
 
   let body;
   if (off) body = <EmptyState bordered title={W.moduleOff} description={W.moduleOffHint} />;
-  else if (!served) body = <EmptyState bordered title={W.notServed} />;
+  else if (!served) body = <EmptyState bordered title={EXIT_RIGHT && EXIT_READS.every(methodServed) ? W.noGrant(EXIT_RIGHT) : W.notServed} />;
   else if (search.exit) body = <ExitView exitId={search.exit} tab={search.tab ?? "terms"} onTab={(tab) => setSearch({ ...search, tab: tab === "terms" ? undefined : tab })} name={name} />;
   else
     body = (
