@@ -56,6 +56,15 @@ async function dailyLeaver(owner, name) {
   return { book, achieng, exit };
 }
 
+/** Cloud books with the leaver and Chebet, who stays on at the same pay, so no run is empty. */
+async function leaverBesideChebet(owner, name, leaverName, pay) {
+  const book = await cloudBook(owner, name);
+  const hire = hirer(ok, book, owner, name);
+  const leaver = await hire(leaverName, pay);
+  await hire("Chebet Rono", pay);
+  return { book, leaver };
+}
+
 const crossingWeek = run("daily", "2026-06", "2026-06-29", "2026-07-05");
 const nextWeek = run("daily", "2026-07", "2026-07-06", "2026-07-12");
 
@@ -115,10 +124,7 @@ test("a daily leaver settled before her crossing week's run is paid 29 and 30 Ju
 test("a weekly leaver with an advance is recovered once, however the runs and the freeze fall", async () => {
   const owner = "otieno@example.com";
   const name = "Duka la Mkopo";
-  const book = await cloudBook(owner, name);
-  const hire = hirer(ok, book, owner, name);
-  const wekesa = await hire("Wekesa Barasa", { frequency: "weekly", basicPay: 1_000_000 });
-  await hire("Chebet Rono", { frequency: "weekly", basicPay: 1_000_000 });
+  const { book, leaver: wekesa } = await leaverBesideChebet(owner, name, "Wekesa Barasa", { frequency: "weekly", basicPay: 1_000_000 });
   const accounts = await ok(book, owner, "listAccounts");
   const cash = accounts.find((account) => account.role === "cash");
   await ok(book, owner, "recordSalaryAdvance", [{ employeeId: wekesa, amount: 1_500_000, moneyAccountId: cash.id, date: "2026-06-01", recoverPerRun: 500_000, note: "School fees" }]);
@@ -158,10 +164,7 @@ test("a weekly leaver with an advance is recovered once, however the runs and th
 test("a monthly leaver's run reversed after settlement and recorded again pays his days, every payslip to the cent", async () => {
   const owner = "njeri@example.com";
   const name = "Duka la Mwezi";
-  const book = await cloudBook(owner, name);
-  const hire = hirer(ok, book, owner, name);
-  const baraka = await hire("Baraka Mwangi", { frequency: "monthly", basicPay: 6_000_000 });
-  await hire("Chebet Rono", { frequency: "monthly", basicPay: 6_000_000 });
+  const { book, leaver: baraka } = await leaverBesideChebet(owner, name, "Baraka Mwangi", { frequency: "monthly", basicPay: 6_000_000 });
   const exit = await ok(book, owner, "startExit", [{ employeeId: baraka, reason: "resignation", noticeGivenOn: "2026-06-17", lastDay: "2026-07-15", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
   await ok(book, owner, "submitExit", [{ id: exit.id, note: "Handover agreed" }]);
   const page = await opener(harness, fake, book, name)(owner, "/approvals", "Approvals", DESKTOP);

@@ -200,9 +200,13 @@ core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun
     const core::Amount allowed = TAVORO_TRY(line_basic_amount(owed));
     const core::Amount recovers = TAVORO_TRY(advance_recovered(line.input));
     const core::Amount left = TAVORO_TRY(advance_recovered(owed));
-    if (line.basic_amount > allowed || recovers > left) {
+    if (line.basic_amount > allowed) {
       return std::unexpected(
           core::invalid_input(employee.data.name + std::string(kFinalPeriodPaidElsewhere)));
+    }
+    if (recovers > left) {
+      return std::unexpected(
+          core::invalid_input(employee.data.name + std::string(kAdvanceRecoveredElsewhere)));
     }
   }
   return {};

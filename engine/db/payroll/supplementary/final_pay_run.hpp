@@ -150,6 +150,8 @@ core::Status check_run_exits_before_recording(BooksContext& books, std::string_v
 // refused until its HR figures are refreshed.
 inline constexpr std::string_view kFinalPeriodPaidElsewhere =
     ": the final pay already pays days of this period. Refresh HR figures before recording";
+inline constexpr std::string_view kAdvanceRecoveredElsewhere =
+    ": the final pay already recovers this advance. Refresh HR figures before recording";
 core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun& run);
 core::Status settle_run_exits(BooksContext& books, std::string_view run_id);
 core::Status reopen_run_exits_after_reversal(BooksContext& books, std::string_view run_id,

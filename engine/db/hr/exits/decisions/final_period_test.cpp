@@ -51,6 +51,16 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
     }
   }
 
+  // Her 15,000.00 advance of 1 June, recovered 5,000.00 a run.
+  void lend_advance() {
+    ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                    {"amount", kAdvance},
+                                    {"moneyAccountId", account("1020")},
+                                    {"date", "2026-06-01"},
+                                    {"recoverPerRun", 5'000'00},
+                                    {"note", "Rent"}}});
+  }
+
   // Her resignation with 28 days' notice worked, as startExit stores it.
   void start_exit(const std::string& last_day) {
     const std::string procedure =
@@ -293,12 +303,7 @@ void FinalPeriodTest::every_day_and_recovery_taken_once(Afterwards afterwards) {
                 THEN 'half' ELSE 'present' END,'sheet','','device-owner','2026-07-16T00:00:00Z'
                 FROM d WHERE strftime('%w',x)<>'0')");
       }
-      ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
-                                      {"amount", kAdvance},
-                                      {"moneyAccountId", account("1020")},
-                                      {"date", "2026-06-01"},
-                                      {"recoverPerRun", 5'000'00},
-                                      {"note", "Rent"}}});
+      lend_advance();
       start_exit(pay.last_day);
       order.steps();
       if (afterwards == Afterwards::MonthRunMadeAgain) {
@@ -346,6 +351,18 @@ TEST_F(FinalPeriodTest, APayChangeIntoTheSettledLastPeriodIsRefused) {
   every_day_and_recovery_taken_once(Afterwards::PayChangeInLastPeriod);
 }
 
+// Four runs of seven days from `first`, each filed under the month it starts in.
+std::vector<Json> four_weeks_from(const char* frequency, const std::string& first) {
+  std::vector<Json> runs;
+  std::string start = first;
+  for (int week = 0; week < 4; ++week) {
+    const std::string end = *core::add_days(start, 6);
+    runs.push_back(run_of(frequency, start.substr(0, 7).c_str(), start.c_str(), end.c_str()));
+    start = *core::add_days(end, 1);
+  }
+  return runs;
+}
+
 // A run the final pay counted, reversed after settlement and recorded again as
 // its copy stands, pays the leaver what it paid before: the final pay left
 // those days to it. Monthly 52,000.00 to Wed 17 Feb 2027; weekly 9,000.00 to
@@ -376,29 +393,11 @@ TEST_F(FinalPeriodTest, ARunTheFinalPayCountedIsPaidAgainWhenMadeAgain) {
        33'800'00,
        33'800'00},
       // Four weeks from Mon 31 Jan at 9,000.00, and 28-29 Feb: 2 of 5 days.
-      {"weekly",
-       PayFrequency::Weekly,
-       9'000'00,
-       "2028-02-29",
-       "2028-03-03T09:00:00.000Z",
-       {run_of("weekly", "2028-01", "2028-01-31", "2028-02-06"),
-        run_of("weekly", "2028-02", "2028-02-07", "2028-02-13"),
-        run_of("weekly", "2028-02", "2028-02-14", "2028-02-20"),
-        run_of("weekly", "2028-02", "2028-02-21", "2028-02-27")},
-       9'000'00,
-       39'600'00},
+      {"weekly", PayFrequency::Weekly, 9'000'00, "2028-02-29", "2028-03-03T09:00:00.000Z",
+       four_weeks_from("weekly", "2028-01-31"), 9'000'00, 39'600'00},
       // 28 days but Sundays from Thu 30 Jul to 31 Aug at 1,250.00; 20-26 Aug is 6.
-      {"daily",
-       PayFrequency::Daily,
-       1'250'00,
-       "2026-08-31",
-       "2026-09-01T09:00:00.000Z",
-       {run_of("daily", "2026-07", "2026-07-30", "2026-08-05"),
-        run_of("daily", "2026-08", "2026-08-06", "2026-08-12"),
-        run_of("daily", "2026-08", "2026-08-13", "2026-08-19"),
-        run_of("daily", "2026-08", "2026-08-20", "2026-08-26")},
-       7'500'00,
-       35'000'00},
+      {"daily", PayFrequency::Daily, 1'250'00, "2026-08-31", "2026-09-01T09:00:00.000Z",
+       four_weeks_from("daily", "2026-07-30"), 7'500'00, 35'000'00},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.what);
@@ -417,23 +416,20 @@ TEST_F(FinalPeriodTest, ARunTheFinalPayCountedIsPaidAgainWhenMadeAgain) {
         "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {last});
     const std::string copy = ok("reversePayrollRun", {Json(last), Json(pay_date)})["id"];
     record_run(copy);
-    const auto copy_pays = [&] {
+    const auto pays = [&](const std::string& run) {
       return rows_text(
           "SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE run_id=? AND "
           "employee_id='e-1'",
-          {copy});
+          {run});
     };
-    EXPECT_EQ(copy_pays(), std::to_string(one.reversed));
+    EXPECT_EQ(pays(copy), std::to_string(one.reversed));
     EXPECT_EQ(paid().salary, one.span) << "every day paid once";
     // Refreshed before recording, the copy reads the same days from the account.
     const std::string again =
         ok("reversePayrollRun", {Json(copy), Json(pay_date)})["id"].get<std::string>();
     ok("refreshPayrollHr", {Json(again)});
     record_run(again);
-    EXPECT_EQ(rows_text("SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE "
-                        "run_id=? AND employee_id='e-1'",
-                        {again}),
-              std::to_string(one.reversed));
+    EXPECT_EQ(pays(again), std::to_string(one.reversed));
     EXPECT_EQ(paid().salary, one.span);
   }
 }
@@ -449,12 +445,7 @@ TEST_F(FinalPeriodTest, ALineThatPaysNothingRecoversNothing) {
                                       updated_at)
           SELECT 'a-'||x,'e-1',x,CASE WHEN x<'2026-07-06' THEN 'present' ELSE 'absent' END,
           'sheet','','device-owner','2026-07-16T00:00:00Z' FROM d WHERE strftime('%w',x)<>'0')");
-  ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
-                                  {"amount", kAdvance},
-                                  {"moneyAccountId", account("1020")},
-                                  {"date", "2026-06-01"},
-                                  {"recoverPerRun", 5'000'00},
-                                  {"note", "Rent"}}});
+  lend_advance();
   make_run(run_of("daily", "2026-06", "2026-06-29", "2026-07-05"));
   const std::string absent = make_run(run_of("daily", "2026-07", "2026-07-06", "2026-07-12"));
   EXPECT_EQ(rows_text("SELECT json_extract(data_json,'$.basicAmount')||' '||"
@@ -469,6 +460,49 @@ TEST_F(FinalPeriodTest, ALineThatPaysNothingRecoversNothing) {
   const Paid total = paid();
   EXPECT_EQ(total.salary, 6 * 1'500'00 + 3 * 1'500'00)
       << "the crossing week's 6 days and 13-15 Jul";
+  EXPECT_EQ(total.advance, kAdvance);
+  EXPECT_EQ(total.lowest_net, 0);
+}
+
+// Weekly Wanjiru's crossing week, drafted before her final pay, plans 5,000.00
+// of her advance; the final pay takes all she still owes, and the week,
+// refreshed, pays 29 and 30 June and recovers nothing. The recovery put back
+// by hand is refused at recording, said as what it is, until taken out again.
+TEST_F(FinalPeriodTest, ARecoveryTheFinalPayTookIsNotTakenAgain) {
+  hire(PayFrequency::Weekly, 10'000'00);
+  lend_advance();
+  start_exit("2026-07-15");
+  submit();
+  approve();
+  const std::string crossing =
+      ok("createPayrollRun", {run_of("weekly", "2026-06", "2026-06-29", "2026-07-05")})["id"];
+  const auto her_line = [&] {
+    const Json run = ok("payrollRun", {Json(crossing)});
+    for (const Json& line : run["lines"]) {
+      if (line["employee"]["id"] == "e-1") return line;
+    }
+    return Json();
+  };
+  Json planned;
+  const Json drafted = her_line();
+  for (const Json& item : drafted["input"]["items"]) {
+    if (item["definition"]["treatment"] == "advance") planned = item;
+  }
+  ASSERT_EQ(planned["rate"], 5'000'00);
+  settle();
+  ok("refreshPayrollHr", {Json(crossing)});
+  Json line = her_line();
+  EXPECT_EQ(line["basicAmount"], 4'000'00) << "29 and 30 June";
+  Json input = line["input"];
+  for (const Json& item : input["items"]) EXPECT_NE(item["definition"]["treatment"], "advance");
+  input["items"].push_back(planned);
+  input["hrNote"] = "Recover as planned";
+  ok("updatePayrollLine", {line["id"], input});
+  EXPECT_EQ(refusal("approvePayrollRun", {Json(crossing), Json{{"note", "As planned"}}}),
+            "INVALID_INPUT: Wanjiru" + std::string(kAdvanceRecoveredElsewhere));
+  ok("updatePayrollLine", {line["id"], line["input"]});
+  record_run(crossing);
+  const Paid total = paid();
   EXPECT_EQ(total.advance, kAdvance);
   EXPECT_EQ(total.lowest_net, 0);
 }
