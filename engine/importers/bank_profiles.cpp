@@ -313,14 +313,19 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
-  // A bank's Dr is money out, but the running balance has the last word: a cash
-  // book's Dr and Cr under a bank's headers turn.
-  const SignReading sign =
-      line_sign(std::span<const Line>(result.lines), std::nullopt, SignHeaders::Told);
-  if (sign.sign == AmountSign::PlusOut) {
-    for (Line& line : result.lines) line.amount = -line.amount;
-    summaries.turn_amounts();
-  }
+  // The layout names each column's side; a bank's Dr is money out, and a balance
+  // that runs against its debits and credits on every line is asked about.
+  ColumnMapping named;
+  named.header_row = match.row;
+  named.amount = amount_cell;
+  named.money_in = in_cell;
+  named.money_out = out_cell;
+  named.direction = direction_cell;
+  // A bank's own layout needs no balance to say its debit is money out.
+  SignHeaders headers = mapping_sign_headers(rows, named);
+  if (headers == SignHeaders::DebitCredit) headers = SignHeaders::Marker;
+  apply_sign(line_sign(std::span<const Line>(result.lines), std::nullopt, headers), result,
+             summaries);
   summaries.give_balances(result);
   check_balances(result, line_rows, raws);
   summaries.check_lines(result);

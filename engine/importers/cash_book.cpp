@@ -355,6 +355,24 @@ std::optional<std::string> day_number_date(std::string_view text) {
   return date_from_serial(serial, false);
 }
 
+namespace {
+
+bool ledger_sides(const std::vector<CashBookTab>& tabs,
+                  const std::vector<std::optional<std::size_t>>& headers,
+                  const CashBookMapping& mapping) {
+  for (std::size_t t = 0; t < tabs.size(); ++t) {
+    if (!headers[t]) continue;
+    ColumnMapping sides;
+    sides.header_row = *headers[t];
+    sides.money_in = mapping.money_in;
+    sides.money_out = mapping.money_out;
+    return mapping_sign_headers(tabs[t].rows, sides) == SignHeaders::DebitCredit;
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
                                 const CashBookMapping& mapping, const Currency& currency,
                                 const CashBookOptions& options) {
@@ -401,9 +419,10 @@ Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
     return book;
   };
   CashBook book = read_with(mapping);
-  if (mapping.money_in &&
-      line_sign(std::span<const CashBookRow>(book.rows), std::nullopt, SignHeaders::Told).sign ==
-          AmountSign::PlusOut) {
+  // Debit and credit columns are the book's own sides unless the balance runs
+  // against them on every line; columns headed as money in and out never turn.
+  if (mapping.money_in && ledger_sides(tabs, headers, mapping) &&
+      balance_says(std::span<const CashBookRow>(book.rows)) == BalanceSays::TheOtherWay) {
     CashBookMapping turned = mapping;
     std::swap(turned.money_in, turned.money_out);
     book = read_with(turned);

@@ -50,6 +50,11 @@ struct HeaderWord {
 // order they are tried: a more particular role first, so "Value date" is no date,
 // "Debit/Credit" no money in and "Transaction type" no description of rank 2.
 constexpr HeaderWord kHeaderWords[] = {
+    // The statement's opening balance repeated on every line is no running balance.
+    {"initial balance", GuessRole::None},
+    {"initial_balance", GuessRole::None},
+    {"opening balance", GuessRole::None},
+    {"opening_balance", GuessRole::None},
     {"balance", GuessRole::Balance},
     {"saldo", GuessRole::Balance},
     {"solde", GuessRole::Balance},
@@ -411,8 +416,10 @@ std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t i
   mapping.date = *date.column;
   mapping.date_choices = date.open;
   mapping.description = *description;
-  // A cash book's Dr and Cr, guessed as a bank's, turn where its balance shows them.
-  if (split_sign_by_balance(rows, mapping) == AmountSign::PlusOut) {
+  // Debit and credit columns against every line of the balance are offered the
+  // balance's way round, for the user to confirm.
+  if (mapping_sign_headers(rows, mapping) == SignHeaders::DebitCredit &&
+      split_sign_by_balance(rows, mapping) == AmountSign::PlusOut) {
     std::swap(mapping.money_in, mapping.money_out);
   }
   return mapping;
@@ -458,11 +465,33 @@ std::optional<int> header_date_standing(std::string_view header) {
   return date_standing(word->role, word->rank);
 }
 
+namespace {
+
+bool headed_as_ledger(const Row& header, std::optional<std::size_t> column, GuessRole side) {
+  const HeaderWord* word = header_word(cell_at(header, column));
+  return word && word->ledger && word->role == side;
+}
+
+// A Dr/Cr marker inside an amount cell ("500.00 Dr"), among the sampled rows.
+bool amounts_marked(const Rows& rows, std::size_t header_row, std::optional<std::size_t> column) {
+  const std::size_t end = std::min(rows.size(), header_row + 1 + kSampleRows);
+  for (std::size_t r = header_row + 1; r < end; ++r) {
+    const std::vector<std::string_view> words = split_words(cell_at(rows[r], column));
+    if (words.size() > 1 && direction_of(words.back())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // Debit and credit columns say money in on a bank's statement where a cash book
 // says money out.
 SignHeaders mapping_sign_headers(const Rows& rows, const ColumnMapping& m) {
-  if (m.direction) return SignHeaders::Told;
-  if (m.amount) return SignHeaders::OneColumn;
+  if (m.direction) return SignHeaders::Marker;
+  if (m.amount) {
+    return amounts_marked(rows, m.header_row, m.amount) ? SignHeaders::Marker
+                                                        : SignHeaders::OneColumn;
+  }
   const Row& header = rows[m.header_row];
   for (const auto column : {m.money_in, m.money_out}) {
     const HeaderWord* word = header_word(cell_at(header, column));
@@ -471,9 +500,17 @@ SignHeaders mapping_sign_headers(const Rows& rows, const ColumnMapping& m) {
   return SignHeaders::Told;
 }
 
+AmountSign mapping_own_side(const Rows& rows, const ColumnMapping& m) {
+  const Row& header = rows[m.header_row];
+  const bool turned = headed_as_ledger(header, m.money_in, GuessRole::MoneyOut) ||
+                      headed_as_ledger(header, m.money_out, GuessRole::MoneyIn);
+  return turned ? AmountSign::PlusOut : AmountSign::PlusIn;
+}
+
 namespace {
 
 struct SampledLine {
+  std::string date;
   std::int64_t amount = 0;
   std::optional<std::int64_t> balance;
 };
@@ -482,18 +519,29 @@ struct SampledLine {
 
 std::optional<AmountSign> split_sign_by_balance(const Rows& rows, const ColumnMapping& mapping) {
   if (!mapping.money_in || !mapping.money_out || !mapping.balance) return std::nullopt;
-  std::vector<SampledLine> sampled;
   const std::size_t end = std::min(rows.size(), mapping.header_row + 1 + kSampleRows);
+  DateOrderVote vote;
+  for (std::size_t r = mapping.header_row + 1; r < end; ++r) {
+    vote.add(cell_at(rows[r], mapping.date));
+  }
+  const DateOrder order = vote.order(DateOrder::DayMonthYear);
+  std::vector<SampledLine> sampled;
   for (std::size_t r = mapping.header_row + 1; r < end; ++r) {
     const auto in = read_amount(cell_at(rows[r], mapping.money_in), 2);
     const auto out = read_amount(cell_at(rows[r], mapping.money_out), 2);
     if (!in && !out) continue;
-    sampled.push_back(SampledLine{std::llabs(in.value_or(0)) - std::llabs(out.value_or(0)),
+    sampled.push_back(SampledLine{read_date_in(cell_at(rows[r], mapping.date), order).value_or(""),
+                                  std::llabs(in.value_or(0)) - std::llabs(out.value_or(0)),
                                   read_amount(cell_at(rows[r], mapping.balance), 2)});
   }
-  const BalanceFit fit = balance_fit(std::span<const SampledLine>(sampled));
-  if (fit.plus_in == 0 && fit.plus_out == 0) return std::nullopt;
-  return fit.plus_out > fit.plus_in ? AmountSign::PlusOut : AmountSign::PlusIn;
+  switch (balance_says(std::span<const SampledLine>(sampled))) {
+    case BalanceSays::Agrees:
+      return AmountSign::PlusIn;
+    case BalanceSays::TheOtherWay:
+      return AmountSign::PlusOut;
+    default:
+      return std::nullopt;
+  }
 }
 
 std::optional<ColumnMapping> guess_mapping(const Rows& rows) {
@@ -589,13 +637,9 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
-  const SignReading sign = line_sign(std::span<const Line>(result.lines), mapping.amount_sign,
-                                     mapping_sign_headers(rows, mapping));
-  result.amount_sign_settled = sign.settled;
-  if (sign.sign == AmountSign::PlusOut) {
-    for (Line& line : result.lines) line.amount = -line.amount;
-    summaries.turn_amounts();
-  }
+  apply_sign(line_sign(std::span<const Line>(result.lines), mapping.amount_sign,
+                       mapping_sign_headers(rows, mapping), mapping_own_side(rows, mapping)),
+             result, summaries);
   summaries.give_balances(result);
   check_balances(result, line_rows, raws);
   summaries.check_lines(result);

@@ -120,6 +120,9 @@ struct ReaderResult {
   // has, or debit and credit columns may be a bank's or a cash book's; they were
   // read plus in (a bank's debit as money out), for the user to confirm.
   bool amount_sign_settled = true;
+  // The running balance is an amount owed (a card's, a loan's): it rises with money
+  // out. The lines are read by their columns and the balances given as money held.
+  bool balance_owed = false;
   // Not settled: two date columns nothing in the file tells apart; the first was
   // taken, for the user to say which dates the lines.
   bool line_date_settled = true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "importers/reading.hpp"
+#include "importers/summary_rows.hpp"
 
 namespace tavoro::importers {
 namespace {
@@ -126,6 +127,21 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
     choice.open.push_back(columns[i].candidate.column);
   }
   return choice;
+}
+
+void apply_sign(const SignReading& sign, ReaderResult& result, SummaryRows& summaries) {
+  result.amount_sign_settled = sign.settled;
+  result.balance_owed = sign.balance_owed;
+  if (sign.sign == AmountSign::PlusOut) {
+    for (Line& line : result.lines) line.amount = -line.amount;
+    summaries.turn_amounts();
+  }
+  if (sign.balance_owed) {
+    for (Line& line : result.lines) {
+      if (line.balance) line.balance = -*line.balance;
+    }
+    summaries.turn_balances();
+  }
 }
 
 }  // namespace tavoro::importers

@@ -57,60 +57,108 @@ bool names_statement_date(std::string_view header);
 
 // ---- a line's sign --------------------------------------------------------------------
 
-// How many neighbouring lines a plus-in reading of the amounts carries from one
-// running balance to the next, and how many the opposite reading does; the lines
-// may run oldest first or newest first.
-struct BalanceFit {
-  std::size_t plus_in = 0;
-  std::size_t plus_out = 0;
+// The order a file's lines run in, as their own dates show it: a file whose dates
+// both rise and fall, or never move, shows none.
+enum class LinesRun { OldestFirst, NewestFirst, Unshown };
+
+template <class Item>
+LinesRun lines_run(std::span<const Item> items) {
+  bool rises = false;
+  bool falls = false;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    rises = rises || items[i - 1].date < items[i].date;
+    falls = falls || items[i - 1].date > items[i].date;
+  }
+  if (rises == falls) return LinesRun::Unshown;
+  return rises ? LinesRun::OldestFirst : LinesRun::NewestFirst;
+}
+
+// What the running balance says of the amounts as read, taken from one line to the
+// next in the order the lines' dates run (either order where they show none).
+enum class BalanceSays {
+  // It moves with the amounts on some lines and against them on none.
+  Agrees,
+  // It moves against the amounts on every line, as a card's or a loan's balance,
+  // an amount owed, does.
+  TheOtherWay,
+  // A balance that fits neither reading on every line.
+  Breaks,
+  // No two neighbouring lines with a balance.
+  Nothing,
 };
 
-// Lines or cash book rows: anything with a signed `amount` and an optional `balance`.
+// What the balance says of the amounts once they are turned.
+inline BalanceSays turned(BalanceSays says) {
+  if (says == BalanceSays::Agrees) return BalanceSays::TheOtherWay;
+  if (says == BalanceSays::TheOtherWay) return BalanceSays::Agrees;
+  return says;
+}
+
 template <class Item>
-BalanceFit balance_fit(std::span<const Item> items) {
-  BalanceFit fit;
+BalanceSays balance_says(std::span<const Item> items) {
+  const LinesRun run = lines_run(items);
+  std::size_t with = 0;
+  std::size_t against = 0;
+  std::size_t neither = 0;
   for (std::size_t i = 1; i < items.size(); ++i) {
     if (!items[i - 1].balance || !items[i].balance) continue;
     const std::int64_t later = *items[i].balance - *items[i - 1].balance;
-    if (later == items[i].amount || -later == items[i - 1].amount) ++fit.plus_in;
-    if (later == -items[i].amount || -later == -items[i - 1].amount) ++fit.plus_out;
+    const bool oldest_first = run != LinesRun::NewestFirst;
+    const bool newest_first = run != LinesRun::OldestFirst;
+    const bool fits_with = (oldest_first && later == items[i].amount) ||
+                           (newest_first && -later == items[i - 1].amount);
+    const bool fits_against = (oldest_first && later == -items[i].amount) ||
+                              (newest_first && -later == -items[i - 1].amount);
+    if (fits_with && !fits_against) ++with;
+    if (fits_against && !fits_with) ++against;
+    if (!fits_with && !fits_against) ++neither;
   }
-  return fit;
+  if (with > 0 && against == 0) return BalanceSays::Agrees;
+  if (against > 0 && with == 0 && neither == 0) return BalanceSays::TheOtherWay;
+  return with + against + neither > 0 ? BalanceSays::Breaks : BalanceSays::Nothing;
 }
 
-// What the columns' headers say of a plus amount when no balance shows it.
+// What the columns' headers say of a line's direction.
 enum class SignHeaders {
-  // Money in and out, deposits and withdrawals, or a Dr/Cr marker beside one
-  // amount (a bank's: Dr is money out): read as they stand.
+  // They name a side (money in and out, paid in and out, deposits and
+  // withdrawals, receipts and payments): read as they stand.
   Told,
   // One signed column: plus is money in, unless most amounts are plus, as on a
-  // card's statement, when the user confirms.
+  // card's statement, and no balance shows which, when the user confirms.
+  // A balance against every sign is asked about, as a card's export.
   OneColumn,
-  // Debit and credit columns: a bank's debit is money out, a cash book's money in;
-  // read as a bank's until the user confirms.
+  // Debit and credit columns, whose sides are the import's own: a bank's debit is
+  // money out, a cash book's money in; the user confirms where no balance shows.
   DebitCredit,
+  // A Dr/Cr marker beside one amount or inside it, read by the import's own side.
+  Marker,
 };
 
 struct SignReading {
   AmountSign sign = AmountSign::PlusIn;
   bool settled = true;
+  // The balance moves against every line as read: it is an amount owed (a card, a
+  // loan), so money held is its negative.
+  bool balance_owed = false;
 };
 
-// The user's word; else the running balances, where they show one way; else the
-// headers. PlusOut: every amount as read is turned.
+// The user's word; else the headers, `own` the way the import's own side reads
+// the amounts as given (PlusOut: a debit was read as money in). The balance only
+// answers what the headers leave open: a debit and credit read against every line
+// of it is asked, the balance's side offered first. PlusOut: every amount as read
+// is turned.
 template <class Item>
 SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> given,
-                      SignHeaders headers) {
-  if (given) return SignReading{*given, true};
-  const BalanceFit fit = balance_fit(items);
-  if (fit.plus_in > 0 || fit.plus_out > 0) {
-    return SignReading{fit.plus_out > fit.plus_in ? AmountSign::PlusOut : AmountSign::PlusIn, true};
-  }
+                      SignHeaders headers, AmountSign own = AmountSign::PlusIn) {
+  const BalanceSays says = balance_says(items);
+  const auto owed_when = [&](AmountSign sign, bool settled) {
+    const BalanceSays of_sign = sign == AmountSign::PlusOut ? turned(says) : says;
+    return SignReading{sign, settled, of_sign == BalanceSays::TheOtherWay};
+  };
+  if (given) return owed_when(*given, true);
   switch (headers) {
     case SignHeaders::Told:
-      return SignReading{};
-    case SignHeaders::DebitCredit:
-      return SignReading{AmountSign::PlusIn, false};
+      return owed_when(AmountSign::PlusIn, true);
     case SignHeaders::OneColumn: {
       std::size_t plus = 0;
       std::size_t minus = 0;
@@ -118,17 +166,41 @@ SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> giv
         if (item.amount > 0) ++plus;
         if (item.amount < 0) ++minus;
       }
-      return SignReading{AmountSign::PlusIn, plus <= minus};
+      // A balance against every sign is a card's own way round (spending plus):
+      // asked, the balance's way offered first.
+      if (says == BalanceSays::TheOtherWay) return SignReading{AmountSign::PlusOut, false, false};
+      return owed_when(AmountSign::PlusIn, says == BalanceSays::Agrees || plus <= minus);
+    }
+    case SignHeaders::DebitCredit:
+    case SignHeaders::Marker: {
+      const BalanceSays of_own = own == AmountSign::PlusOut ? turned(says) : says;
+      if (of_own == BalanceSays::TheOtherWay) {
+        const AmountSign other =
+            own == AmountSign::PlusIn ? AmountSign::PlusOut : AmountSign::PlusIn;
+        return SignReading{other, false, false};
+      }
+      return owed_when(own, headers == SignHeaders::Marker || of_own != BalanceSays::Nothing);
     }
   }
   return SignReading{};
 }
 
+class SummaryRows;
+
+// The reading onto a table's lines and the summary rows read with them: amounts
+// turned where it says so, an amount owed given as money held.
+void apply_sign(const SignReading& sign, ReaderResult& result, SummaryRows& summaries);
+
 // What the mapped columns' headers say of the sign (the guessed mapping's words).
 SignHeaders mapping_sign_headers(const Rows& rows, const ColumnMapping& mapping);
 
-// Split money columns as their running balance shows them: PlusOut when the column
-// mapped as money in goes out; none without split columns and a balance that shows.
+// The way the import's own side reads the mapped amounts: PlusOut where the column
+// mapped as money in is headed as a bank's debit, or money out as its credit.
+AmountSign mapping_own_side(const Rows& rows, const ColumnMapping& mapping);
+
+// Split money columns as their running balance shows them, taken in the order of
+// their dates: PlusOut when it goes against the mapping on every line; none without
+// split columns and a balance that shows.
 std::optional<AmountSign> split_sign_by_balance(const Rows& rows, const ColumnMapping& mapping);
 
 }  // namespace tavoro::importers

@@ -305,5 +305,133 @@ TEST(LineRules, DebitAndCreditWithoutABalanceAreConfirmed) {
   EXPECT_FALSE(guess_sheet_mapping(named)->sides_untold);
 }
 
+// The sign rule's table, each statement read by the pack's layout that takes it
+// (where one does) and by its guessed columns: what the headers say of a side
+// against what the running balance does in the order the lines' dates run.
+struct SignCase {
+  const char* name;
+  const char* csv;
+  std::vector<std::int64_t> amounts;
+  bool settled = true;
+  bool owed = false;
+  bool breaks = false;  // the balance doesn't add up somewhere
+};
+
+void expect_sign(const SignCase& c, const std::string& reader, const ReaderResult& read) {
+  SCOPED_TRACE(reader);
+  std::vector<std::int64_t> amounts;
+  for (const Line& line : read.lines) amounts.push_back(line.amount);
+  EXPECT_EQ(amounts, c.amounts) << to_json(read).dump();
+  EXPECT_EQ(read.amount_sign_settled, c.settled);
+  EXPECT_EQ(read.balance_owed, c.owed);
+  const bool breaks = std::ranges::any_of(read.issues, [](const Issue& issue) {
+    return issue.message.find("balance doesn't add up") != std::string::npos;
+  });
+  EXPECT_EQ(breaks, c.breaks) << to_json(read).dump();
+}
+
+// A card's purchases raise what is owed on it; the payment lowers it.
+const std::vector<std::int64_t> kCardMonth = {-450000, -300000, 1000000, -120000};
+const std::vector<std::int64_t> kBankMonth = {-450000, 1000000};
+
+TEST(LineRules, HeadersThatNameASideDecideAndTheBalanceAnswersOnlyWhatTheyLeaveOpen) {
+  const SignCase cases[] = {
+      {"money out and in, a balance that agrees",
+       "Date,Details,Money Out,Money In,Balance\n03/03/2025,Naivas,4500.00,,5500.00\n"
+       "12/03/2025,Salary,,10000.00,15500.00\n",
+       kBankMonth},
+      {"money out and in, a card's balance owed",
+       "Date,Details,Money Out,Money In,Outstanding Balance\n"
+       "03/03/2025,Naivas Westlands,4500.00,,14500.00\n05/03/2025,Shell,3000.00,,17500.00\n"
+       "12/03/2025,Payment - thank you,,10000.00,7500.00\n20/03/2025,Java,1200.00,,8700.00\n",
+       kCardMonth, true, true},
+      {"withdrawals and deposits, a loan's balance owed",
+       "Date,Particulars,Withdrawals,Deposits,Balance\n03/03/2025,Naivas,4500.00,,14500.00\n"
+       "05/03/2025,Shell,3000.00,,17500.00\n12/03/2025,Repayment,,10000.00,7500.00\n"
+       "20/03/2025,Java,1200.00,,8700.00\n",
+       kCardMonth, true, true},
+      {"withdrawal and deposit, a balance written before each line, newest first",
+       "Date,Description,Withdrawal,Deposit,Balance\n12/03/2025,Salary,,10000.00,5500.00\n"
+       "03/03/2025,Naivas,4500.00,,10000.00\n",
+       {1000000, -450000},
+       true,
+       false,
+       true},
+      {"withdrawal and deposit, a balance that never moves, oldest first",
+       "Date,Description,Withdrawal,Deposit,Balance\n01/03/2025,Opening deposit,,10000.00,100\n"
+       "03/03/2025,Naivas,4500.00,,100\n",
+       {1000000, -450000},
+       true,
+       false,
+       true},
+      {"a signed amount, a balance that agrees",
+       "Date,Description,Amount,Balance\n03/03/2025,Naivas,-4500.00,5500.00\n"
+       "12/03/2025,Salary,10000.00,15500.00\n",
+       kBankMonth},
+      {"a signed amount against every line of its balance: asked, the balance's way first",
+       "Date,Description,Amount,Balance\n03/03/2025,Naivas,4500.00,5500.00\n"
+       "12/03/2025,Salary,-10000.00,15500.00\n",
+       kBankMonth, false},
+      {"a Dr/Cr marker, a balance that agrees",
+       "Date,Description,Amount,Dr/Cr,Balance\n03/03/2025,Naivas,4500.00,Dr,5500.00\n"
+       "12/03/2025,Salary,10000.00,Cr,15500.00\n",
+       kBankMonth},
+      {"a Dr/Cr marker against every line of its balance: asked, the balance's way first",
+       "Date,Description,Amount,Dr/Cr,Balance\n03/03/2025,Sales,4500.00,Dr,14500.00\n"
+       "12/03/2025,Rent,10000.00,Cr,4500.00\n",
+       {450000, -1000000},
+       false},
+      {"a Dr/Cr marker and no balance: a bank's Dr is money out",
+       "Date,Description,Amount,Dr/Cr\n03/03/2025,Naivas,4500.00,Dr\n"
+       "12/03/2025,Salary,10000.00,Cr\n",
+       kBankMonth},
+      {"Dr and Cr inside the amount, a balance that agrees",
+       "Date,Description,Amount,Balance\n03/03/2025,Naivas,4500.00 Dr,5500.00\n"
+       "12/03/2025,Salary,10000.00 Cr,15500.00\n",
+       kBankMonth},
+      {"Dr and Cr inside the amount against every line of its balance",
+       "Date,Description,Amount,Balance\n03/03/2025,Sales,4500.00 Dr,14500.00\n"
+       "12/03/2025,Rent,10000.00 Cr,4500.00\n",
+       {450000, -1000000},
+       false},
+      {"debit and credit columns, a bank's balance",
+       "Date,Description,Debit,Credit,Balance\n03/03/2025,Naivas,4500.00,,5500.00\n"
+       "12/03/2025,Salary,,10000.00,15500.00\n",
+       kBankMonth},
+      {"debit and credit columns, a card's balance owed: asked, the balance's way first",
+       "Date,Description,Debit,Credit,Balance\n03/03/2025,Naivas,4500.00,,14500.00\n"
+       "05/03/2025,Shell,3000.00,,17500.00\n12/03/2025,Payment,,10000.00,7500.00\n"
+       "20/03/2025,Java,1200.00,,8700.00\n",
+       {450000, 300000, -1000000, 120000},
+       false},
+  };
+  for (const SignCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rows rows = parse_csv(c.csv).value();
+    if (const auto by_pack = read_by_pack(rows); by_pack && by_pack->second.amount_sign_settled) {
+      expect_sign(c, by_pack->first, by_pack->second);
+    }
+    const auto mapping = guess_mapping(rows);
+    ASSERT_TRUE(mapping.has_value());
+    expect_sign(c, "the guess",
+                rows_to_statement(rows, *mapping, Currency{}, kGenericTableSource).value());
+  }
+}
+
+// A balance owed is given as money held, so the statement's own balances still
+// chain: what was owed before the first line, and after the last.
+TEST(LineRules, ABalanceOwedIsGivenAsMoneyHeld) {
+  const Rows rows = parse_csv(
+                        "Date,Details,Money Out,Money In,Outstanding Balance\n"
+                        "03/03/2025,Naivas Westlands,4500.00,,14500.00\n"
+                        "12/03/2025,Payment - thank you,,10000.00,4500.00\n")
+                        .value();
+  const ReaderResult read = read_by_guess(rows);
+  EXPECT_TRUE(read.balance_owed);
+  EXPECT_EQ(read.opening_balance, -1000000);
+  EXPECT_EQ(read.closing_balance, -450000);
+  EXPECT_EQ(read.lines[0].balance, -1450000);
+}
+
 }  // namespace
 }  // namespace tavoro::importers

@@ -231,6 +231,10 @@ core::WrittenJson reader_result_text(const ReaderResult& result) {
     out.key("amountSignSettled");
     out.boolean(false);
   }
+  if (result.balance_owed) {
+    out.key("balanceOwed");
+    out.boolean(true);
+  }
   if (!result.line_date_settled) {
     out.key("lineDateSettled");
     out.boolean(false);

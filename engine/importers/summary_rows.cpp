@@ -114,6 +114,12 @@ void SummaryRows::turn_amounts() {
   }
 }
 
+void SummaryRows::turn_balances() {
+  for (Entry& entry : entries_) {
+    if (entry.figures.balance) entry.figures.balance = -*entry.figures.balance;
+  }
+}
+
 void SummaryRows::give_balances(ReaderResult& result) {
   const std::size_t lines = result.lines.size();
   // An unnamed balance row stands at one end of the lines: the older end is the

@@ -34,6 +34,8 @@ class SummaryRows {
            SummaryFigures figures);
   // Amounts read the other way round: the rows' turn with the lines'.
   void turn_amounts();
+  // Balances that are an amount owed, as money held: each its negative.
+  void turn_balances();
   // The file's opening and closing balances onto the result, before the running
   // balance is checked.
   void give_balances(ReaderResult& result);

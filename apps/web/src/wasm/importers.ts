@@ -66,6 +66,8 @@ export interface ReaderResult {
   dateOrderSettled?: boolean;
   /** False when nothing in the file said which way its amounts go: one amount column's plus may mean money out (a card's statement), or Dr and Cr columns may be a bank's or a cash book's. */
   amountSignSettled?: boolean;
+  /** True when the running balance is an amount owed (a card's, a loan's): the lines are read by their columns and the balances given as money held. */
+  balanceOwed?: boolean;
   /** False when two date columns stand that nothing in the file tells apart. */
   lineDateSettled?: boolean;
 }

@@ -10,7 +10,7 @@ import type { ReadDone } from "./readers";
 import type { ImportStatementResult } from "./result";
 import { balancePrefill, importArgs, readBalances, statementHash, type ImportStatementInput } from "./save";
 import { statementDates, summarise } from "./summary";
-import { BALANCES_MISSING, CHOOSE_ACCOUNT, MONEY_CODES_FULL } from "./texts";
+import { BALANCE_OWED, BALANCES_MISSING, CHOOSE_ACCOUNT, MONEY_CODES_FULL } from "./texts";
 import { messageOf, Figure } from "./screen-parts";
 
 export function AccountStepView({
@@ -115,6 +115,11 @@ export function AccountStepView({
           <Figure label="Money in" value={money(summary.moneyIn)} />
           <Figure label="Money out" value={money(summary.moneyOut)} />
         </dl>
+        {done.result.balanceOwed && (
+          <Alert variant="info">
+            <AlertDescription data-testid="balance-owed">{BALANCE_OWED}</AlertDescription>
+          </Alert>
+        )}
         {summary.balanceWarnings > 0 && (
           <Alert variant="warning">
             <AlertDescription>{BALANCES_MISSING}</AlertDescription>

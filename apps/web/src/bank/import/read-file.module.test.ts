@@ -67,14 +67,25 @@ describe("the import page's read of a statement file", () => {
     expect(step).toMatchObject({ step: "mapping", guess: { date: 0 }, dateColumnQuestion: [0, 1] });
   });
 
-  it("reads a Dr/Cr cash book the way its balance goes, and asks where no balance shows", async () => {
+  it("asks which side a Dr/Cr statement's money in is on, the balance's side offered first, and a bank's where no balance shows", async () => {
     const book = "Date,Particulars,Dr,Cr,Balance\n01/03/2025,Bal b/f,,,1000.00\n02/03/2025,Sales,500.00,,1500.00\n03/03/2025,Rent,,200.00,1300.00\n";
-    expect(dated(await read(book)).lines).toEqual([
-      ["2025-03-02", 50_000],
-      ["2025-03-03", -20_000],
-    ]);
+    expect(await read(book)).toMatchObject({ step: "mapping", guess: { moneyIn: 2, moneyOut: 3 }, signQuestion: true });
     const unbalanced = await read("Date,Narration,Dr,Cr\n02/03/2025,Sales,500.00,\n03/03/2025,Rent,,200.00\n");
     expect(unbalanced).toMatchObject({ step: "mapping", guess: { moneyIn: 3, moneyOut: 2 }, signQuestion: true });
+  });
+
+  it("reads a card's statement by its Money Out and Money In headers and says its balance is an amount owed", async () => {
+    const card =
+      "Date,Details,Money Out,Money In,Outstanding Balance\n03/03/2025,Naivas Westlands,4500.00,,14500.00\n05/03/2025,Shell,3000.00,,17500.00\n" +
+      "12/03/2025,Payment - thank you,,10000.00,7500.00\n20/03/2025,Java,1200.00,,8700.00\n";
+    const step = await read(card);
+    expect(dated(step).lines).toEqual([
+      ["2025-03-03", -450_000],
+      ["2025-03-05", -300_000],
+      ["2025-03-12", 1_000_000],
+      ["2025-03-20", -120_000],
+    ]);
+    expect(step).toMatchObject({ done: { result: { balanceOwed: true, issues: [] } } });
   });
 
   it("reads 1,250 as 1.25 in a file whose decimal mark is the comma", async () => {

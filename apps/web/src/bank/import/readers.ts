@@ -249,15 +249,15 @@ export function readTable(request: TableRequest): TableOutcome {
 function readHeldRows(request: TableRequest, held: HeldRows): TableOutcome {
   const { rows, picked, readers, currency, given, saved, dateOrder } = request;
   const input: ReaderInput = { kind: "rows", rows: held };
-  // A reader that cannot tell which of two date columns dates the lines leaves the
-  // question to the column mapper.
+  // A reader that cannot tell which of two date columns dates the lines, or which
+  // side its debits are on, leaves the question to the column mapper.
   let untold: StatementReader | null = null;
   if (!given) {
     for (const reader of candidateReaders(input, picked, readers)) {
       if (!reader.accepts.includes("csv") && !reader.accepts.includes("xlsx")) continue;
       const result = reader.parse(input, currency);
       if (result.lines.length === 0) continue;
-      if (result.lineDateSettled !== false) return { done: { reader, result, shownAs: result.detected ?? reader.label } };
+      if (result.lineDateSettled !== false && result.amountSignSettled !== false) return { done: { reader, result, shownAs: result.detected ?? reader.label } };
       untold ??= reader;
     }
   }

@@ -13,6 +13,7 @@ export const CHOOSE_ACCOUNT = "Choose an account first.";
 export const MONEY_CODES_FULL = "Every money account code from 1040 to 1099 is taken. Choose one of your accounts instead.";
 export const BAD_BALANCES = "Enter valid opening and closing balances";
 export const NOTHING_NEW = "Nothing new: every transaction in this file was imported before.";
+export const BALANCE_OWED = "The balance on this statement is an amount owed, as on a card or a loan: it rises with money out. Each transaction is read by its column.";
 export const BALANCES_MISSING = "Some balances on the statement don't add up — a page may be missing. Check you have the full statement.";
 export const START_MOVED_NOTE = "Books start date changed";
 export const REVIEW_NOT_OPEN =
