@@ -102,6 +102,12 @@ constexpr HeaderWord kHeaderWords[] = {
     {"nature de l'op\u00e9ration", GuessRole::Description, 3},
     {"tipo", GuessRole::Description, 3},
     // A card's posting date follows the day the money moved, which the line keeps.
+    {"transaction dt", GuessRole::Date},
+    {"txn dt", GuessRole::Date},
+    {"trans dt", GuessRole::Date},
+    {"tran dt", GuessRole::Date},
+    {"booking dt", GuessRole::Date},
+    {"posting dt", GuessRole::Date, 1},
     {"posting date", GuessRole::Date, 1},
     {"post date", GuessRole::Date, 1},
     {"date posted", GuessRole::Date, 1},
@@ -456,6 +462,11 @@ Status check_mapping(const Rows& rows, const ColumnMapping& m) {
 }
 
 }  // namespace
+
+bool names_value_date(std::string_view header) {
+  const HeaderWord* word = header_word(header);
+  return word && word->role == GuessRole::ValueDate;
+}
 
 std::optional<int> header_date_standing(std::string_view header) {
   const HeaderWord* word = header_word(header);

@@ -15,6 +15,9 @@ namespace {
 // The rows a date column is judged by, as the guessed mapping samples a table.
 constexpr std::size_t kSampledRows = 50;
 
+constexpr auto kPlainDateWords =
+    std::to_array<std::string_view>({"date", "datum", "fecha", "data", "dt"});
+
 constexpr auto kStatementDateWords =
     std::to_array<std::string_view>({"statement", "period", "print", "generated", "report",
                                      "run date", "as at", "as of", "start date", "end date"});
@@ -37,6 +40,9 @@ bool starts_a_word(std::string_view cell, std::string_view word) {
 struct DateColumn {
   DateCandidate candidate;
   bool statement = false;
+  bool value_date = false;
+  // Headed by the bare word for a date, which says nothing of which date it is.
+  bool plain = false;
   std::size_t dates = 0;
   std::size_t filled = 0;
   std::set<std::string> days;
@@ -67,9 +73,25 @@ DateColumn date_column(const Rows& rows, std::size_t header_row, DateCandidate c
     out.read.push_back(std::move(day));
   }
   if (header_row < rows.size() && candidate.column < rows[header_row].size()) {
-    out.statement = names_statement_date(rows[header_row][candidate.column]);
+    const std::string& header = rows[header_row][candidate.column];
+    out.statement = names_statement_date(header);
+    out.value_date = names_value_date(header);
+    out.plain = std::ranges::find(kPlainDateWords, header_text(header)) != kPlainDateWords.end();
   }
   return out;
+}
+
+bool moves(const DateColumn& c) {
+  return c.days.size() > 1;
+}
+
+// Whether the headers and the dates say which of two columns is the line's own: a
+// statement's date from a line's, or a standing from another, unless one is a bare
+// "Date" and neither moves, when nothing shows which it is.
+bool told_apart(const DateColumn& a, const DateColumn& b) {
+  if (a.statement != b.statement) return true;
+  if (a.candidate.standing == b.candidate.standing) return false;
+  return moves(a) || moves(b) || (!a.plain && !b.plain);
 }
 
 bool differ(const DateColumn& a, const DateColumn& b) {
@@ -106,6 +128,12 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
     columns.push_back(date_column(rows, header_row, candidate));
   }
   if (std::ranges::any_of(columns, mostly_dates)) std::erase_if(columns, std::not_fn(mostly_dates));
+  // A value date is when the money cleared: where the line's own date stands, it
+  // never dates the line, however few days that date shows.
+  if (std::ranges::any_of(columns,
+                          [](const DateColumn& c) { return !c.value_date && !c.statement; })) {
+    std::erase_if(columns, [](const DateColumn& c) { return c.value_date; });
+  }
   std::size_t most_days = 0;
   for (const DateColumn& c : columns) most_days = std::max(most_days, c.days.size());
   for (DateColumn& c : columns) {
@@ -122,7 +150,7 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
   const DateColumn& best = columns.front();
   choice.column = best.candidate.column;
   for (std::size_t i = 1; i < columns.size(); ++i) {
-    if (before(best, columns[i]) || !differ(best, columns[i])) continue;
+    if (told_apart(best, columns[i]) || !differ(best, columns[i])) continue;
     if (choice.open.empty()) choice.open.push_back(best.candidate.column);
     choice.open.push_back(columns[i].candidate.column);
   }

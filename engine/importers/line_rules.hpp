@@ -34,10 +34,11 @@ struct LineDateChoice {
 // The lines' date column among the candidates. A column is the statement's own
 // when its header names the statement or its period, or when it stays on one day
 // (or turns over once, as a statement drawn up across midnight) while another
-// moves with the lines; it is taken only when no other stands. Of the rest the
-// lowest standing is taken; two of that standing whose dates differ on a row
-// leave the choice open. Candidates whose cells are mostly no dates count only
-// when no other does.
+// moves with the lines; it is taken only when no other stands. A value date is
+// taken only when no column of the line's own date stands. Of the rest the lowest
+// standing is taken; two of that standing whose dates differ on a row leave the
+// choice open, and so do a bare "Date" and another date column when neither moves. Candidates whose
+// cells are mostly no dates count only when no other does.
 LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
                                 std::span<const DateCandidate> candidates);
 
@@ -50,6 +51,9 @@ std::optional<int> header_date_standing(std::string_view header);
 // "31/03/2025" settles its lines' "02/03/2025").
 std::vector<std::size_t> date_order_columns(const Row& header,
                                             std::optional<std::size_t> line_date);
+
+// A header of the day a line's money cleared ("Value Date", "Valuta").
+bool names_value_date(std::string_view header);
 
 // A header of a date of the statement rather than of its lines: the day it was
 // drawn up or printed, its period's first or last day.

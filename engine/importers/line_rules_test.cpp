@@ -433,5 +433,149 @@ TEST(LineRules, ABalanceOwedIsGivenAsMoneyHeld) {
   EXPECT_EQ(read.lines[0].balance, -1450000);
 }
 
+// A busy fortnight as a Kenyan layout prints it: lines on two days, two of them
+// cheques whose value dates fall two and three days later, and no statement date.
+struct Cleared {
+  const char* day;
+  const char* value_day;
+  const char* out;
+  const char* in;
+  const char* balance;
+};
+
+constexpr Cleared kClearing[] = {
+    {"17/01/2025", "17/01/2025", "1000.00", "", "9000.00"},
+    {"17/01/2025", "20/01/2025", "", "2500.00", "11500.00"},
+    {"18/01/2025", "21/01/2025", "", "700.00", "12200.00"},
+    {"18/01/2025", "18/01/2025", "200.00", "", "12000.00"},
+};
+
+Rows value_dated_rows(const Layout& layout, std::string_view month) {
+  Rows rows;
+  if (*layout.title != '\0') rows.push_back({layout.title});
+  Row header;
+  std::stringstream names(layout.header);
+  for (std::string name; std::getline(names, name, ',');) header.push_back(name);
+  rows.push_back(header);
+  for (const Cleared& c : kClearing) {
+    Row row;
+    for (const char* kind = layout.cells; *kind != '\0'; ++kind) {
+      std::string day = *kind == 'V' ? c.value_day : c.day;
+      if (*kind == 'L' || *kind == 'V') {
+        row.push_back(day.replace(3, 2, month));
+        continue;
+      }
+      switch (*kind) {
+        case 'T':
+          row.emplace_back(*c.out != '\0' ? "Rent" : "Cheque deposit");
+          break;
+        case 'R':
+          row.emplace_back("FT25017");
+          break;
+        case 'O':
+          row.emplace_back(c.out);
+          break;
+        case 'I':
+          row.emplace_back(c.in);
+          break;
+        default:
+          row.emplace_back(c.balance);
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void expect_dated_by_the_line(const ReaderResult& read, std::string_view month) {
+  std::vector<std::string> dates;
+  for (const Line& line : read.lines) dates.push_back(line.date);
+  const std::string m(month);
+  EXPECT_EQ(dates, (std::vector<std::string>{"2025-" + m + "-17", "2025-" + m + "-17",
+                                             "2025-" + m + "-18", "2025-" + m + "-18"}))
+      << to_json(read).dump();
+  EXPECT_TRUE(read.line_date_settled);
+}
+
+// Where the line's own date stands, its value date never dates it: not by the
+// pack's layout, not by the guess, not by the guess remembered for next month.
+TEST(LineRules, AValueDateNeverDatesALineWhereItsOwnDateStands) {
+  std::size_t layouts = 0;
+  for (const Layout& layout : kKenyanLayouts) {
+    if (std::string_view(layout.cells).find('V') == std::string_view::npos) continue;
+    ++layouts;
+    SCOPED_TRACE(layout.header);
+    const Rows january = value_dated_rows(layout, "01");
+    const auto by_pack = read_by_pack(january);
+    ASSERT_TRUE(by_pack.has_value());
+    EXPECT_EQ(by_pack->first, layout.id);
+    expect_dated_by_the_line(by_pack->second, "01");
+    const auto mapping = guess_mapping(january);
+    ASSERT_TRUE(mapping.has_value());
+    EXPECT_TRUE(mapping->date_choices.empty());
+    expect_dated_by_the_line(
+        rows_to_statement(january, *mapping, Currency{}, kGenericTableSource).value(), "01");
+    ColumnMapping remembered = *mapping;
+    remembered.date_choices.clear();
+    expect_dated_by_the_line(rows_to_statement(value_dated_rows(layout, "02"), remembered,
+                                               Currency{}, kGenericTableSource)
+                                 .value(),
+                             "02");
+  }
+  EXPECT_EQ(layouts, 12U);
+}
+
+// Two date columns whose headers do not say which is the line's, neither moving:
+// the user is asked. Where a header says, or one column moves, nobody is.
+TEST(LineRules, DateColumnsNothingTellsApartAsk) {
+  const struct {
+    const char* csv;
+    std::vector<std::size_t> choices;
+    const char* first_date;
+  } cases[] = {
+      {"Date,Posting Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
+       "31/01/2025,15/01/2025,Shell,-300.00\n",
+       {0, 1},
+       "2025-01-31"},
+      {"Date,Date Posted,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
+       "31/01/2025,15/01/2025,Shell,-300.00\n",
+       {0, 1},
+       "2025-01-31"},
+      {"Date,Txn Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
+       "31/01/2025,15/01/2025,Shell,-300.00\n",
+       {0, 1},
+       "2025-01-31"},
+      {"Date,Booking Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
+       "31/01/2025,15/01/2025,Shell,-300.00\n",
+       {0, 1},
+       "2025-01-31"},
+      // A card's posting date follows the day the money moved.
+      {"Transaction Date,Posting Date,Description,Amount\n15/01/2025,17/01/2025,Naivas,-450.00\n"
+       "15/01/2025,17/01/2025,Shell,-300.00\n",
+       {},
+       "2025-01-15"},
+      // The plain date moves with the lines; the posting date stays.
+      {"Date,Posting Date,Description,Amount\n14/01/2025,31/01/2025,Naivas,-450.00\n"
+       "15/01/2025,31/01/2025,Shell,-300.00\n16/01/2025,31/01/2025,Java,-20.00\n",
+       {},
+       "2025-01-14"},
+      {"Transaction Dt,Description,Amount\n15/01/2025,Naivas,-450.00\n", {}, "2025-01-15"},
+      {"Value Dt,Transaction Dt,Description,Amount\n17/01/2025,15/01/2025,Naivas,-450.00\n",
+       {},
+       "2025-01-15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    const Rows rows = parse_csv(c.csv).value();
+    const auto mapping = guess_mapping(rows);
+    ASSERT_TRUE(mapping.has_value());
+    EXPECT_EQ(mapping->date_choices, c.choices);
+    const ReaderResult read =
+        rows_to_statement(rows, *mapping, Currency{}, kGenericTableSource).value();
+    ASSERT_FALSE(read.lines.empty());
+    EXPECT_EQ(read.lines[0].date, c.first_date);
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::importers
