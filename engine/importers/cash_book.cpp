@@ -32,9 +32,10 @@ Status check_cash_mapping(const CashBookMapping& m) {
   if (m.amount.has_value() == split || (!split && (m.money_in || m.money_out))) return invalid();
   if (!m.description && !m.category && !m.counterparty) return invalid();
   if (m.direction == CashDirection::Category && (!m.amount || !m.category)) return invalid();
+  if (m.marker && !m.amount) return invalid();
   std::vector<std::size_t> used = {m.date};
   for (const auto& column : {m.description, m.amount, m.money_in, m.money_out, m.balance,
-                             m.reference, m.category, m.counterparty}) {
+                             m.reference, m.category, m.counterparty, m.marker}) {
     if (column) used.push_back(*column);
   }
   std::ranges::sort(used);
@@ -73,11 +74,25 @@ struct RowMoney {
   std::optional<std::int64_t> amount;
 };
 
+// The side a row's Dr/Cr marker gives, in its column or after the amount: a cash
+// book's Dr is money in, where a bank's statement has it out.
+std::optional<bool> marked_in(const Row& row, const CashBookMapping& m) {
+  if (const auto bank_in = direction_of(cell_of(row, m.marker))) return !*bank_in;
+  const std::vector<std::string_view> words = split_words(cell_of(row, m.amount));
+  if (words.size() < 2) return std::nullopt;
+  if (const auto bank_in = direction_of(words.back())) return !*bank_in;
+  return std::nullopt;
+}
+
 RowMoney row_money(const Row& row, const CashBookMapping& m, int exponent, DecimalMark mark) {
   RowMoney money;
   if (m.amount) {
     const MoneyCell one = money_cell(cell_of(row, m.amount), exponent, mark);
-    return RowMoney{one.given, one.digits, one.value};
+    std::optional<std::int64_t> value = one.value;
+    if (const auto in = marked_in(row, m); in && value) {
+      value = *in ? std::llabs(*value) : -std::llabs(*value);
+    }
+    return RowMoney{one.given, one.digits, value};
   }
   const MoneyCell in = money_cell(cell_of(row, m.money_in), exponent, mark);
   const MoneyCell out = money_cell(cell_of(row, m.money_out), exponent, mark);

@@ -36,6 +36,9 @@ struct CashBookMapping {
   std::optional<std::size_t> reference;
   std::optional<std::size_t> category;
   std::optional<std::size_t> counterparty;
+  // A column saying whether the amount is Dr or Cr, beside one amount column; a
+  // cash book's Dr is money in. "Dr" or "Cr" inside the amount cell says the same.
+  std::optional<std::size_t> marker;
   // Of a guess: debit and credit columns with no running balance to show which is
   // money in; read as a cash book's (Dr in), for the user to confirm.
   bool sides_untold = false;

@@ -45,6 +45,14 @@ std::optional<std::pair<std::string, ReaderResult>> read_by_pack(const Rows& row
   return std::nullopt;
 }
 
+// The guess read without its questions answered.
+ReaderResult read_by_guess_asked(const Rows& rows) {
+  const auto mapping = guess_mapping(rows);
+  EXPECT_TRUE(mapping.has_value());
+  if (!mapping) return {};
+  return rows_to_statement(rows, *mapping, Currency{}, kGenericTableSource).value();
+}
+
 ReaderResult read_by_guess(const Rows& rows) {
   const auto mapping = guess_mapping(rows);
   EXPECT_TRUE(mapping.has_value());
@@ -575,6 +583,49 @@ TEST(LineRules, DateColumnsNothingTellsApartAsk) {
     ASSERT_FALSE(read.lines.empty());
     EXPECT_EQ(read.lines[0].date, c.first_date);
   }
+}
+
+// A cash book's Dr/Cr marker, in a column of its own or after the amount, by the
+// book's own side: Dr is money in. The statement import reads the same sheet the
+// bank's way and asks, since its balance runs against every line of that.
+TEST(LineRules, ACashBooksDrCrMarkerIsItsOwnSide) {
+  const std::vector<std::int64_t> book = {50000, -20000, 35000, -12050};
+  const char* sheets[] = {
+      "Date,Particulars,Category,Amount,Dr/Cr,Balance\n01/03/2025,Bal b/f,,,,1000.00\n"
+      "02/03/2025,Sales,Sales,500.00,Dr,1500.00\n03/03/2025,Rent,Rent,200.00,Cr,1300.00\n"
+      "04/03/2025,Sales,Sales,350.00,Dr,1650.00\n05/03/2025,Airtime,Phone,120.50,Cr,1529.50\n",
+      "Date,Particulars,Category,Amount,Balance\n01/03/2025,Bal b/f,,,1000.00\n"
+      "02/03/2025,Sales,Sales,500.00 Dr,1500.00\n03/03/2025,Rent,Rent,200.00 Cr,1300.00\n"
+      "04/03/2025,Sales,Sales,350.00 Dr,1650.00\n05/03/2025,Airtime,Phone,120.50 Cr,1529.50\n",
+      "Date,Particulars,Amount,Dr/Cr\n02/03/2025,Sales,500.00,Dr\n03/03/2025,Rent,200.00,Cr\n"
+      "04/03/2025,Sales,350.00,Dr\n05/03/2025,Airtime,120.50,Cr\n",
+  };
+  for (const char* csv : sheets) {
+    SCOPED_TRACE(csv);
+    const Rows rows = parse_csv(csv).value();
+    const auto mapping = guess_sheet_mapping(rows);
+    ASSERT_TRUE(mapping.has_value());
+    const CashBook read = read_cash_book({CashBookTab{"Cash", rows}}, *mapping, Currency{}).value();
+    std::vector<std::int64_t> amounts;
+    for (const CashBookRow& row : read.rows) amounts.push_back(row.amount);
+    EXPECT_EQ(amounts, book) << to_json(read).dump();
+  }
+  // Mapped by hand: the marker column beside its amount.
+  const Rows rows = parse_csv(sheets[0]).value();
+  CashBookMapping by_hand;
+  by_hand.date = 0;
+  by_hand.description = 1;
+  by_hand.amount = 3;
+  by_hand.marker = 4;
+  const CashBook read = read_cash_book({CashBookTab{"Cash", rows}}, by_hand, Currency{}).value();
+  ASSERT_EQ(read.rows.size(), 4U);
+  EXPECT_EQ(read.rows[0].amount, 50000);
+  EXPECT_EQ(read.rows[3].amount, -12050);
+  by_hand.amount.reset();
+  EXPECT_FALSE(read_cash_book({CashBookTab{"Cash", rows}}, by_hand, Currency{}).has_value());
+
+  const ReaderResult statement = read_by_guess_asked(parse_csv(sheets[0]).value());
+  EXPECT_FALSE(statement.amount_sign_settled);
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows) {
   mapping.money_out = guessed->money_out;
   mapping.balance = guessed->balance;
   mapping.reference = guessed->reference;
+  mapping.marker = guessed->direction;
   const Row& header = rows[mapping.header_row];
   // The statement guess may take the only column of words for the description; a
   // column headed as a category or a payee says so, and keeps its own role.
@@ -151,6 +152,7 @@ core::Json to_json(const CashBookMapping& mapping) {
   put("reference", mapping.reference);
   put("category", mapping.category);
   put("counterparty", mapping.counterparty);
+  put("marker", mapping.marker);
   if (mapping.sides_untold) out["sidesUntold"] = true;
   return out;
 }

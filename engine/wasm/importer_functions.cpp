@@ -526,6 +526,7 @@ Result<imp::CashBookMapping> read_cash_mapping(const Json& value) {
   mapping.reference = TAVORO_TRY(mapping_column(value, "reference"));
   mapping.category = TAVORO_TRY(mapping_column(value, "category"));
   mapping.counterparty = TAVORO_TRY(mapping_column(value, "counterparty"));
+  mapping.marker = TAVORO_TRY(mapping_column(value, "marker"));
   const Json& direction = member(value, "direction");
   if (!direction.is_null()) {
     if (!direction.is_string()) return invalid();

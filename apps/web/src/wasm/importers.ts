@@ -504,6 +504,8 @@ export interface CashBookMapping {
   reference?: number;
   category?: number;
   counterparty?: number;
+  /** Only with `amount`: a column of Dr and Cr, a cash book's Dr being money in. */
+  marker?: number;
   /** Of a guess: Dr and Cr columns no balance shows the way of, read as a cash book's (Dr is money in). */
   sidesUntold?: boolean;
 }

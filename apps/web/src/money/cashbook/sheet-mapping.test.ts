@@ -17,6 +17,8 @@ describe("the cash book column mapper", () => {
     { name: "the category decides without a category", roles: ["date", "description", "amount"], direction: "category", message: "Choose the Category column, or say which way the amounts go." },
     { name: "the category decides with one", roles: ["date", "description", "amount", "category"], direction: "category", message: null },
     { name: "split columns need no direction", roles: ["date", "description", "moneyIn", "moneyOut"], direction: "category", message: null },
+    { name: "a Dr/Cr column without an amount", roles: ["date", "description", "moneyIn", "moneyOut", "marker"], message: "A Dr/Cr column signs one Amount column. Choose an Amount column for it." },
+    { name: "a Dr/Cr column beside its amount", roles: ["date", "description", "amount", "marker"], message: null },
   ];
   it.each(cases)("$name", ({ roles, direction = "signed", message }) => {
     const answer = sheetMappingFromRoles(roles, 2, direction);
@@ -24,10 +26,10 @@ describe("the cash book column mapper", () => {
   });
 
   it("gives the columns, the header row and the direction only with one amount column, and shows them again as roles", () => {
-    const roles: SheetRole[] = ["ignore", "date", "description", "category", "amount", "balance"];
+    const roles: SheetRole[] = ["ignore", "date", "description", "category", "amount", "balance", "marker"];
     const answer = sheetMappingFromRoles(roles, 3, "out");
-    expect(answer).toEqual({ ok: true, mapping: { headerRow: 3, date: 1, description: 2, category: 3, amount: 4, balance: 5, direction: "out" } });
-    expect(answer.ok && sheetRolesFromMapping(answer.mapping, 6)).toEqual(roles);
+    expect(answer).toEqual({ ok: true, mapping: { headerRow: 3, date: 1, description: 2, category: 3, amount: 4, balance: 5, marker: 6, direction: "out" } });
+    expect(answer.ok && sheetRolesFromMapping(answer.mapping, 7)).toEqual(roles);
     const split = sheetMappingFromRoles(["date", "counterparty", "moneyIn", "moneyOut"], 0, "in");
     expect(split.ok && split.mapping).toEqual({ headerRow: 0, date: 0, counterparty: 1, moneyIn: 2, moneyOut: 3 });
   });

@@ -2,7 +2,7 @@
 // roles into a mapping, and a mapping shown again as roles.
 import type { CashBookDirection, CashBookMapping } from "@/wasm/importers";
 
-export type SheetRole = "ignore" | "date" | "description" | "moneyIn" | "moneyOut" | "amount" | "category" | "counterparty" | "reference" | "balance";
+export type SheetRole = "ignore" | "date" | "description" | "moneyIn" | "moneyOut" | "amount" | "marker" | "category" | "counterparty" | "reference" | "balance";
 
 export const SHEET_ROLE_LABELS: Readonly<Record<SheetRole, string>> = {
   ignore: "Ignore",
@@ -11,6 +11,7 @@ export const SHEET_ROLE_LABELS: Readonly<Record<SheetRole, string>> = {
   moneyIn: "Money in",
   moneyOut: "Money out",
   amount: "Amount",
+  marker: "Dr/Cr (Dr is money in)",
   category: "Category",
   counterparty: "Paid to / from",
   reference: "Reference",
@@ -22,6 +23,8 @@ export const SHEET_ROLE_ORDER = Object.keys(SHEET_ROLE_LABELS) as SheetRole[];
 export const DIRECTION_ORDER: readonly CashBookDirection[] = ["signed", "out", "in", "category"];
 
 const COLUMN_ROLES = SHEET_ROLE_ORDER.filter((role): role is Exclude<SheetRole, "ignore"> => role !== "ignore");
+
+export const MARKER_NEEDS_AMOUNT = "A Dr/Cr column signs one Amount column. Choose an Amount column for it.";
 
 export type SheetMapperAnswer = { ok: true; mapping: CashBookMapping } | { ok: false; message: string };
 
@@ -44,6 +47,7 @@ export function sheetMappingFromRoles(roles: readonly SheetRole[], headerRow: nu
   if (amount && (at.has("moneyIn") || at.has("moneyOut"))) {
     return { ok: false, message: "Use either one Amount column or Money in + Money out, not both." };
   }
+  if (at.has("marker") && !amount) return { ok: false, message: MARKER_NEEDS_AMOUNT };
   if (amount && direction === "category" && !at.has("category")) {
     return { ok: false, message: "Choose the Category column, or say which way the amounts go." };
   }
