@@ -88,6 +88,44 @@ describe("the import page's read of a statement file", () => {
     expect(step).toMatchObject({ done: { result: { balanceOwed: true, issues: [] } } });
   });
 
+  // The sign rule's table, as the page reads each file: read (its amounts, and whether
+  // its balance is an amount owed), or asked which way its amounts go.
+  const bank = [-450_000, 1_000_000];
+  const card = [-450_000, -300_000, 1_000_000, -120_000];
+  const owedMonth = "03/03/2025,Naivas,4500.00,,14500.00\n05/03/2025,Shell,3000.00,,17500.00\n13/03/2025,Payment,,10000.00,7500.00\n20/03/2025,Java,1200.00,,8700.00\n";
+  it.each([
+    ["money out and in, a balance that agrees", "Date,Details,Money Out,Money In,Balance\n03/03/2025,Naivas,4500.00,,5500.00\n13/03/2025,Salary,,10000.00,15500.00\n", bank, false],
+    ["money out and in, a card's balance owed", `Date,Details,Money Out,Money In,Outstanding Balance\n${owedMonth}`, card, true],
+    ["withdrawals and deposits, a balance owed", `Date,Particulars,Withdrawals,Deposits,Balance\n${owedMonth}`, card, true],
+    ["withdrawal and deposit, a balance that does not chain", "Date,Description,Withdrawal,Deposit,Balance\n01/03/2025,Opening deposit,,10000.00,100\n14/03/2025,Naivas,4500.00,,100\n", [1_000_000, -450_000], false],
+    ["a signed amount, a balance that agrees", "Date,Description,Amount,Balance\n03/03/2025,Naivas,-4500.00,5500.00\n13/03/2025,Salary,10000.00,15500.00\n", bank, false],
+    ["a Dr/Cr marker, a balance that agrees", "Date,Description,Amount,Dr/Cr,Balance\n03/03/2025,Naivas,4500.00,Dr,5500.00\n13/03/2025,Salary,10000.00,Cr,15500.00\n", bank, false],
+    ["a Dr/Cr marker and no balance", "Date,Description,Amount,Dr/Cr\n03/03/2025,Naivas,4500.00,Dr\n13/03/2025,Salary,10000.00,Cr\n", bank, false],
+    ["Dr and Cr inside the amount", "Date,Description,Amount,Balance\n03/03/2025,Naivas,4500.00 Dr,5500.00\n13/03/2025,Salary,10000.00 Cr,15500.00\n", bank, false],
+    ["debit and credit columns, a bank's balance", "Date,Description,Debit,Credit,Balance\n03/03/2025,Naivas,4500.00,,5500.00\n13/03/2025,Salary,,10000.00,15500.00\n", bank, false],
+  ])("reads %s by its headers", async (_, csv, amounts, owed) => {
+    const step = await read(csv);
+    expect(dated(step).lines.map(([, amount]) => amount)).toEqual(amounts);
+    expect(step.step === "done" && step.done.result.balanceOwed === true).toBe(owed);
+  });
+
+  it.each([
+    ["a signed amount against every line of its balance", "Date,Description,Amount,Balance\n03/03/2025,Naivas,4500.00,5500.00\n12/03/2025,Salary,-10000.00,15500.00\n", {}],
+    ["a Dr/Cr marker against every line of its balance", "Date,Description,Amount,Dr/Cr,Balance\n03/03/2025,Sales,4500.00,Dr,14500.00\n12/03/2025,Rent,10000.00,Cr,4500.00\n", { amount: 2, direction: 3 }],
+    ["debit and credit columns against every line of a balance owed", `Date,Description,Debit,Credit,Balance\n${owedMonth}`, { moneyIn: 2, moneyOut: 3 }],
+  ])("asks which way %s goes, the balance's side offered first", async (_, csv, guess) => {
+    expect(await read(csv)).toMatchObject({ step: "mapping", guess, signQuestion: true });
+  });
+
+  it("dates a Kenyan layout's lines by their own date, never by a value date two days later", async () => {
+    const kcb =
+      "TXN DATE,DESCRIPTION,VALUE DATE,MONEY OUT,MONEY IN,LEDGER BALANCE\n17/01/2025,Rent,17/01/2025,1000.00,,9000.00\n" +
+      "17/01/2025,Cheque deposit,20/01/2025,,2500.00,11500.00\n18/01/2025,Cheque deposit,21/01/2025,,700.00,12200.00\n18/01/2025,Fuel,18/01/2025,200.00,,12000.00\n";
+    expect(dated(await read(kcb)).lines.map(([date]) => date)).toEqual(["2025-01-17", "2025-01-17", "2025-01-18", "2025-01-18"]);
+    const posted = await read("Date,Posting Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n31/01/2025,15/01/2025,Shell,-300.00\n");
+    expect(posted).toMatchObject({ step: "mapping", dateColumnQuestion: [0, 1] });
+  });
+
   it("reads 1,250 as 1.25 in a file whose decimal mark is the comma", async () => {
     const step = await read("Date;Description;Amount\n15/05/2026;Rent;-1.250,50\n16/05/2026;Sale;1,250\n");
     expect(dated(step).lines).toEqual([
