@@ -288,9 +288,13 @@ std::vector<ColumnContent> column_contents(const Rows& rows, std::size_t header,
       ++content.filled;
       if (read_date(cell, DateOrder::DayMonthYear)) {
         ++content.dates;
-      } else if (direction_of(cell)) {
-        ++content.directions;
-      } else if (read_amount(cell, 2)) {
+        continue;
+      }
+      // A marker's word is a narration's too ("Deposit", "Withdrawal"): it counts
+      // as both, and the header says which the column is.
+      const bool marker = direction_of(cell).has_value();
+      if (marker) ++content.directions;
+      if (!marker && read_amount(cell, 2)) {
         ++content.amounts;
       } else if (has_letters(cell)) {
         ++content.texts;

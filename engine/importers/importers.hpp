@@ -58,6 +58,7 @@ class CellBudget {
  public:
   // Fails with kTooLargeToRead once the file has taken more than kMaxFileCells.
   core::Status take(std::size_t cells);
+  std::size_t left() const { return left_; }
 
  private:
   std::size_t left_ = kMaxFileCells;

@@ -7,11 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <iterator>
 
 #include "core/testing/source_dir.hpp"
 #include "importers/reading.hpp"
+#include "importers/zip_archive.hpp"
 
 namespace tavoro::importers {
 namespace {
@@ -279,9 +281,15 @@ TEST(StatementWorkbooks, OneCellBudgetForEveryReader) {
   EXPECT_EQ(read_spreadsheet(lines).error().message, kTooLargeToRead);
 }
 
-// A workbook of the given parts, each stored as it is (the reader checks no CRC).
-std::vector<std::uint8_t> stored_zip(
-    const std::vector<std::pair<std::string, std::string>>& parts) {
+// A part of a workbook: its bytes stored as they are, or, with `inflated`, a DEFLATE
+// stream that inflates to that many bytes (the reader checks no CRC).
+struct ZipPart {
+  std::string name;
+  std::string data;
+  std::size_t inflated = 0;
+};
+
+std::vector<std::uint8_t> zip_of(const std::vector<ZipPart>& parts) {
   std::string out;
   std::string directory;
   const auto put16 = [](std::string& to, std::size_t v) {
@@ -292,16 +300,18 @@ std::vector<std::uint8_t> stored_zip(
     put16(to, v & 0xFFFFU);
     put16(to, (v >> 16U) & 0xFFFFU);
   };
-  for (const auto& [name, data] : parts) {
+  for (const auto& [name, data, inflated] : parts) {
     const std::size_t offset = out.size();
+    const std::size_t method = inflated > 0 ? 8 : 0;
+    const std::size_t size = inflated > 0 ? inflated : data.size();
     put32(out, 0x04034b50);
     put16(out, 20);
     put16(out, 0);
-    put16(out, 0);
+    put16(out, method);
     put32(out, 0);
     put32(out, 0);
     put32(out, data.size());
-    put32(out, data.size());
+    put32(out, size);
     put16(out, name.size());
     put16(out, 0);
     out += name;
@@ -310,11 +320,11 @@ std::vector<std::uint8_t> stored_zip(
     put16(directory, 20);
     put16(directory, 20);
     put16(directory, 0);
-    put16(directory, 0);
+    put16(directory, method);
     put32(directory, 0);
     put32(directory, 0);
     put32(directory, data.size());
-    put32(directory, data.size());
+    put32(directory, size);
     put16(directory, name.size());
     for (int i = 0; i < 4; ++i) put16(directory, 0);
     put32(directory, 0);
@@ -333,6 +343,75 @@ std::vector<std::uint8_t> stored_zip(
   put16(out, 0);
   return {out.begin(), out.end()};
 }
+
+std::vector<std::uint8_t> stored_zip(
+    const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::vector<ZipPart> stored;
+  for (const auto& [name, data] : parts) stored.push_back(ZipPart{name, data});
+  return zip_of(stored);
+}
+
+// DEFLATE with the fixed codes: `head` and `tail` as literals, and between them
+// `unit` repeated `times` times, written once and then copied back in matches of
+// 258 bytes, so hundreds of megabytes of rows take a few megabytes.
+class FixedDeflate {
+ public:
+  std::string stream(std::string_view head, std::string_view unit, std::size_t times,
+                     std::string_view tail) {
+    bits(1, 1);  // the last block
+    bits(1, 2);  // of fixed codes
+    for (const char c : head) literal(static_cast<unsigned char>(c));
+    for (const char c : unit) literal(static_cast<unsigned char>(c));
+    std::size_t copied = 0;
+    const std::size_t repeats = unit.size() * (times - 1);
+    for (; copied + 258 <= repeats; copied += 258) match258(unit.size());
+    for (; copied < repeats; ++copied) {
+      literal(static_cast<unsigned char>(unit[copied % unit.size()]));
+    }
+    for (const char c : tail) literal(static_cast<unsigned char>(c));
+    code(0, 7);  // the end of the block
+    if (used_ > 0) out_ += static_cast<char>(byte_);
+    return out_;
+  }
+
+ private:
+  void bits(std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) put_bit((value >> i) & 1U);
+  }
+  // A Huffman code goes most significant bit first.
+  void code(std::uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) put_bit((value >> i) & 1U);
+  }
+  void put_bit(std::uint32_t bit) {
+    byte_ |= bit << used_;
+    if (++used_ == 8) {
+      out_ += static_cast<char>(byte_);
+      byte_ = 0;
+      used_ = 0;
+    }
+  }
+  void literal(std::uint32_t c) {
+    if (c < 144) {
+      code(0x30 + c, 8);
+    } else {
+      code(0x190 + c - 144, 9);
+    }
+  }
+  void match258(std::size_t distance) {
+    code(0xC0 + 285 - 280, 8);
+    const std::uint32_t v = static_cast<std::uint32_t>(distance - 1);
+    if (v < 4) {
+      code(v, 5);
+      return;
+    }
+    const int n = static_cast<int>(std::bit_width(v)) - 1;
+    code(static_cast<std::uint32_t>(2 * n) + ((v >> (n - 1)) & 1U), 5);
+    bits(v & ((1U << (n - 1)) - 1U), n - 1);
+  }
+  std::string out_;
+  std::uint32_t byte_ = 0;
+  int used_ = 0;
+};
 
 // A one-tab workbook whose sheet data is `rows`.
 std::vector<std::uint8_t> workbook_of(std::string rows) {
@@ -456,6 +535,44 @@ TEST(StatementWorkbooks, RefusedBeforeReadingWhenTooLargeOrUnknown) {
   const std::vector<std::uint8_t> header_only = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   EXPECT_EQ(read_spreadsheet(header_only).error().message, kUnreadableSpreadsheet);
   EXPECT_EQ(read_spreadsheet({}).error().message, kUnreadableSpreadsheet);
+}
+
+// The cell budget counts a workbook's work: 500,000 narrow rows of four cells, as a
+// spreadsheet program writes them (a reference, style and type on every cell,
+// 78 MB of markup), read as their CSV does. The inflated limit bounds only what the
+// budget cannot: a sheet of markup and no cells, and the parts that hold no cells.
+TEST(StatementWorkbooks, TheCellBudgetBoundsASheetsMarkup) {
+  const std::string workbook =
+      R"(<workbook><sheets><sheet name="Cash" r:id="r1"/></sheets></workbook>)";
+  const std::string relations =
+      R"(<Relationships><Relationship Id="r1" Target="worksheets/sheet1.xml"/></Relationships>)";
+  const auto with_sheet = [&](std::string_view unit, std::size_t times, std::string shared = "") {
+    const std::string head = "<worksheet><sheetData>";
+    const std::string tail = "</sheetData></worksheet>";
+    std::vector<ZipPart> parts = {{"xl/workbook.xml", workbook},
+                                  {"xl/_rels/workbook.xml.rels", relations}};
+    parts.push_back({"xl/worksheets/sheet1.xml", FixedDeflate().stream(head, unit, times, tail),
+                     head.size() + unit.size() * times + tail.size()});
+    if (!shared.empty()) parts.push_back({"xl/sharedStrings.xml", shared});
+    return zip_of(parts);
+  };
+  const std::string row =
+      R"(<row spans="1:4"><c s="1" t="n"><v>45658</v></c><c s="0" t="s"><v>0</v></c>)"
+      R"(<c s="2" t="n"><v>-1250.5</v></c><c s="2" t="n"><v>98750</v></c></row>)";
+  const auto narrow = read_spreadsheet(with_sheet(row, 500'000));
+  ASSERT_TRUE(narrow) << narrow.error().message;
+  ASSERT_EQ(narrow->front().rows.size(), 500'000U);
+  EXPECT_EQ(narrow->front().rows.back(), (Row{"45658", "", "-1250.5", "98750"}));
+
+  const std::string markup(1'024, ' ');
+  const std::size_t past_budget = kMaxSheetBytesPerCell * kMaxFileCells / markup.size() + 1;
+  EXPECT_EQ(read_spreadsheet(with_sheet(markup, past_budget)).error().message, kTooLargeToRead);
+  const std::vector<std::uint8_t> strings =
+      zip_of({{"xl/workbook.xml", workbook},
+              {"xl/sharedStrings.xml",
+               FixedDeflate().stream("<sst>", markup, kMaxInflatedBytes / 1024, "</sst>"),
+               kMaxInflatedBytes + 11}});
+  EXPECT_EQ(read_spreadsheet(strings).error().message, kTooLargeToRead);
 }
 
 }  // namespace

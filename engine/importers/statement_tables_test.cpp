@@ -291,5 +291,25 @@ TEST(StatementTables, UnguessableHeadersAskForTheColumns) {
   EXPECT_EQ(read.error().message, kInvalidMapping);
 }
 
+// Narrations that are words a Dr/Cr marker also uses are still the lines' text.
+TEST(StatementTables, NarrationsOfMarkerWordsDescribeTheLines) {
+  const TableCase cases[] = {
+      {"deposit and withdrawal",
+       "Txn Date,Narration,Amount,Balance\n01/05/2026,Withdrawal,-1000.00,9000.00\n"
+       "02/05/2026,Deposit,500.00,9500.00\n",
+       kRentThenSale, 1000000, 950000},
+      {"beside a Dr/Cr column",
+       "Txn Date,Narration,Amount,Dr/Cr\n01/05/2026,Withdrawal,1000.00,Dr\n"
+       "02/05/2026,Deposit,500.00,Cr\n",
+       kRentThenSale},
+  };
+  for (const TableCase& c : cases) {
+    expect_read(c);
+    const auto mapping = guess_mapping(parse_csv(c.csv).value());
+    ASSERT_TRUE(mapping.has_value());
+    EXPECT_EQ(mapping->description, 1U);
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::importers

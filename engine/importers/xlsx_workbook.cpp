@@ -354,14 +354,16 @@ Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes) {
   std::map<std::string_view, const ZipEntry*> by_name;
   for (const ZipEntry& entry : entries) by_name.emplace(entry.name, &entry);
   std::size_t budget = kMaxInflatedBytes;
-  const auto part = [&](std::string_view name) -> Result<std::optional<std::string>> {
+  const auto part_within = [&](std::string_view name,
+                               std::size_t& limit) -> Result<std::optional<std::string>> {
     const auto found = by_name.find(name);
     if (found == by_name.end()) return std::optional<std::string>();
-    std::string xml = TAVORO_TRY(zip_read(bytes, *found->second, budget));
+    std::string xml = TAVORO_TRY(zip_read(bytes, *found->second, limit));
     if (declares_document_type(xml))
       return std::unexpected(core::invalid_input(kUnreadableSpreadsheet));
     return std::optional<std::string>(std::move(xml));
   };
+  const auto part = [&](std::string_view name) { return part_within(name, budget); };
   const auto workbook = TAVORO_TRY(part("xl/workbook.xml"));
   if (!workbook) return unreadable();
   const auto relations = TAVORO_TRY(part("xl/_rels/workbook.xml.rels"));
@@ -407,7 +409,8 @@ Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes) {
     const std::string path = target != targets.end()
                                  ? target->second
                                  : "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-    const auto xml = TAVORO_TRY(part(path));
+    std::size_t sheet_limit = kMaxSheetBytesPerCell * cells.left();
+    const auto xml = TAVORO_TRY(part_within(path, sheet_limit));
     if (!xml) return unreadable();
     Sheet sheet = TAVORO_TRY(sheet_rows(*xml, strings, dates, from_1904, cells));
     // A tab costs its rows, and an empty one a cell, as an empty row does: the

@@ -1,5 +1,5 @@
 // ZIP archives (the XLSX container) and DEFLATE, read with limits: the number of
-// entries, and the bytes inflated across the whole archive, so a small file that
+// entries, and the bytes an entry may still inflate to, so a small file that
 // inflates to gigabytes stops with a message instead of filling memory.
 #include "importers/zip_archive.hpp"
 

@@ -12,8 +12,15 @@
 namespace tavoro::importers {
 
 inline constexpr std::size_t kMaxZipEntries = 4'096;
-// Bytes inflated from one workbook, all its parts together.
+// Bytes inflated from the parts of one workbook that hold no cells (its workbook,
+// relations, styles and shared strings), all together: what the cell budget
+// cannot bound.
 inline constexpr std::size_t kMaxInflatedBytes = 67'108'864;  // 64 MiB
+// A sheet's part inflates to at most this many bytes for each cell the budget has
+// left, so the cell budget bounds a sheet's markup as it bounds its cells: a sheet
+// of the budget's narrow cells, each with its reference, style and type, is read,
+// and one of nothing but markup stops at the same count.
+inline constexpr std::size_t kMaxSheetBytesPerCell = 64;
 
 struct ZipEntry {
   std::string name;
