@@ -9,7 +9,7 @@ import type { ChosenFile } from "./read-file";
 import type { ReadDone } from "./readers";
 import type { ImportStatementResult } from "./result";
 import { balancePrefill, importArgs, readBalances, statementHash, type ImportStatementInput } from "./save";
-import { statementDates, summarise } from "./summary";
+import { countText, statementDates, summarise } from "./summary";
 import { BALANCE_OWED, BALANCES_MISSING, CHOOSE_ACCOUNT, MONEY_CODES_FULL } from "./texts";
 import { messageOf, Figure } from "./screen-parts";
 
@@ -111,7 +111,7 @@ export function AccountStepView({
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
         <dl className="grid grid-cols-3 gap-3 text-sm" data-testid="read-summary">
-          <Figure label="Transactions" value={String(summary.found)} />
+          <Figure label="Transactions" value={countText(summary.found)} />
           <Figure label="Money in" value={money(summary.moneyIn)} />
           <Figure label="Money out" value={money(summary.moneyOut)} />
         </dl>

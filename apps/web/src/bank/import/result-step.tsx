@@ -4,7 +4,7 @@ import { Link } from "@tanstack/react-router";
 import { db } from "@/engine/client";
 import { Alert, AlertDescription, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, useLinkShown } from "@/kit";
 import { balanceCheck, beforeStartText, combineResults, importedText, moveStartLabel, nothingNew, overlapText, resultCounts, unreadableText, type ImportStatementResult, type StoredStatement } from "./result";
-import { skippedReasons, summarise } from "./summary";
+import { countText, skippedReasons, summarise } from "./summary";
 import { BALANCES_MISSING, NOTHING_NEW, REVIEW_NOT_OPEN, START_MOVED_NOTE } from "./texts";
 import { messageOf, Figure, unpostedFor, type Stage } from "./screen-parts";
 
@@ -83,7 +83,7 @@ export function ResultStep({
         )}
         <dl className="grid grid-cols-2 gap-3 text-sm sm:grid-cols-3">
           {counts.map((row) => (
-            <Figure key={row.label} label={row.label} value={String(row.count)} />
+            <Figure key={row.label} label={row.label} value={countText(row.count)} />
           ))}
         </dl>
         {skipped.length > 0 && (

@@ -1,6 +1,8 @@
 // What the screen says after `importStatement`: the counts, the balance check, the
 // overlap, the lines left out before the books' start, and the sum of two calls when the
 // start date was moved.
+import { countText } from "./summary";
+
 export interface StatementOverlap {
   fileName: string | null;
   from: string;
@@ -39,7 +41,7 @@ export function unpostedAmount(lines: readonly StatementLineRow[], to: string | 
   return lines.reduce((sum, line) => ((to === null || line.date <= to) && !line.recordedEntryId ? sum + line.amount : sum), 0);
 }
 
-const plural = (count: number, one: string, many: string) => `${count} ${count === 1 ? one : many}`;
+const plural = (count: number, one: string, many: string) => `${countText(count)} ${count === 1 ? one : many}`;
 
 export interface CountRow {
   label: string;

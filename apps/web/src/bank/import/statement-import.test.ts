@@ -17,7 +17,7 @@ import {
   type ImportStatementResult,
 } from "./result";
 import { balancePrefill, importArgs, readBalances, sha256Hex, statementHash } from "./save";
-import { skippedReasons, statementDates, statementLabel, summarise } from "./summary";
+import { countText, skippedReasons, statementDates, statementLabel, summarise } from "./summary";
 import { BAD_BALANCES, TOO_BIG, UNKNOWN_KIND } from "./texts";
 
 vi.mock("@/wasm/importers", () => ({}));
@@ -388,6 +388,9 @@ describe("result", () => {
     expect(unreadableText(1)).toBe("1 row couldn't be read and were left out.");
     expect(unreadableText(3)).toBe("3 rows couldn't be read and were left out.");
     expect(importedText(1)).toBe("1 transaction imported");
+    expect(importedText(100_000)).toBe("100,000 transactions imported");
+    expect(resultCounts(100_000, 0, base)[0]).toEqual({ label: "Found", count: 100_000 });
+    expect(countText(100_000)).toBe("100,000");
     expect(importedText(0)).toBeNull();
     expect(nothingNew({ added: 0, duplicates: 3 })).toBe(true);
     expect(nothingNew({ added: 0, duplicates: 0 })).toBe(false);

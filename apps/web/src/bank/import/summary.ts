@@ -12,6 +12,9 @@ export interface ReadSummary {
   moneyOut: number;
 }
 
+/** A count as the screens print one: with its thousands marks ("100,000"). */
+export const countText = (count: number) => count.toLocaleString("en");
+
 const SKIPPED = /^skipped\b/i;
 const BALANCE_OFF = /balance doesn't add up/i;
 
@@ -58,7 +61,7 @@ export function statementLabel(result: Pick<ReaderResult, "account" | "lines" | 
   const kind = ACCOUNT_KINDS[result.account?.kind ?? ""] ?? "Account";
   const number = result.account?.number ?? "";
   const named = number ? `${kind} ••${number.slice(-4)}` : kind;
-  const count = `${result.lines.length} ${result.lines.length === 1 ? "transaction" : "transactions"}`;
+  const count = `${countText(result.lines.length)} ${result.lines.length === 1 ? "transaction" : "transactions"}`;
   const closing = typeof result.closingBalance === "number" ? ` · closing balance ${money(result.closingBalance)}` : "";
   return `${named} · ${count}${closing}`;
 }
