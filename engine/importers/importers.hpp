@@ -121,6 +121,9 @@ struct ReaderResult {
   // has, or debit and credit columns may be a bank's or a cash book's; they were
   // read plus in (a bank's debit as money out), for the user to confirm.
   bool amount_sign_settled = true;
+  // How the amounts were read: PlusOut, each turned from what its columns give;
+  // where not settled, the way offered first.
+  AmountSign amount_sign = AmountSign::PlusIn;
   // The running balance is an amount owed (a card's, a loan's): it rises with money
   // out. The lines are read by their columns and the balances given as money held.
   bool balance_owed = false;

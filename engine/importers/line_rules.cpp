@@ -159,6 +159,7 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
 
 void apply_sign(const SignReading& sign, ReaderResult& result, SummaryRows& summaries) {
   result.amount_sign_settled = sign.settled;
+  result.amount_sign = sign.sign;
   result.balance_owed = sign.balance_owed;
   if (sign.sign == AmountSign::PlusOut) {
     for (Line& line : result.lines) line.amount = -line.amount;

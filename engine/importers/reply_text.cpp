@@ -230,6 +230,8 @@ core::WrittenJson reader_result_text(const ReaderResult& result) {
   if (!result.amount_sign_settled) {
     out.key("amountSignSettled");
     out.boolean(false);
+    out.key("amountSign");
+    out.string(amount_sign_name(result.amount_sign));
   }
   if (result.balance_owed) {
     out.key("balanceOwed");

@@ -66,6 +66,8 @@ export interface ReaderResult {
   dateOrderSettled?: boolean;
   /** False when nothing in the file said which way its amounts go: one amount column's plus may mean money out (a card's statement), or Dr and Cr columns may be a bank's or a cash book's. */
   amountSignSettled?: boolean;
+  /** Where the sign is not settled: the way the amounts were read, offered first. */
+  amountSign?: AmountSign;
   /** True when the running balance is an amount owed (a card's, a loan's): the lines are read by their columns and the balances given as money held. */
   balanceOwed?: boolean;
   /** False when two date columns stand that nothing in the file tells apart. */

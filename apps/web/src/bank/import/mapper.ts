@@ -30,11 +30,17 @@ export const AMOUNT_SIGN_LABELS: Readonly<Record<AmountSign, string>> = {
   plusIn: "Money in (a bank account's statement)",
   plusOut: "Money out (a card's statement: spending plus, payments minus)",
 };
-export const SIGN_QUESTION = "Most amounts in this file are plus and no balance or Dr/Cr column says which way they go. What is a plus amount?";
+/** The same question of amounts marked Dr and Cr: a plus amount is one the marker gives as a bank does. */
+export const MARKER_SIGN_LABELS: Readonly<Record<AmountSign, string>> = {
+  plusIn: "Money out (a bank's statement)",
+  plusOut: "Money in (a cash book)",
+};
+export const SIGN_QUESTION = "Nothing in this file settles whether a plus amount is money in or money out: most amounts are plus, or its balance runs against them. What is a plus amount?";
+export const MARKER_QUESTION = "On a bank's statement Dr (debit) is money out; in a cash book it is money in, and this file's balance runs the cash book's way. What is Dr?";
 export const DATE_QUESTION = "No date in this file shows whether the day or the month comes first (such as 03/04/2026). Which is it?";
 export const DATE_COLUMN_QUESTION = "Two columns of this file hold dates, and nothing in it shows which is each transaction's own and which the statement's. Which is the transaction's date?";
 export const SIDES_QUESTION =
-  "On a bank's statement Dr (debit) is money out; in a cash book it is money in, and no balance in this file shows which this is. Check which column is Money in and which is Money out.";
+  "On a bank's statement Dr (debit) is money out; in a cash book it is money in, and nothing in this file settles which this is: it has no balance, or its balance runs against a bank's way. Check which column is Money in and which is Money out.";
 
 const COUNTED_ROWS = 50;
 const HEADER_CHOICES = 15;
@@ -105,7 +111,7 @@ export function mappingFromRoles(roles: readonly ColumnRole[], headerRow: number
   }
   if (dateOrder) mapping.dateOrder = dateOrder;
   // Of Money in and Money out columns the roles are the answer: read as mapped.
-  if (amountSign && amount && !at.has("direction")) mapping.amountSign = amountSign;
+  if (amountSign && amount) mapping.amountSign = amountSign;
   else if (amountSign && split) mapping.amountSign = "plusIn";
   return { ok: true, mapping };
 }

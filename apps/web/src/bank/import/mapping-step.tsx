@@ -13,6 +13,8 @@ import {
   ROLE_LABELS,
   ROLE_ORDER,
   rolesFromMapping,
+  MARKER_QUESTION,
+  MARKER_SIGN_LABELS,
   SIDES_QUESTION,
   SIGN_QUESTION,
   type ColumnRole,
@@ -49,7 +51,9 @@ export function MappingStep({
   const [roles, setRoles] = useState<ColumnRole[]>(() => rolesFromMapping(guess, columns));
   const [dateOrder, setDateOrder] = useState<"dmy" | "mdy">(dateQuestion === "mdy" ? "mdy" : "dmy");
   const [amountSign, setAmountSign] = useState<AmountSign>(guess?.amountSign ?? "plusIn");
-  const signItems = (["plusIn", "plusOut"] as const).map((sign) => ({ value: sign, label: AMOUNT_SIGN_LABELS[sign] }));
+  const marked = roles.includes("direction");
+  const signLabels = marked ? MARKER_SIGN_LABELS : AMOUNT_SIGN_LABELS;
+  const signItems = (["plusIn", "plusOut"] as const).map((sign) => ({ value: sign, label: signLabels[sign] }));
   const orderItems = (["dmy", "mdy"] as const).map((order) => ({ value: order, label: DATE_ORDER_LABELS[order] }));
   const roleItems = ROLE_ORDER.map((role) => ({ value: role, label: ROLE_LABELS[role] }));
   const headerCells = rows[headerRow] ?? [];
@@ -101,9 +105,9 @@ export function MappingStep({
         )}
         {signQuestion && !split && (
           <Field>
-            <FieldLabel id="amount-sign">A plus amount is</FieldLabel>
+            <FieldLabel id="amount-sign">{marked ? "Dr (debit) is" : "A plus amount is"}</FieldLabel>
             <p className="text-sm text-muted-foreground" data-testid="sign-question">
-              {SIGN_QUESTION}
+              {marked ? MARKER_QUESTION : SIGN_QUESTION}
             </p>
             <Select items={signItems} value={amountSign} onValueChange={(value) => setAmountSign(value === "plusOut" ? "plusOut" : "plusIn")} aria-labelledby="amount-sign" />
           </Field>

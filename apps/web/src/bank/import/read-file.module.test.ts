@@ -110,9 +110,9 @@ describe("the import page's read of a statement file", () => {
   });
 
   it.each([
-    ["a signed amount against every line of its balance", "Date,Description,Amount,Balance\n03/03/2025,Naivas,4500.00,5500.00\n12/03/2025,Salary,-10000.00,15500.00\n", {}],
-    ["a Dr/Cr marker against every line of its balance", "Date,Description,Amount,Dr/Cr,Balance\n03/03/2025,Sales,4500.00,Dr,14500.00\n12/03/2025,Rent,10000.00,Cr,4500.00\n", { amount: 2, direction: 3 }],
-    ["debit and credit columns against every line of a balance owed", `Date,Description,Debit,Credit,Balance\n${owedMonth}`, { moneyIn: 2, moneyOut: 3 }],
+    ["a signed amount against every line of its balance", "Date,Description,Amount,Balance\n03/03/2025,Naivas,4500.00,5500.00\n12/03/2025,Salary,-10000.00,15500.00\n", { amountSign: "plusOut" }],
+    ["a Dr/Cr marker against every line of its balance", "Date,Description,Amount,Dr/Cr,Balance\n03/03/2025,Sales,4500.00,Dr,14500.00\n12/03/2025,Rent,10000.00,Cr,4500.00\n", { amount: 2, direction: 3, amountSign: "plusOut" }],
+    ["debit and credit columns against every line of a balance owed", `Date,Description,Debit,Credit,Balance\n${owedMonth}`, { moneyIn: 2, moneyOut: 3, amountSign: "plusIn" }],
   ])("asks which way %s goes, the balance's side offered first", async (_, csv, guess) => {
     expect(await read(csv)).toMatchObject({ step: "mapping", guess, signQuestion: true });
   });

@@ -283,7 +283,8 @@ function readHeldRows(request: TableRequest, held: HeldRows): TableOutcome {
   const dateColumnQuestion = !given && mapping.dateChoices && mapping.dateChoices.length > 1 ? mapping.dateChoices : undefined;
   if (dateQuestion || signQuestion || dateColumnQuestion) {
     return {
-      askMapping: mapping,
+      // The way the file was read is the way offered first.
+      askMapping: signQuestion && result.amountSign ? { ...mapping, amountSign: result.amountSign } : mapping,
       ...(dateQuestion ? { dateQuestion } : {}),
       ...(signQuestion ? { signQuestion: true as const } : {}),
       ...(dateColumnQuestion ? { dateColumnQuestion } : {}),

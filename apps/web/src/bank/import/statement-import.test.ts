@@ -151,6 +151,9 @@ describe("column mapper", () => {
     const mapping = { headerRow: 0, date: 0, description: 1, amount: 2, direction: 3, dateOrder: "mdy" as const };
     expect(mappingFromRoles(roles("date", "description", "amount", "direction"), 0, "mdy")).toEqual({ ok: true, mapping });
     expect(rolesFromMapping(mapping, 4)).toEqual(["date", "description", "amount", "direction"]);
+    // Where the balance runs a cash book's way, the answer says Dr is money in.
+    const answered = mappingFromRoles(roles("date", "description", "amount", "direction"), 0, undefined, "plusOut");
+    expect(answered).toEqual({ ok: true, mapping: { headerRow: 0, date: 0, description: 1, amount: 2, direction: 3, amountSign: "plusOut" } });
   });
 
   it("turns valid roles into a mapping and back", () => {
