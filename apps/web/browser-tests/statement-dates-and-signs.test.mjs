@@ -2,8 +2,10 @@
 // engine: an Equity-headed statement with the day it was drawn up in a column of its
 // own is dated by its lines' own dates, a one-line statement whose two date columns
 // nothing tells apart asks which is the transaction's, a Txn Date, Narration and Dr/Cr
-// file gets its columns guessed, and a Dr/Cr cash book is read
-// the way its running balance goes, on the statement import and on the cash book's.
+// file gets its columns guessed, and a Dr/Cr cash book is offered the way its running
+// balance goes on the statement import and read so on the cash book's. A card's
+// statement under "Money Out", a Kenyan layout whose cheques clear two days later and
+// a cash book with a Dr/Cr column are saved, each to the cent.
 // Screenshots go to build/web-screenshots/dates-and-signs-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -77,8 +79,15 @@ test("the statement import dates lines by their own dates and signs a cash book 
   await page.getByText("bidco.csv · 4 May 2026 – 4 May 2026").waitFor({ timeout: 20_000 });
   assert.equal(await figure(page, "Money out"), "KSh 2,000");
 
+  // A statement's Dr is money out; this file's balance runs a cash book's way, so the
+  // sides are asked, the balance's offered first.
   await page.getByRole("button", { name: "Choose another file" }).click();
   await page.getByLabel("Statement file").setInputFiles(CASH_BOOK);
+  await page.getByTestId("sign-question").waitFor({ timeout: 20_000 });
+  assert.equal(await picked("Column 3: Dr"), "Money in");
+  assert.equal(await picked("Column 4: Cr"), "Money out");
+  await shot(page, "cash-book-sides");
+  await page.getByRole("button", { name: "Read the file" }).click();
   await page.getByText("cash-book.csv · 2 Mar 2025 – 3 Mar 2025").waitFor({ timeout: 20_000 });
   assert.equal(await figure(page, "Money in"), "KSh 500");
   assert.equal(await figure(page, "Money out"), "KSh 200");
@@ -106,4 +115,97 @@ test("the cash book import reads Dr as money in where the balance shows it, and 
   assert.equal(await picked("Column 3: Dr"), "Money in");
   assert.equal(await picked("Column 4: Cr"), "Money out");
   await shot(page, "cash-book-sides-question");
+});
+
+const CARD = csv("card-march.csv", [
+  "Date,Details,Money Out,Money In,Outstanding Balance",
+  "03/03/2025,Naivas Westlands,4500.00,,14500.00",
+  "05/03/2025,Shell Waiyaki Way,3000.50,,17500.50",
+  "12/03/2025,Payment - thank you,,10000.00,7500.50",
+  "20/03/2025,Java House,1200.25,,8700.75",
+]);
+const KCB_CLEARING = csv("kcb-january.csv", [
+  "TXN DATE,DESCRIPTION,VALUE DATE,MONEY OUT,MONEY IN,LEDGER BALANCE",
+  "17/01/2025,Rent for January,17/01/2025,1000.00,,9000.00",
+  "17/01/2025,Cheque deposit Otieno,19/01/2025,,2500.40,11500.40",
+  "18/01/2025,Cheque deposit Achieng,20/01/2025,,700.35,12200.75",
+  "18/01/2025,Fuel Westlands,18/01/2025,200.15,,12000.60",
+]);
+const MARKED_BOOK = csv("marked-book.csv", [
+  "Date,Particulars,Category,Amount,Dr/Cr,Balance",
+  "01/03/2025,Bal b/f,,,,1000.00",
+  "02/03/2025,Sales,Sales,500.00,Dr,1500.00",
+  "03/03/2025,Rent,Rent,200.00,Cr,1300.00",
+  "04/03/2025,Sales,Sales,350.00,Dr,1650.00",
+  "05/03/2025,Airtime,Rent,120.50,Cr,1529.50",
+]);
+
+// The lines saved of one file, known by their descriptions, each [date, description, amount].
+async function saved(call, expected) {
+  const described = new Set(expected.map(([, description]) => description));
+  const lines = await call("listStatementLines", [null]);
+  return lines.filter((line) => described.has(line.description)).map((line) => [line.date, line.description, line.amount]).sort();
+}
+
+test("a card's statement, a Kenyan layout with value dates and a cash book's Dr/Cr column are saved to the cent", { skip: served ? false : "the engine does not serve importStatement yet" }, async () => {
+  const { page, call } = await onPage("/money/import", "Import a statement");
+  await page.getByLabel("Statement file").setInputFiles(CARD);
+  await page.getByText("card-march.csv · 3 Mar 2025 – 20 Mar 2025").waitFor({ timeout: 20_000 });
+  assert.equal(await figure(page, "Money in"), "KSh 10,000");
+  assert.equal(await figure(page, "Money out"), "KSh 8,700.75");
+  await page.getByTestId("balance-owed").waitFor();
+  await shot(page, "card-owed");
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByTestId("import-result").waitFor({ timeout: 20_000 });
+  await page.getByText("4 transactions imported").waitFor();
+  await shot(page, "card-saved");
+  const card = [
+    ["2025-03-03", "Naivas Westlands", -450_000],
+    ["2025-03-05", "Shell Waiyaki Way", -300_050],
+    ["2025-03-12", "Payment - thank you", 1_000_000],
+    ["2025-03-20", "Java House", -120_025],
+  ];
+  assert.deepEqual(await saved(call, card), card);
+
+  await page.getByRole("button", { name: "Import another file" }).click();
+  await page.getByLabel("Statement file").setInputFiles(KCB_CLEARING);
+  await page.getByText(/^Read as: KCB/).waitFor({ timeout: 20_000 });
+  await page.getByText("kcb-january.csv · 17 Jan 2025 – 18 Jan 2025").waitFor();
+  await shot(page, "value-dates");
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByTestId("import-result").waitFor({ timeout: 20_000 });
+  const cleared = [
+    ["2025-01-17", "Cheque deposit Otieno", 250_040],
+    ["2025-01-17", "Rent for January", -100_000],
+    ["2025-01-18", "Cheque deposit Achieng", 70_035],
+    ["2025-01-18", "Fuel Westlands", -20_015],
+  ];
+  assert.deepEqual(await saved(call, cleared), cleared);
+
+  await page.goto("/money/spreadsheet");
+  await page.getByRole("heading", { level: 1, name: "Bring your spreadsheet" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Spreadsheet file").setInputFiles(MARKED_BOOK);
+  await page.getByText("Which column is which?").waitFor({ timeout: 30_000 });
+  const picked = async (name) => (await page.getByRole("combobox", { name }).innerText()).trim();
+  assert.equal(await picked("Column 4: Amount"), "Amount");
+  assert.equal(await picked("Column 5: Dr/Cr"), "Dr/Cr (Dr is money in)");
+  await shot(page, "marked-book-columns");
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Match your categories").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("4 transactions ready").waitFor({ timeout: 20_000 });
+  assert.equal(await figure(page, "Money in"), "KSh 850");
+  assert.equal(await figure(page, "Money out"), "KSh 320.50");
+  await shot(page, "marked-book-check");
+  await page.getByRole("button", { name: "Import 4 transactions" }).click();
+  await page.getByText("Your spreadsheet is in").waitFor({ timeout: 30_000 });
+  await shot(page, "marked-book-done");
+  const book = [
+    ["2025-03-02", "Sales", 50_000],
+    ["2025-03-03", "Rent", -20_000],
+    ["2025-03-04", "Sales", 35_000],
+    ["2025-03-05", "Airtime", -12_050],
+  ];
+  assert.deepEqual(await saved(call, book), book);
+  assert.deepEqual(page.problems, []);
 });
