@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <sstream>
 
 #include "core/testing/source_dir.hpp"
@@ -314,16 +315,40 @@ TEST(LineRules, DebitAndCreditWithoutABalanceAreConfirmed) {
 }
 
 // The sign rule's table, each statement read by the pack's layout that takes it
-// (where one does) and by its guessed columns: what the headers say of a side
-// against what the running balance does in the order the lines' dates run.
+// (where one does) and by its guessed columns, from its CSV and from the workbook
+// LibreOffice saves of it (tests/fixtures/statements/sign-rule/): what the headers
+// say of a side against what the running balance does in the order the lines' dates
+// run.
 struct SignCase {
-  const char* name;
-  const char* csv;
+  const char* file;
   std::vector<std::int64_t> amounts;
   bool settled = true;
   bool owed = false;
   bool breaks = false;  // the balance doesn't add up somewhere
 };
+
+const std::string kSignRule =
+    std::string(test_paths::source_dir()) + "/tests/fixtures/statements/sign-rule/";
+
+std::string sign_rule_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The CSV's rows and the workbook's, each by its name.
+std::vector<std::pair<std::string, Rows>> sign_rule_tables(std::string_view name) {
+  const std::string csv = kSignRule + std::string(name) + ".csv";
+  const std::string xlsx = sign_rule_bytes(kSignRule + std::string(name) + ".xlsx");
+  const auto sheets = read_spreadsheet(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(xlsx.data()), xlsx.size()));
+  EXPECT_TRUE(sheets.has_value()) << name;
+  std::vector<std::pair<std::string, Rows>> tables;
+  tables.emplace_back("csv", parse_csv(sign_rule_bytes(csv)).value());
+  if (sheets) tables.emplace_back("xlsx", sheets->front().rows);
+  return tables;
+}
 
 void expect_sign(const SignCase& c, const std::string& reader, const ReaderResult& read) {
   SCOPED_TRACE(reader);
@@ -344,85 +369,40 @@ const std::vector<std::int64_t> kBankMonth = {-450000, 1000000};
 
 TEST(LineRules, HeadersThatNameASideDecideAndTheBalanceAnswersOnlyWhatTheyLeaveOpen) {
   const SignCase cases[] = {
-      {"money out and in, a balance that agrees",
-       "Date,Details,Money Out,Money In,Balance\n03/03/2025,Naivas,4500.00,,5500.00\n"
-       "12/03/2025,Salary,,10000.00,15500.00\n",
-       kBankMonth},
-      {"money out and in, a card's balance owed",
-       "Date,Details,Money Out,Money In,Outstanding Balance\n"
-       "03/03/2025,Naivas Westlands,4500.00,,14500.00\n05/03/2025,Shell,3000.00,,17500.00\n"
-       "12/03/2025,Payment - thank you,,10000.00,7500.00\n20/03/2025,Java,1200.00,,8700.00\n",
-       kCardMonth, true, true},
-      {"withdrawals and deposits, a loan's balance owed",
-       "Date,Particulars,Withdrawals,Deposits,Balance\n03/03/2025,Naivas,4500.00,,14500.00\n"
-       "05/03/2025,Shell,3000.00,,17500.00\n12/03/2025,Repayment,,10000.00,7500.00\n"
-       "20/03/2025,Java,1200.00,,8700.00\n",
-       kCardMonth, true, true},
-      {"withdrawal and deposit, a balance written before each line, newest first",
-       "Date,Description,Withdrawal,Deposit,Balance\n12/03/2025,Salary,,10000.00,5500.00\n"
-       "03/03/2025,Naivas,4500.00,,10000.00\n",
-       {1000000, -450000},
-       true,
-       false,
-       true},
-      {"withdrawal and deposit, a balance that never moves, oldest first",
-       "Date,Description,Withdrawal,Deposit,Balance\n01/03/2025,Opening deposit,,10000.00,100\n"
-       "03/03/2025,Naivas,4500.00,,100\n",
-       {1000000, -450000},
-       true,
-       false,
-       true},
-      {"a signed amount, a balance that agrees",
-       "Date,Description,Amount,Balance\n03/03/2025,Naivas,-4500.00,5500.00\n"
-       "12/03/2025,Salary,10000.00,15500.00\n",
-       kBankMonth},
-      {"a signed amount against every line of its balance: asked, the balance's way first",
-       "Date,Description,Amount,Balance\n03/03/2025,Naivas,4500.00,5500.00\n"
-       "12/03/2025,Salary,-10000.00,15500.00\n",
-       kBankMonth, false},
-      {"a Dr/Cr marker, a balance that agrees",
-       "Date,Description,Amount,Dr/Cr,Balance\n03/03/2025,Naivas,4500.00,Dr,5500.00\n"
-       "12/03/2025,Salary,10000.00,Cr,15500.00\n",
-       kBankMonth},
-      {"a Dr/Cr marker against every line of its balance: asked, the balance's way first",
-       "Date,Description,Amount,Dr/Cr,Balance\n03/03/2025,Sales,4500.00,Dr,14500.00\n"
-       "12/03/2025,Rent,10000.00,Cr,4500.00\n",
-       {450000, -1000000},
-       false},
-      {"a Dr/Cr marker and no balance: a bank's Dr is money out",
-       "Date,Description,Amount,Dr/Cr\n03/03/2025,Naivas,4500.00,Dr\n"
-       "12/03/2025,Salary,10000.00,Cr\n",
-       kBankMonth},
-      {"Dr and Cr inside the amount, a balance that agrees",
-       "Date,Description,Amount,Balance\n03/03/2025,Naivas,4500.00 Dr,5500.00\n"
-       "12/03/2025,Salary,10000.00 Cr,15500.00\n",
-       kBankMonth},
-      {"Dr and Cr inside the amount against every line of its balance",
-       "Date,Description,Amount,Balance\n03/03/2025,Sales,4500.00 Dr,14500.00\n"
-       "12/03/2025,Rent,10000.00 Cr,4500.00\n",
-       {450000, -1000000},
-       false},
-      {"debit and credit columns, a bank's balance",
-       "Date,Description,Debit,Credit,Balance\n03/03/2025,Naivas,4500.00,,5500.00\n"
-       "12/03/2025,Salary,,10000.00,15500.00\n",
-       kBankMonth},
-      {"debit and credit columns, a card's balance owed: asked, the balance's way first",
-       "Date,Description,Debit,Credit,Balance\n03/03/2025,Naivas,4500.00,,14500.00\n"
-       "05/03/2025,Shell,3000.00,,17500.00\n12/03/2025,Payment,,10000.00,7500.00\n"
-       "20/03/2025,Java,1200.00,,8700.00\n",
-       {450000, 300000, -1000000, 120000},
-       false},
+      // Headers that name a side: read by them, whatever the balance does.
+      {"statement-named-agrees", kBankMonth},
+      {"statement-named-card-owed", kCardMonth, true, true},
+      {"statement-named-loan-owed", kCardMonth, true, true},
+      // A balance written before each line, newest first; one that never moves.
+      {"statement-named-written-before", {1000000, -450000}, true, false, true},
+      {"statement-named-never-moves", {1000000, -450000}, true, false, true},
+      // A signed amount: by its signs; a balance against every sign is asked about,
+      // the balance's way read.
+      {"statement-signed-agrees", kBankMonth},
+      {"statement-signed-against", kBankMonth, false},
+      // Dr and Cr, beside the amount or inside it, and debit and credit columns: a
+      // bank's side; a balance against every line is asked about, its way read.
+      {"statement-marker-agrees", kBankMonth},
+      {"statement-marker-against", {450000, -1000000}, false},
+      {"statement-marker-no-balance", kBankMonth},
+      {"statement-in-cell-agrees", kBankMonth},
+      {"statement-in-cell-against", {450000, -1000000}, false},
+      {"statement-debit-credit-agrees", kBankMonth},
+      {"statement-debit-credit-owed", {450000, 300000, -1000000, 120000}, false},
   };
   for (const SignCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Rows rows = parse_csv(c.csv).value();
-    if (const auto by_pack = read_by_pack(rows); by_pack && by_pack->second.amount_sign_settled) {
-      expect_sign(c, by_pack->first, by_pack->second);
+    SCOPED_TRACE(c.file);
+    for (const auto& [kind, rows] : sign_rule_tables(c.file)) {
+      SCOPED_TRACE(kind);
+      const auto by_pack = read_by_pack(rows);
+      if (by_pack && by_pack->second.amount_sign_settled) {
+        expect_sign(c, by_pack->first, by_pack->second);
+      }
+      const auto mapping = guess_mapping(rows);
+      ASSERT_TRUE(mapping.has_value());
+      expect_sign(c, "the guess",
+                  rows_to_statement(rows, *mapping, Currency{}, kGenericTableSource).value());
     }
-    const auto mapping = guess_mapping(rows);
-    ASSERT_TRUE(mapping.has_value());
-    expect_sign(c, "the guess",
-                rows_to_statement(rows, *mapping, Currency{}, kGenericTableSource).value());
   }
 }
 
@@ -590,28 +570,21 @@ TEST(LineRules, DateColumnsNothingTellsApartAsk) {
 // bank's way and asks, since its balance runs against every line of that.
 TEST(LineRules, ACashBooksDrCrMarkerIsItsOwnSide) {
   const std::vector<std::int64_t> book = {50000, -20000, 35000, -12050};
-  const char* sheets[] = {
-      "Date,Particulars,Category,Amount,Dr/Cr,Balance\n01/03/2025,Bal b/f,,,,1000.00\n"
-      "02/03/2025,Sales,Sales,500.00,Dr,1500.00\n03/03/2025,Rent,Rent,200.00,Cr,1300.00\n"
-      "04/03/2025,Sales,Sales,350.00,Dr,1650.00\n05/03/2025,Airtime,Phone,120.50,Cr,1529.50\n",
-      "Date,Particulars,Category,Amount,Balance\n01/03/2025,Bal b/f,,,1000.00\n"
-      "02/03/2025,Sales,Sales,500.00 Dr,1500.00\n03/03/2025,Rent,Rent,200.00 Cr,1300.00\n"
-      "04/03/2025,Sales,Sales,350.00 Dr,1650.00\n05/03/2025,Airtime,Phone,120.50 Cr,1529.50\n",
-      "Date,Particulars,Amount,Dr/Cr\n02/03/2025,Sales,500.00,Dr\n03/03/2025,Rent,200.00,Cr\n"
-      "04/03/2025,Sales,350.00,Dr\n05/03/2025,Airtime,120.50,Cr\n",
-  };
-  for (const char* csv : sheets) {
-    SCOPED_TRACE(csv);
-    const Rows rows = parse_csv(csv).value();
-    const auto mapping = guess_sheet_mapping(rows);
-    ASSERT_TRUE(mapping.has_value());
-    const CashBook read = read_cash_book({CashBookTab{"Cash", rows}}, *mapping, Currency{}).value();
-    std::vector<std::int64_t> amounts;
-    for (const CashBookRow& row : read.rows) amounts.push_back(row.amount);
-    EXPECT_EQ(amounts, book) << to_json(read).dump();
+  for (const char* file : {"cash-marker-column", "cash-in-cell", "cash-marker-no-balance"}) {
+    SCOPED_TRACE(file);
+    for (const auto& [kind, rows] : sign_rule_tables(file)) {
+      SCOPED_TRACE(kind);
+      const auto mapping = guess_sheet_mapping(rows);
+      ASSERT_TRUE(mapping.has_value());
+      const CashBook read =
+          read_cash_book({CashBookTab{"Cash", rows}}, *mapping, Currency{}).value();
+      std::vector<std::int64_t> amounts;
+      for (const CashBookRow& row : read.rows) amounts.push_back(row.amount);
+      EXPECT_EQ(amounts, book) << to_json(read).dump();
+    }
   }
-  // Mapped by hand: the marker column beside its amount.
-  const Rows rows = parse_csv(sheets[0]).value();
+  // Mapped by hand: the marker column beside its amount, and never without one.
+  const Rows rows = sign_rule_tables("cash-marker-column").front().second;
   CashBookMapping by_hand;
   by_hand.date = 0;
   by_hand.description = 1;
@@ -624,8 +597,8 @@ TEST(LineRules, ACashBooksDrCrMarkerIsItsOwnSide) {
   by_hand.amount.reset();
   EXPECT_FALSE(read_cash_book({CashBookTab{"Cash", rows}}, by_hand, Currency{}).has_value());
 
-  const ReaderResult statement = read_by_guess_asked(parse_csv(sheets[0]).value());
-  EXPECT_FALSE(statement.amount_sign_settled);
+  // The statement import reads the same sheet the bank's way, and asks.
+  EXPECT_FALSE(read_by_guess_asked(rows).amount_sign_settled);
 }
 
 }  // namespace

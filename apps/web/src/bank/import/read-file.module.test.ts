@@ -2,6 +2,9 @@
 // A statement file read as the import page reads it: the Kenyan pack's readers and
 // the guessed mapping through the compiled readers module itself, so the page's own
 // call is what is tested, not the engine's table alone.
+import { readFileSync } from "node:fs";
+import { dirname, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
@@ -13,6 +16,7 @@ const { loadImporters } = await import("@/wasm/importers");
 const data = asReadersData((await import("@/packs/statement-readers.json")).default);
 
 const KES = { code: "KES", exponent: 2, symbol: "KSh" };
+const SIGN_RULE = resolve(dirname(fileURLToPath(import.meta.url)), "../../../../../tests/fixtures/statements/sign-rule");
 const readers = packReaders("ke", data);
 
 const read = (csv: string) =>
@@ -88,33 +92,57 @@ describe("the import page's read of a statement file", () => {
     expect(step).toMatchObject({ done: { result: { balanceOwed: true, issues: [] } } });
   });
 
-  // The sign rule's table, as the page reads each file: read (its amounts, and whether
-  // its balance is an amount owed), or asked which way its amounts go.
+  // The sign rule's table, as the page reads each file of the fixtures' sign-rule
+  // folder, its CSV and the workbook LibreOffice saved of it: read (its amounts, and
+  // whether its balance is an amount owed), or asked which way its amounts go, the
+  // way it was read offered first.
   const bank = [-450_000, 1_000_000];
   const card = [-450_000, -300_000, 1_000_000, -120_000];
-  const owedMonth = "03/03/2025,Naivas,4500.00,,14500.00\n05/03/2025,Shell,3000.00,,17500.00\n13/03/2025,Payment,,10000.00,7500.00\n20/03/2025,Java,1200.00,,8700.00\n";
-  it.each([
-    ["money out and in, a balance that agrees", "Date,Details,Money Out,Money In,Balance\n03/03/2025,Naivas,4500.00,,5500.00\n13/03/2025,Salary,,10000.00,15500.00\n", bank, false],
-    ["money out and in, a card's balance owed", `Date,Details,Money Out,Money In,Outstanding Balance\n${owedMonth}`, card, true],
-    ["withdrawals and deposits, a balance owed", `Date,Particulars,Withdrawals,Deposits,Balance\n${owedMonth}`, card, true],
-    ["withdrawal and deposit, a balance that does not chain", "Date,Description,Withdrawal,Deposit,Balance\n01/03/2025,Opening deposit,,10000.00,100\n14/03/2025,Naivas,4500.00,,100\n", [1_000_000, -450_000], false],
-    ["a signed amount, a balance that agrees", "Date,Description,Amount,Balance\n03/03/2025,Naivas,-4500.00,5500.00\n13/03/2025,Salary,10000.00,15500.00\n", bank, false],
-    ["a Dr/Cr marker, a balance that agrees", "Date,Description,Amount,Dr/Cr,Balance\n03/03/2025,Naivas,4500.00,Dr,5500.00\n13/03/2025,Salary,10000.00,Cr,15500.00\n", bank, false],
-    ["a Dr/Cr marker and no balance", "Date,Description,Amount,Dr/Cr\n03/03/2025,Naivas,4500.00,Dr\n13/03/2025,Salary,10000.00,Cr\n", bank, false],
-    ["Dr and Cr inside the amount", "Date,Description,Amount,Balance\n03/03/2025,Naivas,4500.00 Dr,5500.00\n13/03/2025,Salary,10000.00 Cr,15500.00\n", bank, false],
-    ["debit and credit columns, a bank's balance", "Date,Description,Debit,Credit,Balance\n03/03/2025,Naivas,4500.00,,5500.00\n13/03/2025,Salary,,10000.00,15500.00\n", bank, false],
-  ])("reads %s by its headers", async (_, csv, amounts, owed) => {
-    const step = await read(csv);
+  const readFixture = (name: string) =>
+    readStatementFile({
+      file: { name, bytes: new Uint8Array(readFileSync(`${SIGN_RULE}/${name}`)) },
+      picked: null,
+      readers,
+      currency: KES,
+      packId: "ke",
+      readersData: data,
+      dateOrder: localeDateOrder(localeForPack("ke")),
+      saved: [],
+      readPdf: async () => "",
+    });
+  const kinds = ["csv", "xlsx"] as const;
+  it.each(
+    (
+      [
+        ["named-agrees", bank, false],
+        ["named-card-owed", card, true],
+        ["named-loan-owed", card, true],
+        ["named-written-before", [1_000_000, -450_000], false],
+        ["named-never-moves", [1_000_000, -450_000], false],
+        ["signed-agrees", bank, false],
+        ["marker-agrees", bank, false],
+        ["marker-no-balance", bank, false],
+        ["in-cell-agrees", bank, false],
+        ["debit-credit-agrees", bank, false],
+      ] as const
+    ).flatMap(([name, amounts, owed]) => kinds.map((kind) => [`statement-${name}.${kind}`, amounts, owed] as const)),
+  )("reads %s by its headers", async (file, amounts, owed) => {
+    const step = await readFixture(file);
     expect(dated(step).lines.map(([, amount]) => amount)).toEqual(amounts);
     expect(step.step === "done" && step.done.result.balanceOwed === true).toBe(owed);
   });
 
-  it.each([
-    ["a signed amount against every line of its balance", "Date,Description,Amount,Balance\n03/03/2025,Naivas,4500.00,5500.00\n12/03/2025,Salary,-10000.00,15500.00\n", { amountSign: "plusOut" }],
-    ["a Dr/Cr marker against every line of its balance", "Date,Description,Amount,Dr/Cr,Balance\n03/03/2025,Sales,4500.00,Dr,14500.00\n12/03/2025,Rent,10000.00,Cr,4500.00\n", { amount: 2, direction: 3, amountSign: "plusOut" }],
-    ["debit and credit columns against every line of a balance owed", `Date,Description,Debit,Credit,Balance\n${owedMonth}`, { moneyIn: 2, moneyOut: 3, amountSign: "plusIn" }],
-  ])("asks which way %s goes, the balance's side offered first", async (_, csv, guess) => {
-    expect(await read(csv)).toMatchObject({ step: "mapping", guess, signQuestion: true });
+  it.each(
+    (
+      [
+        ["signed-against", { amountSign: "plusOut" }],
+        ["marker-against", { amount: 2, direction: 3, amountSign: "plusOut" }],
+        ["in-cell-against", { amount: 2, amountSign: "plusOut" }],
+        ["debit-credit-owed", { moneyIn: 2, moneyOut: 3, amountSign: "plusIn" }],
+      ] as const
+    ).flatMap(([name, guess]) => kinds.map((kind) => [`statement-${name}.${kind}`, guess] as const)),
+  )("asks which way %s goes, the balance's side offered first", async (file, guess) => {
+    expect(await readFixture(file)).toMatchObject({ step: "mapping", guess, signQuestion: true });
   });
 
   it("dates a Kenyan layout's lines by their own date, never by a value date two days later", async () => {
