@@ -6,31 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <sstream>
 
-#include "core/testing/source_dir.hpp"
 #include "importers/cash_book.hpp"
+#include "importers/testing/pack_fixtures.hpp"
 
 namespace tavoro::importers {
 namespace {
-
-core::Json kenyan_profiles() {
-  std::ifstream in(std::string(test_paths::source_dir()) +
-                   "/apps/web/src/packs/statement-readers.json");
-  std::ostringstream text;
-  text << in.rdbuf();
-  const core::Json readers = core::parse_json(text.str());
-  core::Json profiles = core::Json::array();
-  for (const core::Json& id : readers["packs"]["ke"]) {
-    for (const core::Json& profile : readers["profiles"]) {
-      if (profile["id"] == id) profiles.push_back(profile);
-    }
-  }
-  return profiles;
-}
 
 // The first of the pack's bank readers that reads the rows, as the import page
 // tries them; the label it is read as, or none.
@@ -121,39 +105,59 @@ constexpr Movement kMovements[] = {
     {"16/03/2025", "01/04/2025 00:00:02", "200.00", "", "9300.00"},
 };
 
-// The statement's own date in front of the layout's columns, under `own_header`.
-Rows statement_rows(const Layout& layout, std::string_view own_header, bool print_time) {
+// One movement in a layout's columns, each cell by its kind in `Layout::cells`.
+struct LayoutCells {
+  std::string_view day;
+  std::string_view value_day;
+  std::string_view out;
+  std::string_view in;
+  std::string_view balance;
+};
+
+Row layout_row(const Layout& layout, const LayoutCells& m, Row row = {}) {
+  for (const char* kind = layout.cells; *kind != '\0'; ++kind) {
+    switch (*kind) {
+      case 'L':
+        row.emplace_back(m.day);
+        break;
+      case 'V':
+        row.emplace_back(m.value_day);
+        break;
+      case 'T':
+        row.emplace_back(!m.out.empty() ? "Rent" : "Sale");
+        break;
+      case 'R':
+        row.emplace_back("FT25061");
+        break;
+      case 'O':
+        row.emplace_back(m.out);
+        break;
+      case 'I':
+        row.emplace_back(m.in);
+        break;
+      default:
+        row.emplace_back(m.balance);
+    }
+  }
+  return row;
+}
+
+// The layout's title, where it has one, and its header after `before`.
+Rows layout_head(const Layout& layout, Row before = {}) {
   Rows rows;
   if (*layout.title != '\0') rows.push_back({layout.title});
-  Row header = {std::string(own_header)};
   std::stringstream names(layout.header);
-  for (std::string name; std::getline(names, name, ',');) header.push_back(name);
-  rows.push_back(header);
+  for (std::string name; std::getline(names, name, ',');) before.push_back(name);
+  rows.push_back(std::move(before));
+  return rows;
+}
+
+// The statement's own date in front of the layout's columns, under `own_header`.
+Rows statement_rows(const Layout& layout, std::string_view own_header, bool print_time) {
+  Rows rows = layout_head(layout, {std::string(own_header)});
   for (const Movement& m : kMovements) {
-    Row row = {print_time ? m.drawn_up : "31/03/2025"};
-    for (const char* kind = layout.cells; *kind != '\0'; ++kind) {
-      switch (*kind) {
-        case 'L':
-        case 'V':
-          row.emplace_back(m.day);
-          break;
-        case 'T':
-          row.emplace_back(*m.out != '\0' ? "Rent" : "Sale");
-          break;
-        case 'R':
-          row.emplace_back("FT25061");
-          break;
-        case 'O':
-          row.emplace_back(m.out);
-          break;
-        case 'I':
-          row.emplace_back(m.in);
-          break;
-        default:
-          row.emplace_back(m.balance);
-      }
-    }
-    rows.push_back(std::move(row));
+    rows.push_back(layout_row(layout, {m.day, m.day, m.out, m.in, m.balance},
+                              {print_time ? m.drawn_up : "31/03/2025"}));
   }
   return rows;
 }
@@ -327,25 +331,17 @@ struct SignCase {
   bool breaks = false;  // the balance doesn't add up somewhere
 };
 
-const std::string kSignRule =
-    std::string(test_paths::source_dir()) + "/tests/fixtures/statements/sign-rule/";
-
-std::string sign_rule_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+const std::string kSignRule = "tests/fixtures/statements/sign-rule/";
 
 // The CSV's rows and the workbook's, each by its name.
 std::vector<std::pair<std::string, Rows>> sign_rule_tables(std::string_view name) {
-  const std::string csv = kSignRule + std::string(name) + ".csv";
-  const std::string xlsx = sign_rule_bytes(kSignRule + std::string(name) + ".xlsx");
+  const std::string csv = repository_file(kSignRule + std::string(name) + ".csv");
+  const std::string xlsx = repository_file(kSignRule + std::string(name) + ".xlsx");
   const auto sheets = read_spreadsheet(std::span<const std::uint8_t>(
       reinterpret_cast<const std::uint8_t*>(xlsx.data()), xlsx.size()));
   EXPECT_TRUE(sheets.has_value()) << name;
   std::vector<std::pair<std::string, Rows>> tables;
-  tables.emplace_back("csv", parse_csv(sign_rule_bytes(csv)).value());
+  tables.emplace_back("csv", parse_csv(csv).value());
   if (sheets) tables.emplace_back("xlsx", sheets->front().rows);
   return tables;
 }
@@ -439,38 +435,12 @@ constexpr Cleared kClearing[] = {
 };
 
 Rows value_dated_rows(const Layout& layout, std::string_view month) {
-  Rows rows;
-  if (*layout.title != '\0') rows.push_back({layout.title});
-  Row header;
-  std::stringstream names(layout.header);
-  for (std::string name; std::getline(names, name, ',');) header.push_back(name);
-  rows.push_back(header);
+  Rows rows = layout_head(layout);
+  const auto in_month = [&](std::string day) { return day.replace(3, 2, month); };
   for (const Cleared& c : kClearing) {
-    Row row;
-    for (const char* kind = layout.cells; *kind != '\0'; ++kind) {
-      std::string day = *kind == 'V' ? c.value_day : c.day;
-      if (*kind == 'L' || *kind == 'V') {
-        row.push_back(day.replace(3, 2, month));
-        continue;
-      }
-      switch (*kind) {
-        case 'T':
-          row.emplace_back(*c.out != '\0' ? "Rent" : "Cheque deposit");
-          break;
-        case 'R':
-          row.emplace_back("FT25017");
-          break;
-        case 'O':
-          row.emplace_back(c.out);
-          break;
-        case 'I':
-          row.emplace_back(c.in);
-          break;
-        default:
-          row.emplace_back(c.balance);
-      }
-    }
-    rows.push_back(std::move(row));
+    const std::string day = in_month(c.day);
+    const std::string value_day = in_month(c.value_day);
+    rows.push_back(layout_row(layout, {day, value_day, c.out, c.in, c.balance}));
   }
   return rows;
 }

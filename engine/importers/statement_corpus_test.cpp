@@ -5,40 +5,18 @@
 // the lines worked out by hand in expected.json.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "core/testing/source_dir.hpp"
 #include "importers/importers.hpp"
+#include "importers/testing/pack_fixtures.hpp"
 
 namespace tavoro::importers {
 namespace {
 
-const std::string kCorpus =
-    std::string(test_paths::source_dir()) + "/tests/fixtures/statements-corpus/";
-
-std::string corpus_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+const std::string kCorpus = "tests/fixtures/statements-corpus/";
 
 core::Json corpus_json(const std::string& path) {
-  return core::parse_json(corpus_bytes(path));
-}
-
-core::Json corpus_profiles() {
-  const core::Json readers = corpus_json(std::string(test_paths::source_dir()) +
-                                         "/apps/web/src/packs/statement-readers.json");
-  core::Json profiles = core::Json::array();
-  for (const core::Json& id : readers["packs"]["ke"]) {
-    for (const core::Json& profile : readers["profiles"]) {
-      if (profile["id"] == id) profiles.push_back(profile);
-    }
-  }
-  return profiles;
+  return core::parse_json(repository_file(path));
 }
 
 // The mobile-money readers of the pack that take tables, in the pack's order.
@@ -92,7 +70,7 @@ Rows non_blank_rows(const Rows& rows) {
 }
 
 ScreenRead read_table(const Rows& rows) {
-  static const core::Json profiles = corpus_profiles();
+  static const core::Json profiles = kenyan_profiles();
   ReaderInput input;
   input.rows = rows;
   for (const std::string_view id : kMobileTableReaders) {
@@ -194,7 +172,7 @@ TEST(StatementCorpus, EveryRealFileReadsAsWorkedOutByHandOrAsksForItsColumns) {
   for (const core::Json& file : expected["files"]) {
     const std::string name = file["file"].get<std::string>();
     SCOPED_TRACE(name);
-    const std::string bytes = corpus_bytes(kCorpus + "files/" + name);
+    const std::string bytes = repository_file(kCorpus + "files/" + name);
     ASSERT_FALSE(bytes.empty());
     if (name.ends_with(".ofx") || name.ends_with(".qfx")) {
       const std::vector<ReaderResult> statements = read_ofx(bytes);

@@ -43,6 +43,7 @@ async function onPage(pathname, heading) {
   return opened;
 }
 
+const picked = async (page, name) => (await page.getByRole("combobox", { name }).innerText()).trim();
 const figure = (page, label) => page.locator("dt", { hasText: new RegExp(`^${label}$`) }).locator("xpath=following-sibling::dd").innerText();
 
 test("the statement import dates lines by their own dates and signs a cash book by its balance", { skip: served ? false : "the engine does not serve importStatement yet" }, async () => {
@@ -67,14 +68,13 @@ test("the statement import dates lines by their own dates and signs a cash book 
   await page.getByRole("button", { name: "Choose another file" }).click();
   await page.getByLabel("Statement file").setInputFiles(TXN_DATE);
   await page.getByTestId("date-question").waitFor({ timeout: 20_000 });
-  const picked = async (name) => (await page.getByRole("combobox", { name }).innerText()).trim();
   const guessed = [
     ["Column 1: Txn Date", "Date"],
     ["Column 2: Narration", "Description"],
     ["Column 3: Amount", "Amount (+ in, − out)"],
     ["Column 4: Dr/Cr", "Debit/credit (Dr/Cr)"],
   ];
-  for (const [column, role] of guessed) assert.equal(await picked(column), role, column);
+  for (const [column, role] of guessed) assert.equal(await picked(page, column), role, column);
   await page.getByRole("button", { name: "Read the file" }).click();
   await page.getByText("bidco.csv · 4 May 2026 – 4 May 2026").waitFor({ timeout: 20_000 });
   assert.equal(await figure(page, "Money out"), "KSh 2,000");
@@ -84,8 +84,8 @@ test("the statement import dates lines by their own dates and signs a cash book 
   await page.getByRole("button", { name: "Choose another file" }).click();
   await page.getByLabel("Statement file").setInputFiles(CASH_BOOK);
   await page.getByTestId("sign-question").waitFor({ timeout: 20_000 });
-  assert.equal(await picked("Column 3: Dr"), "Money in");
-  assert.equal(await picked("Column 4: Cr"), "Money out");
+  assert.equal(await picked(page, "Column 3: Dr"), "Money in");
+  assert.equal(await picked(page, "Column 4: Cr"), "Money out");
   await shot(page, "cash-book-sides");
   await page.getByRole("button", { name: "Read the file" }).click();
   await page.getByText("cash-book.csv · 2 Mar 2025 – 3 Mar 2025").waitFor({ timeout: 20_000 });
@@ -98,9 +98,8 @@ test("the cash book import reads Dr as money in where the balance shows it, and 
   const { page } = await onPage("/money/spreadsheet", "Bring your spreadsheet");
   await page.getByLabel("Spreadsheet file").setInputFiles(CASH_BOOK);
   await page.getByText("Which column is which?").waitFor({ timeout: 30_000 });
-  const picked = async (name) => (await page.getByRole("combobox", { name }).innerText()).trim();
-  assert.equal(await picked("Column 3: Dr"), "Money in");
-  assert.equal(await picked("Column 4: Cr"), "Money out");
+  assert.equal(await picked(page, "Column 3: Dr"), "Money in");
+  assert.equal(await picked(page, "Column 4: Cr"), "Money out");
   await shot(page, "cash-book-columns");
   await page.getByRole("button", { name: "Continue" }).click();
   await page.getByText("2 transactions ready").waitFor({ timeout: 20_000 });
@@ -112,8 +111,8 @@ test("the cash book import reads Dr as money in where the balance shows it, and 
   await page.goto("/money/spreadsheet");
   await page.getByLabel("Spreadsheet file").setInputFiles(csv("no-balance.csv", ["Date,Particulars,Dr,Cr", "02/03/2025,Sales,500.00,", "03/03/2025,Rent,,200.00"]));
   await page.getByTestId("sides-question").waitFor({ timeout: 30_000 });
-  assert.equal(await picked("Column 3: Dr"), "Money in");
-  assert.equal(await picked("Column 4: Cr"), "Money out");
+  assert.equal(await picked(page, "Column 3: Dr"), "Money in");
+  assert.equal(await picked(page, "Column 4: Cr"), "Money out");
   await shot(page, "cash-book-sides-question");
 });
 
@@ -186,9 +185,8 @@ test("a card's statement, a Kenyan layout with value dates and a cash book's Dr/
   await page.getByRole("heading", { level: 1, name: "Bring your spreadsheet" }).waitFor({ timeout: 20_000 });
   await page.getByLabel("Spreadsheet file").setInputFiles(MARKED_BOOK);
   await page.getByText("Which column is which?").waitFor({ timeout: 30_000 });
-  const picked = async (name) => (await page.getByRole("combobox", { name }).innerText()).trim();
-  assert.equal(await picked("Column 4: Amount"), "Amount");
-  assert.equal(await picked("Column 5: Dr/Cr"), "Dr/Cr (Dr is money in)");
+  assert.equal(await picked(page, "Column 4: Amount"), "Amount");
+  assert.equal(await picked(page, "Column 5: Dr/Cr"), "Dr/Cr (Dr is money in)");
   await shot(page, "marked-book-columns");
   await page.getByRole("button", { name: "Continue" }).click();
   await page.getByText("Match your categories").waitFor({ timeout: 20_000 });

@@ -9,28 +9,12 @@ import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
-const { readStatementFile } = await import("./read-file");
-const { asReadersData, localeDateOrder, packReaders } = await import("./readers");
-const { localeForPack } = await import("@/kit");
+const { readAsKenyanPage } = await import("./kenyan-page-read");
 const { loadImporters } = await import("@/wasm/importers");
-const data = asReadersData((await import("@/packs/statement-readers.json")).default);
 
-const KES = { code: "KES", exponent: 2, symbol: "KSh" };
 const SIGN_RULE = resolve(dirname(fileURLToPath(import.meta.url)), "../../../../../tests/fixtures/statements/sign-rule");
-const readers = packReaders("ke", data);
 
-const read = (csv: string) =>
-  readStatementFile({
-    file: { name: "statement.csv", bytes: new TextEncoder().encode(csv) },
-    picked: null,
-    readers,
-    currency: KES,
-    packId: "ke",
-    readersData: data,
-    dateOrder: localeDateOrder(localeForPack("ke")),
-    saved: [],
-    readPdf: async () => "",
-  });
+const read = (csv: string) => readAsKenyanPage({ name: "statement.csv", bytes: new TextEncoder().encode(csv) });
 
 const dated = (step: Awaited<ReturnType<typeof read>>) => {
   if (step.step !== "done") throw new Error(`not read: ${JSON.stringify(step)}`);
@@ -98,18 +82,7 @@ describe("the import page's read of a statement file", () => {
   // way it was read offered first.
   const bank = [-450_000, 1_000_000];
   const card = [-450_000, -300_000, 1_000_000, -120_000];
-  const readFixture = (name: string) =>
-    readStatementFile({
-      file: { name, bytes: new Uint8Array(readFileSync(`${SIGN_RULE}/${name}`)) },
-      picked: null,
-      readers,
-      currency: KES,
-      packId: "ke",
-      readersData: data,
-      dateOrder: localeDateOrder(localeForPack("ke")),
-      saved: [],
-      readPdf: async () => "",
-    });
+  const readFixture = (name: string) => readAsKenyanPage({ name, bytes: new Uint8Array(readFileSync(`${SIGN_RULE}/${name}`)) });
   const kinds = ["csv", "xlsx"] as const;
   it.each(
     (

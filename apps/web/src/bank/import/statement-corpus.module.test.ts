@@ -11,11 +11,8 @@ import type { ColumnMapping } from "@/wasm/importers";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
-const { readStatementFile } = await import("./read-file");
-const { asReadersData, localeDateOrder, packReaders } = await import("./readers");
-const { localeForPack } = await import("@/kit");
+const { readAsKenyanPage } = await import("./kenyan-page-read");
 const { loadImporters } = await import("@/wasm/importers");
-const data = asReadersData((await import("@/packs/statement-readers.json")).default);
 
 const CORPUS = resolve(dirname(fileURLToPath(import.meta.url)), "../../../../../tests/fixtures/statements-corpus");
 
@@ -37,24 +34,10 @@ interface CorpusFile {
 const corpus = JSON.parse(readFileSync(`${CORPUS}/expected.json`, "utf8")) as { files: CorpusFile[] };
 const answers = JSON.parse(readFileSync(`${CORPUS}/answers.json`, "utf8")) as Record<string, ColumnMapping>;
 
-const KES = { code: "KES", exponent: 2, symbol: "KSh" };
-const readers = packReaders("ke", data);
-
-type Step = Awaited<ReturnType<typeof readStatementFile>>;
+type Step = Awaited<ReturnType<typeof readAsKenyanPage>>;
 
 const read = (name: string, given?: { rows: string[][]; mapping: ColumnMapping }) =>
-  readStatementFile({
-    file: { name, bytes: new Uint8Array(readFileSync(`${CORPUS}/files/${name}`)) },
-    picked: null,
-    readers,
-    currency: KES,
-    packId: "ke",
-    readersData: data,
-    dateOrder: localeDateOrder(localeForPack("ke")),
-    saved: [],
-    readPdf: async () => "",
-    ...(given ? { given } : {}),
-  });
+  readAsKenyanPage({ name, bytes: new Uint8Array(readFileSync(`${CORPUS}/files/${name}`)) }, given);
 
 // A question of the dates or the sign is answered with what the mapper offers; the
 // columns, where the page asks for them, with what a person gives.
