@@ -77,11 +77,13 @@ struct RowMoney {
 // The side a row's Dr/Cr marker gives, in its column or after the amount: a cash
 // book's Dr is money in, where a bank's statement has it out.
 std::optional<bool> marked_in(const Row& row, const CashBookMapping& m) {
-  if (const auto bank_in = direction_of(cell_of(row, m.marker))) return !*bank_in;
-  const std::vector<std::string_view> words = split_words(cell_of(row, m.amount));
-  if (words.size() < 2) return std::nullopt;
-  if (const auto bank_in = direction_of(words.back())) return !*bank_in;
-  return std::nullopt;
+  std::optional<bool> bank_in = direction_of(cell_of(row, m.marker));
+  if (!bank_in) {
+    const std::vector<std::string_view> words = split_words(cell_of(row, m.amount));
+    if (words.size() > 1) bank_in = direction_of(words.back());
+  }
+  if (!bank_in) return std::nullopt;
+  return m.marker_dr_out ? *bank_in : !*bank_in;
 }
 
 RowMoney row_money(const Row& row, const CashBookMapping& m, int exponent, DecimalMark mark) {

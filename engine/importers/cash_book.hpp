@@ -39,8 +39,11 @@ struct CashBookMapping {
   // A column saying whether the amount is Dr or Cr, beside one amount column; a
   // cash book's Dr is money in. "Dr" or "Cr" inside the amount cell says the same.
   std::optional<std::size_t> marker;
+  // The markers read as a bank prints them: Dr is money out.
+  bool marker_dr_out = false;
   // Of a guess: debit and credit columns with no running balance to show which is
-  // money in; read as a cash book's (Dr in), for the user to confirm.
+  // money in, read as a cash book's (Dr in); or Dr/Cr markers whose balance runs
+  // against a cash book's way on every row, read as a bank's; for the user to confirm.
   bool sides_untold = false;
 };
 

@@ -569,6 +569,21 @@ TEST(LineRules, ACashBooksDrCrMarkerIsItsOwnSide) {
 
   // The statement import reads the same sheet the bank's way, and asks.
   EXPECT_FALSE(read_by_guess_asked(rows).amount_sign_settled);
+
+  // Markers a balance shows are a bank's are offered so, for the user to confirm.
+  for (const auto& [kind, bank_way] : sign_rule_tables("cash-marker-bank-way")) {
+    SCOPED_TRACE(kind);
+    const auto guessed = guess_sheet_mapping(bank_way);
+    ASSERT_TRUE(guessed.has_value());
+    EXPECT_TRUE(guessed->marker_dr_out);
+    EXPECT_TRUE(guessed->sides_untold);
+    const CashBook read_so =
+        read_cash_book({CashBookTab{"Cash", bank_way}}, *guessed, Currency{}).value();
+    std::vector<std::int64_t> amounts;
+    for (const CashBookRow& row : read_so.rows) amounts.push_back(row.amount);
+    EXPECT_EQ(amounts, book);
+  }
+  EXPECT_FALSE(guess_sheet_mapping(rows)->sides_untold);
 }
 
 }  // namespace

@@ -55,6 +55,34 @@ Rows with_dated_day_numbers(const Rows& rows) {
 
 }  // namespace
 
+namespace {
+
+// The rows a guess samples to see which way a sheet's markers go.
+constexpr std::size_t kSampledBookRows = 50;
+
+bool marked_amounts(const Rows& rows, std::size_t first, std::size_t end, std::size_t amount) {
+  for (std::size_t r = first; r < end; ++r) {
+    if (amount >= rows[r].size()) continue;
+    const std::vector<std::string_view> words = split_words(rows[r][amount]);
+    if (words.size() > 1 && direction_of(words.back())) return true;
+  }
+  return false;
+}
+
+// Whether the sampled rows' Dr/Cr markers, read as a cash book's, run against its
+// balance on every row.
+bool markers_against_the_balance(const Rows& rows, const CashBookMapping& mapping) {
+  const std::size_t first = mapping.header_row + 1;
+  const std::size_t end = std::min(rows.size(), first + kSampledBookRows);
+  if (!mapping.balance || first >= end) return false;
+  if (!mapping.marker && !marked_amounts(rows, first, end, *mapping.amount)) return false;
+  CashBookTab sampled{"", Rows(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(end))};
+  const auto read = read_cash_book({std::move(sampled)}, mapping, Currency{});
+  return read && balance_says(std::span<const CashBookRow>(read->rows)) == BalanceSays::TheOtherWay;
+}
+
+}  // namespace
+
 std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows) {
   auto guessed = guess_mapping(rows);
   if (!guessed) guessed = guess_mapping(with_dated_day_numbers(rows));
@@ -90,6 +118,12 @@ std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows) {
     if (category || payee) mapping.description.reset();
   }
   if (!mapping.category) mapping.category = column_named(header, kCategoryHeaders, mapping);
+  // A cash book's Dr is money in; markers whose balance runs the bank's way on every
+  // row are offered the bank's way, for the user to confirm.
+  if (mapping.amount && markers_against_the_balance(rows, mapping)) {
+    mapping.marker_dr_out = true;
+    mapping.sides_untold = true;
+  }
   if (!mapping.counterparty) {
     mapping.counterparty = column_named(header, kCounterpartyHeaders, mapping);
   }
@@ -153,6 +187,7 @@ core::Json to_json(const CashBookMapping& mapping) {
   put("category", mapping.category);
   put("counterparty", mapping.counterparty);
   put("marker", mapping.marker);
+  if (mapping.marker_dr_out) out["markerDrOut"] = true;
   if (mapping.sides_untold) out["sidesUntold"] = true;
   return out;
 }

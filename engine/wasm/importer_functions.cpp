@@ -527,6 +527,11 @@ Result<imp::CashBookMapping> read_cash_mapping(const Json& value) {
   mapping.category = TAVORO_TRY(mapping_column(value, "category"));
   mapping.counterparty = TAVORO_TRY(mapping_column(value, "counterparty"));
   mapping.marker = TAVORO_TRY(mapping_column(value, "marker"));
+  const Json& dr_out = member(value, "markerDrOut");
+  if (!dr_out.is_null()) {
+    if (!dr_out.is_boolean()) return invalid();
+    mapping.marker_dr_out = dr_out.get<bool>();
+  }
   const Json& direction = member(value, "direction");
   if (!direction.is_null()) {
     if (!direction.is_string()) return invalid();

@@ -139,6 +139,16 @@ const MARKED_BOOK = csv("marked-book.csv", [
   "05/03/2025,Airtime,Rent,120.50,Cr,1529.50",
 ]);
 
+// Other headers than the book's first sheet, so no remembered mapping reads it.
+const BANK_WAY_BOOK = csv("bank-way-book.csv", [
+  "Date,Details,Category,Amount,Dr/Cr,Balance",
+  "01/03/2025,Bal b/f,,,,1000.00",
+  "02/03/2025,Sales,Sales,500.00,Cr,1500.00",
+  "03/03/2025,Rent,Rent,200.00,Dr,1300.00",
+  "04/03/2025,Sales,Sales,350.00,Cr,1650.00",
+  "05/03/2025,Airtime,Rent,120.50,Dr,1529.50",
+]);
+
 // The lines saved of one file, known by their descriptions, each [date, description, amount].
 async function saved(call, expected) {
   const described = new Set(expected.map(([, description]) => description));
@@ -186,7 +196,7 @@ test("a card's statement, a Kenyan layout with value dates and a cash book's Dr/
   await page.getByLabel("Spreadsheet file").setInputFiles(MARKED_BOOK);
   await page.getByText("Which column is which?").waitFor({ timeout: 30_000 });
   assert.equal(await picked(page, "Column 4: Amount"), "Amount");
-  assert.equal(await picked(page, "Column 5: Dr/Cr"), "Dr/Cr (Dr is money in)");
+  assert.equal(await picked(page, "Column 5: Dr/Cr"), "Dr/Cr (Dr in)");
   await shot(page, "marked-book-columns");
   await page.getByRole("button", { name: "Continue" }).click();
   await page.getByText("Match your categories").waitFor({ timeout: 20_000 });
@@ -205,5 +215,18 @@ test("a card's statement, a Kenyan layout with value dates and a cash book's Dr/
     ["2025-03-05", "Airtime", -12_050],
   ];
   assert.deepEqual(await saved(call, book), book);
+
+  // A sheet whose balance shows its Dr/Cr is a bank's is offered so, and asked.
+  await page.goto("/money/spreadsheet");
+  await page.getByLabel("Spreadsheet file").setInputFiles(BANK_WAY_BOOK);
+  await page.getByTestId("sides-question").waitFor({ timeout: 30_000 });
+  assert.equal(await picked(page, "Column 5: Dr/Cr"), "Dr/Cr (Dr out)");
+  await shot(page, "bank-way-book-columns");
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Match your categories").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("4 transactions ready").waitFor({ timeout: 20_000 });
+  assert.equal(await figure(page, "Money in"), "KSh 850");
+  assert.equal(await figure(page, "Money out"), "KSh 320.50");
   assert.deepEqual(page.problems, []);
 });

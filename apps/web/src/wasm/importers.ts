@@ -508,7 +508,9 @@ export interface CashBookMapping {
   counterparty?: number;
   /** Only with `amount`: a column of Dr and Cr, a cash book's Dr being money in. */
   marker?: number;
-  /** Of a guess: Dr and Cr columns no balance shows the way of, read as a cash book's (Dr is money in). */
+  /** The markers (in their column or after the amount) read as a bank's: Dr is money out. */
+  markerDrOut?: boolean;
+  /** Of a guess: Dr and Cr columns no balance shows the way of, read as a cash book's (Dr is money in), or Dr/Cr markers a balance shows are a bank's. */
   sidesUntold?: boolean;
 }
 export interface CashBookTab {

@@ -39,7 +39,7 @@ export function ColumnsStep({
   const directionItems = DIRECTION_ORDER.map((value) => ({ value, label: DIRECTION_LABELS[value] }));
   const shown = problem ?? error;
   const submit = () => {
-    const answer = sheetMappingFromRoles(roles, headerRow, direction);
+    const answer = sheetMappingFromRoles(roles, headerRow, direction, start?.markerDrOut === true);
     setProblem(answer.ok ? null : answer.message);
     if (answer.ok) onMapping(answer.mapping);
   };

@@ -19,6 +19,8 @@ describe("the cash book column mapper", () => {
     { name: "split columns need no direction", roles: ["date", "description", "moneyIn", "moneyOut"], direction: "category", message: null },
     { name: "a Dr/Cr column without an amount", roles: ["date", "description", "moneyIn", "moneyOut", "marker"], message: "A Dr/Cr column signs one Amount column. Choose an Amount column for it." },
     { name: "a Dr/Cr column beside its amount", roles: ["date", "description", "amount", "marker"], message: null },
+    { name: "two Dr/Cr columns, read either way", roles: ["date", "description", "amount", "marker", "markerOut"], message: 'Only one column can be "Dr/Cr".' },
+    { name: "a Dr/Cr column read a bank's way without an amount", roles: ["date", "description", "moneyIn", "moneyOut", "markerOut"], message: "A Dr/Cr column signs one Amount column. Choose an Amount column for it." },
   ];
   it.each(cases)("$name", ({ roles, direction = "signed", message }) => {
     const answer = sheetMappingFromRoles(roles, 2, direction);
@@ -30,6 +32,13 @@ describe("the cash book column mapper", () => {
     const answer = sheetMappingFromRoles(roles, 3, "out");
     expect(answer).toEqual({ ok: true, mapping: { headerRow: 3, date: 1, description: 2, category: 3, amount: 4, balance: 5, marker: 6, direction: "out" } });
     expect(answer.ok && sheetRolesFromMapping(answer.mapping, 7)).toEqual(roles);
+    // A Dr/Cr column read a bank's way, and markers inside the amounts as the guess offered them.
+    const bankWay: SheetRole[] = ["date", "description", "amount", "markerOut"];
+    const marked = sheetMappingFromRoles(bankWay, 0, "signed");
+    expect(marked).toEqual({ ok: true, mapping: { headerRow: 0, date: 0, description: 1, amount: 2, marker: 3, markerDrOut: true, direction: "signed" } });
+    expect(marked.ok && sheetRolesFromMapping(marked.mapping, 4)).toEqual(bankWay);
+    const inCells = sheetMappingFromRoles(["date", "description", "amount"], 0, "signed", true);
+    expect(inCells.ok && inCells.mapping.markerDrOut).toBe(true);
     const split = sheetMappingFromRoles(["date", "counterparty", "moneyIn", "moneyOut"], 0, "in");
     expect(split.ok && split.mapping).toEqual({ headerRow: 0, date: 0, counterparty: 1, moneyIn: 2, moneyOut: 3 });
   });

@@ -2,7 +2,7 @@
 // roles into a mapping, and a mapping shown again as roles.
 import type { CashBookDirection, CashBookMapping } from "@/wasm/importers";
 
-export type SheetRole = "ignore" | "date" | "description" | "moneyIn" | "moneyOut" | "amount" | "marker" | "category" | "counterparty" | "reference" | "balance";
+export type SheetRole = "ignore" | "date" | "description" | "moneyIn" | "moneyOut" | "amount" | "marker" | "markerOut" | "category" | "counterparty" | "reference" | "balance";
 
 export const SHEET_ROLE_LABELS: Readonly<Record<SheetRole, string>> = {
   ignore: "Ignore",
@@ -11,7 +11,8 @@ export const SHEET_ROLE_LABELS: Readonly<Record<SheetRole, string>> = {
   moneyIn: "Money in",
   moneyOut: "Money out",
   amount: "Amount",
-  marker: "Dr/Cr (Dr is money in)",
+  marker: "Dr/Cr (Dr in)",
+  markerOut: "Dr/Cr (Dr out)",
   category: "Category",
   counterparty: "Paid to / from",
   reference: "Reference",
@@ -22,14 +23,15 @@ export const SHEET_ROLE_ORDER = Object.keys(SHEET_ROLE_LABELS) as SheetRole[];
 
 export const DIRECTION_ORDER: readonly CashBookDirection[] = ["signed", "out", "in", "category"];
 
-const COLUMN_ROLES = SHEET_ROLE_ORDER.filter((role): role is Exclude<SheetRole, "ignore"> => role !== "ignore");
+// A mapping's columns by role; a Dr/Cr column read a bank's way is its `marker` too.
+const COLUMN_ROLES = SHEET_ROLE_ORDER.filter((role): role is Exclude<SheetRole, "ignore" | "markerOut"> => role !== "ignore" && role !== "markerOut");
 
 export const MARKER_NEEDS_AMOUNT = "A Dr/Cr column signs one Amount column. Choose an Amount column for it.";
 
 export type SheetMapperAnswer = { ok: true; mapping: CashBookMapping } | { ok: false; message: string };
 
-/** The roles as a mapping, or the first check that fails. */
-export function sheetMappingFromRoles(roles: readonly SheetRole[], headerRow: number, direction: CashBookDirection): SheetMapperAnswer {
+/** The roles as a mapping, or the first check that fails; `drOut`: markers inside the amounts are read a bank's way, as the guess offered. */
+export function sheetMappingFromRoles(roles: readonly SheetRole[], headerRow: number, direction: CashBookDirection, drOut = false): SheetMapperAnswer {
   const at = new Map<SheetRole, number>();
   for (const [column, role] of roles.entries()) {
     if (role === "ignore") continue;
@@ -47,7 +49,8 @@ export function sheetMappingFromRoles(roles: readonly SheetRole[], headerRow: nu
   if (amount && (at.has("moneyIn") || at.has("moneyOut"))) {
     return { ok: false, message: "Use either one Amount column or Money in + Money out, not both." };
   }
-  if (at.has("marker") && !amount) return { ok: false, message: MARKER_NEEDS_AMOUNT };
+  if (at.has("marker") && at.has("markerOut")) return { ok: false, message: 'Only one column can be "Dr/Cr".' };
+  if ((at.has("marker") || at.has("markerOut")) && !amount) return { ok: false, message: MARKER_NEEDS_AMOUNT };
   if (amount && direction === "category" && !at.has("category")) {
     return { ok: false, message: "Choose the Category column, or say which way the amounts go." };
   }
@@ -57,6 +60,9 @@ export function sheetMappingFromRoles(roles: readonly SheetRole[], headerRow: nu
     if (role !== "date" && column !== undefined) mapping[role] = column;
   }
   if (amount) mapping.direction = direction;
+  const markedOut = at.get("markerOut");
+  if (markedOut !== undefined) mapping.marker = markedOut;
+  if (markedOut !== undefined || (amount && drOut && !at.has("marker"))) mapping.markerDrOut = true;
   return { ok: true, mapping };
 }
 
@@ -66,7 +72,7 @@ export function sheetRolesFromMapping(mapping: CashBookMapping | null, columns: 
   if (!mapping) return roles;
   for (const role of COLUMN_ROLES) {
     const column = mapping[role];
-    if (typeof column === "number" && column >= 0 && column < columns) roles[column] = role;
+    if (typeof column === "number" && column >= 0 && column < columns) roles[column] = role === "marker" && mapping.markerDrOut ? "markerOut" : role;
   }
   return roles;
 }

@@ -27,7 +27,7 @@ export const BACK = "Back";
 
 export const COLUMNS_TITLE = "Which column is which?";
 export const SIDES_UNTOLD =
-  "In a cash book Dr (debit) is money in; on a bank's statement it is money out, and no balance in this file shows which this is. Check which column is Money in and which is Money out.";
+  "In a cash book Dr (debit) is money in; on a bank's statement it is money out, and nothing in this file settles which this is: it has no balance, or its balance runs a bank's way. Check which column is Money in and which is Money out, or which way its Dr/Cr goes.";
 export const DIRECTION_LABEL = "Your amounts";
 export const DIRECTION_LABELS: Readonly<Record<CashBookDirection, string>> = {
   signed: "A minus means money out",
