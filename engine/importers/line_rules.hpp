@@ -148,8 +148,9 @@ struct SignReading {
 
 // The user's word; else the headers, `own` the way the import's own side reads
 // the amounts as given (PlusOut: a debit was read as money in). The balance only
-// answers what the headers leave open: a debit and credit read against every line
-// of it is asked, the balance's side offered first. PlusOut: every amount as read
+// answers what the headers leave open, and by asking: signs, or debits and credits,
+// read against every line of it are asked about, the balance's way read and offered
+// first; headers that name a side are never turned. PlusOut: every amount as read
 // is turned.
 template <class Item>
 SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> given,
