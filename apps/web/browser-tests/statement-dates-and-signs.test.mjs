@@ -149,6 +149,25 @@ const BANK_WAY_BOOK = csv("bank-way-book.csv", [
   "05/03/2025,Airtime,Rent,120.50,Dr,1529.50",
 ]);
 
+// A cash book of a Dr/Cr column through its columns (waiting for `columns`, the
+// column read as `marker`) and categories to the check, its money to the cent.
+async function toTheCheck(page, file, columns, marker, name) {
+  await page.goto("/money/spreadsheet");
+  await page.getByRole("heading", { level: 1, name: "Bring your spreadsheet" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Spreadsheet file").setInputFiles(file);
+  await page.getByText(columns).waitFor({ timeout: 30_000 });
+  assert.equal(await picked(page, "Column 4: Amount"), "Amount");
+  assert.equal(await picked(page, "Column 5: Dr/Cr"), marker);
+  await shot(page, `${name}-columns`);
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Match your categories").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("4 transactions ready").waitFor({ timeout: 20_000 });
+  assert.equal(await figure(page, "Money in"), "KSh 850");
+  assert.equal(await figure(page, "Money out"), "KSh 320.50");
+  await shot(page, `${name}-check`);
+}
+
 // The lines saved of one file, known by their descriptions, each [date, description, amount].
 async function saved(call, expected) {
   const described = new Set(expected.map(([, description]) => description));
@@ -191,20 +210,7 @@ test("a card's statement, a Kenyan layout with value dates and a cash book's Dr/
   ];
   assert.deepEqual(await saved(call, cleared), cleared);
 
-  await page.goto("/money/spreadsheet");
-  await page.getByRole("heading", { level: 1, name: "Bring your spreadsheet" }).waitFor({ timeout: 20_000 });
-  await page.getByLabel("Spreadsheet file").setInputFiles(MARKED_BOOK);
-  await page.getByText("Which column is which?").waitFor({ timeout: 30_000 });
-  assert.equal(await picked(page, "Column 4: Amount"), "Amount");
-  assert.equal(await picked(page, "Column 5: Dr/Cr"), "Dr/Cr (Dr in)");
-  await shot(page, "marked-book-columns");
-  await page.getByRole("button", { name: "Continue" }).click();
-  await page.getByText("Match your categories").waitFor({ timeout: 20_000 });
-  await page.getByRole("button", { name: "Continue" }).click();
-  await page.getByText("4 transactions ready").waitFor({ timeout: 20_000 });
-  assert.equal(await figure(page, "Money in"), "KSh 850");
-  assert.equal(await figure(page, "Money out"), "KSh 320.50");
-  await shot(page, "marked-book-check");
+  await toTheCheck(page, MARKED_BOOK, "Which column is which?", "Dr/Cr (Dr in)", "marked-book");
   await page.getByRole("button", { name: "Import 4 transactions" }).click();
   await page.getByText("Your spreadsheet is in").waitFor({ timeout: 30_000 });
   await shot(page, "marked-book-done");
@@ -217,16 +223,6 @@ test("a card's statement, a Kenyan layout with value dates and a cash book's Dr/
   assert.deepEqual(await saved(call, book), book);
 
   // A sheet whose balance shows its Dr/Cr is a bank's is offered so, and asked.
-  await page.goto("/money/spreadsheet");
-  await page.getByLabel("Spreadsheet file").setInputFiles(BANK_WAY_BOOK);
-  await page.getByTestId("sides-question").waitFor({ timeout: 30_000 });
-  assert.equal(await picked(page, "Column 5: Dr/Cr"), "Dr/Cr (Dr out)");
-  await shot(page, "bank-way-book-columns");
-  await page.getByRole("button", { name: "Continue" }).click();
-  await page.getByText("Match your categories").waitFor({ timeout: 20_000 });
-  await page.getByRole("button", { name: "Continue" }).click();
-  await page.getByText("4 transactions ready").waitFor({ timeout: 20_000 });
-  assert.equal(await figure(page, "Money in"), "KSh 850");
-  assert.equal(await figure(page, "Money out"), "KSh 320.50");
+  await toTheCheck(page, BANK_WAY_BOOK, /^In a cash book Dr \(debit\) is money in/, "Dr/Cr (Dr out)", "bank-way-book");
   assert.deepEqual(page.problems, []);
 });
