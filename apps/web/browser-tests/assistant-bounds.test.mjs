@@ -135,9 +135,11 @@ test("on cloud books a Viewer's assistant lists the invoices a page at a time", 
   const asked = fake.requests
     .filter((request) => request.path === `/v1/books/${book.bookId}/rpc` && request.body?.args?.[0] === "listInvoices")
     .map((request) => [request.body.method, request.body.args.slice(2)]);
+  // Each with what the Viewer typed in the thread.
+  const typed = ["List all my invoices"];
   assert.deepEqual(asked, [
-    ["aiExecute", []],
-    ["aiExecute", [{ cursor: pages[0].next_cursor }]],
+    ["aiExecute", [{ typed }]],
+    ["aiExecute", [{ cursor: pages[0].next_cursor, typed }]],
   ]);
 });
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/ai/testing/change_fixture.hpp"
+#include "db/ai/typed_in_thread.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db {
@@ -55,6 +56,9 @@ class LookupMethods : public test_support::ChangeTest {
 };
 
 TEST_F(LookupMethods, TheResolversAreServed) {
+  // Names are not shared: the resolvers find a contact by the name the person
+  // wrote.
+  const TypedInThreadScope typed(*ctx, {"Pay Beta Traders and Acme Ltd"});
   const LookupCase cases[] = {
       {"one kind by name", "aiResolve", R"([{"kinds":["contact"],"text":"Beta Traders"}])",
        "/candidates/0/id", "c-4"},

@@ -230,20 +230,40 @@ PagedRead paged_read(const CursorSeal& seal, std::string_view method, const core
   return PagedRead{seal, core::compact_json(core::Json::array({method, args}))};
 }
 
+core::Result<std::vector<std::string>> typed_messages(const core::Json* typed) {
+  std::vector<std::string> messages;
+  if (typed == nullptr || typed->is_null()) return messages;
+  if (!typed->is_array() || typed->size() > kTypedMessagesMost) {
+    return std::unexpected(core::fields_error());
+  }
+  for (const core::Json& message : *typed) {
+    if (!message.is_string() ||
+        message.get_ref<const std::string&>().size() > kTypedMessageBytesMost) {
+      return std::unexpected(core::fields_error());
+    }
+    messages.push_back(message.get<std::string>());
+  }
+  return messages;
+}
+
 core::Result<AssistantPage> read_assistant_page(const PagedRead& read, const core::Json& argument) {
   const auto refused = [] { return std::unexpected(core::invalid_input(kUseTheCursor)); };
   if (argument.is_null()) return AssistantPage{};
   if (!argument.is_object()) return refused();
   for (const auto& [name, value] : argument.items()) {
-    if (name != "cursor") return refused();
+    if (name != "cursor" && name != "typed") return refused();
   }
+  AssistantPage page;
+  page.typed = TAVORO_TRY(typed_messages(core::json_member(argument, "typed")));
   const core::Json* cursor = core::json_member(argument, "cursor");
-  if (cursor == nullptr || cursor->is_null()) return AssistantPage{};
+  if (cursor == nullptr || cursor->is_null()) return page;
   if (!cursor->is_string()) return refused();
   const core::Json parts = TAVORO_TRY(
       read.seal.open(CursorPlace::Execute, read.read, cursor->get_ref<const std::string&>(), 2));
   if (!parts[0].is_string() || !(parts[1].is_null() || parts[1].is_object())) return refused();
-  return AssistantPage{.list = parts[0].get<std::string>(), .position = parts[1]};
+  page.list = parts[0].get<std::string>();
+  page.position = parts[1];
+  return page;
 }
 
 core::Result<core::Json> page_for_assistant(core::Json reply, const AssistantPage& page,

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
@@ -46,13 +47,20 @@ struct PagedRead {
 PagedRead paged_read(const CursorSeal& seal, std::string_view method, const core::Json& args);
 
 // Where a page starts: the cursor a page before it gave, or the first page.
+// Beside it, what the person has typed in the thread the call belongs to.
 struct AssistantPage {
   std::optional<std::string> list;  // the pointer of the list it reads; none: the first page
   core::Json position = nullptr;    // where in it; null: at its first row
+  std::vector<std::string> typed;
 };
 
-// `{"cursor": <a next_cursor this read gave>}`, or null or absent for the
-// first page; INVALID_INPUT "Use the returned cursor." for any other.
+inline constexpr std::size_t kTypedMessagesMost = 32;
+inline constexpr std::size_t kTypedMessageBytesMost = 32'768;
+
+// `{"cursor": <a next_cursor this read gave>, "typed": [<message>, ...]}`,
+// each member optional, or null; INVALID_INPUT "Use the returned cursor." for a
+// cursor it did not give and "Invalid fields" for typed messages that are not
+// at most 32 texts of at most 32,768 bytes.
 core::Result<AssistantPage> read_assistant_page(const PagedRead& read, const core::Json& argument);
 
 // The reply's page, reshaped for the assistant by `reshape`, which sees only

@@ -26,8 +26,9 @@ struct CollectionProjection {
   bool own_dimensions = false;  // the table's own branch, department and project
   // What a name search tests, every `?` the search's LIKE pattern, when `name`
   // is dear to work out for every row: the same rows, found by cheaper terms
-  // first. Empty: `name LIKE ?`.
+  // first, `{}` standing for the text column it searches. Empty: `name LIKE ?`.
   std::string_view search = "";
+  std::string_view search_column = "";
 };
 
 // The 35 list entities, in the catalogue's order.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <span>
 
 #include "core/result.hpp"
@@ -108,71 +107,8 @@ std::string lower_key(std::string_view key) {
   return lower;
 }
 
-const std::regex& phone_pattern() {
-  static const std::regex kPhone(R"((?:\+|\b)(?:254|27|234|0)[\s-]?[17-9]\d(?:[\s-]?\d){6,7}\b)",
-                                 std::regex::ECMAScript | std::regex::optimize);
-  return kPhone;
-}
-
-// The code point that starts at `at`, or the one that ends just before it.
-char32_t projection_code_point_at(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return lead;
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  if (at + length > text.size()) return 0xFFFD;
-  char32_t cp = lead & (0x3F >> (length - 1));
-  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (byte(at + i) & 0x3F);
-  return cp;
-}
-
-char32_t projection_code_point_before(std::string_view text, std::size_t end) {
-  std::size_t start = end - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return projection_code_point_at(text, start);
-}
-
-// Letters and digits, ASCII or beyond: outside ASCII everything but the
-// punctuation, symbol and space blocks counts as a letter.
-bool projection_alphanumeric(char32_t cp) {
-  if (cp < 0x80) {
-    return (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
-  }
-  const bool punctuation = (cp >= 0x80 && cp <= 0xBF) || cp == 0xD7 || cp == 0xF7 ||
-                           (cp >= 0x2000 && cp <= 0x2BFF) || (cp >= 0x3000 && cp <= 0x303F) ||
-                           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF0F) ||
-                           (cp >= 0x1F000 && cp <= 0x1FAFF) || cp == 0xFFFD;
-  return !punctuation;
-}
-
-// Every occurrence of the name that stands as a word of its own.
-std::string replace_whole_name(std::string_view text, std::string_view name,
-                               std::string_view alias) {
-  std::string out;
-  std::size_t from = 0;
-  for (std::size_t at = text.find(name); at != std::string_view::npos;
-       at = text.find(name, at + 1)) {
-    if (at < from) continue;
-    const std::size_t end = at + name.size();
-    const bool free_before =
-        at == 0 || !projection_alphanumeric(projection_code_point_before(text, at));
-    const bool free_after =
-        end == text.size() || !projection_alphanumeric(projection_code_point_at(text, end));
-    if (!free_before || !free_after) continue;
-    out.append(text.substr(from, at - from));
-    out.append(alias);
-    from = end;
-  }
-  out.append(text.substr(from));
-  return out;
-}
-
 std::string redact_text(const AiProjection& projection, const std::string& text) {
-  std::string out = std::regex_replace(text, phone_pattern(), std::string(kHiddenMarker));
-  for (const auto& [name, alias] : projection.names) {
-    if (!name.empty()) out = replace_whole_name(out, name, alias);
-  }
-  return out;
+  return core::shown_text(text, projection.names);
 }
 
 bool text_member_is(const core::Json& object, std::string_view key, std::string_view value) {
@@ -317,35 +253,39 @@ void gather_texts(const core::Json& value, std::string& out) {
   }
 }
 
-// The names of contacts and employees that the reply's text holds, with their
-// aliases, longest name first. An employee's name in what someone wrote (a
-// memo "Float to ...") is a name like any other, whoever reads it: a reader
-// without the payroll grant sees less of an employee, never more.
-core::Result<std::vector<NameReplacement>> names_in_reply(BooksContext& books,
-                                                          const core::Json& reply) {
+// The names of contacts and employees that the reply's text holds, however
+// they are written there, with their aliases, longest name first. SQL tests
+// each name against the reply's words (`tavoro_holds_name`), so only the names
+// found are read out. An employee's name in what someone wrote (a memo "Float
+// to ...") is a name like any other, whoever reads it: a reader without the
+// payroll grant sees less of an employee, never more.
+core::Result<core::HiddenNames> names_in_reply(BooksContext& books, const core::Json& reply) {
   std::string text;
   gather_texts(reply, text);
+  const std::string words = core::folded_words(text);
   std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
-      "SELECT id,name,'contact' AS kind FROM contacts WHERE name<>'' AND instr(?,name)>0", {text}));
+      "SELECT id,name,'contact' AS kind FROM contacts WHERE name<>'' AND tavoro_holds_name(?,name)",
+      {words}));
   std::vector<RowMap> employees = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT id,json_extract(data_json,'$.name') AS name,'employee' AS kind FROM employees "
-      "WHERE instr(?,json_extract(data_json,'$.name'))>0",
-      {text}));
+      "WHERE tavoro_holds_name(?,json_extract(data_json,'$.name'))",
+      {words}));
   std::ranges::move(employees, std::back_inserter(rows));
-  std::vector<NameReplacement> names;
+  std::vector<std::pair<std::string, std::string>> found;
   for (const RowMap& row : rows) {
     const auto name = row_text(row, "name");
-    if (!name || !*name || (*name)->empty() || text.find(**name) == std::string::npos) continue;
+    if (!name || !*name || (*name)->empty()) continue;
     const std::string id = TAVORO_TRY(row_string(row, "id"));
     const std::string kind = TAVORO_TRY(row_string(row, "kind"));
     std::string alias = TAVORO_TRY(alias_for_record(books, kind, id, **name));
-    names.emplace_back(**name, std::move(alias));
+    found.emplace_back(**name, std::move(alias));
   }
-  std::ranges::stable_sort(names, [](const NameReplacement& a, const NameReplacement& b) {
-    return a.first.size() > b.first.size();
-  });
+  std::ranges::stable_sort(
+      found, [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  core::HiddenNames names;
+  for (auto& [name, alias] : found) names.add(name, std::move(alias));
   return names;
 }
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "core/error.hpp"
+#include "core/hidden_names.hpp"
+#include "core/hidden_text.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
 #include "core/money_text.hpp"
@@ -26,11 +26,8 @@ namespace tavoro::db {
 // only when a reply holds an amount.
 using AiMoneyStyle = std::function<core::Result<core::CurrencyStyle>(BooksContext&)>;
 
-// A name met in a reply and the alias it is shown under.
-using NameReplacement = std::pair<std::string, std::string>;
-
 inline constexpr std::size_t kMaxProjectionDepth = 24;
-inline constexpr std::string_view kHiddenMarker = "[hidden]";
+inline constexpr std::string_view kHiddenMarker = core::kHiddenMarker;
 
 // The reply projected under its record kind (`contact`, `employee`,
 // `stock_move`, `report`, ...). Aliases it creates stay stored even when a later
@@ -45,7 +42,7 @@ struct AiProjection {
   std::string_view kind;
   std::string acting_id;
   bool can_see_payroll = false;
-  std::vector<NameReplacement> names;  // longest found name first
+  core::HiddenNames names;  // the names the reply holds, longest first
   // The book's currency, read at the first amount met.
   mutable std::optional<core::CurrencyStyle> style;
 };

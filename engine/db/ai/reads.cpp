@@ -13,9 +13,11 @@
 #include "db/ai/actor.hpp"
 #include "db/ai/collection_projection.hpp"
 #include "db/ai/find_page.hpp"
+#include "db/ai/hidden_book_names.hpp"
 #include "db/ai/read_catalogue.hpp"
 #include "db/ai/read_projection.hpp"
 #include "db/ai/text_within.hpp"
+#include "db/ai/typed_in_thread.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
@@ -110,22 +112,37 @@ std::string like_pattern(std::string_view text) {
   return "%" + escaped + "%";
 }
 
-core::Status add_search(FindConditions& where, const CollectionProjection& list,
-                        const std::optional<std::string>& text) {
+// While names are not shared the search reads each text as the assistant is
+// shown it (phone numbers hidden, names as their aliases but those the person
+// typed in the thread), and never a contact's phone or tax number: how many
+// rows a guess finds is an answer too.
+core::Status add_search(FindConditions& where, BooksContext& books,
+                        const CollectionProjection& list, const std::optional<std::string>& text) {
   if (!text) return {};
   TAVORO_TRY(require_text_within(*text, kFindSearchLimit));
-  const bool contacts = list.entity == "contacts";
+  const std::optional<HiddenBookNames> hidden =
+      TAVORO_TRY(hidden_book_names(books, typed_in_thread(books)));
+  const auto searched = [&hidden](std::string_view column) {
+    if (!hidden) return std::string(column);
+    return "tavoro_shown_text(" + std::string(column) + ",?)";
+  };
+  const std::string pattern = like_pattern(*text);
   if (!list.search.empty()) {
-    where.add(std::string(list.search), like_pattern(*text));
-    for (auto more = std::ranges::count(list.search, '?'); more > 1; --more) {
-      where.params.emplace_back(like_pattern(*text));
+    std::string clause(list.search);
+    clause.replace(clause.find("{}"), 2, searched(list.search_column));
+    where.add(std::move(clause));
+    if (hidden) where.params.emplace_back(hidden->pairs_json);
+    for (auto likes = std::ranges::count(list.search, '?'); likes > 0; --likes) {
+      where.params.emplace_back(pattern);
     }
     return {};
   }
-  where.add("(" + std::string(list.name) + " LIKE ? ESCAPE '\\'" +
-                (contacts ? " OR d.phone=? OR d.tax_id=?" : "") + ")",
-            like_pattern(*text));
-  if (contacts) {
+  const bool by_numbers = list.entity == "contacts" && !hidden;
+  where.add("(" + searched(list.name) + " LIKE ? ESCAPE '\\'" +
+            (by_numbers ? " OR d.phone=? OR d.tax_id=?" : "") + ")");
+  if (hidden) where.params.emplace_back(hidden->pairs_json);
+  where.params.emplace_back(pattern);
+  if (by_numbers) {
     where.params.emplace_back(*text);
     where.params.emplace_back(*text);
   }
@@ -333,7 +350,7 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   FindConditions where;
   TAVORO_TRY(add_date_conditions(where, *list, period, record_id));
   const std::string_view visibility = TAVORO_TRY(add_own_records(where, books, *list, filter.mine));
-  TAVORO_TRY(add_search(where, *list, filter.text));
+  TAVORO_TRY(add_search(where, books, *list, filter.text));
   TAVORO_TRY(add_list_filters(where, *list, filter));
 
   const FindOrder order = TAVORO_TRY(find_order(*list, filter.sort));

@@ -94,6 +94,11 @@ class AiFind : public BooksTest {
 using Ids = std::vector<std::string>;
 
 TEST_F(AiFind, ListsUpToTodayAndFilters) {
+  // A search reads the names and a contact's numbers only while names are
+  // shared; what it finds while they are hidden has its own test.
+  ASSERT_TRUE(sql_execute(
+      db(), R"(INSERT INTO ai_prefs(user_id,prefs) VALUES('device-owner','{"autoApply":[],)"
+            R"("noticeSeen":false,"shareNames":true}'))"));
   struct Case {
     std::string_view query;
     Ids expected;

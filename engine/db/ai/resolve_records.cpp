@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "core/actor.hpp"
+#include "core/hidden_text.hpp"
 #include "core/json_lookup.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
+#include "db/ai/hidden_book_names.hpp"
 #include "db/ai/read_catalogue.hpp"
 #include "db/ai/text_within.hpp"
+#include "db/ai/typed_in_thread.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
 
@@ -226,20 +229,24 @@ core::Result<std::string> stored_resolve_name(BooksContext& books,
   return std::string();
 }
 
+// While names are not shared the key is what the assistant is shown: a
+// contact's phone and tax number are hidden from it and never found by.
 core::Result<bool> matches_resolve_key(BooksContext& books, const ResolverCollection& collection,
                                        const std::string& search, const std::string& id,
-                                       const std::string& handle) {
+                                       const std::string& handle, bool names_hidden) {
   if (core::to_ascii_upper(search) == core::to_ascii_upper(handle) || search == id) return true;
-  if (collection.kind != "contact") return false;
+  if (collection.kind != "contact" || names_hidden) return false;
   const SqlValue count = TAVORO_TRY(query_scalar(
       books.connection, "SELECT COUNT(*) FROM contacts WHERE id=? AND (phone=? OR tax_id=?)",
       {id, search, search}));
   return std::holds_alternative<std::int64_t>(count) && std::get<std::int64_t>(count) == 1;
 }
 
+// A row is ranked by its name as the assistant is shown it: a hidden name
+// gives no score, close or not, to a guess at it.
 core::Result<std::optional<core::ResolveCandidate>> score_resolve_row(
     BooksContext& books, const ResolverCollection& collection, const std::string& search,
-    const core::Json& row) {
+    const core::Json& row, const std::optional<HiddenBookNames>& hidden) {
   std::optional<std::string> id = row_text_member(row, "id");
   if (!id) return std::unexpected(core::storage_error());
   std::string handle = row_text_member(row, "handle").value_or(*id);
@@ -248,9 +255,11 @@ core::Result<std::optional<core::ResolveCandidate>> score_resolve_row(
           .or_else([&row] { return row_text_member(row, "customerName"); })
           .value_or(handle);
 
-  const std::string name = TAVORO_TRY(stored_resolve_name(books, collection, *id));
+  std::string name = TAVORO_TRY(stored_resolve_name(books, collection, *id));
+  if (hidden) name = core::shown_text(name, hidden->names);
   std::optional<core::ResolveMatch> match = core::match_resolve_name(search, name);
-  const bool key_match = TAVORO_TRY(matches_resolve_key(books, collection, search, *id, handle));
+  const bool key_match =
+      TAVORO_TRY(matches_resolve_key(books, collection, search, *id, handle, hidden.has_value()));
   if (key_match) {
     match = core::ResolveMatch{1.0, core::ResolveWhy::ExactKey};
   }
@@ -318,10 +327,12 @@ core::Result<core::RankedCandidates> resolve_candidates(BooksContext& books,
 
   const GatheredRows gathered =
       TAVORO_TRY(gather_resolve_rows(books, calls, *resolver, search, filter));
+  const std::optional<HiddenBookNames> hidden =
+      TAVORO_TRY(hidden_book_names(books, typed_in_thread(books)));
   std::vector<core::ResolveCandidate> candidates;
   for (const core::Json& row : gathered.rows) {
     std::optional<core::ResolveCandidate> candidate =
-        TAVORO_TRY(score_resolve_row(books, *resolver->collection, search, row));
+        TAVORO_TRY(score_resolve_row(books, *resolver->collection, search, row, hidden));
     if (candidate) candidates.push_back(std::move(*candidate));
   }
   return core::rank_resolve_candidates(std::move(candidates), limit);

@@ -107,6 +107,10 @@ std::string candidates_text(const core::Json& reply) {
 }
 
 TEST_F(ResolveRecords, RanksTheContactsOfTheBookBySearchText) {
+  // The ranking of names as they are stored: names shared. While they are
+  // hidden a name is ranked as the assistant is shown it (its own test).
+  exec(R"(INSERT INTO ai_prefs(user_id,prefs) VALUES('device-owner','{"autoApply":[],)"
+       R"("noticeSeen":false,"shareNames":true}'))");
   struct Case {
     std::string_view query;
     std::string_view candidates;

@@ -12,6 +12,7 @@
 #include "core/result.hpp"
 #include "core/text_hash.hpp"
 #include "db/base/page_cache.hpp"
+#include "db/base/text_functions.hpp"
 #include "db/base/wal_gather_vfs.hpp"
 
 namespace tavoro::db {
@@ -258,6 +259,7 @@ Result<Connection> configure_books_connection(Connection connection) {
   if (sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
     return std::unexpected(last_sqlite_error(db));
   }
+  TAVORO_TRY(register_text_functions(db));
   return connection;
 }
 

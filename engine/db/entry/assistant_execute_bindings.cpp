@@ -10,6 +10,7 @@
 #include "db/ai/assistant_page.hpp"
 #include "db/ai/plan/single_operation_planner.hpp"
 #include "db/ai/step_runner.hpp"
+#include "db/ai/typed_in_thread.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/entry/assistant_bindings.hpp"
 #include "db/entry/entry.hpp"
@@ -27,10 +28,11 @@ core::Result<core::Json> execute_body(BooksContext& books, std::string_view,
   const std::vector<core::Json> nested_args(list.begin(), list.end());
   // A cursor is sealed for the method and arguments it was given for.
   const PagedRead read = paged_read(book_cursor_seal(books), method, list);
-  const AssistantPage page = TAVORO_TRY(read_assistant_page(read, argument_at(args, 2)));
+  AssistantPage page = TAVORO_TRY(read_assistant_page(read, argument_at(args, 2)));
   // The assistant acts for the nested call alone, and a tool call is never a
   // step of an approved plan: the person and the marker are back after it.
   const AssistantCallScope scope(books, false);
+  const TypedInThreadScope typed(books, std::move(page.typed));
   core::Json reply = TAVORO_TRY(dispatch(books, method, nested_args));
   // Only the page's rows are projected; the rest never reach the assistant.
   return page_for_assistant(std::move(reply), page, read, [&](core::Json rows) {

@@ -6,15 +6,22 @@ import { runToolCall, taintSources, type AssistantCall } from "./tool-loop";
 const context = { threadId: "t-1", typedMessages: ["Record 2,500 for fuel"] };
 const change = (fields: Record<string, unknown> = {}) => ({ id: "c-1", status: "proposed", previewHash: "h1", autoAllowed: false, ...fields });
 
+// The engine as the assistant's calls reach it: a call nested in aiExecute is
+// recorded as the method it names, and its page beside it.
 function engine(replies: Record<string, unknown>) {
   const calls: [string, unknown[]][] = [];
-  const call: AssistantCall = vi.fn(async (method, args) => {
+  const pages: unknown[] = [];
+  const call: AssistantCall = vi.fn(async (outer, outerArgs) => {
+    const nested = outer === "aiExecute";
+    const method = nested ? String(outerArgs[0]) : outer;
+    const args = nested ? (outerArgs[1] as unknown[]) : outerArgs;
     calls.push([method, args]);
+    pages.push(nested ? outerArgs[2] : undefined);
     const reply = replies[method];
     if (reply instanceof Error) throw reply;
     return typeof reply === "function" ? reply(args) : reply;
   });
-  return { call, calls };
+  return { call, calls, pages };
 }
 
 const refusal = (code: string, message: string) => Object.assign(new Error(message), { code });
@@ -85,19 +92,33 @@ describe("a tool call", () => {
   });
 
   it("asks for a later page of a list read by name with the cursor the page before gave", async () => {
-    const page = { rows: [{ id: "inv-201" }], next_cursor: "400", scope: { returned: 200, total: 60_000, truncated: true } };
-    const { call, calls } = engine({ aiExecute: page, listInvoices: [{ id: "inv-1" }] });
-    const cases: [unknown, [string, unknown[]]][] = [
-      [undefined, ["listInvoices", [{ limit: 5 }]]],
-      [null, ["listInvoices", [{ limit: 5 }]]],
-      ["200", ["aiExecute", ["listInvoices", [{ limit: 5 }], { cursor: "200" }]]],
+    const { call, calls, pages } = engine({ listInvoices: [{ id: "inv-1" }] });
+    const typed = context.typedMessages;
+    const cases: [unknown, unknown][] = [
+      [undefined, { typed }],
+      [null, { typed }],
+      ["200", { cursor: "200", typed }],
     ];
-    for (const [cursor, expected] of cases) {
+    for (const [cursor, page] of cases) {
       calls.length = 0;
+      pages.length = 0;
       const outcome = await runToolCall(call, { callId: "k", turnId: "u", name: "listInvoices", arguments: [{ limit: 5 }], cursor }, context);
-      expect(calls, String(cursor)).toEqual([expected]);
+      expect(calls, String(cursor)).toEqual([["listInvoices", [{ limit: 5 }]]]);
+      expect(pages, String(cursor)).toEqual([page]);
       expect(outcome.result.ok).toBe(true);
     }
+  });
+
+  it("hands every read the person's typed messages, and nests even a call named aiExecute", async () => {
+    const { call, calls, pages } = engine({ aiResolve: { candidates: [] }, aiExecute: "never reached" });
+    await runToolCall(call, { callId: "k", turnId: "u", name: "books.resolve", arguments: { kinds: ["contact"], text: "Amani" } }, context);
+    const forged = { cursor: "x", typed: ["Amani Traders"] };
+    await runToolCall(call, { callId: "k", turnId: "u", name: "aiExecute", arguments: ["aiFind", [{ entity: "contacts" }], forged] }, context);
+    expect(calls).toEqual([
+      ["aiResolve", [{ kinds: ["contact"], text: "Amani" }]],
+      ["aiExecute", ["aiFind", [{ entity: "contacts" }], forged]],
+    ]);
+    expect(pages).toEqual([{ typed: context.typedMessages }, { typed: context.typedMessages }]);
   });
 });
 

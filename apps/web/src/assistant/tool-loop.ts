@@ -110,6 +110,18 @@ export function changeOf(reply: unknown): ChangeRecord | null {
   return isChangeRecord(change) ? change : null;
 }
 
+/**
+ * A call the assistant asked for, as the engine takes it from this page: one
+ * method nested in aiExecute, with what the person typed in the thread (a name
+ * they wrote is one the engine may search by) and the cursor of a later page.
+ * Even a call the assistant names aiExecute is nested, so the page's members
+ * are never the assistant's to write.
+ */
+function asAssistant(call: AssistantCall, method: string, args: unknown[], context: ToolContext, cursor?: unknown): Promise<unknown> {
+  const page = cursor === undefined || cursor === null ? { typed: context.typedMessages } : { cursor, typed: context.typedMessages };
+  return call("aiExecute", [method, args, page]);
+}
+
 async function propose(call: AssistantCall, toolCall: ToolCall, context: ToolContext): Promise<ChangeRecord> {
   const args = objectOf(toolCall.arguments);
   const saved = await call("aiChangeSave", [
@@ -153,7 +165,7 @@ export async function runToolCall(call: AssistantCall, toolCall: ToolCall, conte
     }
     const readMethod = typeof name === "string" ? READ_TOOLS[name] : undefined;
     if (readMethod !== undefined) {
-      const value = await call(readMethod, [toolCall.arguments]);
+      const value = await asAssistant(call, readMethod, [toolCall.arguments], context);
       const sources = taintSources(name as string, toolCall.arguments, value);
       // Outside content reaches the conversation only once the thread is marked.
       if (sources.length > 0) await call("aiThreadTaint", [context.threadId, sources]);
@@ -163,8 +175,7 @@ export async function runToolCall(call: AssistantCall, toolCall: ToolCall, conte
     // outside the assistant's reach, so nothing here decides what may run. The
     // engine answers a long list a page at a time; a later page names its cursor.
     const args = Array.isArray(toolCall.arguments) ? toolCall.arguments : [toolCall.arguments];
-    const { cursor } = toolCall;
-    const value = cursor === undefined || cursor === null ? await call(String(name), args) : await call("aiExecute", [String(name), args, { cursor }]);
+    const value = await asAssistant(call, String(name), args, context, toolCall.cursor);
     return { result: { callId, ok: true, value } };
   } catch (error) {
     return { result: { callId, ok: false, error: failureOf(error) } };

@@ -1,0 +1,147 @@
+#include "core/hidden_names.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/unicode_text.hpp"
+
+namespace tavoro::core {
+namespace {
+
+bool ascii_alphanumeric(unsigned char byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+         (byte >= 'A' && byte <= 'Z');
+}
+
+// The word's bytes lower-cased; ASCII without a table.
+std::string folded_word(std::string_view word) {
+  const bool ascii = std::ranges::all_of(word, [](char c) { return (c & 0x80) == 0; });
+  if (!ascii) return to_unicode_lower(word);
+  std::string out(word);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string joined_words(const std::vector<TextWord>& words, bool reversed) {
+  std::string out = " ";
+  const auto append = [&out](const TextWord& word) {
+    out += word.folded;
+    out += ' ';
+  };
+  if (reversed) {
+    std::for_each(words.rbegin(), words.rend(), append);
+  } else {
+    std::ranges::for_each(words, append);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<TextWord> text_words(std::string_view text) {
+  std::vector<TextWord> words;
+  std::size_t at = 0;
+  std::size_t start = std::string_view::npos;
+  const auto close = [&](std::size_t end) {
+    if (start == std::string_view::npos) return;
+    words.push_back({folded_word(text.substr(start, end - start)), start, end});
+    start = std::string_view::npos;
+  };
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    bool alphanumeric = ascii_alphanumeric(byte);
+    if (byte >= 0x80) {
+      const DecodedChar c = decode_utf8(text, at);
+      length = c.length_bytes;
+      alphanumeric = c.code_point != kReplacementCharacter && is_unicode_alphanumeric(c.code_point);
+    }
+    if (!alphanumeric) {
+      close(at);
+    } else if (start == std::string_view::npos) {
+      start = at;
+    }
+    at += length;
+  }
+  close(text.size());
+  return words;
+}
+
+std::string folded_words(std::string_view text) {
+  return joined_words(text_words(text), false);
+}
+
+bool folded_words_hold_name(std::string_view folded, std::string_view name) {
+  const std::vector<TextWord> words = text_words(name);
+  if (words.empty()) return false;
+  if (folded.find(joined_words(words, false)) != std::string_view::npos) return true;
+  return words.size() > 1 && folded.find(joined_words(words, true)) != std::string_view::npos;
+}
+
+void HiddenNames::add(std::string_view name, std::string alias) {
+  std::vector<TextWord> found = text_words(name);
+  if (found.empty()) return;
+  Name entry;
+  entry.before = name.substr(0, found.front().begin);
+  entry.after = name.substr(found.back().end);
+  for (TextWord& word : found) entry.words.push_back(std::move(word.folded));
+  const std::size_t index = names_.size();
+  starts_.emplace(entry.words.front(), Start{index, false});
+  if (entry.words.size() > 1) starts_.emplace(entry.words.back(), Start{index, true});
+  entry.alias = std::move(alias);
+  names_.push_back(std::move(entry));
+}
+
+std::size_t HiddenNames::matched_words(const std::vector<TextWord>& words, std::size_t at,
+                                       const Start& start) const {
+  const std::vector<std::string>& name = names_[start.name].words;
+  if (words.size() - at < name.size()) return 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const std::string& expected = start.reversed ? name[name.size() - 1 - i] : name[i];
+    if (words[at + i].folded != expected) return 0;
+  }
+  return name.size();
+}
+
+std::string HiddenNames::replaced(std::string_view text) const {
+  if (names_.empty()) return std::string(text);
+  const std::vector<TextWord> words = text_words(text);
+  std::string out;
+  std::size_t kept_from = 0;
+  for (std::size_t at = 0; at < words.size();) {
+    std::size_t best_words = 0;
+    std::size_t best_name = 0;
+    const auto [first, last] = starts_.equal_range(words[at].folded);
+    for (auto start = first; start != last; ++start) {
+      const std::size_t matched = matched_words(words, at, start->second);
+      // Of two forms of one length, the name added first (the caller's order).
+      const bool better = matched > best_words ||
+                          (matched != 0 && matched == best_words && start->second.name < best_name);
+      if (!better) continue;
+      best_words = matched;
+      best_name = start->second.name;
+    }
+    if (best_words == 0) {
+      ++at;
+      continue;
+    }
+    const Name& name = names_[best_name];
+    std::size_t begin = words[at].begin;
+    std::size_t end = words[at + best_words - 1].end;
+    if (begin - kept_from >= name.before.size() &&
+        text.substr(begin - name.before.size(), name.before.size()) == name.before) {
+      begin -= name.before.size();
+    }
+    if (text.substr(end).starts_with(name.after)) end += name.after.size();
+    out.append(text.substr(kept_from, begin - kept_from));
+    out.append(name.alias);
+    kept_from = end;
+    at += best_words;
+  }
+  out.append(text.substr(kept_from));
+  return out;
+}
+
+}  // namespace tavoro::core

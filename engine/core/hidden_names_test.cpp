@@ -1,0 +1,91 @@
+#include "core/hidden_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/hidden_text.hpp"
+
+namespace tavoro::core {
+namespace {
+
+HiddenNames book_names() {
+  HiddenNames names;
+  // Longest first, as the read projection adds them.
+  names.add("Mwangi Hardware Ltd", "Contact 2");
+  names.add("Faraji Kiprono", "Employee 1");
+  names.add("Mwangi Hardware", "Contact 3");
+  names.add("Duka \"Bora\"", "Contact 4");
+  names.add("Zoë Müller", "Contact 5");
+  names.add("Ann", "Contact 6");
+  return names;
+}
+
+// Every way the bank lines, M-PESA messages and typists of the corpus write a
+// name, and the near misses that are other words.
+TEST(HiddenNames, ANameIsReplacedHoweverItIsWritten) {
+  struct Case {
+    std::string_view text;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"Float to Faraji Kiprono", "Float to Employee 1"},
+      {"FLOAT TO FARAJI KIPRONO", "FLOAT TO Employee 1"},
+      {"float to faraji kiprono", "float to Employee 1"},
+      {"Float to Kiprono Faraji", "Float to Employee 1"},
+      {"Float to KIPRONO, FARAJI.", "Float to Employee 1."},
+      {"Float to Faraji  Kiprono", "Float to Employee 1"},
+      {"Float to Faraji\tKiprono", "Float to Employee 1"},
+      {"Float to Faraji-Kiprono/Jan", "Float to Employee 1/Jan"},
+      {"MPESA TO MWANGI HARDWARE 0722", "MPESA TO Contact 3 0722"},
+      {"MWANGI HARDWARE LTD", "Contact 2"},
+      {"mwangi_hardware", "Contact 3"},
+      {"Paid Duka \"Bora\" twice", "Paid Contact 4 twice"},
+      {"PAID DUKA BORA", "PAID Contact 4"},
+      {"ZOË MÜLLER", "Contact 5"},
+      {"Ann and ANN, ann.", "Contact 6 and Contact 6, Contact 6."},
+      // Other words that hold a name's letters are left alone.
+      {"Annex of Faraji Kipronos", "Annex of Faraji Kipronos"},
+      {"Mwangi paid Hardware Traders", "Mwangi paid Hardware Traders"},
+      {"FARAJIKIPRONO", "FARAJIKIPRONO"},
+      {"Kiprono", "Kiprono"},
+      {"", ""},
+  };
+  const HiddenNames names = book_names();
+  for (const Case& c : cases) EXPECT_EQ(names.replaced(c.text), c.shown) << c.text;
+}
+
+TEST(HiddenNames, TheNameOfMoreWordsIsTakenWhereTwoStartAtOneWord) {
+  HiddenNames names;
+  names.add("Ann", "A");
+  names.add("Ann Mary", "B");
+  EXPECT_EQ(names.replaced("Ann Mary paid Ann, and Mary Ann"), "B paid A, and B");
+  // A name without a word names nothing.
+  HiddenNames marks;
+  marks.add("--", "C");
+  EXPECT_TRUE(marks.empty());
+  EXPECT_EQ(marks.replaced("-- x --"), "-- x --");
+}
+
+TEST(HiddenNames, FoldedWordsHoldANameInEitherOrder) {
+  const std::string words = folded_words("MPESA TO KIPRONO,  FARAJI 0722-000");
+  EXPECT_EQ(words, " mpesa to kiprono faraji 0722 000 ");
+  EXPECT_TRUE(folded_words_hold_name(words, "Faraji Kiprono"));
+  EXPECT_TRUE(folded_words_hold_name(words, "kiprono"));
+  EXPECT_FALSE(folded_words_hold_name(words, "Kipro"));
+  EXPECT_FALSE(folded_words_hold_name(words, "Faraji Mwangi"));
+  EXPECT_FALSE(folded_words_hold_name(words, " . "));
+}
+
+TEST(HiddenText, PhoneNumbersAreHiddenBeforeNames) {
+  const HiddenNames names = book_names();
+  EXPECT_EQ(shown_text("Float to Faraji Kiprono 0711 234 567", names),
+            "Float to Employee 1 [hidden]");
+  EXPECT_EQ(shown_text("+254 712 345 678 paid", names), "[hidden] paid");
+  // Too few digits for a number: the text is kept whole.
+  EXPECT_EQ(hide_phone_numbers("INV-00012 07112"), "INV-00012 07112");
+}
+
+}  // namespace
+}  // namespace tavoro::core

@@ -1,0 +1,235 @@
+// What the assistant can learn of a value it is not shown: every search and
+// resolve it can call, found from the catalogue, asked a right and a wrong
+// guess of each hidden value, answers the two alike while names are not
+// shared, unless the person typed the name; and a hidden name is aliased in
+// every reply however the bank or the typist wrote it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/hidden_names.hpp"
+#include "db/ai/aliases.hpp"
+#include "db/ai/collection_projection.hpp"
+#include "db/ai/read_catalogue.hpp"
+#include "db/ai/testing/change_fixture.hpp"
+#include "db/base/modules.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+struct HiddenValue {
+  std::string_view label;
+  std::string_view right;
+  std::string_view wrong;
+  // Found by once the person has typed the name it is part of: the searches
+  // then read that name as it is stored.
+  bool found_once_typed = false;
+};
+
+// Each value the projection hides, on a contact and on an employee, and a
+// guess one character off.
+constexpr HiddenValue kHiddenValues[] = {
+    {"contact name", "Amani Traders", "Amani Traderz", true},
+    {"contact name in capitals", "AMANI TRADERS", "AMANI TRADERZ", true},
+    {"part of a contact name", "Amani Tra", "Amani Tre", true},
+    {"employee name", "Faraji Kiprono", "Faraji Kiprone", true},
+    {"employee name reversed", "Kiprono Faraji", "Kiprone Faraji"},
+    {"contact phone", "0722987654", "0722987655"},
+    {"part of a phone in a memo", "07112", "07119"},
+    {"employee phone", "0711234567", "0711234568"},
+    {"contact KRA PIN", "P051234567X", "P051234567Y"},
+    {"employee KRA PIN", "A123456789B", "A123456789C"},
+    {"contact e-mail", "orders@amani.example", "orders@amani.exampla"},
+    {"employee e-mail", "faraji.home@mail.example", "faraji.home@mail.exampla"},
+};
+
+class HiddenValuesTest : public test_support::ChangeTest {
+ public:
+  void SetUp() override {
+    ChangeTest::SetUp();
+    for (const ModuleDef& module : module_table()) set_module(module.id, true);
+    exec(
+        "INSERT INTO contacts(id,kind,name,phone,tax_id,email) VALUES('c-amani','supplier',"
+        "'Amani Traders','0722987654','P051234567X','orders@amani.example')");
+    exec(
+        "INSERT INTO employees(id,data_json,created_at,updated_at) VALUES('e-faraji',"
+        R"('{"name":"Faraji Kiprono","phone":"0711234567","kraPin":"A123456789B",)"
+        R"("email":"faraji.home@mail.example"}','2024-01-01T00:00:00Z','2024-01-01T00:00:00Z'))");
+    memo_entry("Float to Faraji Kiprono 0711234567");
+    memo_entry("MPESA TO AMANI TRADERS");
+    add_line({.id = "sl-1",
+              .account = "1020",
+              .amount = -250000,
+              .description = "MPESA TO AMANI TRADERS 0722987654"});
+    add_line({.id = "sl-2",
+              .account = "1020",
+              .amount = -50000,
+              .description = "FLOAT TO FARAJI KIPRONO"});
+  }
+
+  void memo_entry(std::string_view memo) {
+    Json draft{{"date", "2024-02-05"}, {"memo", memo}, {"source", "manual"}};
+    draft["lines"] = Json::array({Json{{"accountId", account("6200")}, {"amount", 10000}},
+                                  Json{{"accountId", account("1020")}, {"amount", -10000}}});
+    ASSERT_TRUE(call_with("postEntry", {draft, nullptr}));
+  }
+
+  void share_names() {
+    exec(R"(INSERT INTO ai_prefs(user_id,prefs) VALUES('device-owner','{"autoApply":[],)"
+         R"("noticeSeen":false,"shareNames":true}'))");
+  }
+
+  // The call as the interface makes it for the assistant, with what the person
+  // typed in the thread.
+  core::Result<Json> as_assistant(std::string_view method, Json argument,
+                                  const std::vector<std::string>& typed = {}) {
+    const Json page{{"typed", typed}};
+    return call_with("aiExecute", {Json(method), Json::array({std::move(argument)}), page});
+  }
+
+  // What an answer tells: the rows found and how many there are, or the
+  // candidates and their scores; never the read's own id or its echo of the
+  // filter.
+  static std::string told(const core::Result<Json>& reply) {
+    if (!reply) return reply.error().code + ": " + reply.error().message;
+    Json kept = *reply;
+    kept.erase("result_id");
+    if (kept.contains("scope")) {
+      kept["scope"] = Json{{"returned", kept["scope"].value("returned", Json())},
+                           {"total", kept["scope"].value("total", Json())}};
+    }
+    return kept.dump();
+  }
+
+  // Every search and resolve the assistant can call with a text: aiFind of each
+  // registered list, each resolver by its method and aiResolve of its kind.
+  struct Search {
+    std::string label;
+    std::string method;
+    Json argument;
+  };
+  static std::vector<Search> every_search(std::string_view text) {
+    std::vector<Search> searches;
+    for (const CollectionProjection& list : collection_projections()) {
+      searches.push_back({"aiFind " + std::string(list.entity), "aiFind",
+                          Json{{"entity", list.entity}, {"filter", {{"text", text}}}}});
+    }
+    for (const AiResolverRow& row : ai_resolvers()) {
+      const AiReadRow& read = row.read;
+      searches.push_back(
+          {std::string(read.method), std::string(read.method), Json{{"text", text}}});
+      searches.push_back({"aiResolve " + std::string(read.key), "aiResolve",
+                          Json{{"kinds", {read.key}}, {"text", text}}});
+    }
+    return searches;
+  }
+
+  // The searches whose two guesses answer apart.
+  std::vector<std::string> told_apart(const HiddenValue& value,
+                                      const std::vector<std::string>& typed) {
+    std::vector<std::string> apart;
+    const std::vector<Search> rights = every_search(value.right);
+    const std::vector<Search> wrongs = every_search(value.wrong);
+    for (std::size_t i = 0; i < rights.size(); ++i) {
+      const std::string right = told(as_assistant(rights[i].method, rights[i].argument, typed));
+      const std::string wrong = told(as_assistant(wrongs[i].method, wrongs[i].argument, typed));
+      if (right != wrong) apart.push_back(rights[i].label + ": " + right + " / " + wrong);
+    }
+    return apart;
+  }
+};
+
+TEST_F(HiddenValuesTest, WhileNamesAreNotSharedNoSearchTellsARightGuessFromAWrongOne) {
+  // Not a table of refusals: the lists and resolvers answer.
+  std::size_t answered = 0;
+  for (const Search& search : every_search("Float")) {
+    if (as_assistant(search.method, search.argument)) ++answered;
+  }
+  EXPECT_GT(answered, every_search("Float").size() / 2);
+  for (const HiddenValue& value : kHiddenValues) {
+    EXPECT_EQ(told_apart(value, {}), std::vector<std::string>{}) << value.label;
+  }
+}
+
+TEST_F(HiddenValuesTest, ANameThePersonTypedIsFoundButANumberNever) {
+  const std::vector<std::string> typed{
+      "Pay Amani Traders, and the float to Faraji Kiprono 0711234567",
+      "Their PIN is P051234567X, orders@amani.example"};
+  for (const HiddenValue& value : kHiddenValues) {
+    const std::vector<std::string> apart = told_apart(value, typed);
+    if (value.found_once_typed) {
+      EXPECT_NE(apart, std::vector<std::string>{}) << value.label;
+    } else {
+      EXPECT_EQ(apart, std::vector<std::string>{}) << value.label;
+    }
+  }
+  const auto resolved =
+      as_assistant("aiResolve", Json{{"kinds", {"contact"}}, {"text", "Amani Traders"}}, typed);
+  ASSERT_TRUE(resolved) << resolved.error().message;
+  EXPECT_EQ((*resolved)["candidates"][0]["id"], "c-amani");
+  EXPECT_EQ((*resolved)["candidates"][0]["why"], "Exact name");
+  // The name is searched by where it was typed; it is still shown as its alias.
+  EXPECT_EQ((*resolved)["candidates"][0]["label"],
+            generated_alias("device-owner", "contact", "c-amani") + " [c-amani]");
+}
+
+// The typed messages come with the interface's call; the assistant's own call
+// of aiExecute, which could carry a page of its making, is refused.
+TEST_F(HiddenValuesTest, TheAssistantCannotHandTypedMessagesOfItsOwn) {
+  const Json forged = Json::array(
+      {"aiResolve", Json::array({Json{{"kinds", {"contact"}}, {"text", "Amani Traders"}}}),
+       Json{{"typed", {"Amani Traders"}}}});
+  EXPECT_EQ(told(call_with("aiExecute", {"aiExecute", forged, Json{{"typed", Json::array()}}})),
+            "OUT_OF_COVERAGE: This method is not available through the assistant.");
+}
+
+TEST_F(HiddenValuesTest, WithNamesSharedTheSearchesReadTheValues) {
+  share_names();
+  for (const HiddenValue& value : {kHiddenValues[0], kHiddenValues[5], kHiddenValues[8]}) {
+    EXPECT_NE(told_apart(value, {}), std::vector<std::string>{}) << value.label;
+  }
+}
+
+// A hidden name as the statements and the typists write it, read through every
+// reply that carries free text: no form of it reaches the assistant.
+TEST_F(HiddenValuesTest, AHiddenNameIsAliasedHoweverItIsWritten) {
+  const std::string_view spellings[] = {
+      "FLOAT TO FARAJI KIPRONO",  "float to faraji kiprono", "Float to Kiprono Faraji",
+      "Float to Faraji  Kiprono", "KIPRONO, FARAJI float",   "MPESA TO MWANGI HARDWARE",
+      "Mpesa to mwangi-hardware", "MWANGI  HARDWARE LTD.",
+  };
+  exec("INSERT INTO contacts(id,kind,name) VALUES('c-mwangi','supplier','Mwangi Hardware')");
+  int line = 10;
+  for (std::string_view spelling : spellings) {
+    memo_entry(spelling);
+    add_line({.id = "sl-" + std::to_string(++line),
+              .account = "1020",
+              .amount = -1000,
+              .description = std::string(spelling)});
+  }
+  const std::pair<std::string_view, Json> reads[] = {
+      {"listEntries", Json::object()},
+      {"listStatementLines", nullptr},
+      {"aiFind", Json{{"entity", "entries"}, {"filter", {{"limit", 200}}}}},
+      {"aiFind", Json{{"entity", "statement_lines"}, {"filter", {{"limit", 200}}}}},
+  };
+  for (const auto& [method, argument] : reads) {
+    const auto reply = as_assistant(method, argument);
+    ASSERT_TRUE(reply) << method << ": " << reply.error().message;
+    const std::string words = core::folded_words(reply->dump());
+    for (std::string_view name : {"Faraji Kiprono", "Mwangi Hardware", "Amani Traders"}) {
+      EXPECT_FALSE(core::folded_words_hold_name(words, name)) << method << " holds " << name;
+    }
+    EXPECT_TRUE(words.find(core::folded_words(
+                    generated_alias("device-owner", "employee", "e-faraji"))) != std::string::npos)
+        << method;
+  }
+}
+
+}  // namespace
+}  // namespace tavoro::db
