@@ -24,6 +24,23 @@ std::string folded_word(std::string_view word) {
   return out;
 }
 
+bool alphanumeric_at(std::string_view text, std::size_t at) {
+  const DecodedChar c = decode_utf8(text, at);
+  return c.code_point != kReplacementCharacter && is_unicode_alphanumeric(c.code_point);
+}
+
+// Whether the character before `at` is no letter or digit (or there is none).
+bool stands_apart_before(std::string_view text, std::size_t at) {
+  if (at == 0) return true;
+  std::size_t start = at - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return !alphanumeric_at(text, start);
+}
+
+bool stands_apart_after(std::string_view text, std::size_t at) {
+  return at == text.size() || !alphanumeric_at(text, at);
+}
+
 std::string joined_words(const std::vector<TextWord>& words, bool reversed) {
   std::string out = " ";
   const auto append = [&out](const TextWord& word) {
@@ -54,9 +71,8 @@ std::vector<TextWord> text_words(std::string_view text) {
     std::size_t length = 1;
     bool alphanumeric = ascii_alphanumeric(byte);
     if (byte >= 0x80) {
-      const DecodedChar c = decode_utf8(text, at);
-      length = c.length_bytes;
-      alphanumeric = c.code_point != kReplacementCharacter && is_unicode_alphanumeric(c.code_point);
+      length = decode_utf8(text, at).length_bytes;
+      alphanumeric = alphanumeric_at(text, at);
     }
     if (!alphanumeric) {
       close(at);
@@ -105,6 +121,13 @@ std::size_t HiddenNames::matched_words(const std::vector<TextWord>& words, std::
   return name.size();
 }
 
+std::vector<std::string_view> HiddenNames::aliases() const {
+  std::vector<std::string_view> out;
+  out.reserve(names_.size());
+  for (const Name& name : names_) out.push_back(name.alias);
+  return out;
+}
+
 std::string HiddenNames::replaced(std::string_view text) const {
   if (names_.empty()) return std::string(text);
   const std::vector<TextWord> words = text_words(text);
@@ -131,10 +154,14 @@ std::string HiddenNames::replaced(std::string_view text) const {
     std::size_t begin = words[at].begin;
     std::size_t end = words[at + best_words - 1].end;
     if (begin - kept_from >= name.before.size() &&
-        text.substr(begin - name.before.size(), name.before.size()) == name.before) {
+        text.substr(begin - name.before.size(), name.before.size()) == name.before &&
+        stands_apart_before(text, begin - name.before.size())) {
       begin -= name.before.size();
     }
-    if (text.substr(end).starts_with(name.after)) end += name.after.size();
+    if (text.substr(end).starts_with(name.after) &&
+        stands_apart_after(text, end + name.after.size())) {
+      end += name.after.size();
+    }
     out.append(text.substr(kept_from, begin - kept_from));
     out.append(name.alias);
     kept_from = end;

@@ -41,9 +41,13 @@ class HiddenNames {
 
   // The text with every written form of a listed name replaced by its alias,
   // from the name's first word to its last (and the name's own marks before
-  // and after them, a quote or a full stop, where the text has them too).
-  // Where two names start at one word the one of more words is taken.
+  // and after them, a quote or a full stop, where the text has them too and
+  // they stand apart from the words around). Where two names start at one word
+  // the one of more words is taken. So an alias always stands between the
+  // text's ends and characters that are neither letters nor digits.
   std::string replaced(std::string_view text) const;
+
+  std::vector<std::string_view> aliases() const;
 
  private:
   struct Name {

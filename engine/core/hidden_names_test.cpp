@@ -87,5 +87,44 @@ TEST(HiddenText, PhoneNumbersAreHiddenBeforeNames) {
   EXPECT_EQ(hide_phone_numbers("INV-00012 07112"), "INV-00012 07112");
 }
 
+// A search that holds no mark beside an alias's first or last letter, and is
+// no part of one, is found in a shown text only where the written text holds
+// it: the written text may be tested first.
+TEST(HiddenText, ASearchReachesAnAliasOnlyWithinItOrByAMarkBesideIt) {
+  struct Case {
+    std::string_view search;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"site", false},   {"Delivery to site", false},
+      {"07112", false},  {"Amani Traders", false},
+      {"Contact", true}, {"tact 4", true},
+      {"to C", true},    {"to c", true},
+      {"4 paid", true},  {"hidden", true},
+      {"x [", true},     {"Float\to", false},
+  };
+  const HiddenNames names = book_names();
+  for (const Case& c : cases) {
+    EXPECT_EQ(search_may_reach_replacements(c.search, names), c.reaches) << c.search;
+  }
+  // Where it does not, every text that shows it holds it as written.
+  const std::string_view texts[] = {"Site visit, Faraji Kiprono", "Delivery to site Ann",
+                                    "FLOAT TO KIPRONO FARAJI 0711234567"};
+  for (const Case& c : cases) {
+    if (c.reaches) continue;
+    for (std::string_view text : texts) {
+      if (shown_text(text, names).find(c.search) == std::string::npos) continue;
+      EXPECT_NE(text.find(c.search), std::string_view::npos) << c.search << " in " << text;
+    }
+  }
+}
+
+TEST(HiddenNames, ANamesOwnMarksGoWithItOnlyWhereTheyStandApart) {
+  HiddenNames names;
+  names.add("\"Bora\"", "B");
+  EXPECT_EQ(names.replaced("Paid \"Bora\", twice"), "Paid B, twice");
+  EXPECT_EQ(names.replaced("x\"Bora\"y"), "x\"B\"y");
+}
+
 }  // namespace
 }  // namespace tavoro::core

@@ -17,18 +17,83 @@ const std::regex& phone_pattern() {
   return kPhone;
 }
 
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_letter(char a, char b) {
+  return ascii_lower(a) == ascii_lower(b);
+}
+
+bool holds_ignoring_case(std::string_view text, std::string_view part) {
+  if (part.size() > text.size()) return false;
+  for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+    if (std::ranges::equal(text.substr(at, part.size()), part, same_letter)) return true;
+  }
+  return false;
+}
+
+// A character that is no letter or digit: an ASCII one; any byte beyond ASCII
+// is taken as one too, so that a doubt reads the shown texts.
+bool apart_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  const bool alphanumeric =
+      (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+  return !alphanumeric;
+}
+
+bool reaches(std::string_view search, std::string_view inserted) {
+  if (inserted.empty()) return false;
+  if (holds_ignoring_case(inserted, search)) return true;
+  for (std::size_t at = 0; at < search.size(); ++at) {
+    if (!apart_byte(search[at])) continue;
+    if (at + 1 < search.size() && same_letter(search[at + 1], inserted.front())) return true;
+    if (at > 0 && same_letter(search[at - 1], inserted.back())) return true;
+  }
+  return false;
+}
+
+bool digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool phone_separator(char c) {
+  return c == '-' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Whether the text has as many digits in one run as a phone number, a run
+// allowing one blank or dash between two digits as the pattern does.
+bool holds_phone_length_run(std::string_view text) {
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (digit(text[at])) {
+      if (++run >= kFewestPhoneDigits) return true;
+      continue;
+    }
+    const bool joins =
+        run > 0 && phone_separator(text[at]) && at + 1 < text.size() && digit(text[at + 1]);
+    if (!joins) run = 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string hide_phone_numbers(std::string_view text) {
-  // Most texts a search walks hold no number at all: the pattern is not run on
-  // them.
-  const auto digits = std::ranges::count_if(text, [](char c) { return c >= '0' && c <= '9'; });
-  if (static_cast<std::size_t>(digits) < kFewestPhoneDigits) return std::string(text);
+  // Most texts a search walks hold no number that long (an invoice number, a
+  // date): the pattern is not run on them.
+  if (!holds_phone_length_run(text)) return std::string(text);
   return std::regex_replace(std::string(text), phone_pattern(), std::string(kHiddenMarker));
 }
 
 std::string shown_text(std::string_view text, const HiddenNames& names) {
   return names.replaced(hide_phone_numbers(text));
+}
+
+bool search_may_reach_replacements(std::string_view search, const HiddenNames& names) {
+  if (reaches(search, kHiddenMarker)) return true;
+  return std::ranges::any_of(names.aliases(),
+                             [&](std::string_view alias) { return reaches(search, alias); });
 }
 
 }  // namespace tavoro::core

@@ -20,4 +20,13 @@ std::string hide_phone_numbers(std::string_view text);
 
 std::string shown_text(std::string_view text, const HiddenNames& names);
 
+// Whether a search text (a LIKE's literal, letter case aside in ASCII) might
+// be found in a shown text where it is not in the text as written: within an
+// alias or the marker, or across where one begins or ends. Each of those stands
+// between characters that are no letters or digits, so a search crossing into
+// one holds such a character beside the alias's first or last character. When
+// this is false, a shown text holds the search only where the written text
+// does too, and a search may test the written text first.
+bool search_may_reach_replacements(std::string_view search, const HiddenNames& names);
+
 }  // namespace tavoro::core

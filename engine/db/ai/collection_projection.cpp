@@ -32,7 +32,7 @@ constexpr std::array kProjections{
         // The name's payroll test reads the entry's lines: asked only of an entry
         // whose memo matches (or of every one when "Payroll" does), a search of
         // two million entries reads their memos alone.
-        "(({} LIKE ? ESCAPE '\\' AND d.source<>'payroll' AND NOT EXISTS(SELECT 1 FROM "
+        "(({} AND d.source<>'payroll' AND NOT EXISTS(SELECT 1 FROM "
         "entry_lines l JOIN accounts a ON a.id=l.account_id WHERE l.entry_id=d.id AND a.role IN "
         "('salaries','staffLoans','netSalariesPayable'))) OR ('Payroll' LIKE ? ESCAPE '\\' AND "
         "(d.source='payroll' OR EXISTS(SELECT 1 FROM entry_lines l JOIN accounts a ON "

@@ -26,7 +26,8 @@ struct CollectionProjection {
   bool own_dimensions = false;  // the table's own branch, department and project
   // What a name search tests, every `?` the search's LIKE pattern, when `name`
   // is dear to work out for every row: the same rows, found by cheaper terms
-  // first, `{}` standing for the text column it searches. Empty: `name LIKE ?`.
+  // first, `{}` standing for the test of `search_column` against the pattern
+  // (`search_column LIKE ?`). Empty: `name LIKE ?`.
   std::string_view search = "";
   std::string_view search_column = "";
 };

@@ -178,6 +178,35 @@ TEST_F(HiddenValuesTest, ANameThePersonTypedIsFoundButANumberNever) {
             generated_alias("device-owner", "contact", "c-amani") + " [c-amani]");
 }
 
+// What the assistant is shown is what it finds by: an alias, the marker of a
+// hidden number, the words around them.
+TEST_F(HiddenValuesTest, TheListsAreSearchedByWhatTheAssistantIsShown) {
+  const std::string faraji = generated_alias("device-owner", "employee", "e-faraji");
+  const std::string amani = generated_alias("device-owner", "contact", "c-amani");
+  struct Case {
+    std::string_view entity;
+    std::string text;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"entries", "Float to " + faraji, 1},
+      {"entries", faraji.substr(0, 12), 1},
+      {"entries", "[hidden]", 1},
+      {"entries", "MPESA TO", 1},
+      {"entries", "to " + amani, 1},
+      {"statement_lines", "TO " + amani + " [hidden]", 1},
+      {"statement_lines", "float to", 1},
+      {"contacts", amani, 1},
+      {"employees", faraji, 1},
+  };
+  for (const Case& c : cases) {
+    const auto found =
+        as_assistant("aiFind", Json{{"entity", c.entity}, {"filter", {{"text", c.text}}}});
+    ASSERT_TRUE(found) << c.text << ": " << found.error().message;
+    EXPECT_EQ((*found)["rows"].size(), c.rows) << c.entity << " " << c.text;
+  }
+}
+
 // The typed messages come with the interface's call; the assistant's own call
 // of aiExecute, which could carry a page of its making, is refused.
 TEST_F(HiddenValuesTest, TheAssistantCannotHandTypedMessagesOfItsOwn) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/hidden_text.hpp"
 #include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "db/ai/actor.hpp"
@@ -112,36 +113,51 @@ std::string like_pattern(std::string_view text) {
   return "%" + escaped + "%";
 }
 
-// While names are not shared the search reads each text as the assistant is
-// shown it (phone numbers hidden, names as their aliases but those the person
-// typed in the thread), and never a contact's phone or tax number: how many
-// rows a guess finds is an answer too.
+// The test of one text column against the search's pattern. While names are
+// not shared the column is read as the assistant is shown it (phone numbers
+// hidden, names as their aliases but those the person typed in the thread);
+// where the search cannot meet an alias or the marker, the written text is
+// tested first and only the rows it finds are shown.
+struct SearchTest {
+  std::string sql;
+  std::vector<SqlValue> params;
+};
+
+SearchTest search_test(std::string_view column, const std::string& search,
+                       const std::optional<HiddenBookNames>& hidden) {
+  const std::string pattern = like_pattern(search);
+  const std::string written = std::string(column) + " LIKE ? ESCAPE '\\'";
+  if (!hidden) return {written, {pattern}};
+  const std::string shown = "tavoro_shown_text(" + std::string(column) + ",?) LIKE ? ESCAPE '\\'";
+  if (core::search_may_reach_replacements(search, hidden->names)) {
+    return {shown, {hidden->pairs_json, pattern}};
+  }
+  return {"(" + written + " AND " + shown + ")", {pattern, hidden->pairs_json, pattern}};
+}
+
+// A contact is found by its phone or tax number only while names are shared:
+// how many rows a guess finds is an answer too.
 core::Status add_search(FindConditions& where, BooksContext& books,
                         const CollectionProjection& list, const std::optional<std::string>& text) {
   if (!text) return {};
   TAVORO_TRY(require_text_within(*text, kFindSearchLimit));
   const std::optional<HiddenBookNames> hidden =
       TAVORO_TRY(hidden_book_names(books, typed_in_thread(books)));
-  const auto searched = [&hidden](std::string_view column) {
-    if (!hidden) return std::string(column);
-    return "tavoro_shown_text(" + std::string(column) + ",?)";
-  };
-  const std::string pattern = like_pattern(*text);
   if (!list.search.empty()) {
+    SearchTest test = search_test(list.search_column, *text, hidden);
     std::string clause(list.search);
-    clause.replace(clause.find("{}"), 2, searched(list.search_column));
+    clause.replace(clause.find("{}"), 2, test.sql);
     where.add(std::move(clause));
-    if (hidden) where.params.emplace_back(hidden->pairs_json);
-    for (auto likes = std::ranges::count(list.search, '?'); likes > 0; --likes) {
-      where.params.emplace_back(pattern);
+    std::ranges::move(test.params, std::back_inserter(where.params));
+    for (auto more = std::ranges::count(list.search, '?'); more > 0; --more) {
+      where.params.emplace_back(like_pattern(*text));
     }
     return {};
   }
+  SearchTest test = search_test(list.name, *text, hidden);
   const bool by_numbers = list.entity == "contacts" && !hidden;
-  where.add("(" + searched(list.name) + " LIKE ? ESCAPE '\\'" +
-            (by_numbers ? " OR d.phone=? OR d.tax_id=?" : "") + ")");
-  if (hidden) where.params.emplace_back(hidden->pairs_json);
-  where.params.emplace_back(pattern);
+  where.add("(" + test.sql + (by_numbers ? " OR d.phone=? OR d.tax_id=?" : "") + ")");
+  std::ranges::move(test.params, std::back_inserter(where.params));
   if (by_numbers) {
     where.params.emplace_back(*text);
     where.params.emplace_back(*text);
@@ -350,8 +366,11 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   FindConditions where;
   TAVORO_TRY(add_date_conditions(where, *list, period, record_id));
   const std::string_view visibility = TAVORO_TRY(add_own_records(where, books, *list, filter.mine));
-  TAVORO_TRY(add_search(where, books, *list, filter.text));
+  if (filter.text) TAVORO_TRY(require_text_within(*filter.text, kFindSearchLimit));
   TAVORO_TRY(add_list_filters(where, *list, filter));
+  // Tested after the plainer filters, so a shown text is worked out only for
+  // the rows they keep.
+  TAVORO_TRY(add_search(where, books, *list, filter.text));
 
   const FindOrder order = TAVORO_TRY(find_order(*list, filter.sort));
   const CursorSeal& seal = book_cursor_seal(books);
