@@ -41,6 +41,34 @@ bool stands_apart_after(std::string_view text, std::size_t at) {
   return at == text.size() || !alphanumeric_at(text, at);
 }
 
+// " w1 w2 ... " of an ASCII text, or " " when it has no word.
+std::string folded_ascii_words(std::string_view text) {
+  std::string out = " ";
+  out.reserve(text.size() + 2);
+  for (const char c : text) {
+    if (ascii_alphanumeric(static_cast<unsigned char>(c))) {
+      out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    } else if (out.back() != ' ') {
+      out += ' ';
+    }
+  }
+  if (out.back() != ' ') out += ' ';
+  return out;
+}
+
+// " w3 w2 w1 " of " w1 w2 w3 ".
+std::string reversed_words(std::string_view joined) {
+  std::string out = " ";
+  out.reserve(joined.size());
+  std::size_t end = joined.size() - 1;
+  while (end > 0) {
+    const std::size_t start = joined.rfind(' ', end - 1);
+    out.append(joined.substr(start + 1, end - start));
+    end = start;
+  }
+  return out;
+}
+
 std::string joined_words(const std::vector<TextWord>& words, bool reversed) {
   std::string out = " ";
   const auto append = [&out](const TextWord& word) {
@@ -90,6 +118,18 @@ std::string folded_words(std::string_view text) {
 }
 
 bool folded_words_hold_name(std::string_view folded, std::string_view name) {
+  // A reply's names are tested one by one against every contact and employee
+  // of the book: an ASCII name is folded in one pass, and one whose first word
+  // the text lacks is never read further, in either order.
+  if (std::ranges::all_of(name, [](char c) { return (c & 0x80) == 0; })) {
+    const std::string joined = folded_ascii_words(name);
+    if (joined.size() < 2) return false;
+    const std::string_view first(joined.data(), joined.find(' ', 1) + 1);
+    if (folded.find(first) == std::string_view::npos) return false;
+    if (folded.find(joined) != std::string_view::npos) return true;
+    return first.size() != joined.size() &&
+           folded.find(reversed_words(joined)) != std::string_view::npos;
+  }
   const std::vector<TextWord> words = text_words(name);
   if (words.empty()) return false;
   if (folded.find(joined_words(words, false)) != std::string_view::npos) return true;

@@ -76,6 +76,14 @@ TEST(HiddenNames, FoldedWordsHoldANameInEitherOrder) {
   EXPECT_FALSE(folded_words_hold_name(words, "Kipro"));
   EXPECT_FALSE(folded_words_hold_name(words, "Faraji Mwangi"));
   EXPECT_FALSE(folded_words_hold_name(words, " . "));
+  // Beyond ASCII, as the word list reads them.
+  const std::string accented = folded_words("PAID MÜLLER, ZOË AND ANN");
+  EXPECT_TRUE(folded_words_hold_name(accented, "Zoë Müller"));
+  EXPECT_TRUE(folded_words_hold_name(accented, "Müller Zoë"));
+  EXPECT_FALSE(folded_words_hold_name(accented, "Zoë Mülle"));
+  EXPECT_TRUE(folded_words_hold_name(accented, "Paid Müller, Zoë"));
+  EXPECT_TRUE(folded_words_hold_name(accented, "ann and zoë"));
+  EXPECT_TRUE(folded_words_hold_name(accented, "ANN"));
 }
 
 TEST(HiddenText, PhoneNumbersAreHiddenBeforeNames) {
