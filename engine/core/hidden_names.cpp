@@ -8,13 +8,13 @@
 namespace tavoro::core {
 namespace {
 
-bool ascii_alphanumeric(unsigned char byte) {
+bool name_byte_alphanumeric(unsigned char byte) {
   return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
          (byte >= 'A' && byte <= 'Z');
 }
 
 // The word's bytes lower-cased; ASCII without a table.
-std::string folded_word(std::string_view word) {
+std::string folded_name_word(std::string_view word) {
   const bool ascii = std::ranges::all_of(word, [](char c) { return (c & 0x80) == 0; });
   if (!ascii) return to_unicode_lower(word);
   std::string out(word);
@@ -24,7 +24,7 @@ std::string folded_word(std::string_view word) {
   return out;
 }
 
-bool alphanumeric_at(std::string_view text, std::size_t at) {
+bool name_alphanumeric_at(std::string_view text, std::size_t at) {
   const DecodedChar c = decode_utf8(text, at);
   return c.code_point != kReplacementCharacter && is_unicode_alphanumeric(c.code_point);
 }
@@ -34,11 +34,11 @@ bool stands_apart_before(std::string_view text, std::size_t at) {
   if (at == 0) return true;
   std::size_t start = at - 1;
   while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return !alphanumeric_at(text, start);
+  return !name_alphanumeric_at(text, start);
 }
 
 bool stands_apart_after(std::string_view text, std::size_t at) {
-  return at == text.size() || !alphanumeric_at(text, at);
+  return at == text.size() || !name_alphanumeric_at(text, at);
 }
 
 // " w1 w2 ... " of an ASCII text, or " " when it has no word.
@@ -46,7 +46,7 @@ std::string folded_ascii_words(std::string_view text) {
   std::string out = " ";
   out.reserve(text.size() + 2);
   for (const char c : text) {
-    if (ascii_alphanumeric(static_cast<unsigned char>(c))) {
+    if (name_byte_alphanumeric(static_cast<unsigned char>(c))) {
       out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     } else if (out.back() != ' ') {
       out += ' ';
@@ -69,7 +69,7 @@ std::string reversed_words(std::string_view joined) {
   return out;
 }
 
-std::string joined_words(const std::vector<TextWord>& words, bool reversed) {
+std::string joined_name_words(const std::vector<TextWord>& words, bool reversed) {
   std::string out = " ";
   const auto append = [&out](const TextWord& word) {
     out += word.folded;
@@ -91,16 +91,16 @@ std::vector<TextWord> text_words(std::string_view text) {
   std::size_t start = std::string_view::npos;
   const auto close = [&](std::size_t end) {
     if (start == std::string_view::npos) return;
-    words.push_back({folded_word(text.substr(start, end - start)), start, end});
+    words.push_back({folded_name_word(text.substr(start, end - start)), start, end});
     start = std::string_view::npos;
   };
   while (at < text.size()) {
     const auto byte = static_cast<unsigned char>(text[at]);
     std::size_t length = 1;
-    bool alphanumeric = ascii_alphanumeric(byte);
+    bool alphanumeric = name_byte_alphanumeric(byte);
     if (byte >= 0x80) {
       length = decode_utf8(text, at).length_bytes;
-      alphanumeric = alphanumeric_at(text, at);
+      alphanumeric = name_alphanumeric_at(text, at);
     }
     if (!alphanumeric) {
       close(at);
@@ -114,7 +114,7 @@ std::vector<TextWord> text_words(std::string_view text) {
 }
 
 std::string folded_words(std::string_view text) {
-  return joined_words(text_words(text), false);
+  return joined_name_words(text_words(text), false);
 }
 
 bool folded_words_hold_name(std::string_view folded, std::string_view name) {
@@ -132,8 +132,8 @@ bool folded_words_hold_name(std::string_view folded, std::string_view name) {
   }
   const std::vector<TextWord> words = text_words(name);
   if (words.empty()) return false;
-  if (folded.find(joined_words(words, false)) != std::string_view::npos) return true;
-  return words.size() > 1 && folded.find(joined_words(words, true)) != std::string_view::npos;
+  if (folded.find(joined_name_words(words, false)) != std::string_view::npos) return true;
+  return words.size() > 1 && folded.find(joined_name_words(words, true)) != std::string_view::npos;
 }
 
 void HiddenNames::add(std::string_view name, std::string alias) {

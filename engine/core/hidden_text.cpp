@@ -7,7 +7,7 @@
 namespace tavoro::core {
 namespace {
 
-// The shortest number the pattern takes: a leading 0, the operator's digit and
+// The shortest number the pattern takes: a leading 0, the operator's phone_digit and
 // seven more.
 constexpr std::size_t kFewestPhoneDigits = 9;
 
@@ -17,47 +17,47 @@ const std::regex& phone_pattern() {
   return kPhone;
 }
 
-char ascii_lower(char c) {
+char search_byte_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool same_letter(char a, char b) {
-  return ascii_lower(a) == ascii_lower(b);
+bool same_search_letter(char a, char b) {
+  return search_byte_lower(a) == search_byte_lower(b);
 }
 
-bool holds_ignoring_case(std::string_view text, std::string_view part) {
+bool search_held_ignoring_case(std::string_view text, std::string_view part) {
   if (part.size() > text.size()) return false;
   for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
-    if (std::ranges::equal(text.substr(at, part.size()), part, same_letter)) return true;
+    if (std::ranges::equal(text.substr(at, part.size()), part, same_search_letter)) return true;
   }
   return false;
 }
 
-// A character that is no letter or digit: an ASCII one; any byte beyond ASCII
+// A character that is no letter or phone_digit: an ASCII one; any byte beyond ASCII
 // is taken as one too, so that a doubt reads the shown texts.
-bool apart_byte(char c) {
+bool search_byte_apart(char c) {
   const auto byte = static_cast<unsigned char>(c);
   const bool alphanumeric =
       (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
   return !alphanumeric;
 }
 
-bool reaches(std::string_view search, std::string_view inserted) {
+bool search_reaches(std::string_view search, std::string_view inserted) {
   if (inserted.empty()) return false;
-  if (holds_ignoring_case(inserted, search)) return true;
+  if (search_held_ignoring_case(inserted, search)) return true;
   for (std::size_t at = 0; at < search.size(); ++at) {
-    if (!apart_byte(search[at])) continue;
-    if (at + 1 < search.size() && same_letter(search[at + 1], inserted.front())) return true;
-    if (at > 0 && same_letter(search[at - 1], inserted.back())) return true;
+    if (!search_byte_apart(search[at])) continue;
+    if (at + 1 < search.size() && same_search_letter(search[at + 1], inserted.front())) return true;
+    if (at > 0 && same_search_letter(search[at - 1], inserted.back())) return true;
   }
   return false;
 }
 
-bool digit(char c) {
+bool phone_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool phone_separator(char c) {
+bool phone_digit_separator(char c) {
   return c == '-' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
@@ -66,12 +66,12 @@ bool phone_separator(char c) {
 bool holds_phone_length_run(std::string_view text) {
   std::size_t run = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (digit(text[at])) {
+    if (phone_digit(text[at])) {
       if (++run >= kFewestPhoneDigits) return true;
       continue;
     }
-    const bool joins =
-        run > 0 && phone_separator(text[at]) && at + 1 < text.size() && digit(text[at + 1]);
+    const bool joins = run > 0 && phone_digit_separator(text[at]) && at + 1 < text.size() &&
+                       phone_digit(text[at + 1]);
     if (!joins) run = 0;
   }
   return false;
@@ -91,9 +91,9 @@ std::string shown_text(std::string_view text, const HiddenNames& names) {
 }
 
 bool search_may_reach_replacements(std::string_view search, const HiddenNames& names) {
-  if (reaches(search, kHiddenMarker)) return true;
+  if (search_reaches(search, kHiddenMarker)) return true;
   return std::ranges::any_of(names.aliases(),
-                             [&](std::string_view alias) { return reaches(search, alias); });
+                             [&](std::string_view alias) { return search_reaches(search, alias); });
 }
 
 }  // namespace tavoro::core
