@@ -59,8 +59,8 @@ inline constexpr std::size_t kTypedMessageBytesMost = 32'768;
 
 // `{"cursor": <a next_cursor this read gave>, "typed": [<message>, ...]}`,
 // each member optional, or null; INVALID_INPUT "Use the returned cursor." for a
-// cursor it did not give and "Invalid fields" for typed messages that are not
-// at most 32 texts of at most 32,768 bytes.
+// cursor it did not give, and the fields message (core::kCheckFields) for
+// typed messages that are not at most 32 texts of at most 32,768 bytes.
 core::Result<AssistantPage> read_assistant_page(const PagedRead& read, const core::Json& argument);
 
 // The reply's page, reshaped for the assistant by `reshape`, which sees only

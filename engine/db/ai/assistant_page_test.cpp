@@ -252,6 +252,35 @@ TEST(AssistantPage, WhatCannotBePagedWithinTheBoundIsRefused) {
 // A cursor is sealed for its read: made-up cursors (the plain forms pages
 // once gave among them), another read's, one of the same method with other
 // arguments and one of another book's seal are refused alike.
+// What the person typed comes beside the cursor, bounded: 32 texts of at most
+// 32,768 bytes.
+TEST(AssistantPage, ThePersonsTypedMessagesComeWithThePage) {
+  const auto typed = read_assistant_page(the_read(), Json{{"typed", {"Pay Amani Traders", ""}}});
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(typed->typed, (std::vector<std::string>{"Pay Amani Traders", ""}));
+  EXPECT_FALSE(typed->list);
+  const auto none = read_assistant_page(the_read(), Json{{"typed", nullptr}});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->typed.empty());
+  const std::string longest(kTypedMessageBytesMost, 'a');
+  EXPECT_TRUE(read_assistant_page(
+      the_read(), Json{{"typed", std::vector<std::string>(kTypedMessagesMost, longest)}}));
+  const Json refused[] = {
+      Json{{"typed", "Pay Amani"}},
+      Json{{"typed", {1}}},
+      Json{{"typed", {nullptr}}},
+      Json{{"typed", std::vector<std::string>(kTypedMessagesMost + 1, "a")}},
+      Json{{"typed", {longest + "a"}}},
+  };
+  for (const Json& argument : refused) {
+    const auto page = read_assistant_page(the_read(), argument);
+    ASSERT_FALSE(page) << argument.dump().substr(0, 80);
+    EXPECT_EQ(page.error().code + ": " + page.error().message,
+              "INVALID_INPUT: " + std::string(core::kCheckFields))
+        << argument.dump().substr(0, 80);
+  }
+}
+
 TEST(AssistantPage, OnlyACursorItGaveForTheSameReadIsRead) {
   const Json list{{"lines", numbers(300)}};
   const auto first = page_for_assistant(list, AssistantPage{}, the_read(), as_it_is);
