@@ -98,8 +98,9 @@ class HiddenValuesTest : public test_support::ChangeTest {
   static std::string told(const core::Result<Json>& reply) {
     if (!reply) return reply.error().code + ": " + reply.error().message;
     Json kept = *reply;
+    if (!kept.is_object()) return kept.dump();
     kept.erase("result_id");
-    if (kept.contains("scope")) {
+    if (kept.contains("scope") && kept["scope"].is_object()) {
       kept["scope"] = Json{{"returned", kept["scope"].value("returned", Json())},
                            {"total", kept["scope"].value("total", Json())}};
     }
@@ -107,7 +108,9 @@ class HiddenValuesTest : public test_support::ChangeTest {
   }
 
   // Every search and resolve the assistant can call with a text: aiFind of each
-  // registered list, each resolver by its method and aiResolve of its kind.
+  // registered list, each resolver by its method and aiResolve of its kind,
+  // and each catalogue read by its name with a text in any member a list's
+  // filter searches by.
   struct Search {
     std::string label;
     std::string method;
@@ -118,6 +121,12 @@ class HiddenValuesTest : public test_support::ChangeTest {
     for (const CollectionProjection& list : collection_projections()) {
       searches.push_back({"aiFind " + std::string(list.entity), "aiFind",
                           Json{{"entity", list.entity}, {"filter", {{"text", text}}}}});
+    }
+    for (const AiEntityRow& row : ai_entities()) {
+      for (std::string_view member : {"search", "name", "text", "query"}) {
+        searches.push_back({std::string(row.read.method) + " " + std::string(member),
+                            std::string(row.read.method), Json{{member, text}}});
+      }
     }
     for (const AiResolverRow& row : ai_resolvers()) {
       const AiReadRow& read = row.read;
@@ -145,12 +154,14 @@ class HiddenValuesTest : public test_support::ChangeTest {
 };
 
 TEST_F(HiddenValuesTest, WhileNamesAreNotSharedNoSearchTellsARightGuessFromAWrongOne) {
-  // Not a table of refusals: the lists and resolvers answer.
-  std::size_t answered = 0;
+  // Not a table of refusals: every list of the find and every resolver
+  // answers the owner (the reads by name refuse members they do not take).
   for (const Search& search : every_search("Float")) {
-    if (as_assistant(search.method, search.argument)) ++answered;
+    if (search.method == "aiFind" || search.method.starts_with("resolve") ||
+        search.method == "aiResolve") {
+      EXPECT_TRUE(as_assistant(search.method, search.argument)) << search.label;
+    }
   }
-  EXPECT_GT(answered, every_search("Float").size() / 2);
   for (const HiddenValue& value : kHiddenValues) {
     EXPECT_EQ(told_apart(value, {}), std::vector<std::string>{}) << value.label;
   }
@@ -215,6 +226,24 @@ TEST_F(HiddenValuesTest, TheAssistantCannotHandTypedMessagesOfItsOwn) {
        Json{{"typed", {"Amani Traders"}}}});
   EXPECT_EQ(told(call_with("aiExecute", {"aiExecute", forged, Json{{"typed", Json::array()}}})),
             "OUT_OF_COVERAGE: This method is not available through the assistant.");
+}
+
+// The customer and supplier list's own search matches the stored names: it
+// is the assistant's only while names are shared.
+TEST_F(HiddenValuesTest, TheContactListIsSearchedByNameOnlyWhileNamesAreShared) {
+  for (std::string_view member : {"search", "name"}) {
+    EXPECT_EQ(told(as_assistant("listContacts", Json{{member, "Amani"}})),
+              "OUT_OF_COVERAGE: Names are not shared with the assistant: find customers and "
+              "suppliers with books_find or books_resolve.")
+        << member;
+  }
+  const auto all = as_assistant("listContacts", Json{{"search", ""}});
+  ASSERT_TRUE(all) << all.error().message;
+  EXPECT_EQ(all->size(), 1U);
+  share_names();
+  const auto found = as_assistant("listContacts", Json{{"search", "Amani"}});
+  ASSERT_TRUE(found) << found.error().message;
+  EXPECT_EQ(found->size(), 1U);
 }
 
 TEST_F(HiddenValuesTest, WithNamesSharedTheSearchesReadTheValues) {

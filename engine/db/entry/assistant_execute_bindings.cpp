@@ -8,6 +8,7 @@
 #include "core/actor.hpp"
 #include "core/result.hpp"
 #include "db/ai/assistant_page.hpp"
+#include "db/ai/hidden_value_searches.hpp"
 #include "db/ai/plan/single_operation_planner.hpp"
 #include "db/ai/step_runner.hpp"
 #include "db/ai/typed_in_thread.hpp"
@@ -33,6 +34,7 @@ core::Result<core::Json> execute_body(BooksContext& books, std::string_view,
   // step of an approved plan: the person and the marker are back after it.
   const AssistantCallScope scope(books, false);
   const TypedInThreadScope typed(books, std::move(page.typed));
+  TAVORO_TRY(refuse_search_by_hidden_value(books, method, list));
   core::Json reply = TAVORO_TRY(dispatch(books, method, nested_args));
   // Only the page's rows are projected; the rest never reach the assistant.
   return page_for_assistant(std::move(reply), page, read, [&](core::Json rows) {
