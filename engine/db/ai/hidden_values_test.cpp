@@ -15,6 +15,7 @@
 #include "db/ai/collection_projection.hpp"
 #include "db/ai/read_catalogue.hpp"
 #include "db/ai/testing/change_fixture.hpp"
+#include "db/ai/testing/shared_names.hpp"
 #include "db/base/modules.hpp"
 
 namespace tavoro::db {
@@ -79,10 +80,7 @@ class HiddenValuesTest : public test_support::ChangeTest {
     ASSERT_TRUE(call_with("postEntry", {draft, nullptr}));
   }
 
-  void share_names() {
-    exec(R"(INSERT INTO ai_prefs(user_id,prefs) VALUES('device-owner','{"autoApply":[],)"
-         R"("noticeSeen":false,"shareNames":true}'))");
-  }
+  void share_names() { exec(test_support::kShareNamesSql); }
 
   // The call as the interface makes it for the assistant, with what the person
   // typed in the thread.

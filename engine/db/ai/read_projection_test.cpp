@@ -9,6 +9,7 @@
 
 #include "core/registry.hpp"
 #include "db/ai/aliases.hpp"
+#include "db/ai/testing/shared_names.hpp"
 #include "db/books/metrics/read_scope.hpp"
 #include "db/books/testing/journal_fixture.hpp"
 
@@ -29,10 +30,7 @@ class ReadProjectionTest : public test_support::JournalTest {
          std::string(name) + "')");
   }
 
-  void share_names() {
-    exec(R"(INSERT INTO ai_prefs(user_id,prefs) VALUES('device-owner','{"autoApply":[],)"
-         R"("noticeSeen":false,"shareNames":true}'))");
-  }
+  void share_names() { exec(test_support::kShareNamesSql); }
 
   // The reply as the assistant would see it under the kind, or the refusal's code.
   Json projected(std::string_view kind, std::string_view reply) {

@@ -8,6 +8,7 @@
 #include "core/actor.hpp"
 #include "db/ai/aliases.hpp"
 #include "db/ai/collection_projection.hpp"
+#include "db/ai/testing/shared_names.hpp"
 #include "db/bank/testing/bank_fixture.hpp"
 #include "db/base/store.hpp"
 #include "db/base/testing/books_fixture.hpp"
@@ -96,9 +97,7 @@ using Ids = std::vector<std::string>;
 TEST_F(AiFind, ListsUpToTodayAndFilters) {
   // A search reads the names and a contact's numbers only while names are
   // shared; what it finds while they are hidden has its own test.
-  ASSERT_TRUE(sql_execute(
-      db(), R"(INSERT INTO ai_prefs(user_id,prefs) VALUES('device-owner','{"autoApply":[],)"
-            R"("noticeSeen":false,"shareNames":true}'))"));
+  ASSERT_TRUE(sql_execute(db(), test_support::kShareNamesSql));
   struct Case {
     std::string_view query;
     Ids expected;

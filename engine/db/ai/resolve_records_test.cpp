@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/ai/read_catalogue.hpp"
+#include "db/ai/testing/shared_names.hpp"
 #include "db/base/store.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
@@ -109,8 +110,7 @@ std::string candidates_text(const core::Json& reply) {
 TEST_F(ResolveRecords, RanksTheContactsOfTheBookBySearchText) {
   // The ranking of names as they are stored: names shared. While they are
   // hidden a name is ranked as the assistant is shown it (its own test).
-  exec(R"(INSERT INTO ai_prefs(user_id,prefs) VALUES('device-owner','{"autoApply":[],)"
-       R"("noticeSeen":false,"shareNames":true}'))");
+  exec(test_support::kShareNamesSql);
   struct Case {
     std::string_view query;
     std::string_view candidates;
