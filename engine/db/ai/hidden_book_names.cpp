@@ -20,7 +20,7 @@ constexpr std::string_view kBookNames =
     "a.user_id=?1 AND a.kind='contact' AND a.real_id=c.id WHERE c.name<>'' UNION ALL "
     "SELECT e.id,json_extract(e.data_json,'$.name'),'employee',a.alias FROM employees e LEFT "
     "JOIN ai_aliases a ON a.user_id=?1 AND a.kind='employee' AND a.real_id=e.id WHERE "
-    "COALESCE(json_extract(e.data_json,'$.name'),'')<>''";
+    "json_type(e.data_json,'$.name')='text' AND json_extract(e.data_json,'$.name')<>''";
 
 struct BookName {
   std::string name;

@@ -216,6 +216,18 @@ TEST_F(HiddenValuesTest, TheListsAreSearchedByWhatTheAssistantIsShown) {
   }
 }
 
+// A stored employee whose name is no text names nothing to hide; the searches
+// still answer.
+TEST_F(HiddenValuesTest, AnEmployeeWithoutATextNameBreaksNoSearch) {
+  exec(
+      "INSERT INTO employees(id,data_json,created_at,updated_at) VALUES('e-odd',"
+      R"('{"name":7}','2024-01-01T00:00:00Z','2024-01-01T00:00:00Z'))");
+  const auto found =
+      as_assistant("aiFind", Json{{"entity", "entries"}, {"filter", {{"text", "Float"}}}});
+  ASSERT_TRUE(found) << found.error().message;
+  EXPECT_EQ((*found)["rows"].size(), 1U);
+}
+
 // The typed messages come with the interface's call; the assistant's own call
 // of aiExecute, which could carry a page of its making, is refused.
 TEST_F(HiddenValuesTest, TheAssistantCannotHandTypedMessagesOfItsOwn) {
