@@ -1,7 +1,7 @@
 // The searchable picker for accounts, categories and contacts: an inline combobox on wide
 // screens, a drawer of tall rows on narrow ones (easier to hit with a thumb).
 import * as Ariakit from "@ariakit/react";
-import { useId, useRef, useState, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { cn } from "../cn";
 import { ChevronDownIcon } from "../icons";
 import { Dialog, DialogDescription, DialogTitle, DrawerBody, DrawerContent, DrawerHeader } from "../overlays/dialog";
@@ -149,6 +149,16 @@ function DrawerPicker({
   );
 }
 
+/** Scrolls the list to the active option, which focus no longer visits. */
+function ActiveOptionInView() {
+  const store = Ariakit.useComboboxContext();
+  const activeId = Ariakit.useStoreState(store, "activeId");
+  useEffect(() => {
+    if (activeId) document.getElementById(activeId)?.scrollIntoView({ block: "nearest" });
+  }, [activeId]);
+  return null;
+}
+
 function InlinePicker({
   options,
   value,
@@ -199,6 +209,13 @@ function InlinePicker({
         id={id}
         disabled={disabled}
         autoSelect
+        // Focus stays in the input from the first key to the last; the active option is only
+        // pointed at. Left to itself the combobox hands focus to an option and straight back
+        // whenever the active option changes, and once when its list first appears after the
+        // input took focus; with the list in a portal a key can land while the option holds
+        // focus, and it is lost there.
+        focusOnMove={false}
+        onFocus={(event) => event.preventDefault()}
         placeholder={placeholder}
         data-slot="combobox-picker"
         className={cn("h-9 w-full rounded-md border bg-background px-3 text-sm outline-none focus-visible:ring-2 focus-visible:ring-ring aria-invalid:border-destructive", className)}
@@ -213,6 +230,7 @@ function InlinePicker({
         }}
         {...aria}
       />
+      <ActiveOptionInView />
       <Ariakit.ComboboxPopover {...FLOATING} sameWidth unmountOnHide className={cn(FLOATING_LIST, "rounded-md border bg-popover p-1 text-popover-foreground shadow-md")}>
         {groups.length === 0 && <div className="px-2 py-4 text-center text-sm text-muted-foreground">{emptyText}</div>}
         {groups.map((group) => (

@@ -36,11 +36,20 @@ describe("search matching", () => {
   });
 });
 
-function Picker({ options, mode }: { options: PickerOption[]; mode: "drawer" | "inline" }) {
+function Picker({ options, mode, onBlur }: { options: PickerOption[]; mode: "drawer" | "inline"; onBlur?: () => void }) {
   const [value, setValue] = useState<string | null>(null);
   return (
     <>
-      <ComboboxPicker aria-label="Category" options={options} value={value} onValueChange={setValue} mode={mode} title="Category" searchPlaceholder="Search categories" />
+      <ComboboxPicker
+        aria-label="Category"
+        options={options}
+        value={value}
+        onValueChange={setValue}
+        onBlur={onBlur}
+        mode={mode}
+        title="Category"
+        searchPlaceholder="Search categories"
+      />
       <output>{value ?? "none"}</output>
     </>
   );
@@ -100,6 +109,59 @@ describe("ComboboxPicker", () => {
     await user.click(input);
     expect(await screen.findByRole("option", { name: /Rent/ })).toBeInTheDocument();
     expect(input).toHaveValue("");
+  });
+});
+
+describe("typing into the inline picker", () => {
+  type User = ReturnType<typeof userEvent.setup>;
+  // Each key of "rent" changes what the list shows, and at "re" which option is first.
+  it.each([
+    ["tabbed to", async (_user: User, input: HTMLElement) => input.focus()],
+    ["clicked, its list open", async (user: User, input: HTMLElement) => user.click(input)],
+    [
+      "opened and closed before",
+      async (user: User, input: HTMLElement) => {
+        await user.click(input);
+        await user.keyboard("x{Escape}");
+        await waitFor(() => expect(screen.queryByRole("listbox")).toBeNull());
+      },
+    ],
+  ])("keeps focus in the input from the first key to the last, %s", async (_how, reach) => {
+    const user = userEvent.setup();
+    const onBlur = vi.fn();
+    render(<Picker options={categories} mode="inline" onBlur={onBlur} />);
+    const input = screen.getByRole("combobox", { name: "Category" });
+    await reach(user, input);
+    // Whatever else takes focus keeps it until the next key, as when that key comes first
+    // on a fast machine: the key must still reach the input.
+    const elsewhere: string[] = [];
+    const keepFocus = (event: FocusEvent) => {
+      if (event.target === input) return;
+      if (event.type === "focus") elsewhere.push((event.target as HTMLElement).textContent ?? "");
+      event.stopImmediatePropagation();
+    };
+    for (const type of ["focus", "focusin"] as const) document.addEventListener(type, keepFocus, true);
+    await user.keyboard("rent");
+    for (const type of ["focus", "focusin"] as const) document.removeEventListener(type, keepFocus, true);
+    expect(input).toHaveValue("rent");
+    expect(elsewhere).toEqual([]);
+    expect(onBlur).not.toHaveBeenCalled();
+    expect(input).toHaveAttribute("aria-activedescendant", screen.getByRole("option", { name: /Rent/ }).id);
+  });
+
+  it("scrolls to the option the arrow keys reach, and Enter takes it", async () => {
+    const user = userEvent.setup();
+    const scrolled = vi.spyOn(Element.prototype, "scrollIntoView");
+    render(<Picker options={numbered(12)} mode="inline" />);
+    const input = screen.getByRole("combobox", { name: "Category" });
+    await user.click(input);
+    await user.keyboard("{ArrowDown}".repeat(9));
+    const reached = screen.getByRole("option", { name: "Option 8" });
+    expect(input).toHaveAttribute("aria-activedescendant", reached.id);
+    expect(scrolled.mock.contexts.at(-1)).toBe(reached);
+    await user.keyboard("{Enter}");
+    expect(screen.getByRole("status")).toHaveTextContent("o8");
+    scrolled.mockRestore();
   });
 });
 
