@@ -5,7 +5,9 @@
 // trip (an answer, a failure payload, the shell's refusals, a raw body), engine
 // requests among them reaching a real book on disk. A Kenyan book's settings open
 // the eTIMS page, whose set-up card stands on the device status the program's own
-// eTIMS agent answered through its host command. Started on its own under Xvfb
+// eTIMS agent answered through its host command. A category's name typed at the
+// keyboard's full speed into the picker of "Record money out" stays whole while the
+// picker's list opens and filters under it. Started on its own under Xvfb
 // with TAVORO_STARTUP_REPORT set, the program writes the report of the
 // interface's boot. The program alone without a display ends with status 1.
 #include <arpa/inet.h>
@@ -426,6 +428,68 @@ TEST_F(DesktopSmoke, OpensTheEtimsSetUpCardOfAKenyanBook) {
   EXPECT_EQ(script("return [...document.querySelectorAll('[data-slot=etims-setup] label')]"
                    ".map(l => l.textContent.trim()).includes('KRA PIN');"),
             true);
+}
+
+// The keys go through WebDriver's Element Send Keys, one after another with no pause,
+// into the picker as the keyboard reaches it, its list not yet open.
+TEST_F(DesktopSmoke, KeepsEveryLetterTypedIntoACategoryPicker) {
+  await_ready();
+  const Json business =
+      script("return JSON.parse(localStorage.getItem('tavoro.businesses'))[0].id;");
+  ASSERT_TRUE(business.is_string()) << business.dump();
+  const Json set_up = invoke("'db_request', " + Json{{"businessId", business},
+                                                     {"method", "setupCompany"},
+                                                     {"args", Json::array({kenyan_book()})}}
+                                                    .dump());
+  ASSERT_TRUE(set_up.contains("ok")) << set_up.dump();
+  ASSERT_TRUE(http("POST", session_ + "/url", Json{{"url", "tavoro://localhost/money"}}.dump()));
+  await_ready();
+  ASSERT_EQ(await_script("const out = [...document.querySelectorAll('button')]"
+                         ".find(b => b.textContent.trim() === 'Money out');"
+                         "if (out) out.click(); return !!out;",
+                         30s),
+            true)
+      << script("return document.body.innerText;").dump();
+  const std::string category =
+      "const dialog = [...document.querySelectorAll('[role=dialog]')]"
+      ".find(d => d.textContent.includes('Record money out'));"
+      "const picker = dialog && [...dialog.querySelectorAll('input[role=combobox]')]"
+      ".find(i => [...i.labels].some(l => l.textContent.includes('What was it for?')));";
+  ASSERT_EQ(await_script(category + "return !!picker;", 30s), true)
+      << script("return document.body.innerText;").dump();
+  const Json element = script(category + "return picker;");
+  ASSERT_TRUE(element.is_object() && element.size() == 1) << element.dump();
+  const std::string reference = element.begin().value().get<std::string>();
+
+  // How often focus left the input, counted before anything of the page's own can stop
+  // the event: a key that lands while focus is elsewhere is lost.
+  script(category +
+         "picker.dataset.focusLeft = '0';"
+         "document.addEventListener('focusout', (event) => { if (event.target === picker)"
+         " picker.dataset.focusLeft = String(Number(picker.dataset.focusLeft) + 1); }, true);");
+  const std::string focus_left = category + "return picker.dataset.focusLeft;";
+
+  for (const std::string name :
+       {"Electricity (KPLC)", "Repairs & maintenance", "Transport & fuel"}) {
+    const Json left_before = script(focus_left);
+    auto typed =
+        http("POST", session_ + "/element/" + reference + "/value", Json{{"text", name}}.dump());
+    ASSERT_TRUE(typed && typed->status == 200) << (typed ? typed->body : "no answer");
+    EXPECT_EQ(script(category + "return picker.value;"), name);
+    EXPECT_EQ(script(focus_left), left_before) << "focus left the input typing " << name;
+    EXPECT_EQ(script(category +
+                     "const active = document.getElementById("
+                     "picker.getAttribute('aria-activedescendant'));"
+                     "return !!active && active.textContent.startsWith(" +
+                     Json(name).dump() + ");"),
+              true)
+        << name;
+    // Escape closes the list, and the input shows again what is chosen: nothing yet.
+    auto escaped = http("POST", session_ + "/element/" + reference + "/value",
+                        Json{{"text", "\uE00C"}}.dump());
+    ASSERT_TRUE(escaped && escaped->status == 200) << (escaped ? escaped->body : "no answer");
+    ASSERT_EQ(await_script(category + "return picker.value === '';", 10s), true);
+  }
 }
 
 TEST(DesktopStart, WritesItsStartupReportWhenAsked) {

@@ -1,0 +1,87 @@
+// Typing a category's name into its picker at full speed, in Chromium through the real
+// engine: the keys go with no pause between them, as a quick typist's or a scanner's do,
+// while the picker's list opens at the document's end and filters under them. Every
+// letter stays in the input, in the dialog "Record money out" and on a bill's line, with
+// the keyboard's focus on the picker before the first key or the list opened by a click.
+// Screenshots go to build/web-screenshots/picker-typing-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+
+const shot = screenshots("picker-typing");
+const harness = await harnessForFile({});
+
+// Names whose letters change the first match as they come, with "&" and spaces.
+const NAMES = ["Electricity (KPLC)", "Repairs & maintenance", "Transport & fuel"];
+const REACH = {
+  focused: (picker) => picker.focus(),
+  clicked: (picker) => picker.click(),
+};
+
+// Types each name into `picker` reached each way, checks the input holds it whole and
+// that its option is the one Enter would take, then closes the list. Focus never leaves
+// the input while the keys come: a key that lands while it is elsewhere is lost.
+async function typeEveryName(page, picker) {
+  // Counted before anything of the page's own can stop the event.
+  await picker.evaluate((input) => {
+    input.dataset.focusLeft = "0";
+    const count = (event) => {
+      if (event.target === input) input.dataset.focusLeft = String(Number(input.dataset.focusLeft) + 1);
+    };
+    input.ownerDocument.addEventListener("focusout", count, true);
+  });
+  for (const [how, reach] of Object.entries(REACH)) {
+    for (const name of NAMES) {
+      await reach(picker);
+      const before = await picker.getAttribute("data-focus-left");
+      await page.keyboard.type(name);
+      assert.equal(await picker.getAttribute("data-focus-left"), before, `focus left the input typing ${name}, ${how}`);
+      assert.equal(await picker.inputValue(), name, `${name}, ${how}`);
+      const active = await picker.getAttribute("aria-activedescendant");
+      assert.match(await page.locator(`[id="${active}"]`).innerText(), new RegExp(`^${name.replace(/[()]/g, "\\$&")}`), `${name}, ${how}`);
+      await page.keyboard.press("Escape");
+      await page.getByRole("listbox").waitFor({ state: "hidden" });
+    }
+  }
+}
+
+test("every letter typed at full speed into a category picker stays in it", async () => {
+  const { page } = await pageOnSetUpBook(harness, "/money");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("heading", { level: 1, name: "Money in & out" }).waitFor({ timeout: 20_000 });
+
+  await page.getByRole("button", { name: "Money out", exact: true }).click();
+  const dialog = page.getByRole("dialog", { name: "Record money out" });
+  const category = dialog.getByRole("combobox", { name: "What was it for?" });
+  await typeEveryName(page, category);
+
+  // The list scrolls to the option the arrows reach.
+  await category.click();
+  for (let step = 0; step < 20; step += 1) await page.keyboard.press("ArrowDown");
+  const inView = await category.evaluate((input) => {
+    const byId = (id) => input.ownerDocument.getElementById(input.getAttribute(id));
+    const active = byId("aria-activedescendant").getBoundingClientRect();
+    const list = byId("aria-controls");
+    const shown = list.getBoundingClientRect();
+    return { scrolled: list.scrollTop > 0, inside: active.top >= shown.top && active.bottom <= shown.bottom };
+  });
+  assert.deepEqual(inView, { scrolled: true, inside: true });
+  await page.keyboard.press("Escape");
+  await page.getByRole("listbox").waitFor({ state: "hidden" });
+
+  await category.focus();
+  await page.keyboard.type("Repairs & maintenance");
+  await shot(page, "record-money-out");
+  await page.keyboard.press("Enter");
+  await page.getByRole("listbox").waitFor({ state: "hidden" });
+  assert.equal(await category.inputValue(), "Repairs & maintenance");
+
+  await page.goto("/bills/new");
+  await page.getByRole("heading", { level: 1, name: "New bill" }).waitFor({ timeout: 20_000 });
+  const account = page.getByRole("listitem", { name: "Line 1" }).getByRole("combobox", { name: "Account" });
+  await typeEveryName(page, account);
+  await account.focus();
+  await page.keyboard.type("Transport & fuel");
+  await shot(page, "bill-line");
+  assert.deepEqual(page.problems, []);
+});
