@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -107,8 +108,9 @@ core::Result<std::optional<FinalPeriodHeld>> final_period_held_elsewhere(
     BooksContext& books, const HrEmployeeView& view, std::string_view period_start,
     std::string_view period_end, std::string_view run_id) {
   if (!view.spell_end || *view.spell_end < period_start) return std::nullopt;
-  FinalPeriodHeld held{.first = TAVORO_TRY(final_period_first(view, *view.spell_end))};
-  if (held.first > period_end) return std::nullopt;
+  std::string first = TAVORO_TRY(final_period_first(view, *view.spell_end));
+  if (first > period_end) return std::nullopt;
+  FinalPeriodHeld held{.first = std::move(first)};
   const std::optional<std::vector<std::string>> found =
       TAVORO_TRY(final_pay_found_lines(books, view.id, view.spell_end->substr(0, 7), run_id));
   if (!found) return std::nullopt;
