@@ -124,10 +124,10 @@ struct SyncApplyServices {
 // The key values as a compact JSON array, as capture writes them in sync_clock.
 core::Result<std::string> change_key_json(std::span<const SyncValue> pk);
 
-// The stamp reads and lies within the year 9999, 1 or 2 key values each a whole
-// number from 0 below 2^53 or an identifier, and columns (at most 64) unless it
-// is a delete.
-bool is_readable_change(const SyncOp& change);
+// The stamp reads and lies within the year 9999, one key value for each column
+// of the table's key, each a whole number from 0 below 2^53 or an identifier,
+// and columns (at most 64) unless it is a delete.
+bool is_readable_change(const SyncTable& table, const SyncOp& change);
 
 // A value's checks by the column's name: number, text and byte bounds, payroll
 // records, identifiers, dates, stock quantities and money.

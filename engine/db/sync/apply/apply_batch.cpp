@@ -115,12 +115,15 @@ struct BatchRun {
 
   // The lines of each entry, and the claims whose losses the set carries.
   void index_set() {
+    static const SyncTable& losses = *synced_table("claim_losses");
+    static const SyncTable& lines = *synced_table("entry_lines");
     for (const SyncOp& change : input.changes) {
-      if (change.tbl == "claim_losses" && change.op == 'i' && is_readable_change(change)) {
+      if (change.tbl == losses.name && change.op == 'i' && is_readable_change(losses, change)) {
         if (const auto* id = std::get_if<std::string>(&change.pk.front()))
           collections.lost_claims.insert(*id);
       }
-      if (change.tbl != "entry_lines" || change.op != 'i' || !is_readable_change(change)) continue;
+      if (change.tbl != lines.name || change.op != 'i' || !is_readable_change(lines, change))
+        continue;
       if (const auto* id = std::get_if<std::string>(&change.pk.front()))
         entry_lines[*id].push_back(&change);
     }
@@ -142,8 +145,7 @@ struct BatchRun {
 
   core::Status apply_one(const SyncOp& change) {
     const SyncTable* table = synced_table(change.tbl);
-    if (table == nullptr || !is_readable_change(change) ||
-        change.pk.size() != table->key_columns.size()) {
+    if (table == nullptr || !is_readable_change(*table, change)) {
       ++result.skipped;
       return record_unreadable_change(ctx, change);
     }

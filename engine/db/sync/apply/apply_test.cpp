@@ -423,20 +423,21 @@ TEST_F(SyncApplyTest, EverySyncedTableRefusesWhatNoLocalWriteOfItMakes) {
     return std::string(rejected ? "unreadable" : "taken");
   };
   std::size_t written_once = 0;
+  std::vector<std::string_view> wide_keys;
   for (const SyncTable& table : synced_tables()) {
-    // A change keyed by more than two values is never read.
-    const std::string refused_change = table.key_columns.size() > 2 ? "unreadable"
-                                       : table.mutable_rows         ? "taken"
-                                                                    : "rejected";
+    const std::string refused_change = table.mutable_rows ? "taken" : "rejected";
     EXPECT_EQ(outcome(table, "u", core::Json::object()), refused_change) << table.name;
     EXPECT_EQ(outcome(table, "d", nullptr), refused_change) << table.name;
     if (!table.mutable_rows) ++written_once;
+    if (table.key_columns.size() > 2) wide_keys.push_back(table.name);
     const core::Json impossible = impossible_columns(receiver->connection, table);
     // Lines wait for their entry, which is refused with its whole set.
     if (table.name == "entry_lines") continue;
     EXPECT_NE(outcome(table, "i", impossible), "taken") << table.name << " " << impossible.dump();
   }
   EXPECT_EQ(written_once, 53u);
+  // Keys of three columns are walked like the rest.
+  EXPECT_EQ(wide_keys, std::vector<std::string_view>{"hr_policy_acks"});
   EXPECT_EQ(synced_dump(receiver->connection), before);
 }
 

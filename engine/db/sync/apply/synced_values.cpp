@@ -139,10 +139,10 @@ core::Result<std::string> change_key_json(std::span<const SyncValue> pk) {
   return compact_json_text(values);
 }
 
-bool is_readable_change(const SyncOp& change) {
+bool is_readable_change(const SyncTable& table, const SyncOp& change) {
   const auto stamp = core::parse_hlc(change.hlc);
   if (!stamp || stamp->ms > core::kLatestHonestHlcMs) return false;
-  if (change.pk.empty() || change.pk.size() > 2) return false;
+  if (change.pk.size() != table.key_columns.size()) return false;
   for (const SyncValue& value : change.pk) {
     if (const auto* number = std::get_if<std::int64_t>(&value)) {
       if (*number < 0 || *number > kSyncedSafeInteger) return false;
