@@ -15,6 +15,7 @@
 #include "db/ext/ext.hpp"
 #include "db/ext/testing/record_fixture.hpp"
 #include "db/sync/testing/convergence_checks.hpp"
+#include "db/sync/testing/two_devices.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
@@ -98,7 +99,7 @@ core::Status install_claims_block(BooksContext& books, std::string_view daily_li
   });
 }
 
-class SyncedRunsTest : public ::testing::Test {
+class SyncedRunsTest : public TwoDeviceSyncTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(first_.open() && second_.open());
@@ -107,17 +108,6 @@ class SyncedRunsTest : public ::testing::Test {
     ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false));
     exchange();
     ASSERT_EQ(text(second_, "SELECT reason FROM ext_quarantine"), "");
-  }
-
-  // Each device sends what it has and takes in the other's.
-  void exchange() {
-    for (SyncDevice* device : {&first_, &second_}) {
-      ASSERT_TRUE(device->drain(relay_, random_, none_)) << device->failure();
-    }
-    for (SyncDevice* device : {&first_, &second_}) {
-      device->catch_up(relay_, random_, none_);
-      ASSERT_TRUE(device->failure().empty()) << device->failure();
-    }
   }
 
   // The run the claim started on the device.
@@ -165,14 +155,6 @@ class SyncedRunsTest : public ::testing::Test {
         device,
         "SELECT COALESCE(SUM(amount),0) AS n FROM entry_lines WHERE account_id='acc-claims'");
   }
-
-  ScratchFolder folder_;
-  std::shared_ptr<FixedHost> host_ = std::make_shared<FixedHost>();
-  SyncRelay relay_;
-  SeededRandom random_{1};
-  NetworkFaults none_;
-  SyncDevice first_{folder_.path() / "dev0seed", "dev0seed", "", host_};
-  SyncDevice second_{folder_.path() / "dev0join", "dev0join", "B", host_};
 };
 
 TEST_F(SyncedRunsTest, ARunHeldOnOneDeviceIsSeenAndGivenItsOkOnTheOtherWithinEveryDevicesLimit) {

@@ -4,25 +4,24 @@
 // they are apart meets as one row.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 #include "db/sync/testing/convergence_checks.hpp"
+#include "db/sync/testing/two_devices.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
 
-class PolicyAcksSyncTest : public ::testing::Test {
+class PolicyAcksSyncTest : public TwoDeviceSyncTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(first_.open() && second_.open());
     ASSERT_TRUE(first_.must("setupCompany", {core::parse_json(kSharedSetup)})) << first_.failure();
-    const auto hired = first_.must("saveEmployee", {employee_input_to_json(person("Amina"))});
-    ASSERT_TRUE(hired) << first_.failure();
-    employee_ = (*hired)["id"].get<std::string>();
+    ASSERT_TRUE(first_.must("saveEmployee", {employee_input_to_json(person("Amina"))}))
+        << first_.failure();
     // The employee signs in as member m-1.
     ASSERT_TRUE(sql_execute(first_.books().connection, "UPDATE employees SET user_id='m-1'"));
     const auto saved = first_.must("savePolicy", {core::Json{{"kind", "handbook"},
@@ -34,16 +33,6 @@ class PolicyAcksSyncTest : public ::testing::Test {
     ASSERT_TRUE(first_.must("issuePolicy", {policy_})) << first_.failure();
     ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false));
     exchange();
-  }
-
-  void exchange() {
-    for (SyncDevice* device : {&first_, &second_}) {
-      ASSERT_TRUE(device->drain(relay_, random_, none_)) << device->failure();
-    }
-    for (SyncDevice* device : {&first_, &second_}) {
-      device->catch_up(relay_, random_, none_);
-      ASSERT_TRUE(device->failure().empty()) << device->failure();
-    }
   }
 
   // A call the employee makes on the device.
@@ -83,14 +72,6 @@ class PolicyAcksSyncTest : public ::testing::Test {
     }
   }
 
-  ScratchFolder folder_;
-  std::shared_ptr<FixedHost> host_ = std::make_shared<FixedHost>();
-  SyncRelay relay_;
-  SeededRandom random_{1};
-  NetworkFaults none_;
-  SyncDevice first_{folder_.path() / "dev0seed", "dev0seed", "", host_};
-  SyncDevice second_{folder_.path() / "dev0join", "dev0join", "B", host_};
-  std::string employee_;
   std::string policy_;
 };
 
