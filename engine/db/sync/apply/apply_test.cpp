@@ -449,6 +449,7 @@ TEST_F(SyncApplyTest, ChangesThatCannotBeReadOrStayLocalAreSkippedWithTheirReaso
   const core::Json set = change_set(core::Json::array({
       sync_change("sync_outbox", {1}, "i", {{"tbl", "x"}}, peer_stamp(1)),
       sync_change("contacts", {"a", "b", "c"}, "i", contact_columns("Three"), peer_stamp(2)),
+      sync_change("hr_policy_acks", {"p-1", 1}, "i", {{"method", "self"}}, peer_stamp(2)),
       sync_change("contacts", {long_key}, "i", contact_columns("Long"), peer_stamp(3)),
       sync_change("contacts", {"c-w"}, "i", wide, peer_stamp(4)),
       sync_change("contacts", {"c-s"}, "i", contact_columns("Bad stamp"), "not-a-stamp"),
@@ -457,10 +458,11 @@ TEST_F(SyncApplyTest, ChangesThatCannotBeReadOrStayLocalAreSkippedWithTheirReaso
       sync_change("contacts", {"c-ok"}, "i", contact_columns("Fine"), peer_stamp(7)),
   }));
   EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
-            R"({"applied":1,"skipped":7,"superseded":0,"rejected":0})");
+            R"({"applied":1,"skipped":8,"superseded":0,"rejected":0})");
   EXPECT_EQ(receiver_rows("SELECT tbl,pk,error FROM sync_rejects ORDER BY id"),
             "Unreadable change [] sync_outbox; Unreadable change [] contacts; Unreadable change [] "
-            "contacts; Unreadable change [] contacts; Unreadable change [] contacts");
+            "hr_policy_acks; Unreadable change [] contacts; Unreadable change [] contacts; "
+            "Unreadable change [] contacts");
   EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts"), 0);
   EXPECT_EQ(receiver_count("SELECT count(*) FROM meta WHERE key='backup.secret'"), 0);
   EXPECT_EQ(receiver_count("SELECT json_extract(value,'$.node')='ef56gh78' FROM meta WHERE "
