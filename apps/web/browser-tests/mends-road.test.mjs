@@ -390,7 +390,7 @@ async function assistantVoidUndone(road, page) {
   service.scripts.push({
     name: "doubled-diesel",
     steps: [
-      { calls: [{ id: "who", name: "books.resolve", arguments: { kinds: ["contact"], text: "Kiprono" }, expect: { ok: true } }] },
+      { calls: [{ id: "who", name: "books.resolve", arguments: { kinds: ["contact"], text: SUPPLIER }, expect: { ok: true } }] },
       { calls: [{ id: "paid", name: "books.find", arguments: { entity: "entries", filter: { contactIds: ["{{who.candidates.0.id}}"], sort: { by: "date", descending: true } } }, expect: { ok: true } }] },
       { calls: [{ id: "change", name: "change.propose", arguments: { title: "Reverse the doubled diesel", operations: [{ op: "transaction.void", id: "{{paid.rows.0.id}}", reason: "Entered twice" }] }, expect: { ok: true } }] },
     ],
@@ -399,7 +399,10 @@ async function assistantVoidUndone(road, page) {
   useScript(fake.state, "doubled-diesel");
   await page.goto("/assistant");
   await page.getByRole("heading", { level: 1, name: "Assistant" }).waitFor({ timeout: 30_000 });
-  await askInThread(page, "The supplier's diesel was entered twice: reverse one of them.");
+  // Names are not shared with the assistant: it finds the supplier by the name the owner
+  // writes in the thread, never by guessing at the hidden one.
+  const asked = `${SUPPLIER}'s diesel was entered twice: reverse one of them.`;
+  await askInThread(page, asked);
   // A reversible void of this size is one the owner's policy lets apply at once.
   await page.getByText("2 payments to that supplier; the reversal of one is applied.").waitFor({ timeout: 30_000 });
   assertResultsAsExpected(service);
@@ -429,8 +432,9 @@ async function assistantVoidUndone(road, page) {
   assert.equal(standing.length, 2);
   for (const entry of standing) assert.ok(entry.lines.some((line) => line.contactId === supplier.id && line.amount === DIESEL), JSON.stringify(entry.lines));
   await shot(page, "12-void-undone");
-  // Names are not shared with the assistant: nothing the device sent it names the supplier.
-  const sent = fake.requests.filter((request) => request.path.startsWith("/api/assistant")).map((request) => JSON.stringify(request.body ?? ""));
+  // Names are not shared with the assistant: beside the owner's own words, nothing the
+  // device sent it names the supplier.
+  const sent = fake.requests.filter((request) => request.path.startsWith("/api/assistant")).map((request) => JSON.stringify(request.body ?? "").replaceAll(asked, ""));
   assert.ok(sent.some((body) => diesels.every((id) => body.includes(id))), "the find's rows reached the service");
   for (const body of sent) assert.doesNotMatch(body, /Kiprono/i, body.slice(0, 300));
   return page;
