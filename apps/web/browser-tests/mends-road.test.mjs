@@ -322,11 +322,15 @@ async function caseKeptFromTheViewer(road, page) {
   const viewerRows = (await ok(book, VIEWER, "auditLog", [{ limit: 100 }])).rows;
   const guarded = viewerRows.filter((row) => row.action.startsWith("hr.case.") || row.action.startsWith("approval."));
   assert.equal(guarded.length, 4, "the case opened and its step, the exit sent and decided");
-  assert.deepEqual(guarded.map((row) => row.detail), [null, null, null, null]);
+  // Of the case only who recorded it is left; of the exit's approval how it stands.
+  assert.deepEqual(
+    guarded.map((row) => Object.keys(row.detail).sort()),
+    [["actor"], ["actor"], ["actor", "autoApproved", "status", "step"], ["actor", "autoApproved", "status", "step"]],
+  );
   // Nor, from the notice Chebet had no phone or email for, that her final dues were settled.
   const ownerRows = (await ok(book, OWNER, "auditLog", [{ limit: 100 }])).rows;
   const settledNotice = ownerRows.find((row) => row.action === "hr.notice.no_contact" && row.detail?.kind === "exit_settlement");
-  assert.equal(viewerRows.find((row) => row.id === settledNotice.id).detail, null);
+  assert.deepEqual(Object.keys(viewerRows.find((row) => row.id === settledNotice.id).detail), ["actor"]);
   assert.doesNotMatch(await log.locator("main").innerText(), /exit_settlement/);
   await shot(log, "8-viewer-audit-log");
   await log.context().close();

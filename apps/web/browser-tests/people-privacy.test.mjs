@@ -4,12 +4,16 @@
 // and nothing of his sick or maternity balance, whose fall would tell her he was ill. HR opens
 // a case against him with its allegation; Wanjiru, a Viewer, reads on the audit log that a case
 // was opened and a step recorded, but not whom it is against or what was alleged, while the
-// owner's log still says it; opening Exits, she reads the right they need. Pages at 1360 and 390 px; screenshots go to
+// owner's log still says it; opening Exits, she reads the right they need. On other books
+// Kamau resigns, Faraji claims overtime he is not marked eligible for, and HR invites Faraji
+// at his home address; Zawadi, a Viewer, reads on the audit log that each happened, with no
+// sum, address or name of theirs, while the owner reads them all. Pages at 1360 and 390 px;
+// screenshots go to
 // build/web-screenshots/people-privacy-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { atBothWidths, cloudCaller, DESKTOP, hirer, opener } from "./people-seeds.mjs";
+import { atBothWidths, cloudCaller, DESKTOP, hirer, opener, RESIGNATION_PROCEDURE as procedure } from "./people-seeds.mjs";
 
 const OWNER = "wanjiku@example.com";
 const ACHIENG = "achieng@example.com";
@@ -85,11 +89,12 @@ test("a manager sees no health leave on the team card, and a Viewer reads no cas
   // The Viewer reads that a case was opened and a step recorded, not whom or what.
   const viewerRows = (await ok(book, VIEWER, "auditLog", [{ limit: 4 }])).rows;
   const caseRows = viewerRows.filter((logged) => logged.action.startsWith("hr.case."));
+  // Only the log's own member is left: who did it.
   assert.deepEqual(
-    caseRows.map((logged) => [logged.action, logged.detail]),
+    caseRows.map((logged) => [logged.action, Object.keys(logged.detail)]),
     [
-      ["hr.case.step", null],
-      ["hr.case.opened", null],
+      ["hr.case.step", ["actor"]],
+      ["hr.case.opened", ["actor"]],
     ],
   );
   const log = await openAs(VIEWER, "/settings/audit", "Audit log", DESKTOP);
@@ -119,5 +124,67 @@ test("a manager sees no health leave on the team card, and a Viewer reads no cas
   await ownerLog.locator('[data-action="hr.case.step"]').getByText(/allegation/i).waitFor({ timeout: 30_000 });
   await both(ownerLog, "owner-audit");
   // The cloud answers 404 for what these books never set up (as on every cloud road).
+  assert.deepEqual(ownerLog.problems.filter((problem) => !/status of 404/.test(problem)), []);
+});
+
+test("a Viewer reads that an exit, an overtime claim and an invitation happened, not their sums, address or names", async () => {
+  const owner = "amani.owner@example.com";
+  const viewer = "zawadi@example.com";
+  const name = "Duka la Faragha";
+  const home = "faraji.home@mail.example";
+  fake.addUser({ email: owner, twoFactor: true });
+  fake.addUser({ email: viewer, name: "Zawadi Mwangi" });
+  const book = fake.addBook({ owner, name, members: [{ email: viewer, role: "Viewer", perms: VIEWER_GRANTS }] });
+  await setUpCloudBook(fake, book, { owner, name });
+  for (const module of ["hr", "payroll", "final_dues", "approvals", "attendance"]) await ok(book, owner, "setModuleEnabled", [module, true]);
+  const hire = hirer(ok, book, owner, name);
+  const openAs = opener(harness, fake, book, name);
+  const kamau = await hire("Kamau Njoroge", { basicPay: 5_000_000 });
+  const faraji = await hire("Faraji Kiprono");
+
+  const exit = await ok(book, owner, "startExit", [{ employeeId: kamau, reason: "resignation", noticeGivenOn: "2026-05-04", lastDay: "2026-06-03", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
+  await ok(book, owner, "submitExit", [{ id: exit.id, note: "Handover agreed with Kamau" }]);
+  const claim = await ok(book, owner, "submitOvertime", [{ employeeId: faraji, date: "2026-05-18", hoursMilli: 3000, class: "weekday", note: "Stock count" }]);
+  assert.ok(claim.warnings.some((warning) => /Faraji Kiprono is not marked as eligible/.test(warning.text)), JSON.stringify(claim.warnings));
+  await ok(book, owner, "inviteEmployee", [{ employeeId: faraji, email: home }]);
+
+  // The owner's log says it all: whose exit, his dues, the address.
+  const ownerRows = (await ok(book, owner, "auditLog", [{ limit: 100 }])).rows;
+  const said = (action) => ownerRows.find((logged) => logged.action === action)?.detail;
+  assert.equal(said("hr.exit.started").employeeId, kamau);
+  assert.equal(said("hr.employee.invited").email, home);
+  assert.equal(said("hr.overtime.submitted").hoursMilli, 3000);
+  const approvals = ownerRows.filter((logged) => logged.action.startsWith("approval.") && logged.detail.docKind === "exit");
+  assert.ok(approvals.length > 0 && approvals.every((logged) => logged.detail.amount > 0), JSON.stringify(approvals));
+
+  // The Viewer's: every event listed, each with only who did it and how an approval stands.
+  const viewerRows = (await ok(book, viewer, "auditLog", [{ limit: 100 }])).rows;
+  assert.deepEqual(
+    viewerRows.map((logged) => logged.action),
+    ownerRows.map((logged) => logged.action),
+  );
+  const told = new Set(["actor", "status", "step", "autoApproved"]);
+  for (const logged of viewerRows.filter((row) => /^(hr\.|approval\.)/.test(row.action))) {
+    const keys = Object.keys(logged.detail ?? {});
+    assert.deepEqual(
+      keys.filter((key) => !told.has(key)),
+      [],
+      `${logged.action}: ${JSON.stringify(logged.detail)}`,
+    );
+  }
+  const log = await openAs(viewer, "/settings/audit", "Audit log", DESKTOP);
+  for (const action of ["hr.exit.started", "hr.exit.submitted", "hr.overtime.submitted", "hr.employee.invited"]) {
+    await log.locator(`[data-action="${action}"]`).first().waitFor({ timeout: 30_000 });
+  }
+  const shown = await log.locator("main").innerText();
+  assert.doesNotMatch(shown, /KSh|faraji\.home|Kamau|Faraji|eligible|Handover/i, shown);
+  for (const id of [kamau, faraji, exit.id, claim.id]) assert.ok(!shown.includes(id), id);
+  await both(log, "viewer-audit-exit-overtime-invite");
+  await log.context().close();
+
+  // The owner's screen prints what the Viewer's leaves out.
+  const ownerLog = await openAs(owner, "/settings/audit", "Audit log", DESKTOP);
+  await ownerLog.locator('[data-action="hr.employee.invited"]').getByText(home).waitFor({ timeout: 30_000 });
+  await both(ownerLog, "owner-audit-exit-overtime-invite");
   assert.deepEqual(ownerLog.problems.filter((problem) => !/status of 404/.test(problem)), []);
 });

@@ -21,6 +21,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kPayeOverrideSaved{"payroll.paye_override.saved", FieldClass::Pay};
+const AuditAction kAdvanceRecorded{"payroll.advance.recorded", FieldClass::Pay};
+
 using core::Json;
 
 constexpr std::string_view kKraPin = "A123456789B";
@@ -33,11 +36,11 @@ class AssistantLeaksTest : public test_support::PostedRunTest {
     store_employee("emp-baraka", test_support::pay_record("Zawadi Mutheu", 9'000'000));
     ASSERT_FALSE(create().empty()) << "a run with a payslip";
     const auto audited = write_transaction(*ctx, [](BooksContext& inner) -> core::Status {
-      TAVORO_TRY(write_audit_log(inner, "payroll.paye_override.saved",
+      TAVORO_TRY(write_audit_log(inner, kPayeOverrideSaved,
                                  Json{{"employeeId", "emp-baraka"},
                                       {"paye", 2'468'013},
                                       {"reason", "KRA ruling for Zawadi Mutheu"}}));
-      return write_audit_log(inner, "payroll.advance.recorded",
+      return write_audit_log(inner, kAdvanceRecorded,
                              Json{{"employeeId", "emp-baraka"}, {"amount", 777'700}});
     });
     ASSERT_TRUE(audited) << audited.error().message;

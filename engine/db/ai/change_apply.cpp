@@ -25,6 +25,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditAiChangeApply{"ai.change.apply", kAuditOpen};
+
 constexpr std::string_view kAlreadyApplied = "This change was already applied.";
 constexpr std::string_view kReviewLatest = "Review the latest preview.";
 constexpr std::string_view kBooksChanged =
@@ -110,7 +112,7 @@ core::Status audit_apply(BooksContext& books, std::string_view change_id, std::s
       {"attribution", "AI on behalf of " + name},
   };
   std::optional<core::Actor> acting = std::exchange(books.session_actor, ai_step_actor(books));
-  const core::Status written = write_audit_log(books, "ai.change.apply", detail);
+  const core::Status written = write_audit_log(books, kAuditAiChangeApply, detail);
   books.session_actor = std::move(acting);
   return written;
 }

@@ -18,6 +18,12 @@
 #include "db/base/write_transaction.hpp"
 
 namespace tavoro::db {
+namespace {
+
+const AuditAction kAuditAiPolicySave{"ai.policy.save", kAuditOpen};
+
+}  // namespace
+
 namespace policy_fields {
 
 using changes::field;
@@ -229,7 +235,7 @@ core::Result<core::Json> ai_policy_save_method(BooksContext& books,
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     TAVORO_TRY(check_own_limits(inner, policy));
     TAVORO_TRY(set_meta_value(inner, kAiPolicyMetaKey, policy_text(policy)));
-    return write_audit_log(inner, "ai.policy.save", core::Json{{"policy", saved}});
+    return write_audit_log(inner, kAuditAiPolicySave, core::Json{{"policy", saved}});
   }));
   return saved;
 }

@@ -207,14 +207,21 @@ core::Result<core::Json> approval_needed_body(BooksContext& books, std::string_v
   return policy ? serialize_approval_policy(*policy) : core::Json(nullptr);
 }
 
+// The state with a people document's words, as the caller may read it.
+core::Result<core::Json> state_reply(BooksContext& books, ApprovalState& state) {
+  TAVORO_TRY(add_people_approval_words(books, state));
+  core::Json reply = serialize_approval_state(state);
+  mask_approval_state_reply(books, reply);
+  return reply;
+}
+
 core::Result<core::Json> submit_body(BooksContext& books, std::string_view,
                                      std::span<const core::Json> args) {
   const SubmissionInput input =
       TAVORO_TRY(core::read_checked_record<SubmissionInput>(argument_at(args, 0)));
   ApprovalState state = TAVORO_TRY(submit_document_for_approval(books, input.doc_kind, input.doc_id,
                                                                 input.amount, input.branch_id));
-  TAVORO_TRY(add_people_approval_words(books, state));
-  return serialize_approval_state(state);
+  return state_reply(books, state);
 }
 
 core::Result<core::Json> decide_body(BooksContext& books, std::string_view,
@@ -225,8 +232,7 @@ core::Result<core::Json> decide_body(BooksContext& books, std::string_view,
   const std::optional<std::string> note = TAVORO_TRY(parse_optional_text_arg(argument_at(args, 3)));
   // The self-service form is HR's, which serves the person's own decisions.
   ApprovalState state = TAVORO_TRY(decide_approval(books, kind, id, approve, note));
-  TAVORO_TRY(add_people_approval_words(books, state));
-  return serialize_approval_state(state);
+  return state_reply(books, state);
 }
 
 core::Result<core::Json> inbox_rows_body(BooksContext& books, std::string_view,
@@ -369,7 +375,9 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
         TAVORO_TRY(approver_may_decide_among(books, state, submission.stored.decisions));
     if (!decides) continue;
     TAVORO_TRY(add_people_approval_words(books, state));
-    out.push_back(serialize_approval_state_with(state, policy->second.written));
+    core::Json reply = serialize_approval_state_with(state, policy->second.written);
+    mask_approval_state_reply(books, reply);
+    out.push_back(std::move(reply));
   }
   return out;
 }
@@ -379,8 +387,7 @@ core::Result<core::Json> state_body(BooksContext& books, std::string_view,
   const std::string kind = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 1)));
   ApprovalState state = TAVORO_TRY(read_approval_state(books, kind, id));
-  TAVORO_TRY(add_people_approval_words(books, state));
-  return serialize_approval_state(state);
+  return state_reply(books, state);
 }
 
 core::Result<core::Json> history_body(BooksContext& books, std::string_view,

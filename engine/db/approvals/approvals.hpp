@@ -21,6 +21,7 @@
 #include "db/approvals/credit_note_requests.hpp"
 #include "db/approvals/journal_approvals.hpp"
 #include "db/approvals/stock_adjustment_requests.hpp"
+#include "db/base/audit_action.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 
@@ -57,6 +58,7 @@ struct ApprovalKind {
 // One of the 15 built-in kinds, or the extension-record row for "x." ids;
 // APPROVAL_UNREGISTERED for any other text.
 core::Result<ApprovalKind> approval_kind(std::string_view kind);
+std::span<const ApprovalKind> builtin_approval_kinds();
 
 bool is_extension_kind(std::string_view kind);
 bool is_people_kind(std::string_view kind);
@@ -83,10 +85,46 @@ using ApprovalDescribe = core::Result<ApprovalDocument> (*)(BooksContext& books,
 using ApprovalApply = core::Status (*)(BooksContext& books, std::string_view document_id,
                                        ApprovalStatus status);
 
+// `record_classes` are the field classes of what an approval of the kind tells
+// of its document (its amount, label, warnings, note, requester): an overtime
+// claim's amount is pay, a bill's nothing private.
 struct ApprovalHook {
   ApprovalDescribe describe = nullptr;
   ApprovalApply apply = nullptr;
+  FieldClasses record_classes = kAuditOpen;
 };
+
+// What an approval's audit event tells anyone who reads the log: only how it
+// stands. Every other member, the kind of document among them, is of the
+// document's record classes, so that the log says nothing of whose exit or
+// which claim to a reader who may not read it.
+inline constexpr AuditMember kApprovalStandingMembers[] = {
+    {"status", kAuditOpen},
+    {"step", kAuditOpen},
+    {"autoApproved", kAuditOpen},
+};
+
+// Which document an approval is of, who asked for it and under which policy:
+// the audit log keeps them with the document's classes, while a reply to
+// someone the approval is shown to at all names them, so that its document can
+// be found and decided.
+inline constexpr std::string_view kApprovalDocumentMembers[] = {
+    "docKind", "docId", "requesterId", "policy", "submissionId", "branchId"};
+
+// The members a people document's describer writes for the reader at hand (a
+// sick leave's line reads "Leave" to HR without hr.sensitive), which a reply
+// therefore hands as they are.
+inline constexpr std::string_view kApprovalReaderMembers[] = {"label", "warnings"};
+
+// A serialized state as its caller may read it: each member of the document's
+// record classes that the caller's grants do not read is null, or an empty
+// list (an exit's dues to HR without payroll.view); how it stands and its
+// document stay.
+void mask_approval_state_reply(const BooksContext& books, core::Json& state);
+
+// The record classes of the kind's hook; every class for a kind no hook serves
+// any more, whose document nobody can tell.
+FieldClasses approval_record_classes(std::string_view kind);
 
 // Registers the hook of a built-in kind (the domains do it as their bindings
 // are built); a kind registered again takes the later hook, one per kind.

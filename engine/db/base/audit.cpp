@@ -59,9 +59,33 @@ bool is_chained_action(std::string_view action) {
   return action.starts_with("rule.") || action == "journal.post" || action.starts_with("period.");
 }
 
+core::Json class_words(FieldClasses classes) {
+  core::Json words = core::Json::array();
+  for (const FieldClass one : classes.classes()) words.push_back(field_class_word(one));
+  return words;
+}
+
+// The classes of each member that has any, by its key; those of a detail that
+// is not an object under the empty key.
+core::Json member_classes(const AuditAction& action, const core::Json& detail,
+                          FieldClasses record) {
+  core::Json classes = core::Json::object();
+  if (!detail.is_object()) {
+    const FieldClasses whole = action.others().for_record(record);
+    if (!detail.is_null() && !whole.open()) classes[""] = class_words(whole);
+    return classes;
+  }
+  for (const auto& [key, value] : detail.items()) {
+    const FieldClasses of_member = action.classes_of(key).for_record(record);
+    if (!of_member.open()) classes[key] = class_words(of_member);
+  }
+  return classes;
+}
+
 }  // namespace
 
-core::Status write_audit_log(BooksContext& ctx, std::string_view action, const core::Json& detail) {
+core::Status write_audit_log(BooksContext& ctx, const AuditAction& action, const core::Json& detail,
+                             FieldClasses record) {
   const std::vector<AuditCoActor> others = co_actors(ctx);
   core::Json stored = detail;
   if (stored.is_object()) {
@@ -73,12 +97,15 @@ core::Status write_audit_log(BooksContext& ctx, std::string_view action, const c
   const ActorColumns columns = actor_columns(ctx, others);
   const std::string at = TAVORO_TRY(clock_now_text(ctx));
   const std::string detail_text = TAVORO_TRY(compact_json_text(stored));
-  TAVORO_TRY(sql_execute(ctx.connection,
-                         "INSERT INTO audit_log(at,action,detail,actor_id,actor_name,via) "
-                         "VALUES(?,?,?,?,?,?)",
-                         {at, std::string(action), detail_text, sql_optional_text(columns.id),
-                          sql_optional_text(columns.name), sql_optional_text(columns.via)}));
-  if (is_chained_action(action)) return append_recon_event(ctx, action, stored);
+  const std::string classes_text =
+      TAVORO_TRY(compact_json_text(member_classes(action, detail, record)));
+  TAVORO_TRY(sql_execute(
+      ctx.connection,
+      "INSERT INTO audit_log(at,action,detail,detail_classes,actor_id,actor_name,"
+      "via) VALUES(?,?,?,?,?,?,?)",
+      {at, std::string(action.name()), detail_text, classes_text, sql_optional_text(columns.id),
+       sql_optional_text(columns.name), sql_optional_text(columns.via)}));
+  if (is_chained_action(action.name())) return append_recon_event(ctx, action.name(), stored);
   return {};
 }
 

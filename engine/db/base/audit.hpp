@@ -7,17 +7,22 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/base/audit_action.hpp"
 
 namespace tavoro::db {
 
 struct BooksContext;
 struct AuditLogQuery;
 
-// Writes one audit_log row. An object detail gets the session actor's block
-// (`actor`) and the block of each co-actor a domain state names (the till's
-// switched-in cashier, `cashier`); the actor columns name the session actor,
-// else the first co-actor (the cashier as "till:" + staff id), else stay null.
-core::Status write_audit_log(BooksContext& ctx, std::string_view action, const core::Json& detail);
+// Writes one audit_log row with the classes of each member of its detail, as
+// the action declares them (`record` standing for the declaration's record
+// mark). An object detail gets the session actor's block (`actor`) and the
+// block of each co-actor a domain state names (the till's switched-in cashier,
+// `cashier`), which the log's grant reads; the actor columns name the session
+// actor, else the first co-actor (the cashier as "till:" + staff id), else stay
+// null.
+core::Status write_audit_log(BooksContext& ctx, const AuditAction& action, const core::Json& detail,
+                             FieldClasses record = kAuditOpen);
 
 inline constexpr std::uint32_t kDefaultAuditPageRows = 100;
 inline constexpr std::uint32_t kMaxAuditPageRows = 500;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
-#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +27,8 @@ class AuditLogCommandTest : public test_support::BooksTest {
     ctx->session_actor = std::move(actor);
     Json detail{{"n", action}};
     if (named.first != nullptr) detail[named.first] = named.second;
-    ASSERT_TRUE(write_audit_log(*ctx, action, detail));
+    const AuditAction declared{action, kAuditOpen};
+    ASSERT_TRUE(write_audit_log(*ctx, declared, detail));
     ctx->session_actor.reset();
   }
   core::Result<Json> page(const std::vector<Json>& args) {
@@ -151,89 +152,75 @@ TEST_F(AuditLogCommandTest, RefusedQueries) {
   EXPECT_TRUE(page({{{"actorId", std::string(256, 'a')}, {"limit", 1}, {"cursor", "7"}}}));
 }
 
-// What an event says of a person's case, leave, documents or pay is read with
-// the grant of that record; the event itself stays listed for every reader. An
-// event about another record (an approval of a document, a notice that could
-// not be sent) names its kind, and is guarded as that record's own events are.
-TEST_F(AuditLogCommandTest, APrivateMattersDetailNeedsTheGrantOfItsRecord) {
-  const std::vector<std::string> actions = {
-      "hr.case.opened",           "hr.case.step",      "hr.leave.submitted", "hr.leave.adjustment",
-      "hr.safety.incident_saved", "hr.document.saved", "hr.field.revealed",  "hr.employee.saved",
-      "hr.pay_details.changed",   "payroll.advance",   "hr.exit.settled",    "hr.employee.hired",
-      "hr.leave_type.saved",      "sales.invoice"};
-  for (const std::string& action : actions) event("2024-03-01T08:00:00Z", action.c_str());
-  struct Named {
-    const char* action;
-    const char* key;
-    const char* kind;
-  };
-  const std::vector<Named> named = {
-      {"approval.submitted", "docKind", "exit"},
-      {"approval.decided", "docKind", "leave_request"},
-      {"approval.withdrawn", "docKind", "employee_change"},
-      {"approval.decided", "docKind", "payroll_run"},
-      {"approval.decided", "docKind", "bill"},
-      {"hr.notice.no_contact", "kind", "exit_settlement"},
-      {"hr.notice.no_contact", "kind", "hr.pay_details.change_requested"},
-      {"hr.notice.no_contact", "kind", "shifts_published"}};
-  for (const Named& one : named) {
-    event("2024-03-01T09:00:00Z", one.action, std::nullopt, {one.key, one.kind});
-  }
-  const std::size_t listed = actions.size() + named.size();
-  // What a row's detail is about: its action, and the kind of record it names.
-  const auto about = [](const Json& row) -> std::string {
-    std::string text = row["action"];
-    for (const char* key : {"docKind", "kind"}) {
-      if (row["detail"].contains(key)) text += " " + row["detail"][key].get<std::string>();
-    }
-    return text;
-  };
-  std::vector<std::string> everything;
-  for (const Named& one : std::views::reverse(named)) {
-    everything.push_back(std::string(one.action) + " " + one.kind);
-  }
-  everything.insert(everything.end(), actions.rbegin(), actions.rend());
+// Each member of a detail is read with the grants of its classes, the record's
+// classes where the action names its record; the event itself stays listed for
+// every reader, and the actor's block with it.
+TEST_F(AuditLogCommandTest, EachMemberIsReadWithTheGrantsOfItsClasses) {
+  const AuditAction action{"a.person",
+                           FieldClass::General,
+                           {{"id", kAuditOpen},
+                            {"email", FieldClass::Personal},
+                            {"gross", FieldClass::Pay},
+                            {"sick", FieldClass::Health},
+                            {"name", FieldClass::Directory},
+                            {"amount", kOfRecord},
+                            {"both", FieldClass::Pay | FieldClass::Identity}}};
+  const Json detail{{"id", "e1"},  {"email", "a@b"}, {"gross", 5302967}, {"sick", "yes"},
+                    {"name", "F"}, {"note", "n"},    {"amount", 1},      {"both", 2}};
+  ctx->session_actor = core::Actor{"m9", "Achieng", {}, {}, {}, {}};
+  ASSERT_TRUE(write_audit_log(*ctx, action, detail, FieldClass::Pay));
+  ASSERT_TRUE(write_audit_log(*ctx, action, Json::array({1})));
+  ctx->session_actor.reset();
   const auto member = [](std::vector<std::string> grants) {
     return core::Actor{"m1", "Wanjiku", {}, {}, std::move(grants), {}};
   };
   struct Case {
     const char* reader;
     std::optional<core::Actor> actor;
-    std::vector<std::string> readable;  // newest first
+    std::vector<std::string> members;  // in name order
+    bool whole_read;                   // the detail that is not an object
   };
   const std::vector<Case> cases = {
-      {"a viewer",
-       member({"reports.view"}),
-       {"hr.notice.no_contact shifts_published", "approval.decided bill", "sales.invoice",
-        "hr.leave_type.saved", "hr.employee.hired"}},
-      {"an accountant",
-       member({"reports.view", "hr.view", "payroll.view"}),
-       {"hr.notice.no_contact shifts_published",
-        "hr.notice.no_contact hr.pay_details.change_requested",
-        "hr.notice.no_contact exit_settlement", "approval.decided bill",
-        "approval.decided payroll_run", "approval.submitted exit", "sales.invoice",
-        "hr.leave_type.saved", "hr.employee.hired", "hr.exit.settled", "payroll.advance",
-        "hr.pay_details.changed"}},
-      {"HR without pay",
-       member({"reports.view", "hr.view", "hr.sensitive"}),
-       {"hr.notice.no_contact shifts_published", "approval.decided bill",
-        "approval.decided leave_request", "sales.invoice", "hr.leave_type.saved",
-        "hr.employee.hired", "hr.field.revealed", "hr.document.saved", "hr.safety.incident_saved",
-        "hr.leave.adjustment", "hr.leave.submitted", "hr.case.step", "hr.case.opened"}},
-      {"the device owner", std::nullopt, everything},
+      {"a viewer", member({"reports.view"}), {"actor", "id", "name"}, false},
+      {"HR", member({"hr.view"}), {"actor", "email", "id", "name", "note"}, true},
+      {"HR with pay",
+       member({"hr.view", "payroll.view"}),
+       {"actor", "amount", "email", "gross", "id", "name", "note"},
+       true},
+      {"HR with everything",
+       member({"hr.view", "hr.sensitive", "payroll.view"}),
+       {"actor", "amount", "both", "email", "gross", "id", "name", "note", "sick"},
+       true},
+      {"pay alone", member({"payroll.view"}), {"actor", "amount", "gross", "id", "name"}, false},
+      {"the device owner",
+       std::nullopt,
+       {"actor", "amount", "both", "email", "gross", "id", "name", "note", "sick"},
+       true},
   };
   for (const Case& c : cases) {
     ctx->session_actor = c.actor;
     const core::Result<Json> reply = page({});
     ctx->session_actor.reset();
     ASSERT_TRUE(reply) << c.reader;
-    ASSERT_EQ((*reply)["rows"].size(), listed) << c.reader;
-    std::vector<std::string> readable;
-    for (const Json& row : (*reply)["rows"]) {
-      if (!row["detail"].is_null()) readable.push_back(about(row));
-    }
-    EXPECT_EQ(readable, c.readable) << c.reader;
+    ASSERT_EQ((*reply)["rows"].size(), 2u) << c.reader;
+    std::vector<std::string> members;
+    for (const auto& [key, value] : (*reply)["rows"][1]["detail"].items()) members.push_back(key);
+    std::ranges::sort(members);
+    EXPECT_EQ(members, c.members) << c.reader;
+    EXPECT_EQ((*reply)["rows"][0]["detail"].is_null(), !c.whole_read) << c.reader;
   }
+}
+
+// A row whose classes name a word this build does not know is read by the
+// device owner alone.
+TEST_F(AuditLogCommandTest, AnUnknownClassWordKeepsItsMemberBack) {
+  ASSERT_TRUE(sql_execute(db(),
+                          "INSERT INTO audit_log(at,action,detail,detail_classes) VALUES"
+                          "('2024-03-01','x','{\"a\":1,\"b\":2}','{\"a\":[\"later\"]}')"));
+  ctx->session_actor = core::Actor{"m1", "Wanjiku", {}, {}, {"hr.view", "hr.sensitive"}, {}};
+  EXPECT_EQ((*page({}))["rows"][0]["detail"], Json({{"b", 2}}));
+  ctx->session_actor.reset();
+  EXPECT_EQ((*page({}))["rows"][0]["detail"], Json({{"a", 1}, {"b", 2}}));
 }
 
 TEST_F(AuditLogCommandTest, AStoredDetailThatIsNotJsonIsAStorageFailure) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
@@ -60,9 +61,11 @@ core::Result<core::Json> audit_row_json(const BooksContext& ctx, const RowMap& r
   const std::string_view at = TAVORO_TRY(row_str(row, "at"));
   const std::string_view action = TAVORO_TRY(row_str(row, "action"));
   const std::optional<std::string> detail_text = TAVORO_TRY(row_text(row, "detail"));
-  core::Json detail = TAVORO_TRY(stored_detail(detail_text));
+  const std::optional<std::string> classes_text = TAVORO_TRY(row_text(row, "detail_classes"));
+  const core::Json classes = TAVORO_TRY(stored_detail(classes_text));
   // The event stays listed; only what it says of the person is held back.
-  if (!audit_detail_readable(ctx, action, detail)) detail = nullptr;
+  core::Json stored = TAVORO_TRY(stored_detail(detail_text));
+  core::Json detail = audit_detail_for_reader(ctx, std::move(stored), classes);
   const std::optional<std::string> actor_id = TAVORO_TRY(row_text(row, "actor_id"));
   const std::optional<std::string> actor_name = TAVORO_TRY(row_text(row, "actor_name"));
   const std::optional<std::string> via = TAVORO_TRY(row_text(row, "via"));

@@ -14,6 +14,11 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kMetaSaved{"meta.saved", kAuditOpen};
+const AuditAction kInvoiceIssued{"invoice.issued", kAuditOpen};
+const AuditAction kPosSale{"pos.sale", kAuditOpen};
+const AuditAction kXy{"x.y", kAuditOpen};
+
 using AuditTest = test_support::BooksTest;
 
 struct AuditRow {
@@ -42,7 +47,7 @@ AuditCoActor clerk(std::string id) {
 }
 
 TEST_F(AuditTest, TheDeviceOwnerLeavesTheActorColumnsEmpty) {
-  ASSERT_TRUE(write_audit_log(*ctx, "meta.saved", core::Json{{"key", "k"}}));
+  ASSERT_TRUE(write_audit_log(*ctx, kMetaSaved, core::Json{{"key", "k"}}));
   const AuditRow row = last_row(db());
   EXPECT_EQ(row.at, text(test_support::kFixedNow));
   EXPECT_EQ(row.detail, text(R"({"key":"k"})"));
@@ -54,7 +59,7 @@ TEST_F(AuditTest, TheDeviceOwnerLeavesTheActorColumnsEmpty) {
 TEST_F(AuditTest, TheAssistantIsNamedAsSuchOnlyInTheDetail) {
   ctx->session_actor = core::Actor{"m1", "Wanjiku", core::ActorVia::assistant(), {}, {}, {}};
   ctx->state<SwitchedIn>().who = clerk("s7");
-  ASSERT_TRUE(write_audit_log(*ctx, "invoice.issued", core::Json{{"id", "inv-1"}}));
+  ASSERT_TRUE(write_audit_log(*ctx, kInvoiceIssued, core::Json{{"id", "inv-1"}}));
   const AuditRow row = last_row(db());
   EXPECT_EQ(row.actor_id, text("m1"));
   EXPECT_EQ(row.actor_name, text("Wanjiku"));
@@ -66,26 +71,25 @@ TEST_F(AuditTest, TheAssistantIsNamedAsSuchOnlyInTheDetail) {
 TEST_F(AuditTest, ASwitchedInCoActorActsWhenNoMemberIsSignedIn) {
   ctx->state<SwitchedIn>().who = clerk("s7");
   const core::Json array_detail = core::Json::array({1, 2});
-  ASSERT_TRUE(write_audit_log(*ctx, "pos.sale", array_detail));
+  ASSERT_TRUE(write_audit_log(*ctx, kPosSale, array_detail));
   const AuditRow row = last_row(db());
   EXPECT_EQ(row.actor_id, text("desk:s7"));
   EXPECT_EQ(row.actor_name, text("Otieno"));
   EXPECT_EQ(row.via, SqlValue{});
   EXPECT_EQ(row.detail, text("[1,2]"));  // not an object: left as it is
 
-  ASSERT_TRUE(write_audit_log(*ctx, "pos.sale", core::Json::object()));
+  ASSERT_TRUE(write_audit_log(*ctx, kPosSale, core::Json::object()));
   EXPECT_EQ(last_row(db()).detail, text(R"({"clerk":{"id":"s7","name":"Otieno"}})"));
 
   ctx->state<SwitchedIn>().who.reset();
-  ASSERT_TRUE(write_audit_log(*ctx, "pos.sale", core::Json(nullptr)));
+  ASSERT_TRUE(write_audit_log(*ctx, kPosSale, core::Json(nullptr)));
   EXPECT_EQ(last_row(db()).actor_id, SqlValue{});
   EXPECT_EQ(last_row(db()).detail, text("null"));
 }
 
 TEST_F(AuditTest, AnUnreadableClockWritesNothing) {
   host->now = "not a time";
-  EXPECT_EQ(write_audit_log(*ctx, "x.y", core::Json::object()).error().message,
-            "Invalid clock time");
+  EXPECT_EQ(write_audit_log(*ctx, kXy, core::Json::object()).error().message, "Invalid clock time");
   EXPECT_EQ(count("SELECT count(*) FROM audit_log"), 0);
 }
 

@@ -99,8 +99,9 @@ TEST_F(DeviceEventsTest, AuditActionsOfTheChainAreAppended) {
   };
   for (const Case& c : cases) {
     const std::int64_t before = count("SELECT count(*) FROM recon_events");
-    ASSERT_TRUE(write_transaction(*ctx, [&c](BooksContext& inner) -> Status {
-      return write_audit_log(inner, c.action, Json{{"id", "e1"}});
+    const AuditAction action{c.action, kAuditOpen};
+    ASSERT_TRUE(write_transaction(*ctx, [&action](BooksContext& inner) -> Status {
+      return write_audit_log(inner, action, Json{{"id", "e1"}});
     }));
     EXPECT_EQ(count("SELECT count(*) FROM recon_events") - before, c.chained ? 1 : 0) << c.action;
   }

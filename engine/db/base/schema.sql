@@ -2,12 +2,15 @@ PRAGMA application_id = 1279672643;
 CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 
 -- Each device keeps its own audit trail; the actor columns came with the
--- foundation of members and channels.
+-- foundation of members and channels. Beside the detail, the field classes of
+-- each of its members that has any, as the write declared them: the reader
+-- hands a member only to someone whose grants read all of them.
 CREATE TABLE audit_log (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   at TEXT NOT NULL,
   action TEXT NOT NULL,
   detail TEXT,
+  detail_classes TEXT NOT NULL DEFAULT '{}' CHECK (json_valid(detail_classes)),
   -- block: foundation
   actor_id TEXT,
   actor_name TEXT,

@@ -23,6 +23,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditBatchApply{"batch.apply", kAuditOpen};
+
+}  // namespace
+
 // A step is {"method", "args"} or the list [method, args].
 constexpr auto record_fields(core::RecordTag<BatchStep>) {
   return core::list_fields(core::member<&BatchStep::method, core::as_text>("method"),
@@ -119,7 +125,7 @@ core::Result<core::Json> apply_batch_steps(BooksContext& books, std::span<const 
   }
   const core::Json detail{{"label", label ? core::Json(*label) : core::Json(nullptr)},
                           {"steps", steps.size()}};
-  TAVORO_TRY(write_audit_log(books, "batch.apply", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditBatchApply, detail));
   return core::Json(std::move(results));
 }
 

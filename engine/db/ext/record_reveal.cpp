@@ -11,11 +11,13 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditExtRecordRevealed{"ext.record.revealed", kAuditOpen};
+
 core::Status reveal_xr_field(BooksContext& ctx, const XrRecordRow& record,
                              std::string_view field_key) {
   return write_transaction(ctx, [&](BooksContext& inner) -> core::Status {
     return write_audit_log(
-        inner, "ext.record.revealed",
+        inner, kAuditExtRecordRevealed,
         core::Json{{"type", record.type}, {"id", record.id}, {"field", std::string(field_key)}});
   });
 }

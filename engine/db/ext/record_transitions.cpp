@@ -18,6 +18,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditExtRecordTransitioned{"ext.record.transitioned", kAuditOpen};
+const AuditAction kAuditExtRecordDiscarded{"ext.record.discarded", kAuditOpen};
+
 constexpr std::size_t kXrMaxNoteBytes = 2'000;
 
 core::EngineError transition_refused(std::string_view message) {
@@ -57,7 +60,7 @@ core::Status apply_xr_transition(BooksContext& ctx, std::string_view id,
        sql_optional_text(cause.run_id), std::string(id),
        sql_optional_text(current_claim_id(ctx))}));
   TAVORO_TRY(rebuild_xr_derived(ctx, id));
-  TAVORO_TRY(write_audit_log(ctx, "ext.record.transitioned",
+  TAVORO_TRY(write_audit_log(ctx, kAuditExtRecordTransitioned,
                              core::Json{{"type", row->type},
                                         {"id", row->id},
                                         {"number", optional_text_json(row->number)},
@@ -125,7 +128,7 @@ core::Status discard_xr_in_write(BooksContext& ctx, const XrList& list, const Xr
   TAVORO_TRY(sql_execute(ctx.connection, "DELETE FROM xr_unique WHERE record_id=?", {row.id}));
   TAVORO_TRY(withdraw_xr_submission(ctx, list, row.id));
   TAVORO_TRY(rebuild_xr_derived(ctx, row.id));
-  return write_audit_log(ctx, "ext.record.discarded",
+  return write_audit_log(ctx, kAuditExtRecordDiscarded,
                          core::Json{{"type", row.type},
                                     {"id", row.id},
                                     {"number", optional_text_json(row.number)},

@@ -21,6 +21,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditExtRecordCreated{"ext.record.created", kAuditOpen};
+const AuditAction kAuditExtRecordUpdated{"ext.record.updated", kAuditOpen};
+
 constexpr std::string_view kXrMaskedPrefix = "\u2022\u2022\u2022";
 constexpr std::size_t kXrMaxRecordIdBytes = 64;
 constexpr std::string_view kXrKeptKeys[] = {"id", "number", "state", "type", "dims"};
@@ -380,7 +383,7 @@ core::Status create_xr_record(BooksContext& ctx, const XrList& list, std::string
   row.id = std::string(id);
   row.type = list.type.type;
   row.number = number;
-  TAVORO_TRY(write_audit_log(ctx, "ext.record.created", xr_audit_detail(row)));
+  TAVORO_TRY(write_audit_log(ctx, kAuditExtRecordCreated, xr_audit_detail(row)));
   return start_xr_trigger_runs(ctx, XrRecordEvent{XrEventKind::Created, row.id, row.type, {}});
 }
 
@@ -403,7 +406,7 @@ core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrReco
   TAVORO_TRY(rebuild_xr_derived(ctx, row.id));
   core::Json detail = xr_audit_detail(row);
   detail["fields"] = merged.changed;
-  TAVORO_TRY(write_audit_log(ctx, "ext.record.updated", detail));
+  TAVORO_TRY(write_audit_log(ctx, kAuditExtRecordUpdated, detail));
   return start_xr_trigger_runs(
       ctx, XrRecordEvent{XrEventKind::Updated, row.id, row.type, merged.changed});
 }

@@ -13,6 +13,11 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditGroupSetupSaved{"group.setup_saved", kAuditOpen};
+const AuditAction kAuditGroupRatesSaved{"group.rates_saved", kAuditOpen};
+const AuditAction kAuditGroupPeriodLocked{"group.period_locked", kAuditOpen};
+const AuditAction kAuditGroupPeriodUnlocked{"group.period_unlocked", kAuditOpen};
+
 constexpr std::string_view kSetupRowId = "group";
 
 std::optional<std::string> actor_name(const BooksContext& books) {
@@ -74,7 +79,7 @@ core::Status save_group_setup(BooksContext& books, const core::GroupSetup& setup
                           {"companies", std::move(companies)},
                           {"mappings", setup.mappings.size()},
                           {"pairs", setup.pairs.size()}};
-  return write_audit_log(books, "group.setup_saved", detail);
+  return write_audit_log(books, kAuditGroupSetupSaved, detail);
 }
 
 core::Result<std::optional<GroupRateSet>> rate_set_of(BooksContext& books, std::string_view to) {
@@ -107,7 +112,7 @@ core::Status save_rate_set(BooksContext& books, const GroupRateSet& set) {
                          "INSERT INTO group_rates(period_end,data) VALUES(?,?) "
                          "ON CONFLICT(period_end) DO UPDATE SET data=excluded.data",
                          {SqlValue(set.to), SqlValue(text)}));
-  return write_audit_log(books, "group.rates_saved", value);
+  return write_audit_log(books, kAuditGroupRatesSaved, value);
 }
 
 core::Result<std::optional<OpenLockRow>> open_group_lock(BooksContext& books,
@@ -154,7 +159,7 @@ core::Status store_locked_consolidation(BooksContext& books, const Consolidation
                           {"to", lock.to},
                           {"netProfit", consolidation.profit_and_loss.net_profit},
                           {"totalAssets", consolidation.balance_sheet.total_assets}};
-  return write_audit_log(books, "group.period_locked", detail);
+  return write_audit_log(books, kAuditGroupPeriodLocked, detail);
 }
 
 core::Status clear_group_lock(BooksContext& books, const GroupLock& lock) {
@@ -162,7 +167,7 @@ core::Status clear_group_lock(BooksContext& books, const GroupLock& lock) {
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE group_locks SET unlocked_at=?,unlocked_by=? WHERE period_end=?",
                          {SqlValue(now), sql_optional_text(actor_name(books)), SqlValue(lock.to)}));
-  return write_audit_log(books, "group.period_unlocked",
+  return write_audit_log(books, kAuditGroupPeriodUnlocked,
                          core::Json{{"from", lock.from}, {"to", lock.to}});
 }
 

@@ -22,6 +22,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrSettingsSaved{"hr.settings.saved", kAuditOpen};
+const AuditAction kAuditHrDefaultsSeeded{"hr.defaults.seeded", kAuditOpen};
+
 using core::as_bool;
 using core::as_text;
 using core::member;
@@ -267,7 +270,7 @@ core::Result<HrSettings> write_hr_settings_save(BooksContext& books, const HrSet
                          {SqlValue(std::move(text))}));
   core::Json detail = core::Json::object();
   detail["settings"] = document;
-  TAVORO_TRY(write_audit_log(books, "hr.settings.saved", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrSettingsSaved, detail));
   return settings;
 }
 
@@ -279,7 +282,7 @@ core::Result<HrSettings> write_hr_defaults_seed(BooksContext& books) {
     TAVORO_TRY(sql_execute(books.connection, "INSERT INTO hr_settings(id,data_json) VALUES(1,?)",
                            {SqlValue(std::move(text))}));
   }
-  TAVORO_TRY(write_audit_log(books, "hr.defaults.seeded", core::Json::object()));
+  TAVORO_TRY(write_audit_log(books, kAuditHrDefaultsSeeded, core::Json::object()));
   return load_hr_settings(books);
 }
 

@@ -11,6 +11,8 @@
 
 namespace tavoro::db {
 
+const AuditAction kAuditPosPinLocked{"pos.pin_locked", kAuditOpen};
+
 PosSession::PosSession() = default;
 PosSession::~PosSession() = default;
 
@@ -19,7 +21,7 @@ void PosSession::outermost_write_ended(BooksContext& books, bool rolled_back) {
   const auto details = std::exchange(pin_lock_details, {});
   if (!rolled_back) return;
   for (const auto& [scope, value] : guards) (void)save_pin_guard(books, scope, value);
-  for (const core::Json& detail : details) (void)write_audit_log(books, "pos.pin_locked", detail);
+  for (const core::Json& detail : details) (void)write_audit_log(books, kAuditPosPinLocked, detail);
 }
 
 std::optional<AuditCoActor> PosSession::audit_co_actor() const {

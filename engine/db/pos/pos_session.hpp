@@ -11,10 +11,15 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/base/audit_action.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/domain_states.hpp"
 
 namespace tavoro::db {
+
+// A staff PIN locked after too many wrong tries, kept though the write that
+// tried it rolls back.
+extern const AuditAction kAuditPosPinLocked;
 
 enum class TillRole { Cashier, Manager };
 

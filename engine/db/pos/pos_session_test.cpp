@@ -15,6 +15,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kPosSale{"pos.sale", kAuditOpen};
+
 using PosSessionTest = test_support::BooksTest;
 
 const core::EngineError kSaleRefused = core::invalid_input("The body refuses");
@@ -37,7 +39,7 @@ TEST_F(PosSessionTest, WrongPinRecordsOutliveTheirRolledBackWrite) {
     TAVORO_TRY(save_pin_guard(c, "till:front", locked));
     till.pin_guard_records["till:front"] = locked;
     const core::Json detail{{"scope", "till:front"}};
-    TAVORO_TRY(write_audit_log(c, "pos.pin_locked", detail));
+    TAVORO_TRY(write_audit_log(c, kAuditPosPinLocked, detail));
     till.pin_lock_details.push_back(detail);
     return {};
   };
@@ -69,7 +71,7 @@ TEST_F(PosSessionTest, ASwitchedInCashierIsNamedOnAuditRows) {
         db(), std::string("SELECT ") + column + " FROM audit_log ORDER BY id DESC LIMIT 1");
   };
   set_till_cashier(*ctx, TillCashier{"s7", "Otieno", TillRole::Manager});
-  ASSERT_TRUE(write_audit_log(*ctx, "pos.sale", core::Json{{"id", "sale-1"}}));
+  ASSERT_TRUE(write_audit_log(*ctx, kPosSale, core::Json{{"id", "sale-1"}}));
   EXPECT_EQ(last("actor_id"), SqlValue{std::string("till:s7")});
   EXPECT_EQ(last("actor_name"), SqlValue{std::string("Otieno")});
   EXPECT_EQ(last("detail"),
@@ -77,7 +79,7 @@ TEST_F(PosSessionTest, ASwitchedInCashierIsNamedOnAuditRows) {
 
   // A signed-in member acts; the cashier is still named in the detail.
   ctx->session_actor = core::Actor{"m1", "Wanjiku", core::ActorVia::direct(), {}, {}, {}};
-  ASSERT_TRUE(write_audit_log(*ctx, "pos.sale", core::Json::object()));
+  ASSERT_TRUE(write_audit_log(*ctx, kPosSale, core::Json::object()));
   EXPECT_EQ(last("actor_id"), SqlValue{std::string("m1")});
   EXPECT_EQ(last("detail"), SqlValue{std::string(R"({"actor":{"id":"m1","name":"Wanjiku",)"
                                                  R"("via":null},"cashier":{"id":"s7",)"
@@ -86,7 +88,7 @@ TEST_F(PosSessionTest, ASwitchedInCashierIsNamedOnAuditRows) {
   // A cashier without a staff id is nobody to name.
   ctx->session_actor.reset();
   set_till_cashier(*ctx, TillCashier{"", "Otieno", TillRole::Cashier});
-  ASSERT_TRUE(write_audit_log(*ctx, "pos.sale", core::Json::object()));
+  ASSERT_TRUE(write_audit_log(*ctx, kPosSale, core::Json::object()));
   EXPECT_EQ(last("actor_id"), SqlValue{});
   EXPECT_EQ(last("detail"), SqlValue{std::string("{}")});
 }

@@ -10,6 +10,8 @@
 
 namespace tavoro::db {
 
+const AuditAction kAuditPosOverride{"pos.override", kAuditOpen};
+
 core::Result<double> till_quantity(const core::Json& value) {
   if (!value.is_number()) return std::unexpected(core::fields_error());
   return value.get<double>();

@@ -8,10 +8,14 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/base/audit_action.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
+
+// A manager's override at the till, whichever step asked for it.
+extern const AuditAction kAuditPosOverride;
 
 // INVALID_INPUT with the check's own words.
 inline core::Status refuse_till(std::string_view message) {

@@ -31,6 +31,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditInvoiceBroughtAcross{"invoice.broughtAcross", kAuditOpen};
+const AuditAction kAuditBillBroughtAcross{"bill.broughtAcross", kAuditOpen};
+const AuditAction kAuditSwitchImport{"switch.import", kAuditOpen};
+
 constexpr int kInvoiceNumberTries = 50;
 
 struct QueuedRecord {
@@ -328,7 +332,7 @@ core::Result<std::string> create_invoice(ImportState& state, const SwitchDocumen
        document.outstanding, document.outstanding, entry.meta.id, issued_at, notes}));
   core::Json detail = core::Json::object();
   detail["number"] = number;
-  TAVORO_TRY(write_audit_log(books, "invoice.broughtAcross", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditInvoiceBroughtAcross, detail));
   return id;
 }
 
@@ -382,7 +386,7 @@ core::Result<std::string> create_bill(ImportState& state, const SwitchDocumentIn
   core::Json detail = core::Json::object();
   detail["id"] = id;
   detail["number"] = number;
-  TAVORO_TRY(write_audit_log(books, "bill.broughtAcross", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditBillBroughtAcross, detail));
   return id;
 }
 
@@ -628,7 +632,7 @@ core::Status write_run(ImportState& state) {
   detail["bills"] = state.result.bills.added;
   detail["journals"] = state.result.journals.added;
   detail["opening"] = state.result.opening;
-  TAVORO_TRY(write_audit_log(books, "switch.import", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditSwitchImport, detail));
   return {};
 }
 

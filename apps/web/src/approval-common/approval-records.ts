@@ -25,7 +25,8 @@ export interface ApprovalState {
   warnings: string[];
   docKind: string;
   docId: string;
-  amount: number;
+  /** Null where the document's figure is of a class the reader may not read (an exit's dues without pay rights). */
+  amount: number | null;
   branchId: string | null;
   submissionId: string | null;
   status: ApprovalStatus;

@@ -54,8 +54,8 @@ function WaitingRow({ row, money, canDecide, onDecide }: { row: InboxRow; money:
           </div>
         </div>
         <div className="sm:text-right">
-          {/* Leave carries no sum: its line says whose days and which. */}
-          {row.amount !== 0 && <div className="font-medium tabular-nums">{money(row.amount)}</div>}
+          {/* Leave carries no sum: its line says whose days and which; a sum the reader may not read is left out. */}
+          {row.amount !== null && row.amount !== 0 && <div className="font-medium tabular-nums">{money(row.amount)}</div>}
           {row.steps > 1 && <div className="text-xs text-muted-foreground">{INBOX_WORDS.stepOf(row.step, row.steps)}</div>}
         </div>
       </div>

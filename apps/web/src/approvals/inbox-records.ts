@@ -9,7 +9,8 @@ export interface InboxRow {
   docId: string;
   title: string;
   counterparty: string | null;
-  amount: number;
+  /** Null where the document's figure is of a class the reader may not read (an exit's dues without pay rights). */
+  amount: number | null;
   branchId: string | null;
   requesterName: string | null;
   waitingSince: string;
@@ -64,7 +65,7 @@ export function sentItems(credit: readonly HeldCreditNote[], stock: readonly Hel
   const items: SentItem[] = [
     ...credit.map((note): SentItem => ({ kind: "credit_note", id: note.id, title: INBOX_WORDS.creditNoteFor(note.invoiceNumber), counterparty: note.customerName, amount: note.total, at: note.createdAt, approval: note.approval })),
     ...stock.map((change): SentItem => ({ kind: "stock_adjustment", id: change.id, title: INBOX_WORDS.stockAdjustment(change.itemName), counterparty: null, amount: change.amount, at: change.createdAt, approval: change.approval })),
-    ...journals.map((journal): SentItem => ({ kind: "journal", id: journal.id, title: INBOX_WORDS.journal(journal.draft.memo).trim(), counterparty: null, amount: journal.approval.amount, at: journal.draft.date, approval: journal.approval })),
+    ...journals.map((journal): SentItem => ({ kind: "journal", id: journal.id, title: INBOX_WORDS.journal(journal.draft.memo).trim(), counterparty: null, amount: journal.approval.amount ?? 0, at: journal.draft.date, approval: journal.approval })),
   ];
   return items.filter((item) => item.approval.status === "pending_approval" || item.approval.status === "rejected").sort((a, b) => (a.at < b.at ? 1 : a.at > b.at ? -1 : 0));
 }

@@ -13,6 +13,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditApprovalWithdrawn{"approval.withdrawn", kOfRecord};
+const AuditAction kAuditApprovalDecided{"approval.decided", kOfRecord, kApprovalStandingMembers};
+const AuditAction kAuditApprovalUnavailable{"approval.unavailable", kOfRecord};
+
 bool blank_note(const std::optional<std::string>& text) {
   return !text || text->find_first_not_of(" \t\r\n\f\v") == std::string::npos;
 }
@@ -45,7 +49,7 @@ core::Status mark_withdrawn(BooksContext& books, std::string_view kind,
   detail["kind"] = kind;
   detail["id"] = document_id;
   if (stale) detail["reason"] = "stale";
-  return write_audit_log(books, "approval.withdrawn", detail);
+  return write_audit_log(books, kAuditApprovalWithdrawn, detail, hook.record_classes);
 }
 
 core::Result<ApprovalState> record_approval_decision(BooksContext& books, std::string_view kind,
@@ -92,7 +96,8 @@ core::Result<ApprovalState> record_approval_decision(BooksContext& books, std::s
   ApprovalState after = TAVORO_TRY(approval_state_of(books, kind, document_id, document));
   TAVORO_TRY(hook.apply(books, document_id, after.status));
   TAVORO_TRY(run_approval_hook(books, kind, document_id, after.status));
-  TAVORO_TRY(write_audit_log(books, "approval.decided", serialize_approval_state(after)));
+  TAVORO_TRY(write_audit_log(books, kAuditApprovalDecided, serialize_approval_state(after),
+                             approval_record_classes(kind)));
   return after;
 }
 
@@ -244,7 +249,8 @@ core::Status settle_open_approval_submissions(BooksContext& ctx) {
     core::Json detail = core::Json::object();
     detail["kind"] = kind;
     detail["id"] = id;
-    TAVORO_TRY(write_audit_log(ctx, "approval.unavailable", detail));
+    TAVORO_TRY(
+        write_audit_log(ctx, kAuditApprovalUnavailable, detail, approval_record_classes(kind)));
   }
   return {};
 }

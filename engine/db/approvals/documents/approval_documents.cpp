@@ -17,6 +17,11 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditApprovalCreditNoteIssued{"approval.credit_note_issued", kAuditOpen};
+const AuditAction kAuditApprovalStockAdjustmentRecorded{"approval.stock_adjustment_recorded",
+                                                        kAuditOpen};
+const AuditAction kAuditApprovalRequestDiscarded{"approval.request_discarded", kAuditOpen};
+
 constexpr std::string_view kCreditNoteNotFound = "Credit note not found";
 constexpr std::string_view kStockAdjustmentNotFound = "Stock adjustment not found";
 constexpr core::Amount kMaxSafeAmount = 9'007'199'254'740'991;
@@ -285,7 +290,7 @@ core::Status record_credit_note_request_result(BooksContext& books, std::string_
   core::Json detail = core::Json::object();
   detail["id"] = id;
   detail["resultId"] = result_id;
-  return write_audit_log(books, "approval.credit_note_issued", detail);
+  return write_audit_log(books, kAuditApprovalCreditNoteIssued, detail);
 }
 
 core::Result<core::Json> store_credit_note_request(BooksContext& books, bool fiscal,
@@ -364,7 +369,7 @@ core::Status record_stock_adjustment_result(BooksContext& books, std::string_vie
   core::Json detail = core::Json::object();
   detail["id"] = id;
   detail["moveId"] = core::optional_json(move_id);
-  return write_audit_log(books, "approval.stock_adjustment_recorded", detail);
+  return write_audit_log(books, kAuditApprovalStockAdjustmentRecorded, detail);
 }
 
 core::Result<core::Json> store_stock_adjustment_request(BooksContext& books,
@@ -420,7 +425,7 @@ core::Status discard_approval_request(BooksContext& books, std::string_view kind
     detail["kind"] = kind;
     detail["id"] = id;
     detail["reason"] = core::optional_json(reason);
-    return write_audit_log(inner, "approval.request_discarded", detail);
+    return write_audit_log(inner, kAuditApprovalRequestDiscarded, detail);
   });
 }
 

@@ -10,6 +10,7 @@
 #include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
+#include "db/base/class_reads.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -58,7 +59,8 @@ struct InboxRow {
   std::string doc_id;
   std::string title;
   std::optional<std::string> counterparty;
-  core::Amount amount = 0;
+  // None where the document's classes are more than the reader may read.
+  std::optional<core::Amount> amount;
   std::optional<std::string> branch_id;
   std::optional<std::string> requester_name;
   std::string waiting_since;
@@ -103,7 +105,7 @@ core::Json row_json(const InboxRow& row) {
   out["docId"] = row.doc_id;
   out["title"] = row.title;
   out["counterparty"] = core::optional_json(row.counterparty);
-  out["amount"] = row.amount;
+  out["amount"] = core::optional_json(row.amount);
   out["branchId"] = core::optional_json(row.branch_id);
   out["requesterName"] = core::optional_json(row.requester_name);
   out["waitingSince"] = row.waiting_since;
@@ -174,7 +176,9 @@ core::Result<core::Json> approval_inbox_rows(BooksContext& books, std::uint32_t 
           if (!decides) return RowFlow::Continue;
           TAVORO_TRY(add_title(books, row));
           row.requester_name = TAVORO_TRY(row_text(submission, "requester_name"));
-          row.amount = state.amount;
+          if (caller_reads_classes(books, approval_record_classes(row.doc_kind))) {
+            row.amount = state.amount;
+          }
           row.branch_id = state.branch_id;
           row.step = state.step + 1;
           row.steps = static_cast<int>(state.policy->steps.size());

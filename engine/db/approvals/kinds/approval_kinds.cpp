@@ -93,6 +93,10 @@ std::string_view approval_status_word(ApprovalStatus status) {
   return "draft";
 }
 
+std::span<const ApprovalKind> builtin_approval_kinds() {
+  return kKinds;
+}
+
 core::Result<ApprovalKind> approval_kind(std::string_view kind) {
   for (const ApprovalKind& entry : kKinds) {
     if (entry.kind == kind) return entry;
@@ -143,6 +147,11 @@ core::Result<ApprovalHook> find_approval_handler(std::string_view kind) {
     return ApprovalHook{describe_extension_record, apply_extension_record_decision};
   }
   return std::unexpected(core::approval_unregistered());
+}
+
+FieldClasses approval_record_classes(std::string_view kind) {
+  const core::Result<ApprovalHook> hook = find_approval_handler(kind);
+  return hook ? hook->record_classes : FieldClasses::every();
 }
 
 core::Result<ApprovalDocumentScope> describe_approval_document(BooksContext& books,

@@ -17,6 +17,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditApprovalPolicySaved{"approval.policy_saved", kAuditOpen};
+const AuditAction kAuditApprovalTemplateInstantiated{"approval.template_instantiated", kAuditOpen};
+const AuditAction kAuditApprovalPolicyDisabled{"approval.policy_disabled", kAuditOpen};
+
 constexpr std::array<std::string_view, 4> kStepWords{"role", "person", "manager", "hr_group"};
 constexpr std::size_t kMaxPolicyTextBytes = 128;
 
@@ -296,7 +300,7 @@ core::Result<ApprovalPolicy> save_approval_policy(BooksContext& books,
        std::int64_t{policy.active ? 1 : 0}}));
   core::Json detail = core::Json::object();
   detail["policy"] = serialize_approval_policy(policy);
-  TAVORO_TRY(write_audit_log(books, "approval.policy_saved", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditApprovalPolicySaved, detail));
   return policy;
 }
 
@@ -317,7 +321,7 @@ core::Result<ApprovalPolicy> save_template_policy(BooksContext& books, std::stri
   core::Json detail = core::Json::object();
   detail["owner"] = owner;
   detail["policy"] = serialize_approval_policy(stored);
-  TAVORO_TRY(write_audit_log(books, "approval.template_instantiated", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditApprovalTemplateInstantiated, detail));
   return stored;
 }
 
@@ -328,7 +332,7 @@ core::Status disable_approval_policy(BooksContext& books, std::string_view polic
   if (changed == 0) return std::unexpected(core::invalid_input("Policy not found"));
   core::Json detail = core::Json::object();
   detail["id"] = policy_id;
-  return write_audit_log(books, "approval.policy_disabled", detail);
+  return write_audit_log(books, kAuditApprovalPolicyDisabled, detail);
 }
 
 core::Result<std::string> render_approval_policy(BooksContext& books,

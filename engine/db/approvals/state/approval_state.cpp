@@ -18,6 +18,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditApprovalSubmitted{"approval.submitted", kOfRecord,
+                                          kApprovalStandingMembers};
+
 constexpr std::string_view kOnlyApprover =
     "You are the only member who can approve. Add a note to approve another step.";
 
@@ -88,7 +91,8 @@ core::Status record_approval_submission(BooksContext& books, std::string_view ki
   const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
   TAVORO_TRY(hook.apply(books, document_id, state.status));
   TAVORO_TRY(run_approval_hook(books, kind, document_id, state.status));
-  TAVORO_TRY(write_audit_log(books, "approval.submitted", serialize_approval_state(state)));
+  TAVORO_TRY(write_audit_log(books, kAuditApprovalSubmitted, serialize_approval_state(state),
+                             hook.record_classes));
   return {};
 }
 

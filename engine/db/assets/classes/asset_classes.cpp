@@ -20,6 +20,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditAssetsClass{"assets.class", kAuditOpen};
+
 constexpr std::size_t kMostClassNameBytes = 256;
 constexpr std::uint32_t kMostLifeMonths = 1'200;
 constexpr std::uint32_t kWholeBps = 10'000;
@@ -151,7 +153,7 @@ core::Result<AssetClass> save_asset_class(BooksContext& books, AssetClass asset_
                            "INSERT INTO asset_classes(id,data) VALUES(?,?) "
                            "ON CONFLICT(id) DO UPDATE SET data=excluded.data",
                            {*asset_class.id, text}));
-    TAVORO_TRY(write_audit_log(inner, "assets.class", core::Json{{"id", *asset_class.id}}));
+    TAVORO_TRY(write_audit_log(inner, kAuditAssetsClass, core::Json{{"id", *asset_class.id}}));
     return {};
   }));
   return asset_class;

@@ -32,6 +32,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditReconciliationEvidenceAcknowledge{"reconciliation.evidence-acknowledge",
+                                                          kAuditOpen};
+
 constexpr std::string_view kAcknowledgedAction = "evidence-acknowledged";
 constexpr std::string_view kNothingToAcknowledge = "There is nothing to acknowledge";
 
@@ -546,7 +549,7 @@ static core::Result<core::Json> acknowledge_recon_evidence_command(
     for (const std::string& key : keys) named.push_back(key);
     TAVORO_TRY(append_recon_event(inner, kAcknowledgedAction,
                                   core::Json{{"findings", std::move(named)}, {"note", note}}));
-    return write_audit_log(inner, "reconciliation.evidence-acknowledge",
+    return write_audit_log(inner, kAuditReconciliationEvidenceAcknowledge,
                            core::Json{{"findings", keys.size()}, {"note", note}});
   };
   TAVORO_TRY(write_transaction(books, body));

@@ -37,6 +37,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStatementImport{"statement.import", kAuditOpen};
+
 inline constexpr std::size_t kMaxSourceFileNameBytes = 1'024;
 inline constexpr std::size_t kMaxSourceHashBytes = 128;
 inline constexpr std::string_view kDefaultFileName = "Statement";
@@ -586,7 +588,7 @@ core::Status write_import(BooksContext& books, const ImportStatementInput& input
   audit["duplicates"] = counts.duplicates;
   audit["formatDuplicates"] = counts.format_duplicates;
   audit["beforeStart"] = plan.before_start;
-  TAVORO_TRY(write_audit_log(books, "statement.import", audit));
+  TAVORO_TRY(write_audit_log(books, kAuditStatementImport, audit));
 
   core::Json event = core::Json::object();
   event["statementId"] = plan.statement_id;

@@ -16,6 +16,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrFieldRevealed{"hr.field.revealed", FieldClass::Identity};
+
 constexpr std::string_view kFileAndLineBranches =
     "SELECT branch_id FROM attachments WHERE id=?1 AND branch_id IS NOT NULL "
     "UNION ALL SELECT l.branch_id FROM attachments a JOIN entry_lines l ON l.entry_id=a.entry_id "
@@ -112,7 +114,7 @@ core::Status check_hr_attachment_access(BooksContext& books, std::string_view at
   if (mode == AttachmentAccess::Change || !reveal) return {};
   // Who opened a sensitive people file is kept, not what it held.
   return write_transaction(books, [&](BooksContext& inner) {
-    return write_audit_log(inner, "hr.field.revealed",
+    return write_audit_log(inner, kAuditHrFieldRevealed,
                            core::Json{{"field", "attachment"},
                                       {"attachmentId", std::string(attachment_id)},
                                       {"employeeId", reveal_employee}});

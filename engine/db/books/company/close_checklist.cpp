@@ -24,6 +24,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditTaxesReviewed{kTaxesReviewedAction, kAuditOpen};
+
 constexpr std::size_t kMonthBytes = 7;
 
 constexpr std::string_view kLinesToReview =
@@ -216,7 +218,7 @@ core::Status mark_taxes_reviewed(BooksContext& books, std::string_view period_en
     TAVORO_TRY(require_company(inner));
     const bool already = TAVORO_TRY(read_taxes_reviewed(inner, period.month));
     if (already == reviewed) return {};
-    TAVORO_TRY(write_audit_log(inner, kTaxesReviewedAction, detail));
+    TAVORO_TRY(write_audit_log(inner, kAuditTaxesReviewed, detail));
     return append_recon_event(inner, kTaxesReviewedAction, detail);
   };
   return write_transaction(books, mark);

@@ -15,6 +15,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditCompanyUpdate{"company.update", kAuditOpen};
+
 // A live opening entry (neither a reversal nor reversed) dated on any day but
 // the one given.
 constexpr std::string_view kOpeningElsewhere =
@@ -70,7 +72,7 @@ core::Result<Company> update_company(BooksContext& books, const CompanyPatch& pa
     TAVORO_TRY(save_company(inner, company));
     const core::Json detail{{"name", company.name},
                             {"startDate", optional_text_json(company.start_date)}};
-    return write_audit_log(inner, "company.update", detail);
+    return write_audit_log(inner, kAuditCompanyUpdate, detail);
   };
   TAVORO_TRY(write_transaction(books, store));
   return company;

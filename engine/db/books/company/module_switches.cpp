@@ -20,6 +20,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditModulesChanged{"modules.changed", kAuditOpen};
+
 constexpr std::string_view kApprovalsManage = "approvals.manage";
 
 SwitchedOnExtensions extensions_of(BooksContext& ctx) {
@@ -77,7 +79,7 @@ core::Result<ModuleChange> apply_module_change(BooksContext& ctx,
   if (apply.settle_approval_submissions) TAVORO_TRY(settle_open_approval_submissions(ctx));
   TAVORO_TRY(write_switches(ctx, apply.writes));
   if (apply.write_audit) {
-    TAVORO_TRY(write_audit_log(ctx, "modules.changed", module_change_json(apply.change)));
+    TAVORO_TRY(write_audit_log(ctx, kAuditModulesChanged, module_change_json(apply.change)));
   }
   if (apply.seed_leave_types) TAVORO_TRY(seed_leave_types(ctx));
   return std::move(apply.change);

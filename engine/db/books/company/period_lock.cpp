@@ -21,6 +21,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPeriodReopen{"period.reopen", kAuditOpen};
+const AuditAction kAuditPeriodLock{"period.lock", kAuditOpen};
+
 constexpr std::array<std::string_view, 3> kLockActionWords{"lock", "reopen", "undone"};
 
 constexpr std::string_view kHistoryQuery =
@@ -47,7 +50,7 @@ core::Status record_lock_change(BooksContext& books, const std::optional<std::st
                           {"previous", optional_text_json(previous)},
                           {"reason", optional_text_json(reason)},
                           {"claim", *claim}};
-  return write_audit_log(books, reopen ? "period.reopen" : "period.lock", detail);
+  return write_audit_log(books, reopen ? kAuditPeriodReopen : kAuditPeriodLock, detail);
 }
 
 std::optional<std::string> trimmed_reason(const std::optional<std::string>& reason) {

@@ -14,6 +14,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kPeriodLock{"period.lock", kAuditOpen};
+
 using core::Json;
 
 class LockTest : public test_support::CompanyTest {
@@ -172,7 +174,7 @@ TEST_F(LockTest, HistoryKeepsTheNewestHundred) {
 
 TEST_F(LockTest, AnUnreadableHistoryRowFailsTheRead) {
   ASSERT_TRUE(write_transaction(*ctx, [](BooksContext& books) {
-    return write_audit_log(books, "period.lock", Json{{"date", "2025-02-30"}});
+    return write_audit_log(books, kPeriodLock, Json{{"date", "2025-02-30"}});
   }));
   EXPECT_EQ(refused("lockHistory").message, "Enter a valid date in YYYY-MM-DD format");
 }

@@ -16,6 +16,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditDimensionSave{"dimension.save", kAuditOpen};
+
 core::Status check_dimension_save_input(BooksContext& books, const SaveDimension& input) {
   // Branches are also the stock locations, which work without the module.
   if (input.kind != DimensionKind::Branch) TAVORO_TRY(feature_enabled(books, "dimensions"));
@@ -78,7 +80,7 @@ core::Result<Dimension> write_dimension_row(BooksContext& books, const SaveDimen
         "dimensions WHERE is_default=1)"));
   }
   const core::Json detail = {{"id", id}, {"kind", kind_word}, {"archived", archived}};
-  TAVORO_TRY(write_audit_log(books, "dimension.save", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditDimensionSave, detail));
   std::optional<Dimension> saved = TAVORO_TRY(find_dimension(books, id));
   if (!saved) return std::unexpected(core::storage_error());
   return std::move(*saved);

@@ -19,6 +19,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditApprovalJournalDiscarded{"approval.journal_discarded", kAuditOpen};
+
 constexpr std::size_t kMaxReasonBytes = 2'048;
 
 core::Json draft_json(const EntryDraft& draft) {
@@ -160,7 +162,7 @@ core::Result<core::Json> discard_approval_journal_body(BooksContext& books, std:
     core::Json detail = core::Json::object();
     detail["id"] = id;
     detail["reason"] = reason ? core::Json(*reason) : core::Json(nullptr);
-    return write_audit_log(inner, "approval.journal_discarded", detail);
+    return write_audit_log(inner, kAuditApprovalJournalDiscarded, detail);
   }));
   return nullptr;
 }

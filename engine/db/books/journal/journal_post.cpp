@@ -19,6 +19,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditJournalPost{"journal.post", kAuditOpen};
+
 constexpr std::uint32_t kLastSeq = std::numeric_limits<std::uint32_t>::max();
 
 // An entry's lines go in a few statements of many rows rather than one each:
@@ -190,7 +192,7 @@ core::Result<JournalEntry> journal_post(BooksContext& books, EntryDraft draft,
   core::Json detail = core::Json::object();
   detail["count"] = 1;
   detail["lastSeq"] = entry.meta.seq;
-  TAVORO_TRY(write_audit_log(books, "journal.post", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditJournalPost, detail));
   return entry;
 }
 

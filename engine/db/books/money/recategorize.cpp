@@ -22,6 +22,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditEntryRecategorise{"entry.recategorise", kAuditOpen};
+
 constexpr std::string_view kBelongsToInvoice =
     "This entry belongs to an invoice. Use the invoice instead";
 constexpr std::string_view kOnlySimple = "Only simple money transactions can be recategorised";
@@ -276,7 +278,7 @@ core::Result<core::SealedEntry> recategorize_entry(BooksContext& books, const Re
                              {"accountId", rewrite.new_account.id},
                              {"rematched", again.rematched},
                              {"leftUnmatched", again.left_unmatched}};
-  TAVORO_TRY(write_audit_log(books, "entry.recategorise", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditEntryRecategorise, detail));
   return posted;
 }
 

@@ -15,6 +15,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditVatOverride{"vat.override", kAuditOpen};
+
 constexpr std::array<std::string_view, 2> kVatKindWords{"sale", "purchase"};
 
 core::Wide magnitude(core::Amount amount) {
@@ -105,7 +107,7 @@ core::Status record_vat_override(BooksContext& books, std::string_view entry_id,
                        {"workedOut", worked_out},
                        {"used", static_cast<std::int64_t>(used)},
                        {"reason", reason ? core::Json(*reason) : core::Json(nullptr)}};
-  return write_audit_log(books, "vat.override", detail);
+  return write_audit_log(books, kAuditVatOverride, detail);
 }
 
 core::Result<std::vector<core::CheckedVat>> entry_vat_signed_rows(BooksContext& books,

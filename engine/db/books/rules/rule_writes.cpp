@@ -15,6 +15,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditRuleDelete{"rule.delete", kAuditOpen};
+const AuditAction kAuditRuleRestore{"rule.restore", kAuditOpen};
+const AuditAction kAuditRuleLearn{"rule.learn", kAuditOpen};
+
 core::Result<bool> rule_exists(BooksContext& books, std::string_view rule_id) {
   const SqlValue found = TAVORO_TRY(
       query_scalar(books.connection, "SELECT 1 FROM rules WHERE id=?", {std::string(rule_id)}));
@@ -73,7 +77,7 @@ core::Result<LearnRuleResult> store_learnt_rule(BooksContext& books, const Accou
 core::Status delete_rule(BooksContext& books, std::string_view rule_id) {
   TAVORO_TRY(sql_execute(books.connection, "DELETE FROM rules WHERE id=?", {std::string(rule_id)}));
   TAVORO_TRY(apply_bank_rules_all(books));
-  return write_audit_log(books, "rule.delete", {{"ruleId", std::string(rule_id)}});
+  return write_audit_log(books, kAuditRuleDelete, {{"ruleId", std::string(rule_id)}});
 }
 
 core::Result<std::int64_t> restore_rules(BooksContext& books, std::span<const CategoryRule> rules) {
@@ -89,7 +93,7 @@ core::Result<std::int64_t> restore_rules(BooksContext& books, std::span<const Ca
   }
   if (restored.empty()) return 0;
   TAVORO_TRY(apply_bank_rules_all(books));
-  TAVORO_TRY(write_audit_log(books, "rule.restore", {{"ruleIds", restored}}));
+  TAVORO_TRY(write_audit_log(books, kAuditRuleRestore, {{"ruleIds", restored}}));
   return static_cast<std::int64_t>(restored.size());
 }
 
@@ -103,7 +107,7 @@ core::Result<LearnRuleResult> learn_rule(BooksContext& books, const StoredStatem
         {account.id, line.id}));
   }
   TAVORO_TRY(apply_bank_rules(books, WaitingLinesWithWords{learnt.key}));
-  TAVORO_TRY(write_audit_log(books, "rule.learn",
+  TAVORO_TRY(write_audit_log(books, kAuditRuleLearn,
                              {{"ruleId", result.rule_id},
                               {"key", learnt.key},
                               {"accountId", account.id},

@@ -20,6 +20,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditCompanySetup{"company.setup", kAuditOpen};
+
 inline constexpr std::string_view kAlreadySetUp = "This database already has a company";
 inline constexpr std::string_view kEnterAccountCode = "Enter an account code";
 inline constexpr std::string_view kEnterAccountName = "Enter an account name";
@@ -134,7 +136,7 @@ core::Status write_setup(BooksContext& books, const SetupInput& input, const Cha
   const std::string roles = TAVORO_TRY(compact_json_text(default_roles(input.accounts, plan)));
   TAVORO_TRY(set_meta_value(books, kDefaultRolesMetaKey, roles));
   return write_audit_log(
-      books, "company.setup",
+      books, kAuditCompanySetup,
       {{"name", company.name}, {"packId", company.pack_id}, {"startDate", input.start_date}});
 }
 

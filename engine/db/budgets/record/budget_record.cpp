@@ -18,6 +18,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditBudgetsSave{"budgets.save", kAuditOpen};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<BudgetLine>) {
   using R = BudgetLine;
   return core::fields(core::member<&R::account_id, core::as_text>("accountId"),
@@ -102,7 +108,7 @@ core::Status store_budget(BooksContext& books, const Budget& budget) {
   detail["version"] = budget.version;
   detail["status"] = budget_status_word(budget.status);
   detail["note"] = budget.note ? core::Json(*budget.note) : core::Json(nullptr);
-  return write_audit_log(books, "budgets.save", detail);
+  return write_audit_log(books, kAuditBudgetsSave, detail);
 }
 
 core::Result<std::vector<std::string>> budget_fiscal_months(const Budget& budget) {

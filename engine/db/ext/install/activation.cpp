@@ -20,6 +20,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditExtEnabled{"ext.enabled", kAuditOpen};
+
 constexpr std::string_view kActivationKind = "extension_activation";
 constexpr std::size_t kMaxSwitchNoteBytes = 2'000;
 constexpr std::size_t kMaxTemplateOwnerBytes = 128;
@@ -183,7 +185,7 @@ core::Status apply_activation(BooksContext& books, std::string_view ext_id, Appr
                                               .detail = {{"bindingHash", binding}},
                                               .note = std::nullopt}));
   return write_audit_log(
-      books, "ext.enabled",
+      books, kAuditExtEnabled,
       {{"ext", installed->ext_id}, {"version", installed->version}, {"bindingHash", binding}});
 }
 

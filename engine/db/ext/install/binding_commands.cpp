@@ -17,6 +17,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditExtBound{"ext.bound", kAuditOpen};
+
 constexpr std::size_t kMaxSettings = 60;
 constexpr std::size_t kMaxSlotValueBytes = 128;
 constexpr std::size_t kMaxParamTextBytes = 64;
@@ -123,7 +125,7 @@ core::Status save_ext_bindings(BooksContext& books, std::string_view ext_id,
                            {std::string(ext_id), slot, text, hash}));
     keys.push_back(slot);
   }
-  return write_audit_log(books, "ext.bound",
+  return write_audit_log(books, kAuditExtBound,
                          {{"ext", ext_id}, {"bindingHash", hash}, {"keys", std::move(keys)}});
 }
 

@@ -18,6 +18,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditExtInstalled{"ext.installed", kAuditOpen};
+const AuditAction kAuditExtUpgraded{"ext.upgraded", kAuditOpen};
+const AuditAction kAuditExtUninstalled{"ext.uninstalled", kAuditOpen};
+
 constexpr std::int64_t kMaxInstalledExtensions = 20;
 constexpr std::size_t kMaxRemovalNoteBytes = 2'000;
 
@@ -52,7 +56,7 @@ core::Status record_ext_installed(BooksContext& books, const CheckedPackage& pac
               .detail = {{"roles", roles_value(roles)}, {"signer", signer}},
               .note = std::nullopt}));
   const std::string sha256 = TAVORO_TRY(ext::manifest_sha256(manifest));
-  return write_audit_log(books, "ext.installed",
+  return write_audit_log(books, kAuditExtInstalled,
                          {{"ext", manifest.id},
                           {"version", manifest.version},
                           {"sha256", sha256},
@@ -148,7 +152,7 @@ core::Status record_ext_upgraded(BooksContext& books, const InstalledExtension& 
          .note = std::nullopt}));
   }
   return write_audit_log(
-      books, "ext.upgraded",
+      books, kAuditExtUpgraded,
       {{"ext", manifest.id}, {"from", installed.version}, {"to", manifest.version}});
 }
 
@@ -246,7 +250,7 @@ core::Result<core::Json> ext_uninstall(BooksContext& books, std::span<const core
                                                 .detail = core::Json::object(),
                                                 .note = note}));
     return write_audit_log(
-        inner, "ext.uninstalled",
+        inner, kAuditExtUninstalled,
         {{"ext", installed.ext_id}, {"version", installed.version}, {"note", note}});
   }));
   return summary_of(books, ext_id);

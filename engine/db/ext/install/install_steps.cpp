@@ -17,6 +17,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditApprovalTemplateRetired{"approval.template_retired", kAuditOpen};
+const AuditAction kAuditExtDisabled{"ext.disabled", kAuditOpen};
+
 constexpr std::size_t kMaxInstallRoles = 30;
 constexpr std::size_t kMaxRoleNameBytes = 64;
 constexpr std::int64_t kMaxMoneyMinorUnits = 9'007'199'254'740'991;
@@ -57,7 +60,7 @@ core::Status retire_policy_template(BooksContext& books, const InstalledExtensio
     const std::int64_t changed = TAVORO_TRY(sql_execute(
         inner.connection, "UPDATE approval_policies SET active=0 WHERE id=? AND active=1", {id}));
     if (changed == 0) return {};
-    return write_audit_log(inner, "approval.template_retired",
+    return write_audit_log(inner, kAuditApprovalTemplateRetired,
                            {{"owner", installed.ext_id}, {"kind", type.type}, {"id", id}});
   });
 }
@@ -207,7 +210,7 @@ core::Status switch_off_extension(BooksContext& books, const InstalledExtension&
                                                 .note = std::nullopt}));
   }
   return write_audit_log(
-      books, "ext.disabled",
+      books, kAuditExtDisabled,
       {{"ext", installed.ext_id}, {"version", installed.version}, {"action", action}});
 }
 

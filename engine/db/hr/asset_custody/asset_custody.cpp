@@ -20,6 +20,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrAssetHandover{"hr.asset.handover", FieldClass::General};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<AssetHandoverInput>) {
   using R = AssetHandoverInput;
   return core::fields(core::member<&R::asset_id, core::as_identifier>("assetId"),
@@ -80,7 +86,7 @@ core::Result<AssetHandover> write_asset_handover(BooksContext& books,
   detail["from"] = optional_text_json(from);
   detail["to"] = optional_text_json(input.to_employee_id);
   detail["note"] = input.note;
-  TAVORO_TRY(write_audit_log(books, "hr.asset.handover", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrAssetHandover, detail));
   return handover;
 }
 

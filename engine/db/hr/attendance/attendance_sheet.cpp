@@ -18,6 +18,13 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrAttendanceRecorded{"hr.attendance.recorded", FieldClass::General};
+const AuditAction kAuditHrAttendanceImported{"hr.attendance.imported", FieldClass::General};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<AttendanceRow>) {
   using R = AttendanceRow;
   using core::member;
@@ -63,7 +70,7 @@ core::Status write_attendance_sheet(BooksContext& books, const AttendanceSheetIn
   core::Json detail = core::Json::object();
   detail["date"] = input.date;
   detail["rows"] = input.rows.size();
-  return write_audit_log(books, "hr.attendance.recorded", detail);
+  return write_audit_log(books, kAuditHrAttendanceRecorded, detail);
 }
 
 struct ImportColumns {
@@ -175,7 +182,7 @@ core::Result<HrImportResult> import_attendance_sheet(
   core::Json detail = core::Json::object();
   detail["imported"] = result.imported;
   detail["errors"] = result.errors.size();
-  TAVORO_TRY(write_audit_log(books, "hr.attendance.imported", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrAttendanceImported, detail));
   return result;
 }
 

@@ -23,6 +23,12 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrCaseOpened{"hr.case.opened", FieldClass::Cases};
+const AuditAction kAuditHrCaseStep{"hr.case.step", FieldClass::Cases};
+const AuditAction kAuditHrCaseDecided{"hr.case.decided", FieldClass::Cases};
+const AuditAction kAuditHrCaseAppealDecided{"hr.case.appeal_decided", FieldClass::Cases};
+const AuditAction kAuditHrCaseClosed{"hr.case.closed", FieldClass::Cases};
+
 constexpr std::size_t kCategoryMaxBytes = 120;
 constexpr std::size_t kStepDataMaxBytes = 20'000;
 constexpr std::size_t kReasonsMaxBytes = 2'000;
@@ -106,7 +112,7 @@ core::Status insert_case_step(BooksContext& books, const HrCaseStepInput& step) 
 
 // The audit event, then the case as every read gives it.
 core::Result<HrCase> audited_case(BooksContext& books, std::string_view case_id,
-                                  std::string_view action, core::Json detail) {
+                                  const AuditAction& action, core::Json detail) {
   TAVORO_TRY(write_audit_log(books, action, detail));
   return load_hr_case(books, case_id);
 }
@@ -122,7 +128,7 @@ core::Result<HrCase> write_case_opening(BooksContext& books, const HrCaseInput& 
                          {SqlValue(id), SqlValue(input.employee_id), SqlValue(input.kind),
                           SqlValue(std::string(category)), SqlValue(input.opened_on),
                           SqlValue(actor.id), SqlValue(now)}));
-  return audited_case(books, id, "hr.case.opened",
+  return audited_case(books, id, kAuditHrCaseOpened,
                       core::Json{{"caseId", id}, {"employeeId", input.employee_id}});
 }
 
@@ -130,7 +136,7 @@ core::Result<HrCase> write_case_step(BooksContext& books, const HrCaseStepInput&
                                      std::optional<CaseStatus> new_status) {
   TAVORO_TRY(insert_case_step(books, step));
   if (new_status) TAVORO_TRY(set_case_status(books, step.case_id, *new_status));
-  return audited_case(books, step.case_id, "hr.case.step",
+  return audited_case(books, step.case_id, kAuditHrCaseStep,
                       core::Json{{"caseId", step.case_id}, {"kind", step.kind}});
 }
 
@@ -272,7 +278,7 @@ core::Result<HrCase> decide_hr_case(BooksContext& books, const HrCaseDecision& d
     data["warningExpiresOn"] = optional_date_json(decision.warning_expires_on);
     TAVORO_TRY(insert_case_step(
         inner, engine_step(hr_case.id, CaseStepKind::Decision, today, std::move(data), true)));
-    return audited_case(inner, hr_case.id, "hr.case.decided",
+    return audited_case(inner, hr_case.id, kAuditHrCaseDecided,
                         core::Json{{"caseId", hr_case.id},
                                    {"outcome", core::enum_word(kCaseOutcomeWords, *outcome)}});
   });
@@ -302,7 +308,7 @@ core::Result<HrCase> decide_hr_case_appeal(BooksContext& books,
     data["warningExpiresOn"] = optional_date_json(next.expires_on);
     TAVORO_TRY(insert_case_step(inner, engine_step(hr_case.id, CaseStepKind::AppealDecision, today,
                                                    std::move(data), true)));
-    return audited_case(inner, hr_case.id, "hr.case.appeal_decided",
+    return audited_case(inner, hr_case.id, kAuditHrCaseAppealDecided,
                         core::Json{{"caseId", hr_case.id}, {"result", decision.result}});
   });
 }
@@ -323,7 +329,7 @@ core::Result<HrCase> close_hr_case(BooksContext& books, std::string_view case_id
     data["note"] = note;
     TAVORO_TRY(insert_case_step(
         inner, engine_step(hr_case.id, CaseStepKind::Note, today, std::move(data), false)));
-    return audited_case(inner, hr_case.id, "hr.case.closed", core::Json{{"caseId", hr_case.id}});
+    return audited_case(inner, hr_case.id, kAuditHrCaseClosed, core::Json{{"caseId", hr_case.id}});
   });
 }
 

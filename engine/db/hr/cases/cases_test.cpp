@@ -291,7 +291,8 @@ TEST_F(Cases, TheTrailCannotBeChanged) {
 }
 
 // The audit trail is read with the log's own grant; whom a case is against and
-// what was alleged are read with the grant of the case.
+// what was alleged are read with the grant of the case, and are left out of
+// the detail for everyone else.
 TEST_F(Cases, TheAuditTrailListsACaseWithoutWhomItIsAgainstToThoseWithoutTheGrant) {
   add(open(), "allegation", {{"text", "Late five times"}});
   const auto trail = [&](std::vector<std::string> grants) {
@@ -302,9 +303,9 @@ TEST_F(Cases, TheAuditTrailListsACaseWithoutWhomItIsAgainstToThoseWithoutTheGran
       text += row["action"].get<std::string>() + " " + row["detail"].dump() + "; ";
     return text;
   };
-  EXPECT_EQ(trail({"reports.view"}), "hr.case.step null; hr.case.opened null; ");
+  EXPECT_EQ(trail({"reports.view"}), "hr.case.step {}; hr.case.opened {}; ");
   EXPECT_EQ(trail({"reports.view", "hr.view", "payroll.view"}),
-            "hr.case.step null; hr.case.opened null; ");
+            "hr.case.step {}; hr.case.opened {}; ");
   const std::string seen = trail({"reports.view", "hr.sensitive"});
   EXPECT_NE(seen.find(R"("kind":"allegation")"), std::string::npos) << seen;
   EXPECT_NE(seen.find(R"("employeeId":"e-1")"), std::string::npos) << seen;

@@ -17,6 +17,8 @@ namespace tavoro::db {
 
 namespace {
 
+const AuditAction kAuditHrCasualConverted{"hr.casual.converted", FieldClass::General};
+
 // The contract's own reader, which holds its member list.
 core::Result<ContractInput> contract_member(const core::Json& value) {
   return read_contract_input(value);
@@ -56,7 +58,7 @@ core::Status write_casual_conversion(BooksContext& books, const ConvertCasualInp
   detail["effectiveDate"] = input.effective_date;
   detail["kind"] = contract_kind_name(contract.input.kind);
   detail["note"] = input.note;
-  return write_audit_log(books, "hr.casual.converted", detail);
+  return write_audit_log(books, kAuditHrCasualConverted, detail);
 }
 
 }  // namespace

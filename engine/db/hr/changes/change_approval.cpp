@@ -109,7 +109,9 @@ core::Status apply_change(BooksContext& books, std::string_view id, ApprovalStat
 }  // namespace
 
 void register_employee_change_approval_hook() {
-  register_approval_hook(kKind, ApprovalHook{describe_change, apply_change});
+  register_approval_hook(kKind, ApprovalHook{describe_change, apply_change,
+                                             FieldClasses(FieldClass::General) |
+                                                 FieldClass::Identity | FieldClass::Pay});
 }
 
 }  // namespace tavoro::db

@@ -6,9 +6,25 @@
 #include "db/base/audit.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
+#include "db/hr/views/field_classes.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
+
+namespace {
+
+// Whose record changed is general; a change of pay tells of pay besides.
+const AuditAction kAuditHrEventRecorded{"hr.event.recorded", kOfRecord | FieldClass::General};
+
+FieldClasses event_record_classes(const EmployeeEventInput& input) {
+  if (input.kind == EventKind::Pay) return FieldClass::Pay;
+  for (const auto& [key, value] : input.data.items()) {
+    if (employee_field_class(key) == FieldClass::Pay) return FieldClass::Pay;
+  }
+  return kAuditOpen;
+}
+
+}  // namespace
 
 core::Result<EmployeeEvent> write_change_event(BooksContext& books, const EmployeeEventInput& input,
                                                const std::optional<std::string>& approval_id,
@@ -19,7 +35,7 @@ core::Result<EmployeeEvent> write_change_event(BooksContext& books, const Employ
   detail["employeeId"] = input.employee_id;
   detail["eventId"] = event.id;
   detail["kind"] = employee_event_kind_name(input.kind);
-  TAVORO_TRY(write_audit_log(books, "hr.event.recorded", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrEventRecorded, detail, event_record_classes(input)));
   if (owner_notice) TAVORO_TRY(notify_owner_self_change(books, input.employee_id, *owner_notice));
   return event;
 }

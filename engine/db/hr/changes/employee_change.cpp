@@ -35,6 +35,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrChangeQueued{"hr.change.queued", FieldClass::General};
+
 constexpr std::size_t kMaxChangeNoteBytes = 1000;
 constexpr std::size_t kMaxJobTitleBytes = 256;
 constexpr int kMaxManagerSteps = 10'000;
@@ -239,7 +241,7 @@ core::Result<EmployeeEvent> write_change_queued(BooksContext& books,
   detail["changeId"] = id;
   detail["employeeId"] = input.employee_id;
   detail["kind"] = employee_event_kind_name(input.kind);
-  TAVORO_TRY(write_audit_log(books, "hr.change.queued", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrChangeQueued, detail));
   return EmployeeEvent{.id = id,
                        .input = input,
                        .actor_id = requester.id,

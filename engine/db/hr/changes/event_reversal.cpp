@@ -21,6 +21,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrEventReversed{"hr.event.reversed", FieldClass::General};
+
 constexpr std::size_t kMaxReversalNoteBytes = 1000;
 
 bool reversed_among(const std::vector<EmployeeEvent>& events, std::string_view id) {
@@ -85,7 +87,7 @@ core::Result<EmployeeEvent> reverse_in_write(BooksContext& books, std::string_vi
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee.id;
   detail["eventId"] = reversed.id;
-  TAVORO_TRY(write_audit_log(books, "hr.event.reversed", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrEventReversed, detail));
   return reversal;
 }
 

@@ -16,6 +16,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrChecklistSaved{"hr.checklist.saved", kAuditOpen};
+const AuditAction kAuditHrChecklistStarted{"hr.checklist.started", FieldClass::General};
+const AuditAction kAuditHrTaskUpdated{"hr.task.updated", FieldClass::General};
+
 constexpr std::size_t kMostTemplateIdBytes = 128;
 
 struct DefaultItem {
@@ -205,7 +209,7 @@ core::Result<ChecklistTemplate> write_checklist_template(BooksContext& books,
   }
   core::Json detail = core::Json::object();
   detail["templateId"] = written;
-  TAVORO_TRY(write_audit_log(books, "hr.checklist.saved", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrChecklistSaved, detail));
   return load_checklist_template(books, written);
 }
 
@@ -220,7 +224,7 @@ core::Result<std::vector<HrTask>> write_checklist_start(BooksContext& books,
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee_id;
   detail["templateId"] = template_id;
-  TAVORO_TRY(write_audit_log(books, "hr.checklist.started", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrChecklistStarted, detail));
   return tasks;
 }
 
@@ -241,7 +245,7 @@ core::Result<HrTask> write_hr_task_update(BooksContext& books, std::string_view 
   core::Json detail = core::Json::object();
   detail["taskId"] = task_id;
   detail["status"] = status;
-  TAVORO_TRY(write_audit_log(books, "hr.task.updated", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrTaskUpdated, detail));
   return load_hr_task(books, task_id);
 }
 

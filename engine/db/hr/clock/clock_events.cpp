@@ -19,6 +19,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrClock{"hr.clock", FieldClass::General};
+
 constexpr std::size_t kClockDeviceBytes = 128;
 constexpr std::int64_t kClockDayCapMilli = 24'000;
 constexpr std::int64_t kClockMsPerSecond = 1000;
@@ -95,7 +97,7 @@ core::Status write_clock_event(BooksContext& books, std::string_view id, const H
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee.id;
   detail["kind"] = kClockKindWords[static_cast<std::size_t>(kind)];
-  return write_audit_log(books, "hr.clock", detail);
+  return write_audit_log(books, kAuditHrClock, detail);
 }
 
 }  // namespace

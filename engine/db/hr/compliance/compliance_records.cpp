@@ -19,6 +19,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrComplianceSaved{"hr.compliance.saved", FieldClass::General};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<ComplianceRecord>) {
   using R = ComplianceRecord;
   return core::list_fields(core::member<&R::id, core::as_identifier>("id"),
@@ -109,7 +115,7 @@ core::Result<ComplianceRecord> write_compliance_record(BooksContext& books,
   detail["id"] = *saved.id;
   detail["kind"] = saved.kind;
   detail["archived"] = saved.archived;
-  TAVORO_TRY(write_audit_log(books, "hr.compliance.saved", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrComplianceSaved, detail));
   return saved;
 }
 

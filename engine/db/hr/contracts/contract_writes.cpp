@@ -21,6 +21,11 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrContractSaved{"hr.contract.saved", FieldClass::General};
+const AuditAction kAuditHrContractIssued{"hr.contract.issued", FieldClass::General};
+const AuditAction kAuditHrContractSigned{"hr.contract.signed", FieldClass::General};
+const AuditAction kAuditHrContractAcknowledged{"hr.contract.acknowledged", FieldClass::General};
+
 constexpr std::uint32_t kMaxContractProbationMonths = 12;
 constexpr std::uint32_t kMaxContractNoticeDays = 365;
 constexpr std::size_t kShortParticularBytes = 512;
@@ -174,7 +179,7 @@ core::Result<EmployeeContract> write_contract_save(BooksContext& books,
                                                    const ContractInput& input) {
   EmployeeContract saved = TAVORO_TRY(check_contract_input(books, input));
   TAVORO_TRY(
-      write_audit_log(books, "hr.contract.saved",
+      write_audit_log(books, kAuditHrContractSaved,
                       core::Json{{"contractId", saved.id}, {"employeeId", input.employee_id}}));
   return redact_contract(books, std::move(saved));
 }
@@ -202,7 +207,7 @@ core::Result<EmployeeContract> write_contract_issue(BooksContext& books,
       .note = "Contract version " + std::to_string(contract.version) + " issued"};
   TAVORO_TRY(insert_employee_event(books, event));
   TAVORO_TRY(refresh_employee_record(books, employee_id));
-  TAVORO_TRY(write_audit_log(books, "hr.contract.issued", contract_detail(contract.id)));
+  TAVORO_TRY(write_audit_log(books, kAuditHrContractIssued, contract_detail(contract.id)));
   return reload_redacted(books, contract.id);
 }
 
@@ -216,7 +221,7 @@ core::Result<EmployeeContract> write_contract_signed(BooksContext& books,
                   "ack_method=COALESCE(ack_method,?) WHERE id=?",
                   {SqlValue(now), SqlValue(input.signed_attachment_id), SqlValue(now),
                    SqlValue(std::string(ack_method_text(input.ack_method))), SqlValue(input.id)}));
-  TAVORO_TRY(write_audit_log(books, "hr.contract.signed", contract_detail(input.id)));
+  TAVORO_TRY(write_audit_log(books, kAuditHrContractSigned, contract_detail(input.id)));
   return reload_redacted(books, input.id);
 }
 
@@ -226,7 +231,7 @@ core::Status write_contract_self_ack(BooksContext& books, std::string_view contr
                          "UPDATE employee_contracts SET employee_ack_at=?,ack_method='self' "
                          "WHERE id=?",
                          {SqlValue(now), SqlValue(std::string(contract_id))}));
-  return write_audit_log(books, "hr.contract.acknowledged", contract_detail(contract_id));
+  return write_audit_log(books, kAuditHrContractAcknowledged, contract_detail(contract_id));
 }
 
 core::Result<std::vector<EmployeeContract>> list_employee_contracts(BooksContext& books,

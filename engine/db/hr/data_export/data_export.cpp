@@ -19,6 +19,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrSelfDataExport{"hr.self.data_export", FieldClass::General};
+
 ExportRequestView g_request_view = nullptr;
 
 constexpr std::string_view kExportTitle = "My employment records";
@@ -170,7 +172,7 @@ core::Result<HrFile> export_my_data(BooksContext& books) {
   const StoredEmployee employee = TAVORO_TRY(linked_stored_employee(books));
   const KeyOrderedJson document = TAVORO_TRY(gather_sections(books, employee));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    return write_audit_log(inner, "hr.self.data_export", core::Json{{"employeeId", employee.id}});
+    return write_audit_log(inner, kAuditHrSelfDataExport, core::Json{{"employeeId", employee.id}});
   }));
   const std::string text = document.dump(2, ' ', false, KeyOrderedJson::error_handler_t::replace);
   return HrFile{.name = "my-data.json",

@@ -19,6 +19,13 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrDocumentSaved{"hr.document.saved", FieldClass::Identity};
+const AuditAction kAuditHrDocumentArchived{"hr.document.archived", FieldClass::Identity};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<EmployeeDocumentInput>) {
   using R = EmployeeDocumentInput;
   return core::list_fields(core::member<&R::id, core::as_text>("id"),
@@ -70,7 +77,7 @@ core::Status write_employee_document(BooksContext& books, const std::string& id,
        SqlValue(std::string(field_class_word(input.field_class))),
        sql_optional_text(input.expires_on), SqlValue(std::int64_t{input.employee_visible ? 1 : 0}),
        SqlValue(now)}));
-  return write_audit_log(books, "hr.document.saved",
+  return write_audit_log(books, kAuditHrDocumentSaved,
                          core::Json{{"documentId", id}, {"employeeId", input.employee_id}});
 }
 
@@ -256,7 +263,7 @@ core::Status write_document_archive(BooksContext& books, std::string_view docume
   return write_transaction(books, [&](BooksContext& inner) -> core::Status {
     TAVORO_TRY(sql_execute(inner.connection, "UPDATE employee_documents SET archived=1 WHERE id=?",
                            {SqlValue(std::string(document_id))}));
-    return write_audit_log(inner, "hr.document.archived",
+    return write_audit_log(inner, kAuditHrDocumentArchived,
                            core::Json{{"documentId", std::string(document_id)}});
   });
 }

@@ -24,6 +24,8 @@ constexpr auto record_fields(core::RecordTag<RevealEmployeeFieldInput>) {
 namespace {
 
 constexpr std::string_view kRevealAction = "hr.field.revealed";
+const AuditAction kAuditHrFieldRevealed{kRevealAction, FieldClass::Identity};
+
 constexpr std::string_view kReportRows =
     "SELECT at,detail,actor_id,actor_name FROM audit_log WHERE action='hr.field.revealed' AND "
     "substr(at,1,10)>=? AND substr(at,1,10)<=? ORDER BY id DESC LIMIT 5000";
@@ -92,7 +94,7 @@ core::Result<std::string> reveal_employee_field(BooksContext& books,
 core::Status record_field_reveal(BooksContext& books, std::string_view employee_id,
                                  std::string_view field) {
   return write_audit_log(
-      books, kRevealAction,
+      books, kAuditHrFieldRevealed,
       core::Json{{"employeeId", std::string(employee_id)}, {"field", std::string(field)}});
 }
 

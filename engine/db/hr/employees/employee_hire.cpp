@@ -26,6 +26,9 @@
 namespace tavoro::db {
 namespace {
 
+// Who joined, and when, is what the directory shows everyone.
+const AuditAction kAuditHrEmployeeHired{"hr.employee.hired", FieldClass::Directory};
+
 constexpr std::string_view kChildLaw = "Employment Act s.56 to s.61";
 constexpr std::int64_t kMaxProbationMonths = 12;
 
@@ -207,7 +210,7 @@ core::Status write_employee_hire(BooksContext& books, std::string_view employee_
   TAVORO_TRY(start_hire_onboarding(books, employee_id, checklist_template_id, record.start_date));
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee_id;
-  TAVORO_TRY(write_audit_log(books, "hr.employee.hired", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrEmployeeHired, detail));
   return refresh_employee_record(books, employee_id);
 }
 

@@ -28,6 +28,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrEmployeeSaved{"hr.employee.saved",
+                                        FieldClass::Identity | FieldClass::Pay};
+
 constexpr std::string_view kMask = "\u2022\u2022\u2022";
 constexpr std::size_t kMaxNoteBytes = 1000;
 
@@ -203,7 +206,7 @@ core::Status write_employee_save(BooksContext& books, std::string_view employee_
   detail["employeeId"] = employee_id;
   detail["fields"] = std::vector<std::string>(changed_keys.begin(), changed_keys.end());
   detail["note"] = note;
-  return write_audit_log(books, "hr.employee.saved", detail);
+  return write_audit_log(books, kAuditHrEmployeeSaved, detail);
 }
 
 core::Status write_employee_create(BooksContext& books, std::string_view employee_id,
@@ -221,7 +224,7 @@ core::Status write_employee_create(BooksContext& books, std::string_view employe
   }
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee_id;
-  TAVORO_TRY(write_audit_log(books, "hr.employee.saved", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrEmployeeSaved, detail));
   return refresh_employee_record(books, employee_id);
 }
 

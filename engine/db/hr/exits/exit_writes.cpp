@@ -18,12 +18,20 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrExitStarted{"hr.exit.started", FieldClass::General};
+const AuditAction kAuditHrExitUpdated{"hr.exit.updated", FieldClass::General};
+const AuditAction kAuditHrExitCancelled{"hr.exit.cancelled", FieldClass::General};
+// The dues as they now come to are pay; which exit they belong to is not.
+const AuditAction kAuditHrExitDuesChangeSeen{
+    "hr.exit.dues_change_seen", FieldClass::Pay, {{"exitId", FieldClass::General}}};
+const AuditAction kAuditHrExitClearance{"hr.exit.clearance", FieldClass::General};
+
 std::string stored_payee(const std::optional<ExitPayee>& payee) {
   return payee_text(payee).value_or("{}");
 }
 
 core::Result<Exit> audited_exit(BooksContext& books, std::string_view exit_id,
-                                std::string_view action, const core::Json& detail) {
+                                const AuditAction& action, const core::Json& detail) {
   TAVORO_TRY(write_audit_log(books, action, detail));
   Exit exit = TAVORO_TRY(load_exit(books, exit_id));
   return redact_exit(books, std::move(exit));
@@ -50,7 +58,7 @@ core::Result<Exit> write_exit_start(BooksContext& books, const ExitDraftValues& 
        SqlValue(clearance_text(clearance)), SqlValue(stored_payee(input.payee)),
        SqlValue(current_actor(books).id), SqlValue(now), SqlValue(now)}));
   TAVORO_TRY(set_record_dims(books, "exits", id, values.dims));
-  return audited_exit(books, id, "hr.exit.started",
+  return audited_exit(books, id, kAuditHrExitStarted,
                       core::Json{{"exitId", id}, {"employeeId", input.employee_id}});
 }
 
@@ -72,7 +80,7 @@ core::Result<Exit> write_exit_update(BooksContext& books, std::string_view exit_
        SqlValue(clearance_text(clearance)), SqlValue(stored_payee(input.payee)), SqlValue(now),
        SqlValue(std::string(exit_id))}));
   TAVORO_TRY(set_record_dims(books, "exits", exit_id, values.dims));
-  return audited_exit(books, exit_id, "hr.exit.updated", core::Json{{"exitId", exit_id}});
+  return audited_exit(books, exit_id, kAuditHrExitUpdated, core::Json{{"exitId", exit_id}});
 }
 
 core::Status write_exit_event_reversal(BooksContext& books, std::string_view exit_id,
@@ -129,7 +137,7 @@ core::Result<Exit> write_exit_cancellation(BooksContext& books, const Exit& exit
   TAVORO_TRY(skip_exit_tasks(books, exit.id, note));
   TAVORO_TRY(
       record_exit_action(books, exit.id, "cancelled", core::Json{{"id", exit.id}, {"note", note}}));
-  return audited_exit(books, exit.id, "hr.exit.cancelled",
+  return audited_exit(books, exit.id, kAuditHrExitCancelled,
                       core::Json{{"exitId", exit.id}, {"note", note}});
 }
 
@@ -139,14 +147,14 @@ core::Result<Exit> write_dues_change_seen(BooksContext& books, std::string_view 
   TAVORO_TRY(record_exit_action(books, exit_id, "dues_seen", data));
   core::Json detail = data;
   detail["exitId"] = exit_id;
-  return audited_exit(books, exit_id, "hr.exit.dues_change_seen", detail);
+  return audited_exit(books, exit_id, kAuditHrExitDuesChangeSeen, detail);
 }
 
 core::Result<Exit> write_clearance_item(BooksContext& books, const ClearanceInput& input) {
   TAVORO_TRY(record_exit_action(
       books, input.exit_id, "clearance",
       core::Json{{"exitId", input.exit_id}, {"itemId", input.item_id}, {"note", input.note}}));
-  return audited_exit(books, input.exit_id, "hr.exit.clearance",
+  return audited_exit(books, input.exit_id, kAuditHrExitClearance,
                       core::Json{{"exitId", input.exit_id}, {"itemId", input.item_id}});
 }
 

@@ -21,6 +21,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrCandidateHired{"hr.candidate.hired", FieldClass::General};
+
 constexpr std::size_t kMostDocumentTitleBytes = 120;
 
 // What the hire reads before it writes anything of its own.
@@ -194,7 +196,7 @@ core::Result<HireCandidateResult> write_candidate_hire(BooksContext& books, cons
                            {SqlValue(opening.id)}));
   }
   TAVORO_TRY(write_audit_log(
-      books, "hr.candidate.hired",
+      books, kAuditHrCandidateHired,
       core::Json{
           {"candidateId", candidate.id}, {"employeeId", employee_id}, {"openingId", opening.id}}));
   HireCandidateResult result;

@@ -11,6 +11,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrOfferSaved{"hr.offer.saved", FieldClass::General};
+const AuditAction kAuditHrOfferSent{"hr.offer.sent", FieldClass::General};
+const AuditAction kAuditHrOfferAnswered{"hr.offer.answered", FieldClass::General};
+
 constexpr std::string_view kUpsertOffer =
     "INSERT INTO job_offers(candidate_id,start_date,contract_kind,end_date,probation_months,"
     "notice_days,salary,respond_by,terms,status,created_at,updated_at) "
@@ -28,7 +32,7 @@ SqlValue sql_optional_count(const std::optional<std::uint32_t>& count) {
   return SqlValue(std::int64_t{*count});
 }
 
-core::Status audit_offer(BooksContext& books, std::string_view action,
+core::Status audit_offer(BooksContext& books, const AuditAction& action,
                          std::string_view candidate_id) {
   return write_audit_log(books, action, core::Json{{"candidateId", std::string(candidate_id)}});
 }
@@ -45,7 +49,7 @@ core::Result<Candidate> write_job_offer(BooksContext& books, const JobOfferInput
        sql_optional_count(input.notice_days), SqlValue(std::int64_t{input.salary}),
        sql_optional_text(input.respond_by), SqlValue(std::string(trim_white_space(input.terms))),
        SqlValue(std::string(now)), SqlValue(std::string(now))}));
-  TAVORO_TRY(audit_offer(books, "hr.offer.saved", input.candidate_id));
+  TAVORO_TRY(audit_offer(books, kAuditHrOfferSaved, input.candidate_id));
   return load_candidate_view(books, input.candidate_id);
 }
 
@@ -62,7 +66,7 @@ core::Result<Candidate> write_offer_sent(BooksContext& books, std::string_view t
                            "UPDATE candidates SET stage='offer',stage_on=? WHERE id=?", {day, id}));
     TAVORO_TRY(record_candidate_stage_move(books, candidate_id, "offer", today));
   }
-  TAVORO_TRY(audit_offer(books, "hr.offer.sent", candidate_id));
+  TAVORO_TRY(audit_offer(books, kAuditHrOfferSent, candidate_id));
   return load_candidate_view(books, candidate_id);
 }
 
@@ -74,7 +78,7 @@ core::Result<Candidate> write_offer_response(BooksContext& books, const OfferRes
       books.connection, "UPDATE job_offers SET status=?,responded_on=? WHERE candidate_id=?",
       {SqlValue(std::string(response.accepted ? "accepted" : "declined")), day, id}));
   TAVORO_TRY(write_audit_log(
-      books, "hr.offer.answered",
+      books, kAuditHrOfferAnswered,
       core::Json{{"candidateId", response.candidate_id}, {"accepted", response.accepted}}));
   if (!response.accepted) {
     // The offer stays declined, not withdrawn: it is the record of what was refused.

@@ -17,6 +17,13 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrHolidaySaved{"hr.holiday.saved", kAuditOpen};
+const AuditAction kAuditHrHolidayArchived{"hr.holiday.archived", kAuditOpen};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<Holiday>) {
   using R = Holiday;
   using core::member;
@@ -126,7 +133,7 @@ core::Result<HolidayChange> save_holiday(BooksContext& books, const Holiday& hol
   const std::string label = TAVORO_TRY(holiday_day_label(holiday.date));
   change.adjusted_requests =
       TAVORO_TRY(recount_leave_for_holiday(books, holiday.date, "Holiday added " + label));
-  TAVORO_TRY(write_audit_log(books, "hr.holiday.saved", serialize_holiday(change.holiday)));
+  TAVORO_TRY(write_audit_log(books, kAuditHrHolidaySaved, serialize_holiday(change.holiday)));
   return change;
 }
 
@@ -150,7 +157,7 @@ core::Result<HolidayChange> archive_holiday(BooksContext& books, const Holiday& 
     detail["warning"] = hr_warning_to_json(warning);
     change.warnings.push_back(std::move(warning));
   }
-  TAVORO_TRY(write_audit_log(books, "hr.holiday.archived", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrHolidayArchived, detail));
   return change;
 }
 

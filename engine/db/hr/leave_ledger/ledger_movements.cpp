@@ -27,6 +27,24 @@
 
 namespace tavoro::db {
 
+namespace {
+
+// One action for each kind of movement, in the order of the kinds' words: every
+// movement of a balance tells of someone's leave, and its type may be of health.
+const AuditAction kAuditLeaveMovements[] = {
+    {"hr.leave.opening", FieldClass::Health},    {"hr.leave.taken", FieldClass::Health},
+    {"hr.leave.adjustment", FieldClass::Health}, {"hr.leave.forfeit", FieldClass::Health},
+    {"hr.leave.encashment", FieldClass::Health}, {"hr.leave.exit_settlement", FieldClass::Health},
+    {"hr.leave.reversal", FieldClass::Health},   {"hr.leave.extension", FieldClass::Health},
+};
+static_assert(std::size(kAuditLeaveMovements) == kLeaveLedgerKindWords.size());
+
+const AuditAction& leave_movement_action(LeaveLedgerKind kind) {
+  return kAuditLeaveMovements[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<LeaveAdjustmentInput>) {
   using R = LeaveAdjustmentInput;
   using core::member;
@@ -213,8 +231,7 @@ core::Result<LeaveLedgerEntry> write_movement(BooksContext& books,
                                                    .effective_date = input.effective_date,
                                                    .leave_year = leave_year,
                                                    .note = input.note}));
-  const std::string action = "hr.leave." + std::string(leave_ledger_kind_word(kind));
-  TAVORO_TRY(write_audit_log(books, action, core::Json{{"id", entry.id}}));
+  TAVORO_TRY(write_audit_log(books, leave_movement_action(kind), core::Json{{"id", entry.id}}));
   return entry;
 }
 
@@ -249,7 +266,8 @@ core::Result<LeaveLedgerEntry> write_extension(BooksContext& books,
                                                               .leave_year = held->leave_year,
                                                               .note = input.note,
                                                               .expires_on = input.expires_on}));
-  TAVORO_TRY(write_audit_log(books, "hr.leave.extension", core::Json{{"id", entry.id}}));
+  TAVORO_TRY(write_audit_log(books, leave_movement_action(LeaveLedgerKind::Extension),
+                             core::Json{{"id", entry.id}}));
   return entry;
 }
 

@@ -22,6 +22,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrLeaveOpeningImported{"hr.leave.opening_imported", FieldClass::Health};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<HrCsvInput>) {
   using R = HrCsvInput;
   using core::member;
@@ -156,7 +162,7 @@ core::Result<HrImportResult> import_leave_openings(
     }
   }
   TAVORO_TRY(
-      write_audit_log(books, "hr.leave.opening_imported",
+      write_audit_log(books, kAuditHrLeaveOpeningImported,
                       core::Json{{"imported", result.imported}, {"errors", result.errors.size()}}));
   return result;
 }

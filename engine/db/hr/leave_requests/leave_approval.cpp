@@ -43,7 +43,8 @@ core::Status on_leave_decision(BooksContext& books, std::string_view id, Approva
 }  // namespace
 
 void register_leave_request_approval_hook() {
-  register_approval_hook("leave_request", ApprovalHook{describe_leave_request, on_leave_decision});
+  register_approval_hook("leave_request", ApprovalHook{describe_leave_request, on_leave_decision,
+                                                       FieldClass::General | FieldClass::Health});
 }
 
 }  // namespace tavoro::db

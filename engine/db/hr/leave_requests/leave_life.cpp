@@ -23,6 +23,11 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrLeaveRecorded{"hr.leave.recorded", FieldClass::Health};
+const AuditAction kAuditHrLeaveSubmitted{"hr.leave.submitted", FieldClass::Health};
+const AuditAction kAuditHrLeaveCancelled{"hr.leave.cancelled", FieldClass::Health};
+const AuditAction kAuditHrLeaveShortened{"hr.leave.shortened", FieldClass::Health};
+
 constexpr std::size_t kMaxReasonBytes = 500;
 constexpr std::size_t kMaxLeaveNoteBytes = 1'000;
 constexpr std::int64_t kMaxRequestSpanDays = 400;
@@ -137,11 +142,11 @@ core::Result<core::Json> submit_leave_request(BooksContext& books, const HrEmplo
              sql_optional_text(employee.dims.project)}));
         if (record_now) {
           TAVORO_TRY(approve_leave_request(inner, id));
-          TAVORO_TRY(write_audit_log(inner, "hr.leave.recorded", id_detail(id)));
+          TAVORO_TRY(write_audit_log(inner, kAuditHrLeaveRecorded, id_detail(id)));
         } else {
           TAVORO_TRY(
               submit_document_for_approval(inner, kApprovalKind, id, 0, employee.dims.branch));
-          TAVORO_TRY(write_audit_log(inner, "hr.leave.submitted", id_detail(id)));
+          TAVORO_TRY(write_audit_log(inner, kAuditHrLeaveSubmitted, id_detail(id)));
         }
         return reply_of(inner, id, self_view);
       });
@@ -179,7 +184,7 @@ core::Result<core::Json> resubmit_leave_request(BooksContext& books, std::string
                          sql_optional_text(override_note), requester, now, request.id}));
         TAVORO_TRY(
             submit_document_for_approval(inner, kApprovalKind, request.id, 0, request.dims.branch));
-        TAVORO_TRY(write_audit_log(inner, "hr.leave.submitted", id_detail(request.id)));
+        TAVORO_TRY(write_audit_log(inner, kAuditHrLeaveSubmitted, id_detail(request.id)));
         return reply_of(inner, request.id, false);
       });
 }
@@ -264,7 +269,7 @@ core::Result<core::Json> cancel_leave_request(BooksContext& books, std::string_v
                                           "Cancelled: " + std::string(trim_white_space(given))));
         }
         TAVORO_TRY(set_status(inner, request.id, "cancelled"));
-        TAVORO_TRY(write_audit_log(inner, "hr.leave.cancelled", id_detail(request.id)));
+        TAVORO_TRY(write_audit_log(inner, kAuditHrLeaveCancelled, id_detail(request.id)));
         return reply_of(inner, request.id, self != nullptr);
       });
 }
@@ -297,7 +302,7 @@ core::Result<core::Json> shorten_leave_request(BooksContext& books,
             {input.actual_end_date, now, request.id}));
         core::Json detail = id_detail(request.id);
         detail["actualEndDate"] = input.actual_end_date;
-        TAVORO_TRY(write_audit_log(inner, "hr.leave.shortened", detail));
+        TAVORO_TRY(write_audit_log(inner, kAuditHrLeaveShortened, detail));
         return reply_of(inner, request.id, false);
       });
 }

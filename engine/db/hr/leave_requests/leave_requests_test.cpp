@@ -379,9 +379,16 @@ TEST_F(LeaveRequestsTest, HealthLeaveShowsOnlyAsLeaveWithoutTheSensitiveGrant) {
   EXPECT_EQ(masked["attachmentPresent"], true);
   EXPECT_EQ(masked["preview"]["split"], Json::array());
   EXPECT_EQ(masked["preview"]["daysMilli"], 2000);
+  // What is left of the sick pool is kept back as leaveBalances keeps it.
+  EXPECT_TRUE(masked["preview"]["balanceAfterMilli"].is_null());
+  const Json listed = ok("leaveRequests", {Json::object()});
+  ASSERT_EQ(listed.size(), 1U);
+  EXPECT_EQ(listed[0], masked) << "the list hands the same request as its read";
 
   ctx->session_actor = test_support::member_actor({"hr.view", "hr.sensitive"});
-  EXPECT_EQ(ok("getLeaveRequest", {Json(id)})["typeLabel"], "Sick leave");
+  const Json shown = ok("getLeaveRequest", {Json(id)});
+  EXPECT_EQ(shown["typeLabel"], "Sick leave");
+  EXPECT_TRUE(shown["preview"]["balanceAfterMilli"].is_number_integer());
 
   link_e1();
   const auto own = self("myLeave", nullptr);

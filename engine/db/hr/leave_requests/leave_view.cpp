@@ -24,9 +24,10 @@ core::Json view_json(const StoredLeaveRequest& request, bool sensitive, bool sel
   LeaveRequestInput input = stored_input(request);
   LeavePreview preview = request.frozen.preview;
   std::string label = request.frozen.ty.name;
+  const bool health_hidden = !self_view && !sensitive && request.frozen.ty.health_class;
   if (!self_view && !sensitive) {
     input.attachment_id.reset();
-    if (request.frozen.ty.health_class) {
+    if (health_hidden) {
       label = "Leave";
       input.type_id.clear();
       input.reason.clear();
@@ -41,6 +42,8 @@ core::Json view_json(const StoredLeaveRequest& request, bool sensitive, bool sel
   out["input"] = leave_request_input_to_json(input);
   out["actualEndDate"] = core::optional_json(request.actual_end_date);
   out["preview"] = leave_preview_to_json(preview);
+  // The balance after is the health pool's, which leaveBalances keeps back too.
+  if (health_hidden) out["preview"]["balanceAfterMilli"] = nullptr;
   out["status"] = leave_status_word(request.status);
   out["requesterId"] = request.requester_id;
   out["dims"] = request_dims_json(request.dims);

@@ -20,6 +20,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrLeaveTypeSaved{"hr.leave_type.saved", kAuditOpen};
+
 constexpr std::size_t kMaxLeaveTypeNameBytes = 60;
 constexpr std::uint32_t kMaxEntitlementMilli = 366'000;
 constexpr std::size_t kMaxPayTiers = 5;
@@ -122,7 +124,7 @@ core::Result<LeaveTypeInput> write_leave_type(BooksContext& books, const LeaveTy
   row.show_type_to_team = input.show_type_to_team && !target.health_class;
   TAVORO_TRY(put_leave_type_row(books, row, LeaveTypeRowConflict::Update));
   TAVORO_TRY(write_audit_log(
-      books, "hr.leave_type.saved",
+      books, kAuditHrLeaveTypeSaved,
       core::Json{
           {"id", target.id},
           {"name", input.name},

@@ -12,6 +12,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrLeaveTypesSeeded{"hr.leave_types.seeded", kAuditOpen};
+
 // The document kinds whose requests go to the requester's manager once leave
 // is first switched on, unless the book already routes them.
 constexpr std::string_view kDefaultPolicyKinds[] = {"leave_request", "overtime"};
@@ -66,7 +68,7 @@ core::Status seed_pack_leave_types(BooksContext& books) {
 
 core::Status write_seed_leave_types(BooksContext& books) {
   TAVORO_TRY(seed_pack_leave_types(books));
-  return write_audit_log(books, "hr.leave_types.seeded", core::Json::object());
+  return write_audit_log(books, kAuditHrLeaveTypesSeeded, core::Json::object());
 }
 
 }  // namespace tavoro::db

@@ -22,6 +22,15 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrLetterIssued{"hr.letter.issued", FieldClass::General};
+const AuditAction kAuditHrLetterDeclined{"hr.letter.declined", FieldClass::General};
+const AuditAction kAuditHrLetterRequested{"hr.letter.requested", FieldClass::General};
+const AuditAction kAuditHrLetterWithdrawn{"hr.letter.withdrawn", FieldClass::General};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<EmploymentLetterInput>) {
   using R = EmploymentLetterInput;
   return core::list_fields(core::member<&R::addressee, core::as_text>("addressee"),
@@ -101,8 +110,8 @@ core::Result<EmploymentLetter> write_letter_decision(BooksContext& books,
   TAVORO_TRY(record_letter_decision(books, letter.id, status, note));
   TAVORO_TRY(post_hr_notice(books, employee.data, employee.id,
                             issued ? "hr.letter.issued" : "hr.letter.declined",
-                            issued ? kLetterIssuedNotice : kLetterDeclinedNotice));
-  TAVORO_TRY(write_audit_log(books, issued ? "hr.letter.issued" : "hr.letter.declined",
+                            issued ? kLetterIssuedNotice : kLetterDeclinedNotice, kAuditOpen));
+  TAVORO_TRY(write_audit_log(books, issued ? kAuditHrLetterIssued : kAuditHrLetterDeclined,
                              letter_audit_detail(letter)));
   return load_employment_letter(books, letter.id);
 }
@@ -160,7 +169,7 @@ core::Result<EmploymentLetter> request_employment_letter(BooksContext& books,
          SqlValue(now)}));
     TAVORO_TRY(insert_hr_notice(inner, "hr.letter.requested", employee.id, HrNoticeChannel::Members,
                                 "hr.edit", employee.name + " asked for an employment letter."));
-    TAVORO_TRY(write_audit_log(inner, "hr.letter.requested",
+    TAVORO_TRY(write_audit_log(inner, kAuditHrLetterRequested,
                                core::Json{{"id", id}, {"employeeId", employee.id}}));
     return load_employment_letter(inner, id);
   });
@@ -179,7 +188,7 @@ core::Result<EmploymentLetter> withdraw_employment_letter(BooksContext& books,
         inner.connection,
         "UPDATE employment_letters SET status='withdrawn' WHERE id=? AND status='requested'",
         {SqlValue(letter.id)}));
-    TAVORO_TRY(write_audit_log(inner, "hr.letter.withdrawn", core::Json{{"id", letter.id}}));
+    TAVORO_TRY(write_audit_log(inner, kAuditHrLetterWithdrawn, core::Json{{"id", letter.id}}));
     return load_employment_letter(inner, letter.id);
   });
 }

@@ -27,6 +27,12 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrEmployeeInvited{
+    "hr.employee.invited", FieldClass::General, {{"email", FieldClass::Personal}}};
+const AuditAction kAuditHrEmployeeClaimRefused{"hr.employee.claim_refused", FieldClass::General};
+const AuditAction kAuditHrEmployeeInviteWithdrawn{
+    "hr.employee.invite_withdrawn", FieldClass::General, {{"email", FieldClass::Personal}}};
+
 constexpr std::size_t kMaxEmailBytes = 256;
 constexpr std::string_view kInviteAccepted = "Invite accepted";
 
@@ -93,7 +99,7 @@ core::Status write_employee_invite(BooksContext& books, std::string_view employe
                          "invited_by) VALUES(?,?,?,?,?)",
                          {SqlValue(id), SqlValue(std::string(employee_id)), SqlValue(email),
                           SqlValue(now), SqlValue(actor_id)}));
-  return write_audit_log(books, "hr.employee.invited",
+  return write_audit_log(books, kAuditHrEmployeeInvited,
                          {{"employeeId", std::string(employee_id)}, {"email", email}});
 }
 
@@ -137,7 +143,7 @@ core::Result<std::optional<EmployeeRecord>> refuse_claim(BooksContext& books,
                                                          std::string_view user_id) {
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
     return write_audit_log(
-        ctx, "hr.employee.claim_refused",
+        ctx, kAuditHrEmployeeClaimRefused,
         {{"employeeId", std::string(employee_id)}, {"userId", std::string(user_id)}});
   }));
   return std::unexpected(core::hr_forbidden(kHrForbiddenMessage));
@@ -260,7 +266,7 @@ core::Result<std::string> withdraw_employee_invite(BooksContext& books,
                            "DELETE FROM employee_invitations WHERE employee_id=? AND "
                            "claimed_at IS NULL",
                            {SqlValue(employee.id)}));
-    return write_audit_log(ctx, "hr.employee.invite_withdrawn",
+    return write_audit_log(ctx, kAuditHrEmployeeInviteWithdrawn,
                            {{"employeeId", employee.id}, {"email", email}, {"note", note}});
   }));
   return email;

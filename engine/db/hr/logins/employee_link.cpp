@@ -37,6 +37,9 @@ constexpr std::string_view kLinkedNotice =
 constexpr std::string_view kUnlinkedNotice =
     "Your Tavoro login was unlinked from your employee record.";
 
+const AuditAction kAuditHrEmployeeLinked{"hr.employee.linked", FieldClass::General};
+const AuditAction kAuditHrEmployeeUnlinked{"hr.employee.unlinked", FieldClass::General};
+
 }  // namespace
 
 core::Status check_login_rights(BooksContext& books, const StoredEmployee& employee) {
@@ -63,10 +66,11 @@ core::Status set_employee_login(BooksContext& books, const StoredEmployee& emplo
   const core::Json detail = {{"employeeId", employee.id},
                              {"userId", optional_text_json(user_id ? user_id : employee.user_id)},
                              {"note", std::string(note)}};
-  const std::string_view kind = user_id ? "hr.employee.linked" : "hr.employee.unlinked";
-  TAVORO_TRY(write_audit_log(books, kind, detail));
+  const AuditAction& action = user_id ? kAuditHrEmployeeLinked : kAuditHrEmployeeUnlinked;
+  const std::string_view kind = action.name();
+  TAVORO_TRY(write_audit_log(books, action, detail));
   return post_hr_notice(books, employee.data, employee.id, kind,
-                        user_id ? kLinkedNotice : kUnlinkedNotice);
+                        user_id ? kLinkedNotice : kUnlinkedNotice, kAuditOpen);
 }
 
 }  // namespace tavoro::db

@@ -11,6 +11,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrNoticeNoContact{"hr.notice.no_contact", kOfRecord | FieldClass::General};
+
 std::string_view channel_word(HrNoticeChannel channel) {
   switch (channel) {
     case HrNoticeChannel::Phone:
@@ -63,13 +65,13 @@ core::Status insert_hr_notice(BooksContext& books, std::string_view kind,
 
 core::Status post_hr_notice(BooksContext& books, const EmployeeInput& record,
                             std::string_view employee_id, std::string_view kind,
-                            std::string_view text) {
+                            std::string_view text, FieldClasses about) {
   if (const std::optional<NoticeContact> contact = notice_contact(record)) {
     return insert_hr_notice(books, kind, std::string(employee_id), contact->channel,
                             contact->recipient, text);
   }
   const core::Json detail = {{"employeeId", std::string(employee_id)}, {"kind", std::string(kind)}};
-  return write_audit_log(books, "hr.notice.no_contact", detail);
+  return write_audit_log(books, kAuditHrNoticeNoContact, detail, about);
 }
 
 }  // namespace tavoro::db

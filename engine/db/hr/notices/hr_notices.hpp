@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "db/base/audit_action.hpp"
 #include "db/base/books_context.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 
@@ -33,9 +34,11 @@ core::Status insert_hr_notice(BooksContext& books, std::string_view kind,
                               std::string_view text);
 
 // Tells the employee at the contact their record gives; with none, the audit
-// says no contact was found and the caller's change goes ahead.
+// says no contact was found and the caller's change goes ahead. `about` are
+// the field classes of what the notice tells (a settled exit's final pay), which
+// that audit event keeps beside whose record it is.
 core::Status post_hr_notice(BooksContext& books, const EmployeeInput& record,
                             std::string_view employee_id, std::string_view kind,
-                            std::string_view text);
+                            std::string_view text, FieldClasses about);
 
 }  // namespace tavoro::db

@@ -48,7 +48,7 @@ TEST_F(HrNoticesTest, ANoticeGoesToTheFirstContactOfTheRecord) {
     EmployeeInput record = test_support::person("Wanjiru");
     c.fill(record);
     const auto posted = write_transaction(*ctx, [&](BooksContext& books) {
-      return post_hr_notice(books, record, "e-1", "shift_changed", "Your shift moved.");
+      return post_hr_notice(books, record, "e-1", "shift_changed", "Your shift moved.", kAuditOpen);
     });
     ASSERT_TRUE(posted) << c.name << ": " << posted.error().message;
     EXPECT_EQ(rows_text("SELECT channel||' '||recipient FROM hr_notices"), c.row) << c.name;

@@ -65,7 +65,8 @@ core::Status rederive_overtime_status(BooksContext& books, std::string_view id) 
 }
 
 void register_overtime_approval_hook() {
-  register_approval_hook("overtime", ApprovalHook{describe_overtime_claim, on_overtime_decision});
+  register_approval_hook("overtime", ApprovalHook{describe_overtime_claim, on_overtime_decision,
+                                                  FieldClass::General | FieldClass::Pay});
 }
 
 }  // namespace tavoro::db

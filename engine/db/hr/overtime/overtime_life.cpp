@@ -20,6 +20,14 @@
 namespace tavoro::db {
 namespace {
 
+// The hours at a rate, and the warnings that tell whether the person may be paid
+// overtime, give away their pay.
+const AuditAction kAuditHrOvertimeSubmitted{
+    "hr.overtime.submitted",
+    FieldClass::General,
+    {{"hoursMilli", FieldClass::Pay}, {"rateBps", FieldClass::Pay}, {"warnings", FieldClass::Pay}}};
+const AuditAction kAuditHrOvertimeCancelled{"hr.overtime.cancelled", FieldClass::General};
+
 constexpr std::uint32_t kMaxOvertimeHoursMilli = 24'000;
 constexpr std::string_view kOvertimeKind = "overtime";
 
@@ -107,7 +115,7 @@ core::Result<OvertimeClaim> submit_overtime_claim(BooksContext& books, const HrE
     detail["hoursMilli"] = input.hours_milli;
     detail["rateBps"] = rate;
     detail["warnings"] = overtime_warnings_to_json(warnings);
-    return write_audit_log(inner, "hr.overtime.submitted", detail);
+    return write_audit_log(inner, kAuditHrOvertimeSubmitted, detail);
   });
 }
 
@@ -125,7 +133,7 @@ core::Result<OvertimeClaim> cancel_overtime_claim(BooksContext& books, std::stri
                            "UPDATE overtime_claims SET status='cancelled' WHERE id=?", {claim.id}));
     core::Json detail = claim_id_detail(claim.id);
     detail["note"] = note;
-    return write_audit_log(inner, "hr.overtime.cancelled", detail);
+    return write_audit_log(inner, kAuditHrOvertimeCancelled, detail);
   });
 }
 

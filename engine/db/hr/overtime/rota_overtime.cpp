@@ -17,6 +17,10 @@
 namespace tavoro::db {
 namespace {
 
+// The overtime worked is what the claim pays.
+const AuditAction kAuditHrShiftOvertimeClaimed{
+    "hr.shift_overtime.claimed", FieldClass::General, {{"minutes", FieldClass::Pay}}};
+
 constexpr std::uint32_t kClaimableMinutes = 15;
 // The hours in thousandths of the most minutes that still fit 32 bits.
 constexpr std::int64_t kMaxRotaMinutes = 4'294'968;
@@ -170,7 +174,7 @@ core::Result<OvertimeClaim> claim_rota_overtime_day(BooksContext& books, const H
   detail["employeeId"] = employee.id;
   detail["date"] = day.date;
   detail["minutes"] = day.overtime_minutes;
-  TAVORO_TRY(write_audit_log(books, "hr.shift_overtime.claimed", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrShiftOvertimeClaimed, detail));
   return claim;
 }
 

@@ -13,6 +13,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrPayDetailsChanged{"hr.pay_details.changed", FieldClass::Bank};
+
 constexpr std::string_view kOwnerSelfKind = "hr.pay.owner_self_change";
 
 bool note_is_blank(std::string_view text) {
@@ -74,7 +76,7 @@ core::Status record_pay_detail_change(BooksContext& books, const StoredEmployee&
   core::Json detail = core::Json::object();
   detail["employeeId"] = stored.id;
   detail["source"] = pay_detail_source_word(source);
-  return write_audit_log(books, "hr.pay_details.changed", detail);
+  return write_audit_log(books, kAuditHrPayDetailsChanged, detail);
 }
 
 }  // namespace tavoro::db

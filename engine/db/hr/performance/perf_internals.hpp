@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/base/audit_action.hpp"
 #include "db/hr/performance/perf_reviews.hpp"
 
 namespace tavoro::db {
@@ -56,7 +57,7 @@ core::Result<std::vector<StoredRating>> check_goal_ratings(std::span<const Store
 core::Result<PerfCycle> save_perf_cycle(BooksContext& books, const PerfCycle& cycle,
                                         std::string_view actor_id, std::string_view now);
 core::Status set_perf_cycle_status(BooksContext& books, std::string_view id, PerfCycleStatus from,
-                                   PerfCycleStatus to, std::string_view action);
+                                   PerfCycleStatus to, const AuditAction& action);
 core::Result<std::vector<PerfReview>> add_perf_reviews(BooksContext& books,
                                                        std::string_view cycle_id,
                                                        std::span<const std::string> employee_ids,

@@ -19,6 +19,14 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrPerfManagerReview{"hr.perf.manager_review", FieldClass::General};
+const AuditAction kAuditHrPerfSelfReview{"hr.perf.self_review", FieldClass::General};
+const AuditAction kAuditHrPerfCycleSaved{"hr.perf.cycle.saved", kAuditOpen};
+const AuditAction kAuditHrPerfReviewsAdded{"hr.perf.reviews.added", FieldClass::General};
+const AuditAction kAuditHrPerfGoalsSaved{"hr.perf.goals.saved", FieldClass::General};
+const AuditAction kAuditHrPerfCheckin{"hr.perf.checkin", FieldClass::General};
+const AuditAction kAuditHrPerfSigned{"hr.perf.signed", FieldClass::General};
+
 constexpr std::size_t kPerfNoteMaxBytes = 2000;
 
 std::string_view cycle_word(PerfCycleStatus status) {
@@ -34,7 +42,7 @@ core::Result<std::string> stored_review_text(const StoredReview& review) {
   return compact_json_text(core::Json{{"goals", std::move(goals)}, {"comment", review.comment}});
 }
 
-core::Status audit_review(BooksContext& books, std::string_view action, std::string_view id) {
+core::Status audit_review(BooksContext& books, const AuditAction& action, std::string_view id) {
   return write_audit_log(books, action, core::Json{{"reviewId", id}});
 }
 
@@ -118,12 +126,12 @@ core::Result<PerfCycle> save_perf_cycle(BooksContext& books, const PerfCycle& cy
       {SqlValue(cycle.id), SqlValue(perf_trimmed(cycle.name)), SqlValue(cycle.period_start),
        SqlValue(cycle.period_end), date(cycle.self_review_due), date(cycle.manager_review_due),
        SqlValue(std::string(actor_id)), SqlValue(std::string(now)), SqlValue(std::string(now))}));
-  TAVORO_TRY(write_audit_log(books, "hr.perf.cycle.saved", core::Json{{"cycleId", cycle.id}}));
+  TAVORO_TRY(write_audit_log(books, kAuditHrPerfCycleSaved, core::Json{{"cycleId", cycle.id}}));
   return load_perf_cycle(books, cycle.id);
 }
 
 core::Status set_perf_cycle_status(BooksContext& books, std::string_view id, PerfCycleStatus from,
-                                   PerfCycleStatus to, std::string_view action) {
+                                   PerfCycleStatus to, const AuditAction& action) {
   const std::string now = TAVORO_TRY(clock_now_text(books));
   return write_transaction(books, [&](BooksContext& inner) -> core::Status {
     TAVORO_TRY(sql_execute(inner.connection,
@@ -146,7 +154,7 @@ core::Result<std::vector<PerfReview>> add_perf_reviews(BooksContext& books,
         {SqlValue(std::string(cycle_id) + ":" + employee_id), SqlValue(std::string(cycle_id)),
          SqlValue(employee_id), SqlValue(std::string(now)), SqlValue(std::string(now))}));
   }
-  TAVORO_TRY(write_audit_log(books, "hr.perf.reviews.added",
+  TAVORO_TRY(write_audit_log(books, kAuditHrPerfReviewsAdded,
                              core::Json{{"cycleId", cycle_id}, {"count", employee_ids.size()}}));
   return find_perf_reviews(books, std::string(cycle_id), std::nullopt);
 }
@@ -162,7 +170,7 @@ core::Result<PerfReview> save_perf_goals(BooksContext& books, std::string_view r
   TAVORO_TRY(
       sql_execute(books.connection, "UPDATE perf_reviews SET goals_json=?,updated_at=? WHERE id=?",
                   {SqlValue(text), SqlValue(std::string(now)), SqlValue(std::string(review_id))}));
-  TAVORO_TRY(write_audit_log(books, "hr.perf.goals.saved",
+  TAVORO_TRY(write_audit_log(books, kAuditHrPerfGoalsSaved,
                              core::Json{{"reviewId", review_id}, {"goals", goals.size()}}));
   return get_perf_review(books, review_id);
 }
@@ -191,7 +199,7 @@ core::Status add_perf_checkin(BooksContext& books, const PerfCheckInInput& input
          input.progress ? SqlValue(static_cast<std::int64_t>(*input.progress)) : SqlValue(),
          SqlValue(static_cast<std::int64_t>(by_employee ? 1 : 0)), SqlValue(actor.id),
          SqlValue(actor.name), SqlValue(now)}));
-    return write_audit_log(inner, "hr.perf.checkin",
+    return write_audit_log(inner, kAuditHrPerfCheckin,
                            core::Json{{"reviewId", input.review_id}, {"byEmployee", by_employee}});
   });
 }
@@ -209,7 +217,7 @@ core::Result<PerfReview> save_manager_review(BooksContext& books, std::string_vi
       {SqlValue(text), SqlValue(static_cast<std::int64_t>(rating)), SqlValue(actor.id),
        SqlValue(actor.name), SqlValue(std::string(now)), SqlValue(std::string(now)),
        SqlValue(std::string(review_id))}));
-  TAVORO_TRY(audit_review(books, "hr.perf.manager_review", review_id));
+  TAVORO_TRY(audit_review(books, kAuditHrPerfManagerReview, review_id));
   return get_perf_review(books, review_id);
 }
 
@@ -220,7 +228,7 @@ core::Result<PerfReview> sign_review_as_manager(BooksContext& books, std::string
       "UPDATE perf_reviews SET manager_signed_at=?,manager_signed_by=?,updated_at=? WHERE id=?",
       {SqlValue(std::string(now)), SqlValue(std::string(signer)), SqlValue(std::string(now)),
        SqlValue(std::string(review_id))}));
-  TAVORO_TRY(write_audit_log(books, "hr.perf.signed",
+  TAVORO_TRY(write_audit_log(books, kAuditHrPerfSigned,
                              core::Json{{"reviewId", review_id}, {"side", "manager"}}));
   return get_perf_review(books, review_id);
 }
@@ -233,7 +241,7 @@ core::Status save_self_review(BooksContext& books, std::string_view review_id,
                   "UPDATE perf_reviews SET self_json=?,self_submitted_at=?,updated_at=? WHERE id=?",
                   {SqlValue(text), SqlValue(std::string(now)), SqlValue(std::string(now)),
                    SqlValue(std::string(review_id))}));
-  return audit_review(books, "hr.perf.self_review", review_id);
+  return audit_review(books, kAuditHrPerfSelfReview, review_id);
 }
 
 core::Status sign_review_as_employee(BooksContext& books, std::string_view review_id,
@@ -243,7 +251,7 @@ core::Status sign_review_as_employee(BooksContext& books, std::string_view revie
                          "updated_at=? WHERE id=?",
                          {SqlValue(std::string(now)), SqlValue(perf_trimmed(comment)),
                           SqlValue(std::string(now)), SqlValue(std::string(review_id))}));
-  return write_audit_log(books, "hr.perf.signed",
+  return write_audit_log(books, kAuditHrPerfSigned,
                          core::Json{{"reviewId", review_id}, {"side", "employee"}});
 }
 

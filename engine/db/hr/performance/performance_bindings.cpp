@@ -21,6 +21,13 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrPerfCycleOpened{"hr.perf.cycle.opened", FieldClass::General};
+const AuditAction kAuditHrPerfCycleClosed{"hr.perf.cycle.closed", FieldClass::General};
+
+}  // namespace
+
 struct PerfCycleInput {
   std::optional<std::string> id{};
   std::string name{};
@@ -299,7 +306,7 @@ core::Result<core::Json> open_perf_cycle_body(BooksContext& books, std::string_v
   TAVORO_TRY(refuse_closed(cycle.status));
   if (cycle.status == PerfCycleStatus::Open) return serialize_perf_cycle(cycle);
   TAVORO_TRY(set_perf_cycle_status(books, id, PerfCycleStatus::Draft, PerfCycleStatus::Open,
-                                   "hr.perf.cycle.opened"));
+                                   kAuditHrPerfCycleOpened));
   return cycle_reply(books, id);
 }
 
@@ -314,7 +321,7 @@ core::Result<core::Json> close_perf_cycle_body(BooksContext& books, std::string_
   }
   if (cycle.status == PerfCycleStatus::Closed) return serialize_perf_cycle(cycle);
   TAVORO_TRY(set_perf_cycle_status(books, action.id, PerfCycleStatus::Open, PerfCycleStatus::Closed,
-                                   "hr.perf.cycle.closed"));
+                                   kAuditHrPerfCycleClosed));
   return cycle_reply(books, action.id);
 }
 

@@ -18,6 +18,13 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrPolicySaved{"hr.policy.saved", kAuditOpen};
+const AuditAction kAuditHrPolicyIssued{"hr.policy.issued", FieldClass::General};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<HrPolicyInput>) {
   using R = HrPolicyInput;
   return core::fields(core::member<&R::id, core::as_text>("id"),
@@ -119,7 +126,7 @@ core::Result<std::string> checked_policy_id(BooksContext& books, const HrPolicyI
   return *input.id;
 }
 
-core::Status audit_policy(BooksContext& books, std::string_view action, std::string_view id) {
+core::Status audit_policy(BooksContext& books, const AuditAction& action, std::string_view id) {
   core::Json detail = core::Json::object();
   detail["policyId"] = id;
   return write_audit_log(books, action, detail);
@@ -180,7 +187,7 @@ core::Result<HrPolicy> write_policy_save(BooksContext& books, std::string_view i
        SqlValue(std::string(trim_white_space(input.title))),
        SqlValue(static_cast<std::int64_t>(input.version)), sql_optional_text(input.supersedes_id),
        sql_optional_text(input.body_md), sql_optional_text(input.attachment_id), SqlValue(now)}));
-  TAVORO_TRY(audit_policy(books, "hr.policy.saved", id));
+  TAVORO_TRY(audit_policy(books, kAuditHrPolicySaved, id));
   return load_hr_policy(books, id);
 }
 
@@ -198,7 +205,7 @@ core::Result<HrPolicy> write_policy_issue(BooksContext& books, std::string_view 
   const std::string today = TAVORO_TRY(books_today(books));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE hr_policies SET issued_on=? WHERE id=?",
                          {SqlValue(today), SqlValue(std::string(policy_id))}));
-  TAVORO_TRY(audit_policy(books, "hr.policy.issued", policy_id));
+  TAVORO_TRY(audit_policy(books, kAuditHrPolicyIssued, policy_id));
   return load_hr_policy(books, policy_id);
 }
 

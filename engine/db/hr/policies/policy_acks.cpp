@@ -16,6 +16,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrPolicyAcknowledged{"hr.policy.acknowledged", FieldClass::General};
+
 core::Result<PolicyAck> read_ack_row(const RowMap& row) {
   PolicyAck ack;
   const std::string_view policy_id = TAVORO_TRY(row_str(row, "policy_id"));
@@ -105,7 +107,7 @@ core::Result<PolicyAck> write_policy_ack(BooksContext& books, const HrPolicy& po
   detail["employeeId"] = employee_id;
   detail["method"] = ack_method_text(method);
   // Written for a repeat too: the book shows every time someone acknowledged.
-  TAVORO_TRY(write_audit_log(books, "hr.policy.acknowledged", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditHrPolicyAcknowledged, detail));
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
       books.connection,
       "SELECT * FROM hr_policy_acks WHERE policy_id=? AND version=? AND employee_id=?",

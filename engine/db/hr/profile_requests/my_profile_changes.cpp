@@ -11,6 +11,13 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrProfileChangeWithdrawn{"hr.profile_change.withdrawn",
+                                                 FieldClass::Identity};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<ProfileChangeInput>) {
   using R = ProfileChangeInput;
   return core::list_fields(core::member<&R::changes, core::as_raw>("changes"),
@@ -53,7 +60,7 @@ core::Result<ProfileChangeRequest> withdraw_profile_change(BooksContext& books,
                            "UPDATE profile_change_requests SET status='withdrawn' WHERE id=?",
                            {SqlValue(request.id)}));
     TAVORO_TRY(
-        write_audit_log(inner, "hr.profile_change.withdrawn", core::Json{{"id", request.id}}));
+        write_audit_log(inner, kAuditHrProfileChangeWithdrawn, core::Json{{"id", request.id}}));
     withdrawn = TAVORO_TRY(load_profile_change_request(inner, request.id));
     return {};
   }));

@@ -22,6 +22,17 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrProfileChangeRejected{"hr.profile_change.rejected", FieldClass::Identity};
+const AuditAction kAuditHrProfileChangeApplied{"hr.profile_change.applied", FieldClass::Identity};
+const AuditAction kAuditHrPayDetailsChangeRequested{"hr.pay_details.change_requested",
+                                                    FieldClass::Bank};
+const AuditAction kAuditHrProfileChangeRequested{"hr.profile_change.requested",
+                                                 FieldClass::Identity};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<ProfileChangeDecision>) {
   using R = ProfileChangeDecision;
   return core::fields(core::member<&R::id, core::as_text>("id"),
@@ -77,7 +88,7 @@ core::Result<ProfileChangeRequest> write_profile_change_rejected(BooksContext& b
                                                                  std::string_view id,
                                                                  std::string_view note) {
   TAVORO_TRY(record_decision(books, id, "rejected", note));
-  TAVORO_TRY(write_audit_log(books, "hr.profile_change.rejected", core::Json{{"id", id}}));
+  TAVORO_TRY(write_audit_log(books, kAuditHrProfileChangeRejected, core::Json{{"id", id}}));
   return load_profile_change_request(books, id);
 }
 
@@ -98,7 +109,7 @@ core::Result<ProfileChangeRequest> write_profile_change_applied(BooksContext& bo
                                  PayDetailSource::SelfService));
   TAVORO_TRY(record_decision(books, change.request.id, "applied", change.note));
   TAVORO_TRY(
-      write_audit_log(books, "hr.profile_change.applied",
+      write_audit_log(books, kAuditHrProfileChangeApplied,
                       core::Json{{"id", change.request.id}, {"employeeId", change.stored.id}}));
   return load_profile_change_request(books, change.request.id);
 }
@@ -246,8 +257,8 @@ core::Result<ProfileChangeRequest> write_profile_change_request(BooksContext& bo
   if (changes_payment_method(changes)) {
     // The contact on file hears of it before the new details can take its place.
     TAVORO_TRY(post_hr_notice(books, employee.data, employee.id, "hr.pay_details.change_requested",
-                              kPayDetailsRequested));
-    TAVORO_TRY(write_audit_log(books, "hr.pay_details.change_requested",
+                              kPayDetailsRequested, FieldClass::Bank));
+    TAVORO_TRY(write_audit_log(books, kAuditHrPayDetailsChangeRequested,
                                core::Json{{"id", id}, {"employeeId", employee.id}}));
     notified = SqlValue(now);
   }
@@ -261,7 +272,7 @@ core::Result<ProfileChangeRequest> write_profile_change_request(BooksContext& bo
       "previous_contact_notified_at,note,created_at) VALUES(?,?,?,?,'pending',?,?,?)",
       {SqlValue(id), SqlValue(employee.id), SqlValue(std::string(user_id)),
        SqlValue(std::move(changes_text)), notified, SqlValue(std::string(note)), SqlValue(now)}));
-  TAVORO_TRY(write_audit_log(books, "hr.profile_change.requested",
+  TAVORO_TRY(write_audit_log(books, kAuditHrProfileChangeRequested,
                              core::Json{{"id", id}, {"employeeId", employee.id}}));
   return load_profile_change_request(books, id);
 }

@@ -17,6 +17,13 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrCandidateDeleted{"hr.candidate.deleted", FieldClass::General};
+const AuditAction kAuditHrRecruitmentSettingsSaved{"hr.recruitment.settings_saved", kAuditOpen};
+
+}  // namespace
+
 core::Result<std::uint32_t> recruitment_retention_months(BooksContext& books) {
   const SqlValue stored = TAVORO_TRY(query_scalar(
       books.connection, "SELECT retention_months FROM recruitment_settings WHERE id=1"));
@@ -62,7 +69,7 @@ core::Status anonymise_candidate(BooksContext& books, std::string_view candidate
       sql_execute(books.connection, "DELETE FROM interview_scorecards WHERE candidate_id=?", {id}));
   TAVORO_TRY(sql_execute(books.connection, "DELETE FROM job_offers WHERE candidate_id=?", {id}));
   return write_audit_log(
-      books, "hr.candidate.deleted",
+      books, kAuditHrCandidateDeleted,
       core::Json{{"candidateId", std::string(candidate_id)}, {"automatic", automatic}});
 }
 
@@ -122,7 +129,7 @@ core::Result<RecruitmentSettings> save_recruitment_settings(BooksContext& books,
                                "ON CONFLICT(id) DO UPDATE SET "
                                "retention_months=excluded.retention_months",
                                {SqlValue(static_cast<std::int64_t>(settings.retention_months))}));
-        TAVORO_TRY(write_audit_log(inner, "hr.recruitment.settings_saved",
+        TAVORO_TRY(write_audit_log(inner, kAuditHrRecruitmentSettingsSaved,
                                    core::Json{{"retentionMonths", settings.retention_months}}));
         RecruitmentSettings stored;
         stored.retention_months = TAVORO_TRY(recruitment_retention_months(inner));

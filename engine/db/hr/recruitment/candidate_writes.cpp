@@ -23,6 +23,11 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrCandidateSaved{"hr.candidate.saved", FieldClass::General};
+const AuditAction kAuditHrCandidateCvAttached{"hr.candidate.cv_attached", FieldClass::General};
+const AuditAction kAuditHrCandidateMoved{"hr.candidate.moved", FieldClass::General};
+const AuditAction kAuditHrCandidateScored{"hr.candidate.scored", FieldClass::General};
+
 constexpr std::array<std::string_view, 6> kCvTypes{
     "application/pdf",
     "application/msword",
@@ -164,7 +169,7 @@ core::Result<Candidate> save_candidate(BooksContext& books, const CandidateInput
          SqlValue(recruitment_trimmed(input.notes)), SqlValue(today),
          SqlValue(current_actor(inner).id), SqlValue(now)}));
     if (!input.id) TAVORO_TRY(record_candidate_stage_move(inner, id, "applied", today));
-    TAVORO_TRY(write_audit_log(inner, "hr.candidate.saved",
+    TAVORO_TRY(write_audit_log(inner, kAuditHrCandidateSaved,
                                core::Json{{"candidateId", id}, {"openingId", input.opening_id}}));
     return load_candidate_view(inner, id);
   });
@@ -198,7 +203,7 @@ core::Result<Candidate> attach_candidate_cv(BooksContext& books, const Candidate
           TAVORO_TRY(sql_execute(inner.connection, "DELETE FROM attachments WHERE id=?",
                                  {SqlValue(*previous)}));
         }
-        TAVORO_TRY(write_audit_log(inner, "hr.candidate.cv_attached",
+        TAVORO_TRY(write_audit_log(inner, kAuditHrCandidateCvAttached,
                                    core::Json{{"candidateId", input.candidate_id}}));
         return load_candidate_view(inner, input.candidate_id);
       });
@@ -229,7 +234,7 @@ core::Result<Candidate> move_candidate(BooksContext& books, const CandidateMove&
         } else {
           TAVORO_TRY(set_stage(inner, move.id, move.stage, today));
         }
-        TAVORO_TRY(write_audit_log(inner, "hr.candidate.moved",
+        TAVORO_TRY(write_audit_log(inner, kAuditHrCandidateMoved,
                                    core::Json{{"candidateId", move.id}, {"stage", move.stage}}));
         return load_candidate_view(inner, move.id);
       });
@@ -292,7 +297,7 @@ core::Result<Candidate> save_scorecard(BooksContext& books, const ScorecardInput
       TAVORO_TRY(record_candidate_stage_move(inner, input.candidate_id, "interview", today));
     }
     TAVORO_TRY(
-        write_audit_log(inner, "hr.candidate.scored",
+        write_audit_log(inner, kAuditHrCandidateScored,
                         core::Json{{"candidateId", input.candidate_id}, {"scorecardId", id}}));
     return load_candidate_view(inner, input.candidate_id);
   });

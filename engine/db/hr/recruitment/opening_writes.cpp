@@ -21,6 +21,11 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrOpeningStatus{"hr.opening.status", kAuditOpen};
+const AuditAction kAuditHrOpeningSaved{"hr.opening.saved", kAuditOpen};
+const AuditAction kAuditHrOpeningSubmitted{"hr.opening.submitted", kAuditOpen};
+const AuditAction kAuditHrOpeningClosed{"hr.opening.closed", kAuditOpen};
+
 bool open_for_approval(std::string_view status) {
   return status == "draft" || status == "pending" || status == "rejected";
 }
@@ -80,7 +85,7 @@ core::Status on_job_opening_decision(BooksContext& books, std::string_view id,
   const std::string_view next = opening_status_of(status);
   TAVORO_TRY(sql_execute(books.connection, "UPDATE job_openings SET status=? WHERE id=?",
                          {SqlValue(std::string(next)), SqlValue(std::string(id))}));
-  return write_audit_log(books, "hr.opening.status",
+  return write_audit_log(books, kAuditHrOpeningStatus,
                          core::Json{{"openingId", std::string(id)}, {"status", next}});
 }
 
@@ -106,7 +111,7 @@ core::Result<JobOpening> write_job_opening(BooksContext& books, std::string_view
        sql_optional_text(input.dims.department), sql_optional_text(input.dims.project),
        SqlValue(current_actor(books).id), SqlValue(now)}));
   TAVORO_TRY(
-      write_audit_log(books, "hr.opening.saved", core::Json{{"openingId", std::string(id)}}));
+      write_audit_log(books, kAuditHrOpeningSaved, core::Json{{"openingId", std::string(id)}}));
   return load_opening_view(books, id);
 }
 
@@ -165,7 +170,7 @@ core::Result<JobOpening> submit_job_opening(BooksContext& books, std::string_vie
         const core::Amount amount = TAVORO_TRY(opening_approval_amount(opening));
         TAVORO_TRY(
             submit_for_approval(inner, "job_opening", id, amount, opening.input.dims.branch));
-        TAVORO_TRY(write_audit_log(inner, "hr.opening.submitted",
+        TAVORO_TRY(write_audit_log(inner, kAuditHrOpeningSubmitted,
                                    core::Json{{"openingId", std::string(id)}}));
         return load_opening_view(inner, id);
       });
@@ -186,15 +191,15 @@ core::Result<JobOpening> close_job_opening(BooksContext& books, std::string_view
         TAVORO_TRY(sql_execute(inner.connection,
                                "UPDATE job_openings SET status='closed',close_note=? WHERE id=?",
                                {SqlValue(recruitment_trimmed(note)), SqlValue(std::string(id))}));
-        TAVORO_TRY(write_audit_log(inner, "hr.opening.closed",
+        TAVORO_TRY(write_audit_log(inner, kAuditHrOpeningClosed,
                                    core::Json{{"openingId", std::string(id)}}));
         return load_opening_view(inner, id);
       });
 }
 
 void register_job_opening_approval_hook() {
-  register_approval_hook("job_opening",
-                         ApprovalHook{describe_job_opening, on_job_opening_decision});
+  register_approval_hook("job_opening", ApprovalHook{describe_job_opening, on_job_opening_decision,
+                                                     FieldClass::General});
 }
 
 }  // namespace tavoro::db

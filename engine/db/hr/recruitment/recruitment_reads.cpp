@@ -18,6 +18,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrCandidateCvViewed{"hr.candidate.cv_viewed", FieldClass::General};
+
 core::Result<std::uint32_t> recruitment_count(const RowMap& row, std::string_view column) {
   const std::int64_t value = TAVORO_TRY(row_int(row, column));
   if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) {
@@ -315,7 +317,7 @@ core::Result<HrFile> candidate_cv(BooksContext& books, std::string_view id) {
   TAVORO_TRY(core::check_identifier(*attachment));
   HrFile file = TAVORO_TRY(read_document_file(books, *attachment, *name));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) {
-    return write_audit_log(inner, "hr.candidate.cv_viewed",
+    return write_audit_log(inner, kAuditHrCandidateCvViewed,
                            core::Json{{"candidateId", std::string(id)}});
   }));
   return file;

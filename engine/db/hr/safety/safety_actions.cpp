@@ -18,6 +18,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrSafetyActionSaved{"hr.safety.action_saved", FieldClass::General};
+const AuditAction kAuditHrSafetyActionFinished{"hr.safety.action_finished", FieldClass::General};
+
 constexpr std::size_t kActionTitleMaxBytes = 200;
 constexpr std::size_t kActionNoteMaxBytes = 2000;
 constexpr std::string_view kActionNotFound = "Action not found";
@@ -143,7 +146,7 @@ core::Result<SafetyAction> save_safety_action(BooksContext& books, const SafetyA
              SqlValue(safety_trimmed(input.title)), sql_optional_text(input.owner_employee_id),
              SqlValue(input.due_on), SqlValue(safety_trimmed(input.note)),
              SqlValue(current_actor(inner).id), SqlValue(now)}));
-        TAVORO_TRY(write_audit_log(inner, "hr.safety.action_saved", core::Json{{"actionId", id}}));
+        TAVORO_TRY(write_audit_log(inner, kAuditHrSafetyActionSaved, core::Json{{"actionId", id}}));
         return get_safety_action(inner, id);
       });
 }
@@ -163,7 +166,7 @@ core::Result<SafetyAction> finish_safety_action(BooksContext& books, const Safet
             {SqlValue(std::string(done.cancelled ? "cancelled" : "done")), SqlValue(today),
              SqlValue(action_finished_note(action.input.note, done.note)), SqlValue(action.id)}));
         TAVORO_TRY(
-            write_audit_log(inner, "hr.safety.action_finished",
+            write_audit_log(inner, kAuditHrSafetyActionFinished,
                             core::Json{{"actionId", action.id}, {"cancelled", done.cancelled}}));
         return get_safety_action(inner, action.id);
       });

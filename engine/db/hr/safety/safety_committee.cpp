@@ -21,6 +21,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrSafetyMemberSaved{"hr.safety.member_saved", FieldClass::General};
+const AuditAction kAuditHrSafetyMeetingSaved{"hr.safety.meeting_saved", kAuditOpen};
+
 constexpr std::string_view kCommitteeTrigger = "safety_committee";
 constexpr std::int64_t kCommitteeMeetingEveryMonths = 3;
 constexpr std::size_t kMeetingAgendaMaxBytes = 4000;
@@ -224,7 +227,7 @@ core::Result<SafetyMember> save_safety_member(BooksContext& books, const SafetyM
              SqlValue(input.represents), SqlValue(input.from_on), sql_optional_text(input.until_on),
              SqlValue(now)}));
         TAVORO_TRY(
-            write_audit_log(inner, "hr.safety.member_saved",
+            write_audit_log(inner, kAuditHrSafetyMemberSaved,
                             core::Json{{"employeeId", input.employee_id}, {"memberId", id}}));
         const std::string today = TAVORO_TRY(books_today(inner));
         const std::vector<SafetyMember> members = TAVORO_TRY(committee_members(inner, today));
@@ -252,7 +255,7 @@ core::Result<SafetyMeeting> save_safety_meeting(BooksContext& books,
         {SqlValue(id), SqlValue(input.held_on), SqlValue(attendees),
          SqlValue(safety_trimmed(input.agenda)), SqlValue(safety_trimmed(input.minutes)),
          SqlValue(current_actor(inner).id), SqlValue(now)}));
-    TAVORO_TRY(write_audit_log(inner, "hr.safety.meeting_saved", core::Json{{"meetingId", id}}));
+    TAVORO_TRY(write_audit_log(inner, kAuditHrSafetyMeetingSaved, core::Json{{"meetingId", id}}));
     const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
         inner.connection, std::string(kCommitteeMeetingSelect) + "WHERE m.id=?", {SqlValue(id)}));
     if (!row) return std::unexpected(core::storage_error());

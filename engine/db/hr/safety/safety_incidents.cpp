@@ -21,6 +21,12 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrSafetyIncidentSaved{"hr.safety.incident_saved", FieldClass::Health};
+const AuditAction kAuditHrSafetyIncidentReported{"hr.safety.incident_reported", FieldClass::Health};
+const AuditAction kAuditHrSafetyIncidentInvestigated{"hr.safety.incident_investigated",
+                                                     FieldClass::Health};
+const AuditAction kAuditHrSafetyIncidentClosed{"hr.safety.incident_closed", FieldClass::Health};
+
 constexpr std::size_t kIncidentLocationMaxBytes = 200;
 constexpr std::size_t kIncidentTextMaxBytes = 4000;
 constexpr std::size_t kIncidentPersonMaxBytes = 120;
@@ -198,7 +204,7 @@ core::Result<SafetyIncident> write_incident_update(BooksContext& books, std::str
                          "treatment=?,days_lost=?,witnesses=?,authority_notified_on=?,"
                          "insurer_notified_on=? WHERE id=?",
                          values));
-  TAVORO_TRY(write_audit_log(books, "hr.safety.incident_saved", incident_detail(id)));
+  TAVORO_TRY(write_audit_log(books, kAuditHrSafetyIncidentSaved, incident_detail(id)));
   return get_safety_incident(books, id);
 }
 
@@ -281,7 +287,7 @@ core::Result<SafetyIncident> save_safety_incident(BooksContext& books,
                                    "with access to health details to add them."));
           }
           const std::string id = TAVORO_TRY(insert_incident(inner, input, std::nullopt));
-          TAVORO_TRY(write_audit_log(inner, "hr.safety.incident_reported", incident_detail(id)));
+          TAVORO_TRY(write_audit_log(inner, kAuditHrSafetyIncidentReported, incident_detail(id)));
           return get_safety_incident(inner, id);
         }
         const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
@@ -328,7 +334,7 @@ core::Result<SafetyIncident> investigate_safety_incident(BooksContext& books,
              SqlValue(static_cast<std::int64_t>(days_lost)),
              sql_optional_text(investigation.authority_notified_on),
              sql_optional_text(investigation.insurer_notified_on), SqlValue(incident.id)}));
-        TAVORO_TRY(write_audit_log(inner, "hr.safety.incident_investigated",
+        TAVORO_TRY(write_audit_log(inner, kAuditHrSafetyIncidentInvestigated,
                                    incident_detail(incident.id)));
         return get_safety_incident(inner, incident.id);
       });
@@ -355,7 +361,7 @@ core::Result<SafetyIncident> close_safety_incident(BooksContext& books, std::str
                                "UPDATE safety_incidents SET status='closed',closed_on=? WHERE id=?",
                                {SqlValue(today), SqlValue(current.id)}));
         TAVORO_TRY(
-            write_audit_log(inner, "hr.safety.incident_closed", incident_detail(current.id)));
+            write_audit_log(inner, kAuditHrSafetyIncidentClosed, incident_detail(current.id)));
         return get_safety_incident(inner, current.id);
       });
 }
@@ -419,7 +425,7 @@ core::Result<MyIncident> report_my_incident(BooksContext& books, std::string_vie
       books, [&](BooksContext& inner) -> core::Result<MyIncident> {
         TAVORO_TRY(check_incident_input(inner, input));
         const std::string id = TAVORO_TRY(insert_incident(inner, input, std::string(employee_id)));
-        TAVORO_TRY(write_audit_log(inner, "hr.safety.incident_reported",
+        TAVORO_TRY(write_audit_log(inner, kAuditHrSafetyIncidentReported,
                                    core::Json{{"fromMe", true}, {"incidentId", id}}));
         // Read back by its own id: however many later reports the employee has, the
         // answer is the report just stored.

@@ -21,6 +21,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrSafetyChecklistSaved{"hr.safety.checklist_saved", kAuditOpen};
+const AuditAction kAuditHrSafetyInspectionRecorded{"hr.safety.inspection_recorded",
+                                                   FieldClass::General};
+
 constexpr std::size_t kChecklistNameMaxBytes = 120;
 constexpr std::size_t kChecklistAreaMaxBytes = 120;
 constexpr std::size_t kChecklistItemMaxBytes = 200;
@@ -218,23 +222,25 @@ core::Result<InspectionTemplate> save_inspection_template(BooksContext& books,
                                                           const InspectionTemplateInput& input) {
   TAVORO_TRY(check_checklist_input(input));
   const std::string items = TAVORO_TRY(checked_checklist_items(input.items));
-  return write_transaction_returning<
-      InspectionTemplate>(books, [&](BooksContext& inner) -> core::Result<InspectionTemplate> {
-    if (input.id) TAVORO_TRY(checklist_by_id(inner, *input.id));
-    const std::string id = TAVORO_TRY(safety_id_or_new(inner, input.id));
-    const std::string now = TAVORO_TRY(clock_now_text(inner));
-    TAVORO_TRY(sql_execute(
-        inner.connection,
-        "INSERT INTO safety_inspection_templates(id,name,area,items_json,every,starts_on,"
-        "archived,created_at) VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
-        "name=excluded.name,area=excluded.area,items_json=excluded.items_json,"
-        "every=excluded.every,starts_on=excluded.starts_on,archived=excluded.archived",
-        {SqlValue(id), SqlValue(safety_trimmed(input.name)), SqlValue(safety_trimmed(input.area)),
-         SqlValue(items), SqlValue(input.every), SqlValue(input.starts_on),
-         SqlValue(std::int64_t{input.archived ? 1 : 0}), SqlValue(now)}));
-    TAVORO_TRY(write_audit_log(inner, "hr.safety.checklist_saved", core::Json{{"templateId", id}}));
-    return checklist_by_id(inner, id);
-  });
+  return write_transaction_returning<InspectionTemplate>(
+      books, [&](BooksContext& inner) -> core::Result<InspectionTemplate> {
+        if (input.id) TAVORO_TRY(checklist_by_id(inner, *input.id));
+        const std::string id = TAVORO_TRY(safety_id_or_new(inner, input.id));
+        const std::string now = TAVORO_TRY(clock_now_text(inner));
+        TAVORO_TRY(sql_execute(
+            inner.connection,
+            "INSERT INTO safety_inspection_templates(id,name,area,items_json,every,starts_on,"
+            "archived,created_at) VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
+            "name=excluded.name,area=excluded.area,items_json=excluded.items_json,"
+            "every=excluded.every,starts_on=excluded.starts_on,archived=excluded.archived",
+            {SqlValue(id), SqlValue(safety_trimmed(input.name)),
+             SqlValue(safety_trimmed(input.area)), SqlValue(items), SqlValue(input.every),
+             SqlValue(input.starts_on), SqlValue(std::int64_t{input.archived ? 1 : 0}),
+             SqlValue(now)}));
+        TAVORO_TRY(
+            write_audit_log(inner, kAuditHrSafetyChecklistSaved, core::Json{{"templateId", id}}));
+        return checklist_by_id(inner, id);
+      });
 }
 
 core::Result<Inspection> record_inspection(BooksContext& books, const InspectionInput& input) {
@@ -254,7 +260,7 @@ core::Result<Inspection> record_inspection(BooksContext& books, const Inspection
              SqlValue(safety_trimmed(input.inspector)), SqlValue(results),
              SqlValue(safety_trimmed(input.findings)), SqlValue(current_actor(inner).id),
              SqlValue(now)}));
-        TAVORO_TRY(write_audit_log(inner, "hr.safety.inspection_recorded",
+        TAVORO_TRY(write_audit_log(inner, kAuditHrSafetyInspectionRecorded,
                                    core::Json{{"inspectionId", id}, {"templateId", checklist.id}}));
         const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
             inner.connection, std::string(kInspectionSelect) + "WHERE i.id=?", {SqlValue(id)}));

@@ -10,6 +10,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditHrShiftRemoved{"hr.shift.removed", FieldClass::General};
+
+}  // namespace
+
 core::Status mark_changed_after_publish(BooksContext& books, const StoredShift& shift,
                                         std::string_view change) {
   const std::string week = TAVORO_TRY(week_start_of(shift.date));
@@ -24,7 +30,7 @@ core::Status mark_changed_after_publish(BooksContext& books, const StoredShift& 
   std::string text = "Your shift on " + shift.date + " ";
   text += change;
   text += ". Open Me to see your shifts.";
-  return post_hr_notice(books, employee.data, employee.id, "shift_changed", text);
+  return post_hr_notice(books, employee.data, employee.id, "shift_changed", text, kAuditOpen);
 }
 
 core::Status remove_shift(BooksContext& books, const StoredShift& shift, std::string_view note) {
@@ -38,7 +44,7 @@ core::Status remove_shift(BooksContext& books, const StoredShift& shift, std::st
                              {"employeeId", shift.employee_id},
                              {"date", shift.date},
                              {"note", std::string(note)}};
-  return write_audit_log(books, "hr.shift.removed", detail);
+  return write_audit_log(books, kAuditHrShiftRemoved, detail);
 }
 
 }  // namespace tavoro::db

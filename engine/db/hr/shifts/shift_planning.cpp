@@ -18,6 +18,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrShiftUpdated{"hr.shift.updated", FieldClass::General};
+const AuditAction kAuditHrShiftPlanned{"hr.shift.planned", FieldClass::General};
+
 constexpr std::size_t kMaxShiftNote = 500;
 constexpr std::size_t kMaxShiftLabel = 6;
 constexpr std::int64_t kPlanningWindowDays = 400;
@@ -127,7 +130,7 @@ core::Status save_shift(BooksContext& books, const ShiftColumns& planned,
                              {"date", saved.date},
                              {"start", format_time_of_day(saved.start_minute)},
                              {"end", format_time_of_day(saved.end_minute)}};
-  return write_audit_log(books, previous ? "hr.shift.updated" : "hr.shift.planned", detail);
+  return write_audit_log(books, previous ? kAuditHrShiftUpdated : kAuditHrShiftPlanned, detail);
 }
 
 // The conflicts that name the saved shift, among its person's shifts of the

@@ -15,6 +15,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrShiftTemplateSaved{"hr.shift_template.saved", kAuditOpen};
+const AuditAction kAuditHrShiftTemplateArchived{"hr.shift_template.archived", kAuditOpen};
+
 constexpr std::size_t kMaxTemplateName = 60;
 constexpr std::size_t kMaxLabel = 6;
 
@@ -142,7 +145,7 @@ core::Result<ShiftTemplate> save_shift_template(BooksContext& books,
          SqlValue(std::int64_t{input.overnight ? 1 : 0}),
          SqlValue(std::string(shift_colour_word(input.colour))), SqlValue(checked.label),
          sql_optional_text(input.branch_id), SqlValue(now), SqlValue(now)}));
-    return write_audit_log(inner, "hr.shift_template.saved", {{"id", id}, {"name", checked.name}});
+    return write_audit_log(inner, kAuditHrShiftTemplateSaved, {{"id", id}, {"name", checked.name}});
   });
 }
 
@@ -155,7 +158,7 @@ core::Result<ShiftTemplate> archive_shift_template(BooksContext& books, std::str
     TAVORO_TRY(sql_execute(inner.connection,
                            "UPDATE shift_templates SET archived=1,updated_at=? WHERE id=?",
                            {SqlValue(now), SqlValue(stored.id)}));
-    return write_audit_log(inner, "hr.shift_template.archived", {{"id", stored.id}});
+    return write_audit_log(inner, kAuditHrShiftTemplateArchived, {{"id", stored.id}});
   });
 }
 

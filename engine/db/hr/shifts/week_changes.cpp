@@ -17,6 +17,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrShiftWeekCopied{"hr.shift_week.copied", kAuditOpen};
+const AuditAction kAuditHrShiftWeekCleared{"hr.shift_week.cleared", kAuditOpen};
+const AuditAction kAuditHrShiftWeekPublished{"hr.shift_week.published", kAuditOpen};
+
 constexpr std::string_view kOtherBranchThatDay = "In another branch that day";
 
 core::Result<std::string> week_end(std::string_view week_start) {
@@ -142,7 +146,7 @@ core::Result<WeekChange> copy_shift_week(BooksContext& books, const CopyWeekInpu
                                {"branchId", core::optional_json(input.branch_id)},
                                {"created", change.created},
                                {"removed", change.removed}};
-    return write_audit_log(inner, "hr.shift_week.copied", detail);
+    return write_audit_log(inner, kAuditHrShiftWeekCopied, detail);
   }));
   return change;
 }
@@ -167,7 +171,7 @@ core::Result<WeekChange> clear_shift_week(BooksContext& books, const RotaQuery& 
     const core::Json detail = {{"weekStart", query.week_start},
                                {"branchId", core::optional_json(query.branch_id)},
                                {"removed", change.removed}};
-    return write_audit_log(inner, "hr.shift_week.cleared", detail);
+    return write_audit_log(inner, kAuditHrShiftWeekCleared, detail);
   }));
   return change;
 }
@@ -198,13 +202,14 @@ core::Result<PublishedWeek> publish_shift_week(BooksContext& books, const RotaQu
         "Your shifts for the week of " + query.week_start + " are ready. Open Me to see them.";
     for (const std::string& employee_id : people) {
       const StoredEmployee employee = TAVORO_TRY(load_employee(inner, employee_id));
-      TAVORO_TRY(post_hr_notice(inner, employee.data, employee.id, "shifts_published", text));
+      TAVORO_TRY(
+          post_hr_notice(inner, employee.data, employee.id, "shifts_published", text, kAuditOpen));
     }
     const core::Json detail = {{"weekStart", query.week_start},
                                {"branch", key == "*" ? core::Json(nullptr) : core::Json(key)},
                                {"shifts", published.shifts},
                                {"people", published.people}};
-    return write_audit_log(inner, "hr.shift_week.published", detail);
+    return write_audit_log(inner, kAuditHrShiftWeekPublished, detail);
   }));
   return published;
 }

@@ -66,8 +66,9 @@ core::Status on_shift_swap_decision(BooksContext& books, std::string_view id,
 }  // namespace
 
 void register_shift_swap_approval_hook() {
-  register_approval_hook(kSwapApprovalKind,
-                         ApprovalHook{describe_shift_swap, on_shift_swap_decision});
+  register_approval_hook(
+      kSwapApprovalKind,
+      ApprovalHook{describe_shift_swap, on_shift_swap_decision, FieldClass::General});
 }
 
 }  // namespace tavoro::db

@@ -19,6 +19,14 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrShiftSwapAccepted{"hr.shift_swap.accepted", FieldClass::General};
+const AuditAction kAuditHrShiftSwapDeclined{"hr.shift_swap.declined", FieldClass::General};
+const AuditAction kAuditHrShiftSwapRequested{"hr.shift_swap.requested", FieldClass::General};
+const AuditAction kAuditHrShiftSwapWithdrawn{"hr.shift_swap.withdrawn", FieldClass::General};
+const AuditAction kAuditHrShiftSwapApproved{"hr.shift_swap.approved", FieldClass::General};
+const AuditAction kAuditHrShiftSwapRejected{"hr.shift_swap.rejected", FieldClass::General};
+const AuditAction kAuditHrShiftSwapCancelled{"hr.shift_swap.cancelled", FieldClass::General};
+
 core::Status check_note(std::string_view note) {
   return core::check_text_length(note.size(), kMaxSwapNoteBytes);
 }
@@ -38,7 +46,7 @@ core::Result<HrEmployee> named_employee(BooksContext& books, std::string_view id
 
 core::Status notify(BooksContext& books, const HrEmployee& employee, std::string_view kind,
                     std::string_view text) {
-  return post_hr_notice(books, employee.input, employee.id, kind, text);
+  return post_hr_notice(books, employee.input, employee.id, kind, text, kAuditOpen);
 }
 
 // The open statuses, as every open-swap query lists them.
@@ -86,7 +94,7 @@ core::Status accept_shift_swap(BooksContext& books, const StoredShiftSwap& swap,
                     colleague.input.name + " agreed to your swap. A manager decides next."));
   core::Json detail = swap_id_detail(swap.id);
   detail["needsApproval"] = needs_approval;
-  return write_audit_log(books, "hr.shift_swap.accepted", detail);
+  return write_audit_log(books, kAuditHrShiftSwapAccepted, detail);
 }
 
 core::Status decline_shift_swap(BooksContext& books, const StoredShiftSwap& swap,
@@ -100,7 +108,7 @@ core::Status decline_shift_swap(BooksContext& books, const StoredShiftSwap& swap
   TAVORO_TRY(record_swap_decision(books, swap.id, SwapStatus::Declined, note, now));
   TAVORO_TRY(notify(books, requester, "shift_swap_declined",
                     colleague.input.name + " can't take your swap."));
-  return write_audit_log(books, "hr.shift_swap.declined", swap_id_detail(swap.id));
+  return write_audit_log(books, kAuditHrShiftSwapDeclined, swap_id_detail(swap.id));
 }
 
 // Closes an open swap without a decision: withdrawn by a party or cancelled by
@@ -213,7 +221,7 @@ core::Result<std::string> request_shift_swap(BooksContext& outer, std::string_vi
           detail["shiftId"] = shift.id;
           detail["colleagueId"] = colleague.id;
           detail["kind"] = swap_kind_json_word(input.kind);
-          return write_audit_log(inner, "hr.shift_swap.requested", detail);
+          return write_audit_log(inner, kAuditHrShiftSwapRequested, detail);
         }));
         return id;
       });
@@ -272,7 +280,7 @@ core::Status withdraw_shift_swap(BooksContext& outer, std::string_view employee_
         [&](BooksContext& inner) -> core::Status {
           TAVORO_TRY(
               close_open_swap(inner, swap.id, swap.status, SwapStatus::Withdrawn, trimmed(given)));
-          return write_audit_log(inner, "hr.shift_swap.withdrawn", swap_id_detail(swap.id));
+          return write_audit_log(inner, kAuditHrShiftSwapWithdrawn, swap_id_detail(swap.id));
         });
   });
 }
@@ -370,7 +378,7 @@ core::Status decide_shift_swap(BooksContext& books, std::string_view id, bool ap
   detail["colleagueShiftId"] =
       swap.colleague_shift_id ? core::Json(*swap.colleague_shift_id) : core::Json(nullptr);
   detail["note"] = note;
-  return write_audit_log(books, approve ? "hr.shift_swap.approved" : "hr.shift_swap.rejected",
+  return write_audit_log(books, approve ? kAuditHrShiftSwapApproved : kAuditHrShiftSwapRejected,
                          detail);
 }
 
@@ -389,7 +397,7 @@ core::Status cancel_open_shift_swaps(BooksContext& books, std::string_view shift
           TAVORO_TRY(close_open_swap(inner, swap.id, swap.status, SwapStatus::Cancelled, reason));
           core::Json detail = swap_id_detail(swap.id);
           detail["reason"] = reason;
-          return write_audit_log(inner, "hr.shift_swap.cancelled", detail);
+          return write_audit_log(inner, kAuditHrShiftSwapCancelled, detail);
         }));
   }
   return {};

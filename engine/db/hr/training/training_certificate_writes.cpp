@@ -18,6 +18,11 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrTrainingCertificateSaved{"hr.training.certificate.saved",
+                                                   FieldClass::General};
+const AuditAction kAuditHrTrainingCertificateArchived{"hr.training.certificate.archived",
+                                                      FieldClass::General};
+
 // The stored certificate of the input's id, none for a new one.
 core::Result<std::optional<TrainingCertificate>> check_certificate_input(
     BooksContext& books, const TrainingCertificateInput& input) {
@@ -96,7 +101,7 @@ core::Result<TrainingCertificate> save_training_certificate(BooksContext& books,
              sql_optional_text(input.expires_on), sql_optional_text(document), SqlValue(now),
              SqlValue(now)}));
         TAVORO_TRY(
-            write_audit_log(inner, "hr.training.certificate.saved",
+            write_audit_log(inner, kAuditHrTrainingCertificateSaved,
                             core::Json{{"certificateId", id}, {"employeeId", input.employee_id}}));
         return load_training_certificate(inner, id);
       });
@@ -117,7 +122,7 @@ core::Result<TrainingCertificate> archive_training_certificate(BooksContext& boo
                                "UPDATE training_certificates SET archived=1,updated_at=? WHERE "
                                "id=? AND archived=0",
                                {SqlValue(now), SqlValue(certificate.id)}));
-        TAVORO_TRY(write_audit_log(inner, "hr.training.certificate.archived",
+        TAVORO_TRY(write_audit_log(inner, kAuditHrTrainingCertificateArchived,
                                    core::Json{{"certificateId", certificate.id}}));
         return load_training_certificate(inner, certificate.id);
       });

@@ -15,6 +15,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrTrainingCourseSaved{"hr.training.course.saved", kAuditOpen};
+
 constexpr std::string_view kCourseColumns =
     "SELECT c.*,(SELECT count(*) FROM training_sessions s WHERE s.course_id=c.id AND "
     "s.status<>'cancelled') AS sessions FROM training_courses c ";
@@ -61,7 +63,7 @@ core::Result<TrainingCourse> write_training_course(BooksContext& books, std::str
       {SqlValue(std::string(id)), SqlValue(training_trimmed(input.title)),
        SqlValue(training_trimmed(input.provider)), SqlValue(training_trimmed(input.detail)),
        validity, SqlValue(std::int64_t{input.archived ? 1 : 0}), SqlValue(now), SqlValue(now)}));
-  TAVORO_TRY(write_audit_log(books, "hr.training.course.saved",
+  TAVORO_TRY(write_audit_log(books, kAuditHrTrainingCourseSaved,
                              core::Json{{"courseId", std::string(id)}}));
   return load_training_course(books, id);
 }

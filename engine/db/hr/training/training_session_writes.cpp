@@ -21,6 +21,12 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrTrainingSessionSaved{"hr.training.session.saved", kAuditOpen};
+const AuditAction kAuditHrTrainingSessionCompleted{"hr.training.session.completed",
+                                                   FieldClass::General};
+const AuditAction kAuditHrTrainingAttendance{"hr.training.attendance", FieldClass::General};
+const AuditAction kAuditHrTrainingSessionCancelled{"hr.training.session.cancelled", kAuditOpen};
+
 constexpr std::size_t kPlaceBytes = 200;
 constexpr std::size_t kTrainerBytes = 120;
 constexpr std::size_t kMostPeopleMarked = 1000;
@@ -65,7 +71,7 @@ core::Result<TrainingSession> write_training_session(BooksContext& books, std::s
        SqlValue(input.ends_on), SqlValue(training_trimmed(input.place)),
        SqlValue(training_trimmed(input.trainer)), SqlValue(input.cost),
        SqlValue(training_trimmed(input.note)), SqlValue(now), SqlValue(now)}));
-  TAVORO_TRY(write_audit_log(books, "hr.training.session.saved", session_audit(id)));
+  TAVORO_TRY(write_audit_log(books, kAuditHrTrainingSessionSaved, session_audit(id)));
   return load_training_session(books, id);
 }
 
@@ -156,7 +162,7 @@ core::Result<TrainingSession> write_session_completion(BooksContext& books,
          SqlValue(now)}));
     ++issued;
   }
-  TAVORO_TRY(write_audit_log(books, "hr.training.session.completed",
+  TAVORO_TRY(write_audit_log(books, kAuditHrTrainingSessionCompleted,
                              core::Json{{"sessionId", session.id}, {"certificates", issued}}));
   return load_training_session(books, session.id);
 }
@@ -196,7 +202,7 @@ core::Result<TrainingSession> set_training_attendance(BooksContext& books,
                SqlValue(employee_id), SqlValue(word), SqlValue(now)}));
         }
         TAVORO_TRY(write_audit_log(
-            inner, "hr.training.attendance",
+            inner, kAuditHrTrainingAttendance,
             core::Json{{"sessionId", session.id},
                        {"status", word},
                        {"count", static_cast<std::int64_t>(input.employee_ids.size())}}));
@@ -233,7 +239,7 @@ core::Result<TrainingSession> cancel_training_session(BooksContext& books, std::
                         "UPDATE training_sessions SET status='cancelled',note=CASE WHEN "
                         "?='' THEN note ELSE ? END,updated_at=? WHERE id=?",
                         {SqlValue(kept), SqlValue(kept), SqlValue(now), SqlValue(stored.id)}));
-        TAVORO_TRY(write_audit_log(inner, "hr.training.session.cancelled", session_audit(id)));
+        TAVORO_TRY(write_audit_log(inner, kAuditHrTrainingSessionCancelled, session_audit(id)));
         return load_training_session(inner, stored.id);
       });
 }

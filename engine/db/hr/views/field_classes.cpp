@@ -40,10 +40,6 @@ constexpr ClassKeys kClassKeys[] = {
 
 }  // namespace
 
-std::string_view field_class_word(FieldClass field_class) {
-  return core::enum_word(kFieldClassWords, field_class);
-}
-
 core::Result<FieldClass> parse_field_class(std::string_view text) {
   if (const auto found = core::parse_enum_word<FieldClass>(kFieldClassWords, text)) return *found;
   std::string words;
@@ -63,25 +59,6 @@ FieldClass employee_field_class(std::string_view key) {
     if (std::ranges::find(entry.keys, key) != entry.keys.end()) return entry.field_class;
   }
   return FieldClass::General;
-}
-
-std::optional<std::string_view> field_class_view_permission(FieldClass field_class) {
-  switch (field_class) {
-    case FieldClass::Directory:
-      return std::nullopt;
-    case FieldClass::Personal:
-    case FieldClass::General:
-      return kHrViewGrant;
-    case FieldClass::SensitivePersonal:
-    case FieldClass::Identity:
-    case FieldClass::Health:
-    case FieldClass::Cases:
-      return kHrSensitiveGrant;
-    case FieldClass::Pay:
-    case FieldClass::Bank:
-      return kPayrollViewGrant;
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string_view> field_class_change_permission(FieldClass field_class) {

@@ -14,6 +14,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrPayDetailsChanged{"hr.pay_details.changed", FieldClass::Bank};
+const AuditAction kAuditHrPayDetailsConfirmed{"hr.pay_details.confirmed", FieldClass::Bank};
+
 constexpr std::size_t kMaxConfirmNoteBytes = 1000;
 
 // On the desktop no member session is set and the device owner acts.
@@ -53,7 +56,7 @@ core::Status record_pay_detail_change(BooksContext& books, std::string_view empl
     core::Json detail = core::Json::object();
     detail["employeeId"] = employee_id;
     detail["source"] = pay_detail_source_word(source);
-    return write_audit_log(ctx, "hr.pay_details.changed", detail);
+    return write_audit_log(ctx, kAuditHrPayDetailsChanged, detail);
   });
 }
 
@@ -105,7 +108,7 @@ core::Status confirm_pay_detail_change(BooksContext& books, std::string_view emp
     core::Json detail = core::Json::object();
     detail["employeeId"] = employee.id;
     detail["note"] = note;
-    return write_audit_log(ctx, "hr.pay_details.confirmed", detail);
+    return write_audit_log(ctx, kAuditHrPayDetailsConfirmed, detail);
   });
 }
 

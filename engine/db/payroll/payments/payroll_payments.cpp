@@ -26,6 +26,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPayrollPayment{"payroll.payment", FieldClass::Pay};
+const AuditAction kAuditPayrollPaymentReversed{"payroll.payment.reversed", FieldClass::Pay};
+
 constexpr std::size_t kMaxNoteBytes = 2048;
 
 constexpr std::array<std::string_view, 6> kPayableRoles{
@@ -337,7 +340,7 @@ core::Result<PayrollPayment> record_payroll_payment(BooksContext& books,
     detail["runId"] = run.id;
     detail["exceedsOutstanding"] = outstanding < input.amount;
     detail["note"] = input.note ? core::Json(*input.note) : core::Json(nullptr);
-    TAVORO_TRY(write_audit_log(ctx, "payroll.payment", detail));
+    TAVORO_TRY(write_audit_log(ctx, kAuditPayrollPayment, detail));
     out = PayrollPayment{
         .id = id, .input = input, .entry_id = entry.meta.id, .reversal_entry_id = std::nullopt};
     return {};
@@ -377,7 +380,7 @@ core::Result<PayrollRun> undo_payroll_payment(BooksContext& books, std::string_v
     for (const std::string& id : runs) TAVORO_TRY(refresh_paid_status_chain(ctx, id));
     TAVORO_TRY(unmatch_reversed_entry(ctx, journal_match_release(), entry));
     TAVORO_TRY(write_audit_log(
-        ctx, "payroll.payment.reversed",
+        ctx, kAuditPayrollPaymentReversed,
         core::Json{{"paymentId", std::string(payment_id)}, {"entryId", reversal.meta.id}}));
     out = TAVORO_TRY(load_payroll_run(ctx, run));
     return {};

@@ -26,6 +26,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPayrollSettled{"payroll.settled", FieldClass::Pay};
+
 constexpr std::size_t kMaxSettleNoteBytes = 2048;
 constexpr std::array<std::string_view, 5> kStatutoryRoles{
     "payePayable", "nssfPayable", "shifPayable", "housingLevyPayable", "nitaPayable"};
@@ -343,7 +345,7 @@ core::Result<PayrollSettlement> settle_payroll(BooksContext& books,
     detail["note"] = optional_text_json(note);
     detail["statementLineId"] = optional_text_json(input.statement_line_id);
     detail["payments"] = std::move(payments);
-    TAVORO_TRY(write_audit_log(ctx, "payroll.settled", detail));
+    TAVORO_TRY(write_audit_log(ctx, kAuditPayrollSettled, detail));
     out = std::move(settlement);
     return {};
   }));

@@ -28,6 +28,13 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditPayrollAdvance{"payroll.advance", FieldClass::Pay};
+const AuditAction kAuditPayrollAdvanceReversed{"payroll.advance.reversed", FieldClass::Pay};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<SalaryAdvanceInput>) {
   using R = SalaryAdvanceInput;
   using core::member;
@@ -233,7 +240,7 @@ core::Result<SalaryAdvance> record_salary_advance(BooksContext& books,
         "INSERT INTO payroll_advances(id,employee_id,amount,entry_id,data_json) VALUES(?,?,?,?,?)",
         {id, input.employee_id, std::int64_t{input.amount}, entry.meta.id, data}));
     TAVORO_TRY(write_audit_log(
-        ctx, "payroll.advance",
+        ctx, kAuditPayrollAdvance,
         core::Json{
             {"advanceId", id}, {"employeeId", input.employee_id}, {"amount", input.amount}}));
     out = SalaryAdvance{
@@ -279,7 +286,7 @@ core::Status undo_salary_advance(BooksContext& books, std::string_view advance_i
     detail["entryId"] = reversal.meta.id;
     detail["alreadyRecovered"] = recovered >= 1 ? recovered : 0;
     detail["reason"] = optional_text_json(reason);
-    return write_audit_log(ctx, "payroll.advance.reversed", detail);
+    return write_audit_log(ctx, kAuditPayrollAdvanceReversed, detail);
   });
 }
 

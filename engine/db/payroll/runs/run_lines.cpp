@@ -24,6 +24,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPayrollLineUpdated{"payroll.line.updated", FieldClass::Pay};
+const AuditAction kAuditPayrollLineAdded{"payroll.line.added", FieldClass::Pay};
+const AuditAction kAuditPayrollLineRemoved{"payroll.line.removed", FieldClass::Pay};
+
 core::Status store_line(BooksContext& books, const PayrollLine& line) {
   const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(line)));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE payroll_lines SET data_json=? WHERE id=?",
@@ -266,7 +270,7 @@ core::Result<PayrollRun> update_payroll_lines(BooksContext& books, std::string_v
       core::Json overrides = line_input_to_json(line.input)["overrides"];
       audited.push_back(core::Json{{"lineId", line.id}, {"overrides", std::move(overrides)}});
     }
-    TAVORO_TRY(write_audit_log(ctx, "payroll.line.updated",
+    TAVORO_TRY(write_audit_log(ctx, kAuditPayrollLineUpdated,
                                core::Json{{"runId", run.id}, {"lines", std::move(audited)}}));
     return finish_line_change(ctx, run);
   });
@@ -300,7 +304,7 @@ core::Result<PayrollRun> add_payroll_employees(BooksContext& books, std::string_
     }
     const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(ctx, run.id));
     for (const Employee* employee : kept) {
-      TAVORO_TRY(write_audit_log(ctx, "payroll.line.added",
+      TAVORO_TRY(write_audit_log(ctx, kAuditPayrollLineAdded,
                                  core::Json{{"runId", run.id}, {"employeeId", employee->id}}));
       TAVORO_TRY(add_payroll_employee(ctx, context, *employee));
     }
@@ -315,7 +319,7 @@ core::Result<PayrollRun> remove_payroll_line(BooksContext& books, std::string_vi
     const std::string now = TAVORO_TRY(clock_now_text(ctx));
     TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_lines SET removed_at=? WHERE id=?",
                            {now, std::string(line_id)}));
-    TAVORO_TRY(write_audit_log(ctx, "payroll.line.removed",
+    TAVORO_TRY(write_audit_log(ctx, kAuditPayrollLineRemoved,
                                core::Json{{"runId", run.id}, {"lineId", std::string(line_id)}}));
     return finish_line_change(ctx, run);
   });

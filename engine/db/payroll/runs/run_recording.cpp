@@ -32,6 +32,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPayrollApproved{"payroll.approved", FieldClass::Pay};
+
 constexpr std::size_t kMaxApproveNoteBytes = 2048;
 constexpr std::size_t kMaxApproverBytes = 128;
 
@@ -307,7 +309,7 @@ core::Result<PayrollRun> approve_payroll_run(BooksContext& books, const FinalWri
     detail["entryId"] = entry.meta.id;
     detail["approvedBy"] = optional_text_json(write.approver);
     detail["overrides"] = write.overrides;
-    TAVORO_TRY(write_audit_log(ctx, "payroll.approved", detail));
+    TAVORO_TRY(write_audit_log(ctx, kAuditPayrollApproved, detail));
     // A copy whose reversed source was paid is paid from the start: the stored
     // status follows what is served.
     TAVORO_TRY(store_payroll_run_paid_status(ctx, write.run_id, write.run_lines));

@@ -18,6 +18,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditPayrollReversed{"payroll.reversed", FieldClass::Pay};
+
+}  // namespace
+
 core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_view run_id,
                                              std::string_view correction_date) {
   std::optional<PayrollRun> copy;
@@ -70,7 +76,7 @@ core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_vi
       TAVORO_TRY(set_record_dims(ctx, "payroll_lines", line.id, line.employee.data.dims));
     }
     TAVORO_TRY(write_audit_log(
-        ctx, "payroll.reversed",
+        ctx, kAuditPayrollReversed,
         core::Json{{"runId", run.id}, {"copyId", copy_id}, {"reversalEntryId", posted.meta.id}}));
     // The exits the run settled are open again, and carried by the copy.
     TAVORO_TRY(reopen_run_exits_after_reversal(ctx, run.id, copy_id));

@@ -23,6 +23,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPayrollSubmitted{"payroll.submitted", FieldClass::Pay};
+const AuditAction kAuditPayrollDiscarded{"payroll.discarded", FieldClass::Pay};
+const AuditAction kAuditPayrollHrRefreshed{"payroll.hr_refreshed", FieldClass::Pay};
+
 constexpr std::size_t kMaxPreparerBytes = 128;
 constexpr std::size_t kMaxShortfallNoteBytes = 2048;
 constexpr std::size_t kMaxDiscardReasonBytes = 2048;
@@ -181,8 +185,8 @@ void install_payroll_run_recorder(PayrollRunRecorder recorder) {
 }
 
 void register_payroll_run_approval_hook() {
-  register_approval_hook("payroll_run",
-                         ApprovalHook{describe_payroll_run, on_payroll_run_decision});
+  register_approval_hook(
+      "payroll_run", ApprovalHook{describe_payroll_run, on_payroll_run_decision, FieldClass::Pay});
 }
 
 core::Result<PayrollRun> submit_payroll_run(BooksContext& books, std::string_view run_id,
@@ -219,7 +223,7 @@ core::Result<PayrollRun> submit_payroll_run(BooksContext& books, std::string_vie
     if (policy) {
       TAVORO_TRY(submit_for_approval(ctx, "payroll_run", run.id, run.totals.gross, std::nullopt));
     }
-    TAVORO_TRY(write_audit_log(ctx, "payroll.submitted",
+    TAVORO_TRY(write_audit_log(ctx, kAuditPayrollSubmitted,
                                core::Json{{"runId", run.id}, {"preparedBy", name}}));
     submitted = TAVORO_TRY(load_payroll_run(ctx, run.id));
     return {};
@@ -248,7 +252,7 @@ core::Status discard_payroll_run(BooksContext& books, std::string_view run_id,
     detail["employees"] = run.lines.size();
     detail["gross"] = run.totals.gross;
     detail["reason"] = reason ? core::Json(*reason) : core::Json(nullptr);
-    return write_audit_log(ctx, "payroll.discarded", detail);
+    return write_audit_log(ctx, kAuditPayrollDiscarded, detail);
   });
 }
 
@@ -272,7 +276,7 @@ core::Result<PayrollRun> refresh_payroll_hr(BooksContext& books, std::string_vie
     }
     TAVORO_TRY(clear_payroll_prepared(ctx, run));
     TAVORO_TRY(update_payroll_totals(ctx, run.id));
-    TAVORO_TRY(write_audit_log(ctx, "payroll.hr_refreshed", core::Json{{"runId", run.id}}));
+    TAVORO_TRY(write_audit_log(ctx, kAuditPayrollHrRefreshed, core::Json{{"runId", run.id}}));
     refreshed = TAVORO_TRY(load_payroll_run(ctx, run.id));
     return {};
   }));

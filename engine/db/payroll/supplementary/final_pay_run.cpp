@@ -26,6 +26,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrExitPayrollPrepared{"hr.exit.payroll_prepared", FieldClass::Pay};
+
 // Items the final line makes again from the dues: the exit's own, and the
 // claims and requests the dues already count.
 bool automatic_item(const PayrollItem& item) {
@@ -251,7 +253,7 @@ core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
     audit["exitId"] = exit.id;
     audit["runId"] = run.id;
     audit["note"] = prepared.note;
-    return write_audit_log(ctx, "hr.exit.payroll_prepared", audit);
+    return write_audit_log(ctx, kAuditHrExitPayrollPrepared, audit);
   }));
   core::Json view = TAVORO_TRY(links->view(books, exit.id));
   return SettleExitResult{.exit = std::move(view),

@@ -15,6 +15,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPosCashierSwitched{"pos.cashier_switched", kAuditOpen};
+const AuditAction kAuditPosTillLocked{"pos.till_locked", kAuditOpen};
+
 constexpr std::string_view kDeviceOwnerName = "Owner";
 
 struct PosSwitchInput {
@@ -75,7 +78,7 @@ core::Result<core::Json> pos_switch_cashier_body(BooksContext& books, std::strin
                            {hand, till, person.id, since}));
     const TillCashierScope named(
         c, ActingHand{.name = person.name, .staff_id = person.id, .role = person.role});
-    return write_audit_log(c, "pos.cashier_switched", core::Json{{"till", till}});
+    return write_audit_log(c, kAuditPosCashierSwitched, core::Json{{"till", till}});
   }));
   return serialize_till_cashier(person.id, person.name, person.role, since);
 }
@@ -89,7 +92,7 @@ core::Result<core::Json> pos_lock_till_body(BooksContext& books, std::string_vie
     const std::int64_t removed =
         TAVORO_TRY(sql_execute(c.connection, "DELETE FROM pos_till_cashier WHERE hand=?", {hand}));
     if (removed == 0) return {};
-    return write_audit_log(c, "pos.till_locked", core::Json{{"till", till}});
+    return write_audit_log(c, kAuditPosTillLocked, core::Json{{"till", till}});
   }));
   return core::Json(nullptr);
 }

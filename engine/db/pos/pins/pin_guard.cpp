@@ -14,6 +14,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/pos/pins/pin_hash.hpp"
 #include "db/pos/pos.hpp"
+#include "db/pos/pos_session.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -75,7 +76,7 @@ core::Status save_guards(BooksContext& books, const std::vector<GuardScope>& sco
   const bool inside_open_write = books.write_depth > 0;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& c) -> core::Status {
     for (const GuardScope& one : scopes) TAVORO_TRY(save_pin_guard(c, one.scope, one.value));
-    if (lock_detail) TAVORO_TRY(write_audit_log(c, "pos.pin_locked", *lock_detail));
+    if (lock_detail) TAVORO_TRY(write_audit_log(c, kAuditPosPinLocked, *lock_detail));
     return {};
   }));
   if (inside_open_write) {

@@ -19,6 +19,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPosPinSaved{"pos.pin_saved", kAuditOpen};
+
 constexpr std::size_t kMaxStaffNameBytes = 80;
 constexpr std::size_t kFewestPinDigits = 4;
 constexpr std::size_t kMostPinDigits = 6;
@@ -148,7 +150,7 @@ core::Result<core::Json> save_staff_pin_body(BooksContext& books, std::string_vi
       TAVORO_TRY(
           sql_execute(c.connection, "DELETE FROM pos_till_cashier WHERE staff_id=?", {input.id}));
     }
-    TAVORO_TRY(write_audit_log(c, "pos.pin_saved",
+    TAVORO_TRY(write_audit_log(c, kAuditPosPinSaved,
                                core::Json{{"staffId", input.id},
                                           {"name", name},
                                           {"tillRole", till_role_word(input.role)},

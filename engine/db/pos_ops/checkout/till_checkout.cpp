@@ -33,6 +33,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPosSale{"pos.sale", kAuditOpen};
+
 constexpr std::size_t kMostTenders = 10;
 constexpr std::size_t kMpesaCodeChars = 10;
 constexpr std::size_t kMostCardReferenceBytes = 64;
@@ -367,7 +369,7 @@ core::Status record_till_sale(BooksContext& books, const PosCheckoutInput& input
     TAVORO_TRY(sql_execute(books.connection, "DELETE FROM pos_held WHERE id=?", {*input.held_id}));
   }
   if (given(input.etims)) TAVORO_TRY(queue_fiscal_sale(books, invoice, *input.etims));
-  TAVORO_TRY(write_audit_log(books, "pos.sale",
+  TAVORO_TRY(write_audit_log(books, kAuditPosSale,
                              core::Json{{"saleId", input.id},
                                         {"sessionId", sale.session.id},
                                         {"invoice", invoice.id},
@@ -375,7 +377,7 @@ core::Status record_till_sale(BooksContext& books, const PosCheckoutInput& input
                                         {"change", change},
                                         {"discount", sale.discount}}));
   if (sale.manager && sale.needs_manager) {
-    TAVORO_TRY(write_audit_log(books, "pos.override",
+    TAVORO_TRY(write_audit_log(books, kAuditPosOverride,
                                core::Json{{"kind", "discount"},
                                           {"saleId", input.id},
                                           {"discount", sale.discount},

@@ -20,9 +20,12 @@
 #include "db/pos/pos.hpp"
 #include "db/pos_ops/close/close_commands.hpp"
 #include "db/pos_ops/pos_ops.hpp"
+#include "db/pos_ops/till_rules.hpp"
 
 namespace tavoro::db {
 namespace {
+
+const AuditAction kAuditPosSessionClose{"pos.session_close", kAuditOpen};
 
 constexpr std::size_t kMaxNoteBytes = 4096;
 constexpr std::size_t kMaxCountBytes = 4096;
@@ -133,7 +136,7 @@ core::Result<core::Json> pos_close_session_body(BooksContext& books, std::string
 
     const TillCashierScope named(c, hand);
     if (approver) {
-      TAVORO_TRY(write_audit_log(c, "pos.override",
+      TAVORO_TRY(write_audit_log(c, kAuditPosOverride,
                                  core::Json{{"kind", "close"},
                                             {"sessionId", session.id},
                                             {"variance", variance},
@@ -152,7 +155,7 @@ core::Result<core::Json> pos_close_session_body(BooksContext& books, std::string
          sql_optional_text(entry_id), sql_optional_text(count_text), sql_optional_text(note),
          session.id}));
     const core::Json entry_json = entry_id ? core::Json(*entry_id) : core::Json(nullptr);
-    TAVORO_TRY(write_audit_log(c, "pos.session_close",
+    TAVORO_TRY(write_audit_log(c, kAuditPosSessionClose,
                                core::Json{{"sessionId", session.id},
                                           {"expected", expected.expected_cash},
                                           {"counted", input.counted_cash},

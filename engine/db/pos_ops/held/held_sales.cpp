@@ -21,6 +21,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPosHeldRemoved{"pos.held_removed", kAuditOpen};
+
 constexpr std::size_t kMostLabelBytes = 80;
 constexpr std::size_t kMostCartBytes = 65'536;
 
@@ -150,7 +152,7 @@ core::Result<core::Json> pos_drop_held_body(BooksContext& books, std::string_vie
       named.emplace(c, hand);
     }
     TAVORO_TRY(sql_execute(c.connection, "DELETE FROM pos_held WHERE id=?", {id}));
-    return write_audit_log(c, "pos.held_removed", core::Json{{"heldId", id}});
+    return write_audit_log(c, kAuditPosHeldRemoved, core::Json{{"heldId", id}});
   }));
   return core::Json(nullptr);
 }

@@ -33,6 +33,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPosReturn{"pos.return", kAuditOpen};
+const AuditAction kAuditPosReturnResent{"pos.return_resent", kAuditOpen};
+const AuditAction kAuditPosRefundReversed{"pos.refund_reversed", kAuditOpen};
+
 constexpr std::size_t kMostReasonBytes = 4'096;
 constexpr std::size_t kMostRefundReferenceBytes = 256;
 constexpr std::string_view kTillReturnNotFound = "Till return not found";
@@ -283,14 +287,14 @@ core::Status record_till_return(BooksContext& books, const PosReturnInput& input
        sql_optional_text(written.credit_note_id), sql_optional_text(written.etims_ref),
        input.refund_account_id, total, written.refund_entry_id, reason, lines_json, hand.name,
        now}));
-  TAVORO_TRY(write_audit_log(books, "pos.return",
+  TAVORO_TRY(write_audit_log(books, kAuditPosReturn,
                              core::Json{{"returnId", input.id},
                                         {"saleId", sale.id},
                                         {"invoice", sale.invoice.number},
                                         {"amount", total},
                                         {"reason", reason}}));
   if (manager) {
-    TAVORO_TRY(write_audit_log(books, "pos.override",
+    TAVORO_TRY(write_audit_log(books, kAuditPosOverride,
                                core::Json{{"kind", "refund"},
                                           {"returnId", input.id},
                                           {"amount", total},
@@ -368,7 +372,7 @@ core::Status settle_failed_return(BooksContext& books, const PosSettleReturnInpu
     TAVORO_TRY(update_etims_doc(books, *document_id, core::Json{{"state", "pending_etims"}}));
     detail["etimsRef"] = etims_ref;
     if (manager) detail["managerId"] = manager->id;
-    return write_audit_log(books, "pos.return_resent", detail);
+    return write_audit_log(books, kAuditPosReturnResent, detail);
   }
   const JournalEntry reversal = TAVORO_TRY(reverse_entry(books, refund_entry_id, input.date));
   const std::string now = TAVORO_TRY(clock_now_text(books));
@@ -378,7 +382,7 @@ core::Status settle_failed_return(BooksContext& books, const PosSettleReturnInpu
                          {input.return_id, reversal.meta.id, hand.name, now}));
   detail["entryId"] = reversal.meta.id;
   if (manager) detail["managerId"] = manager->id;
-  return write_audit_log(books, "pos.refund_reversed", detail);
+  return write_audit_log(books, kAuditPosRefundReversed, detail);
 }
 
 core::Result<core::Json> pos_settle_return_body(BooksContext& books, std::string_view,

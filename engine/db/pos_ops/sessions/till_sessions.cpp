@@ -22,6 +22,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPosSessionOpen{"pos.session_open", kAuditOpen};
+
 constexpr std::int64_t kDefaultSessionLimit = 50;
 constexpr std::int64_t kMostSessions = 500;
 
@@ -168,7 +170,7 @@ core::Result<core::Json> pos_open_session_body(BooksContext& books, std::string_
         {id, till, input.money_account_id, sql_optional_text(branch), now, input.date, hand.name,
          input.opening_float}));
     TAVORO_TRY(write_audit_log(
-        c, "pos.session_open",
+        c, kAuditPosSessionOpen,
         core::Json{{"sessionId", id}, {"till", till}, {"float", input.opening_float}}));
     opened = TAVORO_TRY(get_till_session(c, id));
     return {};

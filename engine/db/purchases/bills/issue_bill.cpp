@@ -29,6 +29,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditBillIssue{"bill.issue", kAuditOpen};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<IssueBillOptions>) {
   return core::fields(
       core::member<&IssueBillOptions::override_note, core::as_text>("overrideNote"));
@@ -368,7 +374,7 @@ core::Result<Bill> issue_bill(BooksContext& books, const Bill& bill,
   detail["id"] = bill.id;
   detail["number"] = bill.number;
   detail["overrideNote"] = override_note ? core::Json(*override_note) : core::Json(nullptr);
-  TAVORO_TRY(write_audit_log(books, "bill.issue", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditBillIssue, detail));
   return get_bill(books, bill.id);
 }
 

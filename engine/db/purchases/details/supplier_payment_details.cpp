@@ -13,6 +13,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditSupplierPaymentDetails{"supplier.payment_details", kAuditOpen};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<SupplierPaymentDetails>) {
   using D = SupplierPaymentDetails;
   using core::as_text;
@@ -128,7 +134,7 @@ core::Status save_supplier_payment_details(BooksContext& books,
                   "INSERT INTO supplier_payment_details(contact_id,details_json) VALUES(?,?) "
                   "ON CONFLICT(contact_id) DO UPDATE SET details_json=excluded.details_json",
                   {details.contact_id, json}));
-  TAVORO_TRY(write_audit_log(books, "supplier.payment_details",
+  TAVORO_TRY(write_audit_log(books, kAuditSupplierPaymentDetails,
                              core::Json{{"contactId", details.contact_id}}));
   return {};
 }

@@ -17,6 +17,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditEntryRecategorise{"entry.recategorise", kAuditOpen};
+
 core::Status refuse_recategorisation(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
@@ -152,7 +154,7 @@ core::Result<core::SealedEntry> recategorize_into_bill(BooksContext& books,
                              {"replacementId", replacement.id},
                              {"paymentEntryId", change.money_entry_id},
                              {"accountId", change.new_account_id}};
-  TAVORO_TRY(write_audit_log(books, "entry.recategorise", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditEntryRecategorise, detail));
   const bool moved_bill_entry = change.money_entry_id == change.old_bill_entry_id;
   return get_entry(books, moved_bill_entry ? new_entry_id : change.money_entry_id);
 }

@@ -20,6 +20,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditBillPayment{"bill.payment", kAuditOpen};
+
 core::Status refuse_allocation(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
@@ -196,7 +198,7 @@ core::Status insert_supplier_payment(BooksContext& books, const NewSupplierPayme
   detail["paymentId"] = payment.id;
   detail["amount"] = payment.amount;
   detail["creditFrom"] = optional_text_json(payment.source_payment_id);
-  return write_audit_log(books, "bill.payment", detail);
+  return write_audit_log(books, kAuditBillPayment, detail);
 }
 
 core::Status insert_withholding_certificates(BooksContext& books, std::string_view contact_id,

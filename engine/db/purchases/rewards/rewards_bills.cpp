@@ -23,6 +23,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditRewardsBillsImported{"rewards.bills_imported", kAuditOpen};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<RewardPayout>) {
   using R = RewardPayout;
   return core::fields(core::member<&R::external_reference, core::as_text>("externalReference"),
@@ -250,7 +256,7 @@ core::Result<std::vector<RewardsImportedBill>> import_rewards_bills(
   }
   core::Json references = core::Json::array();
   for (const RewardsImportedBill& bill : imported) references.push_back(bill.external_reference);
-  TAVORO_TRY(write_audit_log(books, "rewards.bills_imported", {{"references", references}}));
+  TAVORO_TRY(write_audit_log(books, kAuditRewardsBillsImported, {{"references", references}}));
   return imported;
 }
 

@@ -19,6 +19,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPaymentRunCancelled{"payment_run.cancelled", kAuditOpen};
+
 // Each supplier payment behind the run's lines once, in id order: one payment
 // settles every bill of its supplier.
 std::vector<std::string> cancelled_run_payment_ids(const PaymentRun& run) {
@@ -46,7 +48,7 @@ core::Status store_payment_run_cancellation(BooksContext& books, const PaymentRu
                          "UPDATE payment_runs SET status='cancelled',note=? WHERE id=?",
                          {note, run.id}));
   detail["note"] = note;
-  TAVORO_TRY(write_audit_log(books, "payment_run.cancelled", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditPaymentRunCancelled, detail));
   return {};
 }
 

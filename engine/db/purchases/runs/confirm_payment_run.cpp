@@ -20,6 +20,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPaymentRunPaid{"payment_run.paid", kAuditOpen};
+
 // Failed bills by id (byte order), each with its note.
 using FailedRunBills = std::map<std::string, std::string>;
 
@@ -125,7 +127,7 @@ core::Status store_payment_run_confirmation(BooksContext& books, const PaymentRu
                          "UPDATE payment_runs SET status='paid',confirmation_json=? WHERE id=?",
                          {confirmation, run.id}));
   detail["failed"] = confirm.failed.size();
-  TAVORO_TRY(write_audit_log(books, "payment_run.paid", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditPaymentRunPaid, detail));
   return {};
 }
 

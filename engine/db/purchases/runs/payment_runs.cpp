@@ -22,6 +22,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPaymentRunCreated{"payment_run.created", kAuditOpen};
+
 core::Status insert_run_row(BooksContext& books, std::string_view run_id,
                             const PaymentRunInput& input) {
   const std::string input_json = TAVORO_TRY(compact_json_text(payment_run_input_json(input)));
@@ -188,7 +190,7 @@ core::Result<PaymentRun> create_payment_run(BooksContext& books, const PaymentRu
     TAVORO_TRY(insert_payment_run_lines(inner, id, input.lines));
     core::Json detail = core::Json::object();
     detail["runId"] = id;
-    return write_audit_log(inner, "payment_run.created", detail);
+    return write_audit_log(inner, kAuditPaymentRunCreated, detail);
   };
   TAVORO_TRY(write_transaction(books, body));
   return get_payment_run(books, id);

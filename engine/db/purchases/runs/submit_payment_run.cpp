@@ -21,6 +21,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditPaymentRunSubmitted{"payment_run.submitted", kAuditOpen};
+const AuditAction kAuditPaymentRunFile{"payment_run.file", kAuditOpen};
+
 core::Json run_id_detail(std::string_view run_id) {
   core::Json detail = core::Json::object();
   detail["runId"] = run_id;
@@ -116,7 +119,7 @@ core::Status store_payment_run_submission(BooksContext& books, const PaymentRun&
                          {snapshot, run.id}));
   TAVORO_TRY(
       request_payment_run_approval(books, run.id, preview.withholding.gross, run.input.branch_id));
-  TAVORO_TRY(write_audit_log(books, "payment_run.submitted", run_id_detail(run.id)));
+  TAVORO_TRY(write_audit_log(books, kAuditPaymentRunSubmitted, run_id_detail(run.id)));
   return {};
 }
 
@@ -151,7 +154,7 @@ core::Status store_payment_run_file(BooksContext& books, std::string_view run_id
   core::Json detail = run_id_detail(run_id);
   detail["layout"] = file.layout.id;
   detail["total"] = file.total;
-  TAVORO_TRY(write_audit_log(books, "payment_run.file", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditPaymentRunFile, detail));
   return {};
 }
 

@@ -14,6 +14,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditWithholdingElections{"withholding.elections", kAuditOpen};
+
 core::Status refuse_elections(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
@@ -155,7 +157,7 @@ core::Status store_bill_withholding(BooksContext& books, const BillWithholding& 
   core::Json detail = core::Json::object();
   detail["billId"] = withholding.bill_id;
   detail["elections"] = elections;
-  return write_audit_log(books, "withholding.elections", detail);
+  return write_audit_log(books, kAuditWithholdingElections, detail);
 }
 
 core::Result<WithholdingPreview> compute_bill_withholding(

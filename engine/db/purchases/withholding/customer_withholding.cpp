@@ -26,6 +26,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditWithholdingCustomer{"withholding.customer", kAuditOpen};
+
 constexpr std::string_view kCheckInvoiceSettlement =
     "Check the invoice date, taxable value and outstanding balance";
 
@@ -183,7 +185,7 @@ core::Status write_settlement(BooksContext& books, const CustomerWithholdingInpu
                          "invoice_id,entry_id) VALUES(?,?,?,?)",
                          {input.request_key, checked.input_json, input.invoice_id, entry_id}));
   return write_audit_log(
-      books, "withholding.customer",
+      books, kAuditWithholdingCustomer,
       core::Json{{"invoiceId", input.invoice_id},
                  {"amount", checked.withheld},
                  {"note", input.note ? core::Json(*input.note) : core::Json(nullptr)}});

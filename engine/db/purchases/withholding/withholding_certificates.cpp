@@ -24,6 +24,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditWithholdingFiled{"withholding.filed", kAuditOpen};
+
 constexpr std::array<std::string_view, 3> kCertificateStatusWords{"reversed", "to_file", "filed"};
 
 // The columns in the order the reader takes them, so a certificate is read in
@@ -252,7 +254,7 @@ core::Status file_withholding_certificate(BooksContext& books, std::string_view 
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE withholding_certificates SET certificate_number=? WHERE id=?",
                          {std::string(number), std::string(id)}));
-  return write_audit_log(books, "withholding.filed",
+  return write_audit_log(books, kAuditWithholdingFiled,
                          core::Json{{"id", std::string(id)}, {"number", std::string(number)}});
 }
 

@@ -13,6 +13,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditWithholdingSettings{"withholding.settings", kAuditOpen};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<WithholdingSettings>) {
   using R = WithholdingSettings;
   return core::fields(core::member<&R::vat_agent, core::as_bool>("vatAgent"),
@@ -192,7 +198,7 @@ core::Status save_withholding_settings(BooksContext& books, const WithholdingSet
   const core::Json value = serialize_withholding_settings(settings);
   const std::string text = TAVORO_TRY(compact_json_text(value));
   TAVORO_TRY(set_meta_value(books, kWithholdingSettingsKey, text));
-  return write_audit_log(books, "withholding.settings", core::Json{{"settings", value}});
+  return write_audit_log(books, kAuditWithholdingSettings, core::Json{{"settings", value}});
 }
 
 }  // namespace tavoro::db

@@ -16,6 +16,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditRequestSaved{"request.saved", kAuditOpen};
+const AuditAction kAuditRequestCancelled{"request.cancelled", kAuditOpen};
+
 constexpr std::string_view kSettingsKey = "requests.settings";
 constexpr std::size_t kMaxLines = 50;
 constexpr std::size_t kMaxDescriptionBytes = 256;
@@ -133,7 +136,7 @@ core::Status save_request_write(BooksContext& books, RequestInput& input, bool i
   }
   core::Json detail = core::Json::object();
   detail["id"] = id;
-  return write_audit_log(books, "request.saved", detail);
+  return write_audit_log(books, kAuditRequestSaved, detail);
 }
 
 core::Result<RequestSettings> read_settings(const core::Json& value) {
@@ -225,7 +228,7 @@ core::Result<core::Json> cancel_request(BooksContext& books, std::string_view id
         core::Json detail = core::Json::object();
         detail["id"] = id;
         detail["note"] = note;
-        return write_audit_log(inner, "request.cancelled", detail);
+        return write_audit_log(inner, kAuditRequestCancelled, detail);
       }));
   return request_view(books, id);
 }

@@ -23,6 +23,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditRequestFulfilled{"request.fulfilled", kAuditOpen};
+const AuditAction kAuditRequestUndone{"request.undone", kAuditOpen};
+const AuditAction kAuditRequestReturned{"request.returned", kAuditOpen};
+
 constexpr std::string_view kClaimsCode = "EMP-CLAIMS";
 
 std::optional<RequestFulfilment> live_of(const core::Json& view) {
@@ -312,7 +316,7 @@ core::Result<RequestFulfilment> fulfil_request(BooksContext& books,
         core::Json detail = core::Json::object();
         detail["id"] = input.request_id;
         detail["fulfilment"] = request_fulfilment_json(fulfilment);
-        return write_audit_log(inner, "request.fulfilled", detail);
+        return write_audit_log(inner, kAuditRequestFulfilled, detail);
       }));
   return fulfilment;
 }
@@ -369,7 +373,7 @@ core::Result<core::Json> undo_request_fulfilment(BooksContext& books,
         core::Json detail = core::Json::object();
         detail["id"] = input.request_id;
         detail["note"] = request_text(input.note);
-        return write_audit_log(inner, "request.undone", detail);
+        return write_audit_log(inner, kAuditRequestUndone, detail);
       }));
   return request_view(books, input.request_id);
 }
@@ -415,7 +419,7 @@ core::Result<core::Json> return_request_stock(BooksContext& books,
         core::Json detail = core::Json::object();
         detail["id"] = input.request_id;
         detail["note"] = request_text(input.note);
-        return write_audit_log(inner, "request.returned", detail);
+        return write_audit_log(inner, kAuditRequestReturned, detail);
       }));
   return request_view(books, input.request_id);
 }

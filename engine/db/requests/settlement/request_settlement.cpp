@@ -17,6 +17,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditRequestRecovery{"request.recovery", kAuditOpen};
+const AuditAction kAuditRequestReimbursement{"request.reimbursement", kAuditOpen};
+
 struct Seen {
   RequestKind kind = RequestKind::Purchase;
   std::optional<RequestFulfilment> live;
@@ -174,7 +177,7 @@ core::Status set_request_recovery(BooksContext& books, const RequestRecoveryInpu
         detail["amount"] = amount;
         detail["note"] = input.note;
         detail["enabled"] = input.enabled;
-        return write_audit_log(inner, "request.recovery", detail);
+        return write_audit_log(inner, kAuditRequestRecovery, detail);
       });
 }
 
@@ -207,7 +210,7 @@ core::Status set_request_reimbursement(BooksContext& books,
         detail["requestId"] = input.request_id;
         detail["enabled"] = input.enabled;
         detail["note"] = input.note;
-        return write_audit_log(inner, "request.reimbursement", detail);
+        return write_audit_log(inner, kAuditRequestReimbursement, detail);
       });
 }
 

@@ -18,6 +18,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStockReturnUntracked{"stock.return_untracked", kAuditOpen};
+const AuditAction kAuditEtimsCreditQtyClamped{"etims.credit_qty_clamped", kAuditOpen};
+
 constexpr double kMostRestockQuantity = 1'000'000'000;
 
 double round3(double quantity) {
@@ -78,7 +81,7 @@ core::Status return_untracked(BooksContext& books, const Restock& restock, const
   detail["quantity"] = take;
   detail["unitCost"] = sale.unit_cost;
   detail["note"] = std::string(restock.memo);
-  return write_audit_log(books, "stock.return_untracked", detail);
+  return write_audit_log(books, kAuditStockReturnUntracked, detail);
 }
 
 }  // namespace
@@ -131,7 +134,7 @@ core::Status restock_credited_lines(BooksContext& books, const Invoice& invoice,
       detail["requested"] = requested;
       detail["applied"] = round3(requested - open);
       detail["note"] = std::string(memo);
-      TAVORO_TRY(write_audit_log(books, "etims.credit_qty_clamped", detail));
+      TAVORO_TRY(write_audit_log(books, kAuditEtimsCreditQtyClamped, detail));
     }
   }
   return {};

@@ -30,6 +30,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditInvoiceCreditNote{"invoice.credit_note", kAuditOpen};
+
 constexpr std::size_t kMostCreditReasonBytes = 4'096;
 constexpr double kMostStockQuantity = 1'000'000'000;
 constexpr std::string_view kCreditedLineNotOnInvoice = "A credited line is not on this invoice";
@@ -491,7 +493,7 @@ core::Result<CreditNote> insert_credit_note(BooksContext& books, const PreparedC
                              {"invoice", invoice.number},
                              {"total", note.total},
                              {"reason", note.reason}};
-  TAVORO_TRY(write_audit_log(books, "invoice.credit_note", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditInvoiceCreditNote, detail));
   return stored_credit_note(books, id);
 }
 

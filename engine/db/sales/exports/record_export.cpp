@@ -97,6 +97,7 @@ constexpr std::size_t kMaxExportFilterBytes = 500;
 constexpr std::size_t kMaxExportSubjectIdBytes = 256;
 constexpr std::int64_t kMaxExportDailyCap = 1'000;
 constexpr std::string_view kExportAction = "export.file";
+const AuditAction kAuditExportFile{kExportAction, kAuditOpen};
 
 core::EngineError export_refusal(std::string_view message) {
   return core::invalid_input(message);
@@ -282,7 +283,7 @@ core::Result<ExportAllowance> record_export(BooksContext& books, const ExportReq
     const std::string zone = TAVORO_TRY(book_time_zone(inner));
     const std::int64_t used = TAVORO_TRY(exports_today(inner, today, zone));
     if (used >= allowance.limit) return std::unexpected(core::export_limit(allowance.limit));
-    TAVORO_TRY(write_audit_log(inner, kExportAction, export_detail(request)));
+    TAVORO_TRY(write_audit_log(inner, kAuditExportFile, export_detail(request)));
     allowance.used = used + 1;
     return {};
   }));

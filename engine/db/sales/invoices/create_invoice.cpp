@@ -23,6 +23,13 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditInvoiceDraft{"invoice.draft", kAuditOpen};
+const AuditAction kAuditInvoiceIssue{"invoice.issue", kAuditOpen};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<PaidNow>) {
   return core::list_fields(
       core::member<&PaidNow::money_account_id, core::as_identifier>("moneyAccountId"),
@@ -285,7 +292,7 @@ core::Result<Invoice> insert_invoice(BooksContext& books, const PreparedInvoice&
   }
   if (!draft) TAVORO_TRY(post_invoice_stock(books, id, number, invoice.issue_date, invoice.lines));
   const core::Json detail = {{"number", number}};
-  TAVORO_TRY(write_audit_log(books, draft ? "invoice.draft" : "invoice.issue", detail));
+  TAVORO_TRY(write_audit_log(books, draft ? kAuditInvoiceDraft : kAuditInvoiceIssue, detail));
   return get_invoice(books, id);
 }
 

@@ -24,6 +24,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditInvoiceVoid{"invoice.void", kAuditOpen};
+
 inline constexpr std::size_t kMostVoidReasonBytes = 4'096;
 
 core::Status refuse_invoice_void(std::string_view message) {
@@ -142,7 +144,7 @@ core::Status write_invoice_void(BooksContext& books, const Invoice& invoice,
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE invoices SET status='void',void_reason=? WHERE id=?",
                          {reason, invoice.id}));
-  TAVORO_TRY(write_audit_log(books, "invoice.void",
+  TAVORO_TRY(write_audit_log(books, kAuditInvoiceVoid,
                              core::Json{{"number", invoice.number}, {"reason", reason}}));
   return {};
 }

@@ -17,6 +17,13 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditCustomerCreditApplied{"customer.credit_applied", kAuditOpen};
+const AuditAction kAuditCustomerCreditRefunded{"customer.credit_refunded", kAuditOpen};
+
+}  // namespace
+
 struct ApplyCreditInput {
   std::string invoice_id;
   std::string date;
@@ -195,7 +202,7 @@ core::Result<Invoice> apply_customer_credit(BooksContext& books, const Invoice& 
   TAVORO_TRY(sql_execute(books.connection, "UPDATE invoices SET amount_paid=?,status=? WHERE id=?",
                          {paid, std::string(status), invoice.id}));
   const core::Json detail = {{"invoice", invoice.number}, {"amount", amount}};
-  TAVORO_TRY(write_audit_log(books, "customer.credit_applied", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditCustomerCreditApplied, detail));
   return get_invoice(books, invoice.id);
 }
 
@@ -234,7 +241,7 @@ core::Result<JournalEntry> apply_customer_credit_amount(BooksContext& books,
     posted = TAVORO_TRY(post_entry_with_approval(inner, std::move(draft)));
     const core::Json detail = {
         {"contactId", contact.id}, {"amount", input.amount}, {"entryId", posted->meta.id}};
-    TAVORO_TRY(write_audit_log(inner, "customer.credit_refunded", detail));
+    TAVORO_TRY(write_audit_log(inner, kAuditCustomerCreditRefunded, detail));
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));

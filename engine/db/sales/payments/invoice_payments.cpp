@@ -23,6 +23,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditInvoiceOverpaid{"invoice.overpaid", kAuditOpen};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<InvoicePaymentInput>) {
   using R = InvoicePaymentInput;
   return core::list_fields(
@@ -278,7 +284,7 @@ core::Result<RecordedPayment> apply_invoice_payment(BooksContext& books, const I
   if (amounts.applied < amounts.received) {
     const core::Json detail = {{"number", invoice.number},
                                {"credit", amounts.received - amounts.applied}};
-    TAVORO_TRY(write_audit_log(books, "invoice.overpaid", detail));
+    TAVORO_TRY(write_audit_log(books, kAuditInvoiceOverpaid, detail));
   }
 
   const core::Amount paid = TAVORO_TRY(core::add_amounts(invoice.amount_paid, amounts.applied));

@@ -22,6 +22,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStockOversell{"stock.oversell", kAuditOpen};
+const AuditAction kAuditStockBackdated{"stock.backdated", kAuditOpen};
+
 constexpr std::size_t kNoteBytes = 4'096;
 constexpr std::size_t kSupplierBytes = 200;
 
@@ -417,14 +420,14 @@ core::Result<std::string> post_stock_adjustment(BooksContext& books, const Stock
     core::Json detail = core::Json::object();
     detail["movementId"] = id;
     detail["note"] = memo ? core::Json(*memo) : core::Json(nullptr);
-    TAVORO_TRY(write_audit_log(books, "stock.oversell", detail));
+    TAVORO_TRY(write_audit_log(books, kAuditStockOversell, detail));
   }
   if (adjustment.backdated_from) {
     core::Json detail = core::Json::object();
     detail["movementId"] = id;
     detail["date"] = input.date;
     detail["latest"] = *adjustment.backdated_from;
-    TAVORO_TRY(write_audit_log(books, "stock.backdated", detail));
+    TAVORO_TRY(write_audit_log(books, kAuditStockBackdated, detail));
   }
   return id;
 }

@@ -16,6 +16,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStockBatchOverride{"stock.batch_override", kAuditOpen};
+const AuditAction kAuditStockBatchUnassigned{"stock.batch_unassigned", kAuditOpen};
+
 // A signed share of the movement for one batch.
 struct BatchPick {
   std::string batch_id;
@@ -143,7 +146,7 @@ core::Result<std::vector<BatchPick>> picks_by_batch(BooksContext& books, const S
     detail["batchNo"] = batch_no;
     detail["moveId"] = std::string(move_id);
     detail["note"] = std::string(note);
-    TAVORO_TRY(write_audit_log(books, "stock.batch_override", detail));
+    TAVORO_TRY(write_audit_log(books, kAuditStockBatchOverride, detail));
   }
   return std::vector<BatchPick>{BatchPick{choice.batch_id, -move.quantity, choice.note}};
 }
@@ -215,7 +218,7 @@ core::Status apply_move_batches(BooksContext& books, const StockItem& item,
     detail["moveId"] = std::string(move_id);
     detail["kind"] = std::string(stock_move_kind_word(move.kind));
     detail["quantity"] = unassigned;
-    TAVORO_TRY(write_audit_log(books, "stock.batch_unassigned", detail));
+    TAVORO_TRY(write_audit_log(books, kAuditStockBatchUnassigned, detail));
   }
   return {};
 }

@@ -17,6 +17,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStockBatchWrittenOff{"stock.batch_written_off", kAuditOpen};
+
 constexpr std::size_t kWriteOffReasonBytes = 1'000;
 
 }  // namespace
@@ -71,7 +73,7 @@ core::Result<StockMove> write_off_batch(BooksContext& books, const BatchWriteOff
     detail["quantity"] = quantity;
     detail["movementId"] = recorded->id;
     detail["entryId"] = core::optional_json(recorded->entry_id);
-    TAVORO_TRY(write_audit_log(inner, "stock.batch_written_off", detail));
+    TAVORO_TRY(write_audit_log(inner, kAuditStockBatchWrittenOff, detail));
     written = recorded;
     return {};
   }));

@@ -24,6 +24,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStockInvoiceOverride{"stock.invoice_override", kAuditOpen};
+
 constexpr std::string_view kThreeDecimals = "Stock quantities use at most three decimals";
 
 core::Status write_override(BooksContext& books, std::string_view invoice_id,
@@ -33,7 +35,7 @@ core::Status write_override(BooksContext& books, std::string_view invoice_id,
   detail["itemId"] = item_id;
   detail["note"] = core::optional_json(line.override_note);
   detail["unitCost"] = line.unit_cost ? core::Json(*line.unit_cost) : core::Json(nullptr);
-  return write_audit_log(books, "stock.invoice_override", detail);
+  return write_audit_log(books, kAuditStockInvoiceOverride, detail);
 }
 
 // The recorder draws from a named batch only for an item that keeps batches;

@@ -23,6 +23,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditStockImport{"stock.import", kAuditOpen};
+
+}  // namespace
+
 constexpr auto as_import_tax_class = core::as_word<core::TaxClass, core::kTaxClassWords>;
 
 constexpr auto record_fields(core::RecordTag<StockImportRow>) {
@@ -231,7 +237,7 @@ core::Status write_import(BooksContext& books, const StockImportInput& input,
   detail["created"] = result.created;
   detail["skipped"] = checked.skipped.size();
   detail["entryId"] = result.entry_id ? core::Json(*result.entry_id) : core::Json(nullptr);
-  TAVORO_TRY(write_audit_log(books, "stock.import", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditStockImport, detail));
   return {};
 }
 

@@ -28,6 +28,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStockItem{"stock.item", kAuditOpen};
+
 constexpr std::size_t kPluBytes = 16;
 
 constexpr auto as_item_tax_class = core::as_word<core::TaxClass, core::kTaxClassWords>;
@@ -397,7 +399,7 @@ core::Status write_item(BooksContext& books, const ResolvedItem& item) {
   detail["trackQuantity"] = item.track_quantity;
   detail["archived"] = item.archived;
   detail["trackBatches"] = item.track_batches;
-  return write_audit_log(books, "stock.item", detail);
+  return write_audit_log(books, kAuditStockItem, detail);
 }
 
 }  // namespace

@@ -23,6 +23,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStockArchivedCorrection{"stock.archived_correction", kAuditOpen};
+const AuditAction kAuditStockNegativeLocation{"stock.negative_location", kAuditOpen};
+
 // What the movement does to the item, before anything is written.
 struct MoveFigures {
   double on_hand = 0;               // Q1
@@ -154,7 +157,7 @@ core::Result<std::string> record_stock_move(BooksContext& books, const StockItem
     detail["itemId"] = item.id;
     detail["kind"] = std::string(stock_move_kind_word(move.kind));
     detail["invoiceId"] = core::optional_json(move.invoice_id);
-    TAVORO_TRY(write_audit_log(books, "stock.archived_correction", detail));
+    TAVORO_TRY(write_audit_log(books, kAuditStockArchivedCorrection, detail));
   }
   const MoveFigures figures = TAVORO_TRY(move_figures(item, move));
   MoveAccounts accounts;
@@ -213,7 +216,7 @@ core::Result<std::string> record_stock_move(BooksContext& books, const StockItem
     detail["locationId"] = location;
     detail["movementId"] = id;
     detail["note"] = core::optional_json(move.note);
-    TAVORO_TRY(write_audit_log(books, "stock.negative_location", detail));
+    TAVORO_TRY(write_audit_log(books, kAuditStockNegativeLocation, detail));
   }
   TAVORO_TRY(apply_move_batches(books, item, move, id));
   return id;

@@ -21,6 +21,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStockReverseUntracked{"stock.reverse_untracked", kAuditOpen};
+
 constexpr std::string_view kEntryOfStock =
     "This entry belongs to stock. Correct it from the stock item";
 
@@ -168,7 +170,7 @@ core::Status reverse_untracked(BooksContext& books, Reversing& r, const StockIte
   core::Json detail = core::Json::object();
   detail["entryId"] = r.reversed.meta.id;
   detail["itemId"] = item.id;
-  return write_audit_log(books, "stock.reverse_untracked", detail);
+  return write_audit_log(books, kAuditStockReverseUntracked, detail);
 }
 
 class LedgerStockReversalSide final : public StockReversalSide {

@@ -20,6 +20,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStockTransferDraft{"stock.transfer_draft", kAuditOpen};
+
 constexpr std::size_t kMostTransferLines = 500;
 constexpr std::size_t kTransferNoteBytes = 4'096;
 
@@ -74,7 +76,7 @@ core::Result<StockTransfer> save_stock_transfer(BooksContext& books,
                          "INSERT INTO stock_transfers(id,data_json,created_at) VALUES(?,?,?) "
                          "ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json",
                          {id, text, now}));
-  TAVORO_TRY(write_audit_log(books, "stock.transfer_draft", core::Json{{"id", id}}));
+  TAVORO_TRY(write_audit_log(books, kAuditStockTransferDraft, core::Json{{"id", id}}));
   return get_stock_transfer(books, id);
 }
 

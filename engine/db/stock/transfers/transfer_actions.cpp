@@ -25,6 +25,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditStockTransfer{"stock.transfer", kAuditOpen};
+
 constexpr std::size_t kActionNoteBytes = 4'096;
 
 core::Status refuse_action(std::string_view message) {
@@ -236,7 +238,7 @@ core::Result<StockTransfer> post_stock_transfer_event(BooksContext& books,
   detail["eventId"] = action.event_id;
   detail["kind"] = std::string(kind_word);
   detail["note"] = action.note ? core::Json(*action.note) : core::Json(nullptr);
-  TAVORO_TRY(write_audit_log(books, "stock.transfer", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditStockTransfer, detail));
   return get_stock_transfer(books, action.transfer_id);
 }
 

@@ -33,6 +33,12 @@
 
 namespace tavoro::db {
 
+namespace {
+
+const AuditAction kAuditEtimsPurchaseAccept{"etims.purchase_accept", kAuditOpen};
+
+}  // namespace
+
 constexpr auto record_fields(core::RecordTag<EtimsAcceptLine>) {
   using R = EtimsAcceptLine;
   return core::fields(core::member<&R::index, core::as_int<std::uint32_t>>("index"),
@@ -431,7 +437,7 @@ core::Status audit_acceptance(BooksContext& books, const AcceptPlan& plan,
   detail["date"] = plan.date;
   detail["stockLines"] = parts.stock.size();
   detail["vat"] = plan.row.tax ? core::Json(*plan.row.tax) : core::Json(nullptr);
-  return write_audit_log(books, "etims.purchase_accept", detail);
+  return write_audit_log(books, kAuditEtimsPurchaseAccept, detail);
 }
 
 // The body of the write; false when the bill stopped it short of a decision.

@@ -25,6 +25,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditEtimsCreditLineSkipped{"etims.credit_line_skipped", kAuditOpen};
+
 using core::TaxClass;
 
 constexpr std::size_t kClassCount = core::kTaxClassWords.size();
@@ -168,7 +170,7 @@ core::Status restock_signed_lines(BooksContext& books, const EtimsDoc& doc, cons
     }
   }
   if (skipped > 0) {
-    TAVORO_TRY(write_audit_log(books, "etims.credit_line_skipped",
+    TAVORO_TRY(write_audit_log(books, kAuditEtimsCreditLineSkipped,
                                {{"docId", doc.id}, {"lines", skipped}}));
   }
   return restock_credited_lines(books, invoice, date,

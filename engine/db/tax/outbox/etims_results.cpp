@@ -21,6 +21,9 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditEtimsCreditUnposted{"etims.credit_unposted", kAuditOpen};
+const AuditAction kAuditEtimsCreditPosted{"etims.credit_posted", kAuditOpen};
+
 constexpr std::size_t kMostCuInvoiceNumberBytes = 256;
 constexpr std::size_t kMostEtimsTextBytes = 4'096;
 constexpr std::int64_t kMostAttempts = 1'000'000;
@@ -236,7 +239,7 @@ core::Result<EtimsDoc> complete_etims_doc(BooksContext& books, std::string_view 
     TAVORO_TRY(write_completion(inner, id, completion));
     if (!booked) {
       TAVORO_TRY(
-          write_audit_log(inner, "etims.credit_unposted",
+          write_audit_log(inner, kAuditEtimsCreditUnposted,
                           {{"docId", doc.id}, {"date", date}, {"reason", booked.error().message}}));
     }
     return {};
@@ -271,7 +274,7 @@ core::Result<EtimsDoc> post_signed_credit_note(BooksContext& books, std::string_
                            "UPDATE etims_outbox SET error_code=NULL,error=NULL,updated_at=? "
                            "WHERE id=?",
                            {now, std::string(id)}));
-    return write_audit_log(inner, "etims.credit_posted",
+    return write_audit_log(inner, kAuditEtimsCreditPosted,
                            {{"docId", doc.id},
                             {"date", booking_date},
                             {"signedDate", signed_date},

@@ -22,6 +22,10 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditEtimsStationLinked{"etims.station_linked", kAuditOpen};
+const AuditAction kAuditEtimsStationUnlinked{"etims.station_unlinked", kAuditOpen};
+const AuditAction kAuditEtimsStationConfigured{"etims.station_configured", kAuditOpen};
+
 constexpr std::size_t kMaxIdentityTextBytes = 256;
 constexpr std::uint32_t kMinOfflineSeconds = 60;
 constexpr std::uint32_t kMaxOfflineSeconds = 604'800;
@@ -104,7 +108,7 @@ core::Status store_link(BooksContext& books, const EtimsStationLink& link,
   const core::Json detail{
       {"link", link_json},
       {"previousDevice", previous_device ? core::Json(*previous_device) : core::Json(nullptr)}};
-  return write_audit_log(books, "etims.station_linked", detail);
+  return write_audit_log(books, kAuditEtimsStationLinked, detail);
 }
 
 core::Result<core::Json> link_etims_station(BooksContext& books) {
@@ -136,7 +140,7 @@ core::Result<core::Json> unlink_etims_station(BooksContext& books) {
   TAVORO_TRY(sql_execute(books.connection, "UPDATE etims_station SET link_json=NULL WHERE id=1"));
   const core::Json detail{{"linkId", status.link->id},
                           {"station", serialize_etims_station_identity(status.link->station)}};
-  TAVORO_TRY(write_audit_log(books, "etims.station_unlinked", detail));
+  TAVORO_TRY(write_audit_log(books, kAuditEtimsStationUnlinked, detail));
   return answer_status(books);
 }
 
@@ -149,7 +153,7 @@ core::Result<core::Json> configure_etims_station(BooksContext& books, std::uint3
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE etims_station SET offline_after_seconds=? WHERE id=1",
                          {std::int64_t{seconds}}));
-  TAVORO_TRY(write_audit_log(books, "etims.station_configured",
+  TAVORO_TRY(write_audit_log(books, kAuditEtimsStationConfigured,
                              core::Json{{"offlineAfterSeconds", seconds}}));
   return answer_status(books);
 }

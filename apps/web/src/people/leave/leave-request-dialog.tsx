@@ -34,7 +34,7 @@ function PreviewPanel({ preview, type }: { preview: LeavePreview; type: LeaveTyp
     <div className="flex flex-col gap-2 rounded-md border p-3 text-sm" data-slot="leave-preview">
       <p className="font-medium">
         {WORDS.takes(amountText(preview.daysMilli, unit))}
-        {type?.accrual !== "none" && ` · ${WORDS.balanceAfter(amountText(preview.balanceAfterMilli, unit))}`}
+        {type?.accrual !== "none" && preview.balanceAfterMilli !== null && ` · ${WORDS.balanceAfter(amountText(preview.balanceAfterMilli, unit))}`}
       </p>
       {preview.split.length > 1 && (
         <ul className="text-muted-foreground">

@@ -51,7 +51,8 @@ export type LeaveDecider = "manager" | "hr" | "approvers" | null;
 export interface LeavePreview {
   daysMilli: number;
   split: LeaveSplit[];
-  balanceAfterMilli: number;
+  /** Null on a stored health-class request read without the sensitive grant: the pool's balance is kept back. */
+  balanceAfterMilli: number | null;
   warnings: Warning[];
   /** The employee's own preview only. */
   decidedBy?: LeaveDecider;

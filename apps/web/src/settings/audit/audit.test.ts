@@ -61,8 +61,8 @@ describe("action sentences", () => {
     expect(actionLabel(action)).toBe(label);
   });
 
-  it("has a sentence for every one of the 262 codes", () => {
-    expect(Object.keys(ACTION_LABELS)).toHaveLength(262);
+  it("has a sentence for every one of the 264 codes", () => {
+    expect(Object.keys(ACTION_LABELS)).toHaveLength(264);
     for (const label of Object.values(ACTION_LABELS)) expect(label).toMatch(/^[A-Z][^.]*[a-zA-Z]$/);
   });
 });

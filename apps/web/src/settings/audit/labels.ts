@@ -134,6 +134,8 @@ export const ACTION_LABELS: Readonly<Record<string, string>> = {
   "hr.pay_details.change_requested": "Asked to change pay details",
   "hr.pay_details.confirmed": "Confirmed pay details",
   "hr.perf.checkin": "Recorded a performance check-in",
+  "hr.perf.cycle.closed": "Closed a review cycle",
+  "hr.perf.cycle.opened": "Opened a review cycle",
   "hr.perf.cycle.saved": "Saved a review cycle",
   "hr.perf.goals.saved": "Saved goals",
   "hr.perf.manager_review": "Wrote a manager's review",

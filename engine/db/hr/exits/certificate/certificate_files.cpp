@@ -11,6 +11,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrCertificateIssued{"hr.certificate.issued", FieldClass::General};
+
 core::Result<std::vector<std::string>> certificate_lines(BooksContext& books,
                                                          const CertificateData& data) {
   std::vector<std::string> lines{"Employer: " + data.employer_name,
@@ -70,7 +72,7 @@ core::Result<Exit> issue_certificate(BooksContext& books, std::string_view exit_
       TAVORO_TRY(sql_execute(inner.connection,
                              "UPDATE exits SET certificate_issued_on=? WHERE id=?",
                              {today, exit.id}));
-      TAVORO_TRY(write_audit_log(inner, "hr.certificate.issued",
+      TAVORO_TRY(write_audit_log(inner, kAuditHrCertificateIssued,
                                  core::Json{{"exitId", exit.id}, {"issuedOn", today}}));
     }
     issued = TAVORO_TRY(exit_as_hr_sees_it(inner, exit.id));

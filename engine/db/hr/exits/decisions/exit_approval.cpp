@@ -201,7 +201,8 @@ core::Result<std::optional<std::string>> record_standing_exit_event(BooksContext
 }
 
 void register_exit_approval_hook() {
-  register_approval_hook("exit", ApprovalHook{describe_exit, on_exit_decision});
+  register_approval_hook(
+      "exit", ApprovalHook{describe_exit, on_exit_decision, FieldClass::General | FieldClass::Pay});
 }
 
 }  // namespace tavoro::db

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -744,6 +745,81 @@ TEST_F(ExitDecisionsTest, ChangedDuesAreMarkedSeenUntilTheyChangeAgain) {
   EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
   EXPECT_EQ(refusal("acknowledgeExitDuesChange", {seen_call}),
             "INVALID_INPUT: The final dues have not changed since submission");
+}
+
+// What an exit's approval and the word that its changed dues were seen tell,
+// read back through auditLog and the approval's state: the leaver's dues only
+// to whoever reads pay, which exit only to whoever reads people's records;
+// every event stays listed.
+TEST_F(ExitDecisionsTest, AnExitsEventsAndApprovalKeepItsDuesFromWhoMayNotReadPay) {
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                              {"effectiveDate", "2025-02-01"},
+                              {"basicPay", 70'000'00},
+                              {"recurringItems", Json::array()},
+                              {"note", "Raise agreed in January"}}});
+  as_hr({"hr.view", "payroll.view", "approvals.approve"});
+  ok("acknowledgeExitDuesChange", {Json{{"id", "x-1"}}});
+  ctx->session_actor.reset();
+  const auto events = static_cast<std::size_t>(count("SELECT count(*) FROM audit_log"));
+  struct Reader {
+    const char* name;
+    std::vector<std::string> grants;
+    bool people;
+    bool pay;
+    bool approves;
+  };
+  const Reader readers[] = {
+      {"a viewer", {"reports.view"}, false, false, false},
+      {"HR without pay",
+       {"reports.view", "hr.view", "hr.sensitive", "approvals.approve"},
+       true,
+       false,
+       true},
+      {"pay without HR", {"reports.view", "payroll.view", "approvals.approve"}, false, true, false},
+      {"HR with pay",
+       {"reports.view", "hr.view", "payroll.view", "approvals.approve"},
+       true,
+       true,
+       true},
+  };
+  for (const Reader& reader : readers) {
+    as_hr(reader.grants);
+    const Json rows = ok("auditLog", {Json{{"limit", 500}}})["rows"];
+    EXPECT_EQ(rows.size(), events) << reader.name;
+    std::set<std::string> seen;
+    for (const Json& row : rows) {
+      const std::string action = row["action"];
+      const Json& detail = row["detail"];
+      if (action == "hr.exit.dues_change_seen") {
+        EXPECT_EQ(detail.contains("gross"), reader.pay) << reader.name;
+        EXPECT_EQ(detail.contains("netBeforeTax"), reader.pay) << reader.name;
+        EXPECT_EQ(detail.contains("exitId"), reader.people) << reader.name;
+      } else if (action.starts_with("approval.")) {
+        // Of the exit's approval only how it stands is told, not even that it is an exit's.
+        EXPECT_EQ(detail.contains("amount"), reader.people && reader.pay) << reader.name;
+        EXPECT_EQ(detail.contains("docKind"), reader.people && reader.pay) << reader.name;
+        EXPECT_EQ(detail.contains("docId"), reader.people && reader.pay) << reader.name;
+        EXPECT_TRUE(detail.contains("status")) << reader.name;
+      } else {
+        continue;
+      }
+      seen.insert(action);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"approval.decided", "approval.submitted",
+                                           "hr.exit.dues_change_seen"}))
+        << reader.name;
+    // The approval itself is read by those who may approve and read exits.
+    const auto state = run("approvalState", {Json("exit"), Json("x-1")});
+    ASSERT_EQ(state.has_value(), reader.approves) << reader.name;
+    if (!state) continue;
+    EXPECT_EQ((*state)["amount"].is_null(), !(reader.people && reader.pay)) << reader.name;
+    EXPECT_EQ((*state)["docId"], "x-1") << reader.name;
+    EXPECT_EQ((*state)["status"], "approved") << reader.name;
+  }
+  ctx->session_actor.reset();
+  EXPECT_GT(ok("approvalState", {Json("exit"), Json("x-1")})["amount"].get<core::Amount>(), 0);
 }
 
 // In any order of approval, settlement and the month's regular run, and at

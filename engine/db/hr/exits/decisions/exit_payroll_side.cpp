@@ -21,6 +21,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrExitSettled{"hr.exit.settled", FieldClass::Pay};
+
 PayrollExitStatus payroll_status(ExitStatus status) {
   switch (status) {
     case ExitStatus::Draft:
@@ -227,11 +229,12 @@ core::Status settle(BooksContext& books, std::string_view exit_id, std::string_v
   TAVORO_TRY(post_hr_notice(books, employee.data, employee.id, "exit_settlement",
                             "Your final payslip and year-to-date P9 are ready. Payroll "
                             "reference: " +
-                                std::string(run_id) + "."));
+                                std::string(run_id) + ".",
+                            FieldClass::Pay));
   core::Json detail = core::Json::object();
   detail["exitId"] = exit.id;
   detail["runId"] = run_id;
-  return write_audit_log(books, "hr.exit.settled", detail);
+  return write_audit_log(books, kAuditHrExitSettled, detail);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 namespace tavoro::db {
 namespace {
 
+const AuditAction kAuditHrExitSubmitted{"hr.exit.submitted", FieldClass::General};
+
 constexpr std::size_t kMaxSubmitNoteBytes = 1000;
 
 core::Result<bool> module_on(BooksContext& books, std::string_view module) {
@@ -72,7 +74,7 @@ core::Status write_exit_submission(BooksContext& books, const Submission& submis
   detail["exitId"] = exit.id;
   detail["warningCodes"] = std::move(codes);
   detail["note"] = submission.note;
-  return write_audit_log(books, "hr.exit.submitted", detail);
+  return write_audit_log(books, kAuditHrExitSubmitted, detail);
 }
 
 }  // namespace
