@@ -157,14 +157,15 @@ test("a Viewer reads that an exit, an overtime claim and an invitation happened,
   const approvals = ownerRows.filter((logged) => logged.action.startsWith("approval.") && logged.detail.docKind === "exit");
   assert.ok(approvals.length > 0 && approvals.every((logged) => logged.detail.amount > 0), JSON.stringify(approvals));
 
-  // The Viewer's: every event listed, each with only who did it and how an approval stands.
+  // The Viewer's: every event listed; of the exit, the claim, the invitation and their
+  // approvals only who did it and how an approval stands (a hire is the directory's).
   const viewerRows = (await ok(book, viewer, "auditLog", [{ limit: 100 }])).rows;
   assert.deepEqual(
     viewerRows.map((logged) => logged.action),
     ownerRows.map((logged) => logged.action),
   );
   const told = new Set(["actor", "status", "step", "autoApproved"]);
-  for (const logged of viewerRows.filter((row) => /^(hr\.|approval\.)/.test(row.action))) {
+  for (const logged of viewerRows.filter((row) => /^(hr\.exit\.|hr\.overtime\.|hr\.employee\.invite|approval\.)/.test(row.action))) {
     const keys = Object.keys(logged.detail ?? {});
     assert.deepEqual(
       keys.filter((key) => !told.has(key)),
