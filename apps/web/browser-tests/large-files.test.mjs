@@ -29,14 +29,21 @@ async function tickingUntil(page, act, ready) {
   const start = Date.now();
   await act();
   const during = (await tickerReading(page)).ticks;
+  const acted = Date.now();
   await page.getByText(ready).first().waitFor({ timeout: 180_000 });
   const { ticks } = await tickerReading(page);
-  return { ticks, during, possible: (Date.now() - start) / 10 };
+  const end = Date.now();
+  return { ticks, during, possible: (end - start) / 10, possibleAfter: (end - acted) / 10 };
 }
 
-const answered = ({ ticks, during, possible }) =>
-  // A page held for most of the step would have let few ticks through.
-  assert.ok(ticks > during && ticks >= possible / 3, `the ticker ran ${ticks} times of a possible ${possible.toFixed(0)}`);
+// A page held for most of the step would have let few ticks through, and one held from the
+// action's return to the end of its work none after it. A step whose work ended within a few
+// ticks of the action's return has no room after it to show a tick in, so that is not asked.
+const answered = ({ ticks, during, possible, possibleAfter }) =>
+  assert.ok(
+    (ticks > during || possibleAfter < 3) && ticks >= possible / 3,
+    `the ticker ran ${ticks} times of a possible ${possible.toFixed(0)}, ${ticks - during} of ${possibleAfter.toFixed(0)} after the action`,
+  );
 
 // The screens show whole shillings without their cents.
 const shillings = (minor) => `KSh ${(minor / 100).toLocaleString("en", { minimumFractionDigits: minor % 100 === 0 ? 0 : 2 })}`;
