@@ -1,5 +1,5 @@
 // Tests only: the owner's preferences with names shared with the assistant,
-// for the tests of what the reads do as the Parts say, names and all.
+// for the tests of what the reads do with the stored names themselves.
 #pragma once
 
 #include <string_view>
