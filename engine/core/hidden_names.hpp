@@ -1,9 +1,19 @@
-// Names the assistant may not read, found in free text however it is written:
-// in any letter case, with any spacing or punctuation between the words, and a
-// person's words in either order. Bank and M-PESA lines come in capitals
-// ("MPESA TO MWANGI HARDWARE"), typists double spaces and put a comma after a
-// surname ("Kiprono, Faraji"). A name is its words, the runs of letters and
-// digits, lower-cased; it is found where those words stand one after another.
+// Names the assistant may not read, found in free text however it is written.
+// Bank and M-PESA lines come in capitals and cut or join words ("PAYBILL 400200
+// AMANI HARDW", "RTGS AMANIHARDWARE LTD"), drop apostrophes ("JOHN NGANGA" for
+// Ng'ang'a), M-PESA writes a person's registered name with the middle name,
+// typists write a surname first or a given name alone ("Float to Faraji"), and
+// a name may come in another Unicode form than it was stored in.
+//
+// A text and a name are read as words: runs of letters and digits folded by
+// name_fold.hpp (case, accents, compatibility forms), apostrophes inside a
+// word dropped. A name is found where its words stand one after another in any
+// order: a run of two or more of them, each written whole, cut short at its end
+// to four letters or more, or joined to the next; a business's trade words
+// (Ltd, Stores, Hardware, …) count only beside another of its words. A word
+// found alone is the name where it is a person's given name or surname, or the
+// one word of a business's name without its trade words; an initial beside a
+// run goes with it.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +24,7 @@
 
 namespace tavoro::core {
 
-// A word of a text: lower-cased, and where it stands in bytes.
+// A word of a text: folded, and where it stands in bytes.
 struct TextWord {
   std::string folded;
   std::size_t begin = 0;
@@ -24,51 +34,68 @@ struct TextWord {
 std::vector<TextWord> text_words(std::string_view text);
 
 // The text's words joined by single blanks, with a blank before the first and
-// after the last, so that a name is found as a whole-word stretch of it.
+// after the last.
 std::string folded_words(std::string_view text);
 
-// Whether the name's words stand one after another in `folded` (as
-// folded_words gives it), in their order or reversed. A name without a word is
-// never found.
-bool folded_words_hold_name(std::string_view folded, std::string_view name);
+// A person's name as an employee record keeps it: the name it is shown by, and
+// the surname and other names (given and middle) where the record has them.
+struct PersonName {
+  std::string_view name;
+  std::string_view surname;
+  std::string_view other_names;
+};
 
 // The names to hide and the alias each is shown under.
 class HiddenNames {
  public:
-  // A name without a word has nothing to find and is left out.
+  // A contact's name: a business's or a person's, read as a business's.
   void add(std::string_view name, std::string alias);
+  void add_person(const PersonName& person, std::string alias);
   bool empty() const { return names_.empty(); }
 
   // The text with every written form of a listed name replaced by its alias,
-  // from the name's first word to its last (and the name's own marks before
+  // from the first of its words to the last (with the name's own marks before
   // and after them, a quote or a full stop, where the text has them too and
-  // they stand apart from the words around). Where two names start at one word
-  // the one of more words is taken. So an alias always stands between the
-  // text's ends and characters that are neither letters nor digits.
+  // they stand apart from the words around). Where two names are found at one
+  // word, the one found over more words is taken, then the one more of whose
+  // words were found, then the one added first. So
+  // an alias always stands between the text's ends and characters that are
+  // neither letters nor digits.
   std::string replaced(std::string_view text) const;
+
+  // Whether a listed name is written in `folded` (as folded_words gives it).
+  bool found_in_folded(std::string_view folded) const;
 
   std::vector<std::string_view> aliases() const;
 
  private:
   struct Name {
     std::vector<std::string> words;
+    std::vector<bool> trade;  // a trade word of a business
+    std::vector<bool> alone;  // found by itself
     std::string alias;
     std::string before;  // what the name holds before its first word
     std::string after;   // and after its last
   };
-  // A name's form that starts with a word: the name and whether it is read
-  // backwards.
-  struct Start {
+  struct Found {
+    std::size_t first = 0;  // the text's words [first, last)
+    std::size_t last = 0;
     std::size_t name = 0;
-    bool reversed = false;
+    std::size_t unfound = 0;  // of the name's words
   };
 
-  // The words of the form matched at `at`, or 0.
-  std::size_t matched_words(const std::vector<TextWord>& words, std::size_t at,
-                            const Start& start) const;
+  void add_name(Name entry, std::string_view written);
+  Found found_at(const std::vector<std::string_view>& words, std::size_t at) const;
+  Found run_of(const std::vector<std::string_view>& words, std::size_t at, std::size_t name) const;
 
   std::vector<Name> names_;
-  std::unordered_multimap<std::string, Start> starts_;
+  // Each word's first four letters (the word, when shorter): every form of it
+  // in a text starts so.
+  std::unordered_multimap<std::string, std::size_t> starts_;
 };
+
+// Whether `folded` (as folded_words gives it) holds the name or the person.
+bool folded_words_hold_name(std::string_view folded, std::string_view name);
+bool folded_words_hold_person(std::string_view folded, const PersonName& person);
 
 }  // namespace tavoro::core
