@@ -294,7 +294,7 @@ HiddenNames::Found HiddenNames::found_at(const std::vector<std::string_view>& wo
   for (std::size_t letters = 1; letters <= kCutLetters; ++letters) {
     const std::size_t length = letters_length(word, letters);
     if (letters > 1 && length == letters_length(word, letters - 1)) break;
-    const auto [first, last] = starts_.equal_range(std::string(word.substr(0, length)));
+    const auto [first, last] = starts_.equal_range(word.substr(0, length));
     for (auto start = first; start != last; ++start) {
       if (std::ranges::find(tried, start->second) != tried.end()) continue;
       tried.push_back(start->second);

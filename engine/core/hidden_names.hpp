@@ -17,10 +17,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "core/text_hash.hpp"
 
 namespace tavoro::core {
 
@@ -91,7 +94,7 @@ class HiddenNames {
   std::vector<Name> names_;
   // Each word's first four letters (the word, when shorter): every form of it
   // in a text starts so.
-  std::unordered_multimap<std::string, std::size_t> starts_;
+  std::unordered_multimap<std::string, std::size_t, TextHash, std::equal_to<>> starts_;
 };
 
 // Whether `folded` (as folded_words gives it) holds the name or the person.
