@@ -1,6 +1,8 @@
 #include "core/hidden_names.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -75,6 +77,7 @@ std::vector<std::string> distinct_words(std::initializer_list<std::string_view> 
   std::vector<std::string> out;
   for (std::string_view text : texts) {
     for (TextWord& word : text_words(text)) {
+      if (out.size() == kMaxNameWords) return out;
       if (std::ranges::find(out, word.folded) == out.end()) out.push_back(std::move(word.folded));
     }
   }
@@ -107,48 +110,50 @@ bool may_hold(std::string_view folded, const std::vector<std::string>& words) {
   });
 }
 
+// The words of a name a run has taken, one bit each: a name is read by its
+// first kMaxNameWords words.
+using WordSet = std::uint64_t;
+bool taken(WordSet set, std::size_t word) {
+  return (set >> word & 1U) != 0;
+}
+void take(WordSet& set, std::size_t word) {
+  set |= WordSet{1} << word;
+}
+
 // The name's words a text word is: one written whole or cut short, or several
-// joined, each of them whole or cut. Marks those it takes in `used`; 0 when it
-// is none of them.
+// joined, each of them whole or cut. `forms` holds the byte lengths each word
+// may be written in: whole, then cut to fewer letters down to four. Marks the
+// words it takes in `used`; 0 when it is none of them.
 std::size_t words_covered(std::string_view text, const std::vector<std::string>& words,
-                          std::vector<bool>& used) {
+                          const std::vector<std::vector<std::size_t>>& forms, WordSet& used) {
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (!used[i] && words[i] == text) {
-      used[i] = true;
+    if (!taken(used, i) && words[i] == text) {
+      take(used, i);
       return 1;
     }
   }
-  const std::size_t text_letters = letter_count(text);
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (used[i]) continue;
-    const std::string_view word = words[i];
-    // The word as the text may start with it: whole, or cut short to four
-    // letters or more.
-    const std::size_t word_letters = letter_count(word);
-    for (std::size_t letters = word_letters; letters >= kCutLetters || letters == word_letters;
-         --letters) {
-      const std::string_view start = word.substr(0, letters_length(word, letters));
-      if (letters == text_letters && start == text) {
-        used[i] = true;
+    if (taken(used, i)) continue;
+    for (const std::size_t length : forms[i]) {
+      if (length > text.size() || text.compare(0, length, words[i], 0, length) != 0) continue;
+      if (length == text.size()) {
+        take(used, i);
         return 1;
       }
-      if (letters < text_letters && text.starts_with(start)) {
-        used[i] = true;
-        const std::size_t rest = words_covered(text.substr(start.size()), words, used);
-        if (rest != 0) return rest + 1;
-        used[i] = false;
-      }
-      if (letters == 0) break;
+      const WordSet before = used;
+      take(used, i);
+      const std::size_t rest = words_covered(text.substr(length), words, forms, used);
+      if (rest != 0) return rest + 1;
+      used = before;
     }
   }
   return 0;
 }
 
-bool initial_of_unused(std::string_view text, const std::vector<std::string>& words,
-                       const std::vector<bool>& used) {
+bool initial_of_unused(std::string_view text, const std::vector<std::string>& words, WordSet used) {
   if (!is_initial(text)) return false;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (!used[i] && words[i].starts_with(text)) return true;
+    if (!taken(used, i) && words[i].starts_with(text)) return true;
   }
   return false;
 }
@@ -166,6 +171,22 @@ std::vector<TextWord> text_words(std::string_view text) {
   };
   std::size_t at = 0;
   while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80 && byte != '\'' && byte != '`') {
+      // ASCII but for its apostrophes, without the tables.
+      const bool letter = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+                          (byte >= 'A' && byte <= 'Z');
+      if (letter) {
+        if (!open) current.begin = at;
+        open = true;
+        current.folded += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+        current.end = at + 1;
+      } else {
+        close();
+      }
+      ++at;
+      continue;
+    }
     const DecodedChar c = decode_utf8(text, at);
     const std::size_t next = at + c.length_bytes;
     if (open && is_name_mark(c.code_point)) {
@@ -204,10 +225,19 @@ void HiddenNames::add_name(Name entry, std::string_view written) {
   }
   const std::size_t index = names_.size();
   std::vector<std::string_view> keys;
-  for (const std::string& word : entry.words) {
+  for (std::size_t i = 0; i < entry.words.size(); ++i) {
+    const std::string& word = entry.words[i];
+    std::vector<std::size_t>& forms = entry.forms.emplace_back();
+    for (std::size_t letters = letter_count(word); letters >= kCutLetters || forms.empty();
+         --letters) {
+      forms.push_back(letters_length(word, letters));
+      if (letters <= kCutLetters) break;
+    }
     const std::string_view key = start_key(word);
     if (std::ranges::find(keys, key) != keys.end()) continue;
     keys.push_back(key);
+    key_letters_[letter_count(key)] = true;
+    first_bytes_.set(static_cast<unsigned char>(key.front()));
     starts_.emplace(std::string(key), index);
   }
   names_.push_back(std::move(entry));
@@ -261,21 +291,21 @@ void HiddenNames::add_person(const PersonName& person, std::string alias) {
 HiddenNames::Found HiddenNames::run_of(const std::vector<std::string_view>& words, std::size_t at,
                                        std::size_t index) const {
   const Name& name = names_[index];
-  std::vector<bool> used(name.words.size(), false);
+  WordSet used = 0;
   std::size_t strong = 0;
   bool distinctive = false;
   bool alone = false;
   std::size_t last = at;
   for (std::size_t j = at; j < words.size(); ++j) {
-    std::vector<bool> before = used;
-    const std::size_t covered = words_covered(words[j], name.words, used);
+    const WordSet before = used;
+    const std::size_t covered = words_covered(words[j], name.words, name.forms, used);
     if (covered == 0) {
       if (j == at || !initial_of_unused(words[j], name.words, used)) break;
       last = j + 1;
       continue;
     }
-    for (std::size_t i = 0; i < used.size(); ++i) {
-      if (used[i] == before[i]) continue;
+    for (std::size_t i = 0; i < name.words.size(); ++i) {
+      if (taken(used, i) == taken(before, i)) continue;
       distinctive = distinctive || !name.trade[i];
       alone = alone || (covered == 1 && name.alone[i]);
     }
@@ -290,14 +320,20 @@ HiddenNames::Found HiddenNames::found_at(const std::vector<std::string_view>& wo
                                          std::size_t at) const {
   const std::string_view word = words[at];
   Found best;
-  std::vector<std::size_t> tried;
-  for (std::size_t letters = 1; letters <= kCutLetters; ++letters) {
-    const std::size_t length = letters_length(word, letters);
-    if (letters > 1 && length == letters_length(word, letters - 1)) break;
+  if (!first_bytes_.test(static_cast<unsigned char>(word.front()))) return best;
+  // The names already tried from a shorter start of the word; past the
+  // first few a name may be tried twice, which finds it alike.
+  std::array<std::size_t, 16> tried{};
+  std::size_t tried_count = 0;
+  std::size_t length = 0;
+  for (std::size_t letters = 1; letters <= kCutLetters && length < word.size(); ++letters) {
+    length += decode_utf8(word, length).length_bytes;
+    if (!key_letters_[letters]) continue;
     const auto [first, last] = starts_.equal_range(word.substr(0, length));
     for (auto start = first; start != last; ++start) {
-      if (std::ranges::find(tried, start->second) != tried.end()) continue;
-      tried.push_back(start->second);
+      const auto tried_end = tried.begin() + static_cast<std::ptrdiff_t>(tried_count);
+      if (std::find(tried.begin(), tried_end, start->second) != tried_end) continue;
+      if (tried_count < tried.size()) tried[tried_count++] = start->second;
       const Found found = run_of(words, at, start->second);
       const std::size_t span = found.last - found.first;
       const std::size_t best_span = best.last - best.first;
@@ -311,6 +347,16 @@ HiddenNames::Found HiddenNames::found_at(const std::vector<std::string_view>& wo
     }
   }
   return best;
+}
+
+bool HiddenNames::before_run(const Name& name, std::string_view word) {
+  for (std::size_t i = 0; i < name.words.size(); ++i) {
+    if (is_initial(word) ? name.words[i].starts_with(word)
+                         : name.trade[i] && name.words[i] == word) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string_view> HiddenNames::aliases() const {
@@ -336,13 +382,9 @@ std::string HiddenNames::replaced(std::string_view text) const {
       continue;
     }
     const Name& name = names_[found.name];
-    // An initial before the run is the name's too ("F. Kiprono").
-    while (found.first > free_from && is_initial(folded[found.first - 1]) &&
-           std::ranges::any_of(name.words, [&](const std::string& word) {
-             return word.starts_with(folded[found.first - 1]);
-           })) {
-      --found.first;
-    }
+    // A trade word or an initial before the run is the name's too ("STORES
+    // KAMANDE WANJIRU", "F. Kiprono").
+    while (found.first > free_from && before_run(name, folded[found.first - 1])) --found.first;
     std::size_t begin = words[found.first].begin;
     std::size_t end = words[found.last - 1].end;
     if (begin - kept_from >= name.before.size() &&
@@ -372,7 +414,10 @@ std::string HiddenNames::replaced(std::string_view text) const {
 }
 
 bool HiddenNames::found_in_folded(std::string_view folded) const {
-  const std::vector<std::string_view> words = folded_views(folded);
+  return found_in_words(folded_views(folded));
+}
+
+bool HiddenNames::found_in_words(const std::vector<std::string_view>& words) const {
   for (std::size_t at = 0; at < words.size(); ++at) {
     const Found found = found_at(words, at);
     if (found.last != found.first) return true;
@@ -380,20 +425,34 @@ bool HiddenNames::found_in_folded(std::string_view folded) const {
   return false;
 }
 
-bool folded_words_hold_name(std::string_view folded, std::string_view name) {
-  if (!may_hold(folded, distinct_words({name}))) return false;
-  HiddenNames names;
-  names.add(name, {});
-  return names.found_in_folded(folded);
+FoldedText folded_text(std::string_view folded) {
+  FoldedText text{std::string(folded), {}};
+  text.words = folded_views(text.folded);
+  return text;
 }
 
-bool folded_words_hold_person(std::string_view folded, const PersonName& person) {
-  if (!may_hold(folded, distinct_words({person.name, person.surname, person.other_names}))) {
+bool folded_text_holds_name(const FoldedText& text, std::string_view name) {
+  if (!may_hold(text.folded, distinct_words({name}))) return false;
+  HiddenNames names;
+  names.add(name, {});
+  return names.found_in_words(text.words);
+}
+
+bool folded_text_holds_person(const FoldedText& text, const PersonName& person) {
+  if (!may_hold(text.folded, distinct_words({person.name, person.surname, person.other_names}))) {
     return false;
   }
   HiddenNames names;
   names.add_person(person, {});
-  return names.found_in_folded(folded);
+  return names.found_in_words(text.words);
+}
+
+bool folded_words_hold_name(std::string_view folded, std::string_view name) {
+  return folded_text_holds_name(folded_text(folded), name);
+}
+
+bool folded_words_hold_person(std::string_view folded, const PersonName& person) {
+  return folded_text_holds_person(folded_text(folded), person);
 }
 
 }  // namespace tavoro::core

@@ -16,6 +16,8 @@
 // run goes with it.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -48,6 +50,10 @@ struct PersonName {
   std::string_view other_names;
 };
 
+// A name's words beyond these are passed over: no name of a person or a
+// business is longer.
+inline constexpr std::size_t kMaxNameWords = 64;
+
 // The names to hide and the alias each is shown under.
 class HiddenNames {
  public:
@@ -66,8 +72,10 @@ class HiddenNames {
   // neither letters nor digits.
   std::string replaced(std::string_view text) const;
 
-  // Whether a listed name is written in `folded` (as folded_words gives it).
+  // Whether a listed name is written in `folded` (as folded_words gives it),
+  // or in its words one by one.
   bool found_in_folded(std::string_view folded) const;
+  bool found_in_words(const std::vector<std::string_view>& words) const;
 
   std::vector<std::string_view> aliases() const;
 
@@ -76,6 +84,8 @@ class HiddenNames {
     std::vector<std::string> words;
     std::vector<bool> trade;  // a trade word of a business
     std::vector<bool> alone;  // found by itself
+    // The byte lengths each word is found in: whole, then cut short.
+    std::vector<std::vector<std::size_t>> forms;
     std::string alias;
     std::string before;  // what the name holds before its first word
     std::string after;   // and after its last
@@ -88,6 +98,7 @@ class HiddenNames {
   };
 
   void add_name(Name entry, std::string_view written);
+  static bool before_run(const Name& name, std::string_view word);
   Found found_at(const std::vector<std::string_view>& words, std::size_t at) const;
   Found run_of(const std::vector<std::string_view>& words, std::size_t at, std::size_t name) const;
 
@@ -95,10 +106,24 @@ class HiddenNames {
   // Each word's first four letters (the word, when shorter): every form of it
   // in a text starts so.
   std::unordered_multimap<std::string, std::size_t, TextHash, std::equal_to<>> starts_;
+  // Which lengths of those, in letters, some name's word has, and the bytes
+  // they start with: a text's other words start no name.
+  std::array<bool, 5> key_letters_{};
+  std::bitset<256> first_bytes_;
 };
+
+// A text's folded words (as folded_words gives them) and the words one by one,
+// read once for a test of many names.
+struct FoldedText {
+  std::string folded;
+  std::vector<std::string_view> words;  // of `folded`
+};
+FoldedText folded_text(std::string_view folded);
 
 // Whether `folded` (as folded_words gives it) holds the name or the person.
 bool folded_words_hold_name(std::string_view folded, std::string_view name);
 bool folded_words_hold_person(std::string_view folded, const PersonName& person);
+bool folded_text_holds_name(const FoldedText& text, std::string_view name);
+bool folded_text_holds_person(const FoldedText& text, const PersonName& person);
 
 }  // namespace tavoro::core

@@ -386,5 +386,23 @@ TEST_F(HiddenValuesTest, AListSortedByAHiddenNameFollowsWhatTheAssistantReads) {
   }
 }
 
+// A list whose name sorts as its number does keeps that number unique: its
+// table holds a unique index of the number alone.
+TEST_F(HiddenValuesTest, ANameSortedByItsNumberHasAUniqueNumber) {
+  std::size_t lists = 0;
+  for (const CollectionProjection& list : collection_projections()) {
+    if (!name_sorted_by_unique_number(list)) continue;
+    ++lists;
+    const std::string table(list.table);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_index_list('" + table +
+                    "') l WHERE l.\"unique\" "
+                    "AND l.partial=0 AND (SELECT group_concat(name) FROM pragma_index_info(l.name))"
+                    "='number'"),
+              1)
+        << table;
+  }
+  EXPECT_GT(lists, 0U);
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -326,8 +326,10 @@ core::Result<core::Json> find_page_rows(BooksContext& books, const AiFindCalls& 
 // While names are not shared, a sort by name is by the name as the assistant
 // is shown it: the order of stored names would tell of a hidden one (a probe
 // renamed letter by letter reads beside it).
-core::Status sort_by_shown_names(BooksContext& books, FindOrder& order) {
-  if (order.by != "name") return {};
+// A name led by a unique number sorts as its number does, which is shown.
+core::Status sort_by_shown_names(BooksContext& books, const CollectionProjection& list,
+                                 FindOrder& order) {
+  if (order.by != "name" || name_sorted_by_unique_number(list)) return {};
   const std::optional<HiddenBookNames> hidden =
       TAVORO_TRY(hidden_book_names(books, typed_in_thread(books)));
   if (!hidden) return {};
@@ -386,7 +388,7 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   TAVORO_TRY(add_search(where, books, *list, filter.text));
 
   FindOrder order = TAVORO_TRY(find_order(*list, filter.sort));
-  TAVORO_TRY(sort_by_shown_names(books, order));
+  TAVORO_TRY(sort_by_shown_names(books, *list, order));
   const CursorSeal& seal = book_cursor_seal(books);
   std::optional<FindAfter> after = TAVORO_TRY(find_after(seal, query.entity, order, filter.cursor));
   const std::uint32_t page = filter.limit

@@ -21,20 +21,33 @@ std::string_view function_text_of(sqlite3_value* value) {
 }
 
 // tavoro_holds_name(words, name) of a contact; with a surname and other names
-// after them, of a person.
+// after them, of a person. The words are split once for the statement's rows.
 void holds_name_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
     sqlite3_result_int(context, 0);
     return;
   }
-  const std::string_view words = function_text_of(argv[0]);
+  const auto* held = static_cast<const core::FoldedText*>(sqlite3_get_auxdata(context, 0));
+  std::unique_ptr<core::FoldedText> made;
+  if (held == nullptr) {
+    made = std::make_unique<core::FoldedText>(core::folded_text(function_text_of(argv[0])));
+    held = made.get();
+  }
+  bool holds = false;
   if (argc == 4) {
     const core::PersonName person{function_text_of(argv[1]), function_text_of(argv[2]),
                                   function_text_of(argv[3])};
-    sqlite3_result_int(context, core::folded_words_hold_person(words, person));
-    return;
+    holds = core::folded_text_holds_person(*held, person);
+  } else {
+    holds = core::folded_text_holds_name(*held, function_text_of(argv[1]));
   }
-  sqlite3_result_int(context, core::folded_words_hold_name(words, function_text_of(argv[1])));
+  sqlite3_result_int(context, holds);
+  // Kept for the statement's next rows; SQLite may drop it at once, so it is
+  // not read after this.
+  if (made) {
+    sqlite3_set_auxdata(context, 0, made.release(),
+                        [](void* text) { delete static_cast<core::FoldedText*>(text); });
+  }
 }
 
 // The pairs as they were given: [name, alias] of a contact, [name, alias,
