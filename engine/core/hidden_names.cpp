@@ -425,34 +425,32 @@ bool HiddenNames::found_in_words(const std::vector<std::string_view>& words) con
   return false;
 }
 
-FoldedText folded_text(std::string_view folded) {
-  FoldedText text{std::string(folded), {}};
-  text.words = folded_views(text.folded);
-  return text;
-}
+FoldedText::FoldedText(std::string_view folded) : folded_(folded), words_(folded_views(folded_)) {}
 
 bool folded_text_holds_name(const FoldedText& text, std::string_view name) {
-  if (!may_hold(text.folded, distinct_words({name}))) return false;
+  if (!may_hold(text.folded(), distinct_words({name}))) return false;
   HiddenNames names;
   names.add(name, {});
-  return names.found_in_words(text.words);
+  return names.found_in_words(text.words());
 }
 
 bool folded_text_holds_person(const FoldedText& text, const PersonName& person) {
-  if (!may_hold(text.folded, distinct_words({person.name, person.surname, person.other_names}))) {
+  if (!may_hold(text.folded(), distinct_words({person.name, person.surname, person.other_names}))) {
     return false;
   }
   HiddenNames names;
   names.add_person(person, {});
-  return names.found_in_words(text.words);
+  return names.found_in_words(text.words());
 }
 
 bool folded_words_hold_name(std::string_view folded, std::string_view name) {
-  return folded_text_holds_name(folded_text(folded), name);
+  const FoldedText text(folded);
+  return folded_text_holds_name(text, name);
 }
 
 bool folded_words_hold_person(std::string_view folded, const PersonName& person) {
-  return folded_text_holds_person(folded_text(folded), person);
+  const FoldedText text(folded);
+  return folded_text_holds_person(text, person);
 }
 
 }  // namespace tavoro::core

@@ -114,11 +114,20 @@ class HiddenNames {
 
 // A text's folded words (as folded_words gives them) and the words one by one,
 // read once for a test of many names.
-struct FoldedText {
-  std::string folded;
-  std::vector<std::string_view> words;  // of `folded`
+// Its words are views of its own text, so it is never copied or moved.
+class FoldedText {
+ public:
+  explicit FoldedText(std::string_view folded);
+  FoldedText(const FoldedText&) = delete;
+  FoldedText& operator=(const FoldedText&) = delete;
+
+  const std::string& folded() const { return folded_; }
+  const std::vector<std::string_view>& words() const { return words_; }
+
+ private:
+  std::string folded_;
+  std::vector<std::string_view> words_;
 };
-FoldedText folded_text(std::string_view folded);
 
 // Whether `folded` (as folded_words gives it) holds the name or the person.
 bool folded_words_hold_name(std::string_view folded, std::string_view name);

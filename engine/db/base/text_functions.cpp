@@ -30,7 +30,7 @@ void holds_name_function(sqlite3_context* context, int argc, sqlite3_value** arg
   const auto* held = static_cast<const core::FoldedText*>(sqlite3_get_auxdata(context, 0));
   std::unique_ptr<core::FoldedText> made;
   if (held == nullptr) {
-    made = std::make_unique<core::FoldedText>(core::folded_text(function_text_of(argv[0])));
+    made = std::make_unique<core::FoldedText>(function_text_of(argv[0]));
     held = made.get();
   }
   bool holds = false;
