@@ -1,32 +1,37 @@
 #include "core/hidden_names.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 
+#include "core/name_fold.hpp"
 #include "core/unicode_text.hpp"
 
 namespace tavoro::core {
 namespace {
 
-bool name_byte_alphanumeric(unsigned char byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
-         (byte >= 'A' && byte <= 'Z');
-}
+// Words of a business's name that say what kind of business it is, not which:
+// "Amani Hardware Ltd" is found as "AMANI" or "Amani Hardware", never as
+// "Hardware Ltd".
+constexpr std::string_view kTradeWords[] = {
+    "agencies",    "agency",       "and",         "co",          "company",       "corp",
+    "corporation", "distributors", "enterprise",  "enterprises", "ent",           "general",
+    "group",       "hardware",     "holdings",    "inc",         "international", "investments",
+    "k",           "limited",      "llc",         "llp",         "ltd",           "merchants",
+    "of",          "plc",          "services",    "shop",        "solutions",     "sons",
+    "store",       "stores",       "supermarket", "suppliers",   "supplies",      "the",
+    "traders",     "trading",      "ventures",    "wholesale",   "wholesalers",   "works"};
 
-// The word's bytes lower-cased; ASCII without a table.
-std::string folded_name_word(std::string_view word) {
-  const bool ascii = std::ranges::all_of(word, [](char c) { return (c & 0x80) == 0; });
-  if (!ascii) return to_unicode_lower(word);
-  std::string out(word);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+bool trade_word(std::string_view word) {
+  return std::ranges::find(kTradeWords, word) != std::end(kTradeWords);
 }
 
 bool name_alphanumeric_at(std::string_view text, std::size_t at) {
   const DecodedChar c = decode_utf8(text, at);
-  return c.code_point != kReplacementCharacter && is_unicode_alphanumeric(c.code_point);
+  std::string scratch;
+  return c.code_point != kReplacementCharacter && append_name_folded(scratch, c.code_point);
 }
 
 // Whether the character before `at` is no letter or digit (or there is none).
@@ -41,124 +46,317 @@ bool stands_apart_after(std::string_view text, std::size_t at) {
   return at == text.size() || !name_alphanumeric_at(text, at);
 }
 
-// " w1 w2 ... " of an ASCII text, or " " when it has no word.
-std::string folded_ascii_words(std::string_view text) {
-  std::string out = " ";
-  out.reserve(text.size() + 2);
-  for (const char c : text) {
-    if (name_byte_alphanumeric(static_cast<unsigned char>(c))) {
-      out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    } else if (out.back() != ' ') {
-      out += ' ';
+// The byte length of the word's first `letters` code points (all of it when
+// shorter). Folded words are valid UTF-8.
+std::size_t letters_length(std::string_view word, std::size_t letters) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < word.size() && seen < letters; ++seen) {
+    at += decode_utf8(word, at).length_bytes;
+  }
+  return at;
+}
+
+std::size_t letter_count(std::string_view word) {
+  return code_point_count(word);
+}
+
+// A word cut short is four letters or more.
+constexpr std::size_t kCutLetters = 4;
+// A word found alone is three letters or more, unless it is the whole name.
+constexpr std::size_t kAloneLetters = 3;
+
+std::string_view start_key(std::string_view word) {
+  return word.substr(0, letters_length(word, kCutLetters));
+}
+
+bool is_initial(std::string_view word) {
+  return !word.empty() && letters_length(word, 1) == word.size();
+}
+
+std::vector<std::string> distinct_words(std::initializer_list<std::string_view> texts) {
+  std::vector<std::string> out;
+  for (std::string_view text : texts) {
+    for (TextWord& word : text_words(text)) {
+      if (out.size() == kMaxNameWords) return out;
+      if (std::ranges::find(out, word.folded) == out.end()) out.push_back(std::move(word.folded));
     }
   }
-  if (out.back() != ' ') out += ' ';
   return out;
 }
 
-// " w3 w2 w1 " of " w1 w2 w3 ".
-std::string reversed_words(std::string_view joined) {
-  std::string out = " ";
-  out.reserve(joined.size());
-  std::size_t end = joined.size() - 1;
-  while (end > 0) {
-    const std::size_t start = joined.rfind(' ', end - 1);
-    out.append(joined.substr(start + 1, end - start));
-    end = start;
+bool word_starts_at(std::string_view text, std::size_t at) {
+  return at < text.size() && name_alphanumeric_at(text, at);
+}
+
+std::vector<std::string_view> folded_views(std::string_view folded) {
+  std::vector<std::string_view> out;
+  std::size_t at = 0;
+  while (at < folded.size()) {
+    const std::size_t end = std::min(folded.find(' ', at), folded.size());
+    if (end > at) out.push_back(folded.substr(at, end - at));
+    at = end + 1;
   }
   return out;
 }
 
-std::string joined_name_words(const std::vector<TextWord>& words, bool reversed) {
-  std::string out = " ";
-  const auto append = [&out](const TextWord& word) {
-    out += word.folded;
-    out += ' ';
-  };
-  if (reversed) {
-    std::for_each(words.rbegin(), words.rend(), append);
-  } else {
-    std::ranges::for_each(words, append);
+// Whether a text's `folded` words could hold any form of the name's words:
+// each form starts with the word's first four letters.
+bool may_hold(std::string_view folded, const std::vector<std::string>& words) {
+  std::string probe = " ";
+  return std::ranges::any_of(words, [&](const std::string& word) {
+    probe.resize(1);
+    probe.append(start_key(word));
+    return folded.find(probe) != std::string_view::npos;
+  });
+}
+
+// The words of a name a run has taken, one bit each: a name is read by its
+// first kMaxNameWords words.
+using WordSet = std::uint64_t;
+bool taken(WordSet set, std::size_t word) {
+  return (set >> word & 1U) != 0;
+}
+void take(WordSet& set, std::size_t word) {
+  set |= WordSet{1} << word;
+}
+
+// The name's words a text word is: one written whole or cut short, or several
+// joined, each of them whole or cut. `forms` holds the byte lengths each word
+// may be written in: whole, then cut to fewer letters down to four. Marks the
+// words it takes in `used`; 0 when it is none of them.
+std::size_t words_covered(std::string_view text, const std::vector<std::string>& words,
+                          const std::vector<std::vector<std::size_t>>& forms, WordSet& used) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!taken(used, i) && words[i] == text) {
+      take(used, i);
+      return 1;
+    }
   }
-  return out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (taken(used, i)) continue;
+    for (const std::size_t length : forms[i]) {
+      if (length > text.size() || text.compare(0, length, words[i], 0, length) != 0) continue;
+      if (length == text.size()) {
+        take(used, i);
+        return 1;
+      }
+      const WordSet before = used;
+      take(used, i);
+      const std::size_t rest = words_covered(text.substr(length), words, forms, used);
+      if (rest != 0) return rest + 1;
+      used = before;
+    }
+  }
+  return 0;
+}
+
+bool initial_of_unused(std::string_view text, const std::vector<std::string>& words, WordSet used) {
+  if (!is_initial(text)) return false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!taken(used, i) && words[i].starts_with(text)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 std::vector<TextWord> text_words(std::string_view text) {
   std::vector<TextWord> words;
-  std::size_t at = 0;
-  std::size_t start = std::string_view::npos;
-  const auto close = [&](std::size_t end) {
-    if (start == std::string_view::npos) return;
-    words.push_back({folded_name_word(text.substr(start, end - start)), start, end});
-    start = std::string_view::npos;
+  TextWord current;
+  bool open = false;
+  const auto close = [&] {
+    if (open && !current.folded.empty()) words.push_back(std::move(current));
+    current = {};
+    open = false;
   };
+  std::size_t at = 0;
   while (at < text.size()) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    std::size_t length = 1;
-    bool alphanumeric = name_byte_alphanumeric(byte);
-    if (byte >= 0x80) {
-      length = decode_utf8(text, at).length_bytes;
-      alphanumeric = name_alphanumeric_at(text, at);
+    if (byte < 0x80 && byte != '\'' && byte != '`') {
+      // ASCII but for its apostrophes, without the tables.
+      const bool letter = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+                          (byte >= 'A' && byte <= 'Z');
+      if (letter) {
+        if (!open) current.begin = at;
+        open = true;
+        current.folded += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+        current.end = at + 1;
+      } else {
+        close();
+      }
+      ++at;
+      continue;
     }
-    if (!alphanumeric) {
-      close(at);
-    } else if (start == std::string_view::npos) {
-      start = at;
+    const DecodedChar c = decode_utf8(text, at);
+    const std::size_t next = at + c.length_bytes;
+    if (open && is_name_mark(c.code_point)) {
+      current.end = next;
+    } else if (open && is_name_apostrophe(c.code_point) && word_starts_at(text, next)) {
+      // Dropped inside a word: Ng'ang'a reads as NGANGA does.
+    } else if (c.code_point != kReplacementCharacter &&
+               append_name_folded(current.folded, c.code_point)) {
+      if (!open) current.begin = at;
+      open = true;
+      current.end = next;
+    } else {
+      close();
     }
-    at += length;
+    at = next;
   }
-  close(text.size());
+  close();
   return words;
 }
 
 std::string folded_words(std::string_view text) {
-  return joined_name_words(text_words(text), false);
-}
-
-bool folded_words_hold_name(std::string_view folded, std::string_view name) {
-  // A reply's names are tested one by one against every contact and employee
-  // of the book: an ASCII name is folded in one pass, and one whose first word
-  // the text lacks is never read further, in either order.
-  if (std::ranges::all_of(name, [](char c) { return (c & 0x80) == 0; })) {
-    const std::string joined = folded_ascii_words(name);
-    if (joined.size() < 2) return false;
-    const std::string_view first(joined.data(), joined.find(' ', 1) + 1);
-    if (folded.find(first) == std::string_view::npos) return false;
-    if (folded.find(joined) != std::string_view::npos) return true;
-    return first.size() != joined.size() &&
-           folded.find(reversed_words(joined)) != std::string_view::npos;
+  std::string out = " ";
+  for (const TextWord& word : text_words(text)) {
+    out += word.folded;
+    out += ' ';
   }
-  const std::vector<TextWord> words = text_words(name);
-  if (words.empty()) return false;
-  if (folded.find(joined_name_words(words, false)) != std::string_view::npos) return true;
-  return words.size() > 1 && folded.find(joined_name_words(words, true)) != std::string_view::npos;
+  return out;
 }
 
-void HiddenNames::add(std::string_view name, std::string alias) {
-  std::vector<TextWord> found = text_words(name);
-  if (found.empty()) return;
-  Name entry;
-  entry.before = name.substr(0, found.front().begin);
-  entry.after = name.substr(found.back().end);
-  for (TextWord& word : found) entry.words.push_back(std::move(word.folded));
+void HiddenNames::add_name(Name entry, std::string_view written) {
+  if (entry.words.empty()) return;
+  const std::vector<TextWord> shown = text_words(written);
+  if (!shown.empty()) {
+    entry.before = written.substr(0, shown.front().begin);
+    entry.after = written.substr(shown.back().end);
+  }
   const std::size_t index = names_.size();
-  starts_.emplace(entry.words.front(), Start{index, false});
-  if (entry.words.size() > 1) starts_.emplace(entry.words.back(), Start{index, true});
-  entry.alias = std::move(alias);
+  std::vector<std::string_view> keys;
+  for (std::size_t i = 0; i < entry.words.size(); ++i) {
+    const std::string& word = entry.words[i];
+    std::vector<std::size_t>& forms = entry.forms.emplace_back();
+    for (std::size_t letters = letter_count(word); letters >= kCutLetters || forms.empty();
+         --letters) {
+      forms.push_back(letters_length(word, letters));
+      if (letters <= kCutLetters) break;
+    }
+    const std::string_view key = start_key(word);
+    if (std::ranges::find(keys, key) != keys.end()) continue;
+    keys.push_back(key);
+    key_letters_[letter_count(key)] = true;
+    first_bytes_.set(static_cast<unsigned char>(key.front()));
+    starts_.emplace(std::string(key), index);
+  }
   names_.push_back(std::move(entry));
 }
 
-std::size_t HiddenNames::matched_words(const std::vector<TextWord>& words, std::size_t at,
-                                       const Start& start) const {
-  const std::vector<std::string>& name = names_[start.name].words;
-  if (words.size() - at < name.size()) return 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const std::string& expected = start.reversed ? name[name.size() - 1 - i] : name[i];
-    if (words[at + i].folded != expected) return 0;
+void HiddenNames::add(std::string_view name, std::string alias) {
+  Name entry;
+  entry.words = distinct_words({name});
+  std::size_t distinctive = 0;
+  for (const std::string& word : entry.words) {
+    entry.trade.push_back(trade_word(word));
+    if (!entry.trade.back()) ++distinctive;
   }
-  return name.size();
+  // A name of trade words alone ("General Supplies Ltd") is all its own.
+  if (distinctive == 0) {
+    entry.trade.assign(entry.words.size(), false);
+    distinctive = entry.words.size();
+  }
+  entry.alone.resize(entry.words.size());
+  for (std::size_t i = 0; i < entry.words.size(); ++i) {
+    entry.alone[i] = entry.words.size() == 1 || (distinctive == 1 && !entry.trade[i] &&
+                                                 letter_count(entry.words[i]) >= kAloneLetters);
+  }
+  entry.alias = std::move(alias);
+  add_name(std::move(entry), name);
+}
+
+void HiddenNames::add_person(const PersonName& person, std::string alias) {
+  Name entry;
+  entry.words = distinct_words({person.name, person.surname, person.other_names});
+  entry.trade.assign(entry.words.size(), false);
+  entry.alone.assign(entry.words.size(), entry.words.size() == 1);
+  const std::vector<std::string> shown = distinct_words({person.name});
+  const std::vector<std::string> surname = distinct_words({person.surname});
+  const std::vector<std::string> others = distinct_words({person.other_names});
+  const auto mark_alone = [&entry](const std::vector<std::string>& from, bool last) {
+    if (from.empty()) return false;
+    const std::string& word = last ? from.back() : from.front();
+    const auto found = std::ranges::find(entry.words, word);
+    if (found != entry.words.end() && letter_count(word) >= kAloneLetters) {
+      entry.alone[static_cast<std::size_t>(found - entry.words.begin())] = true;
+    }
+    return true;
+  };
+  if (!mark_alone(others, false)) mark_alone(shown, false);
+  if (!mark_alone(surname, true)) mark_alone(shown, true);
+  entry.alias = std::move(alias);
+  add_name(std::move(entry), person.name.empty() ? person.surname : person.name);
+}
+
+HiddenNames::Found HiddenNames::run_of(const std::vector<std::string_view>& words, std::size_t at,
+                                       std::size_t index) const {
+  const Name& name = names_[index];
+  WordSet used = 0;
+  std::size_t strong = 0;
+  bool distinctive = false;
+  bool alone = false;
+  std::size_t last = at;
+  for (std::size_t j = at; j < words.size(); ++j) {
+    const WordSet before = used;
+    const std::size_t covered = words_covered(words[j], name.words, name.forms, used);
+    if (covered == 0) {
+      if (j == at || !initial_of_unused(words[j], name.words, used)) break;
+      last = j + 1;
+      continue;
+    }
+    for (std::size_t i = 0; i < name.words.size(); ++i) {
+      if (taken(used, i) == taken(before, i)) continue;
+      distinctive = distinctive || !name.trade[i];
+      alone = alone || (covered == 1 && name.alone[i]);
+    }
+    strong += covered;
+    last = j + 1;
+  }
+  if (!((strong >= 2 && distinctive) || (strong == 1 && alone))) return {};
+  return {at, last, index, name.words.size() - std::min(strong, name.words.size())};
+}
+
+HiddenNames::Found HiddenNames::found_at(const std::vector<std::string_view>& words,
+                                         std::size_t at) const {
+  const std::string_view word = words[at];
+  Found best;
+  if (!first_bytes_.test(static_cast<unsigned char>(word.front()))) return best;
+  // The names already tried from a shorter start of the word; past the
+  // first few a name may be tried twice, which finds it alike.
+  std::array<std::size_t, 16> tried{};
+  std::size_t tried_count = 0;
+  std::size_t length = 0;
+  for (std::size_t letters = 1; letters <= kCutLetters && length < word.size(); ++letters) {
+    length += decode_utf8(word, length).length_bytes;
+    if (!key_letters_[letters]) continue;
+    const auto [first, last] = starts_.equal_range(word.substr(0, length));
+    for (auto start = first; start != last; ++start) {
+      const auto tried_end = tried.begin() + static_cast<std::ptrdiff_t>(tried_count);
+      if (std::find(tried.begin(), tried_end, start->second) != tried_end) continue;
+      if (tried_count < tried.size()) tried[tried_count++] = start->second;
+      const Found found = run_of(words, at, start->second);
+      const std::size_t span = found.last - found.first;
+      const std::size_t best_span = best.last - best.first;
+      // Of two names found over as many words, the one found whole, then the
+      // one added first (the caller's order).
+      const bool better =
+          span > best_span || (span != 0 && span == best_span &&
+                               (found.unfound < best.unfound ||
+                                (found.unfound == best.unfound && found.name < best.name)));
+      if (better) best = found;
+    }
+  }
+  return best;
+}
+
+bool HiddenNames::before_run(const Name& name, std::string_view word) {
+  for (std::size_t i = 0; i < name.words.size(); ++i) {
+    if (is_initial(word) ? name.words[i].starts_with(word)
+                         : name.trade[i] && name.words[i] == word) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string_view> HiddenNames::aliases() const {
@@ -171,32 +369,35 @@ std::vector<std::string_view> HiddenNames::aliases() const {
 std::string HiddenNames::replaced(std::string_view text) const {
   if (names_.empty()) return std::string(text);
   const std::vector<TextWord> words = text_words(text);
+  std::vector<std::string_view> folded;
+  folded.reserve(words.size());
+  for (const TextWord& word : words) folded.push_back(word.folded);
   std::string out;
   std::size_t kept_from = 0;
+  std::size_t free_from = 0;  // the first word no alias has taken
   for (std::size_t at = 0; at < words.size();) {
-    std::size_t best_words = 0;
-    std::size_t best_name = 0;
-    const auto [first, last] = starts_.equal_range(words[at].folded);
-    for (auto start = first; start != last; ++start) {
-      const std::size_t matched = matched_words(words, at, start->second);
-      // Of two forms of one length, the name added first (the caller's order).
-      const bool better = matched > best_words ||
-                          (matched != 0 && matched == best_words && start->second.name < best_name);
-      if (!better) continue;
-      best_words = matched;
-      best_name = start->second.name;
-    }
-    if (best_words == 0) {
+    Found found = found_at(folded, at);
+    if (found.last == found.first) {
       ++at;
       continue;
     }
-    const Name& name = names_[best_name];
-    std::size_t begin = words[at].begin;
-    std::size_t end = words[at + best_words - 1].end;
+    const Name& name = names_[found.name];
+    // A trade word or an initial before the run is the name's too ("STORES
+    // KAMANDE WANJIRU", "F. Kiprono").
+    while (found.first > free_from && before_run(name, folded[found.first - 1])) --found.first;
+    std::size_t begin = words[found.first].begin;
+    std::size_t end = words[found.last - 1].end;
     if (begin - kept_from >= name.before.size() &&
         text.substr(begin - name.before.size(), name.before.size()) == name.before &&
         stands_apart_before(text, begin - name.before.size())) {
       begin -= name.before.size();
+    }
+    // A word cut short after an apostrophe of its own ("NG'ANG'") leaves none.
+    if (end < text.size()) {
+      const DecodedChar mark = decode_utf8(text, end);
+      if (is_name_apostrophe(mark.code_point) && !word_starts_at(text, end + mark.length_bytes)) {
+        end += mark.length_bytes;
+      }
     }
     if (text.substr(end).starts_with(name.after) &&
         stands_apart_after(text, end + name.after.size())) {
@@ -205,10 +406,51 @@ std::string HiddenNames::replaced(std::string_view text) const {
     out.append(text.substr(kept_from, begin - kept_from));
     out.append(name.alias);
     kept_from = end;
-    at += best_words;
+    at = found.last;
+    free_from = found.last;
   }
   out.append(text.substr(kept_from));
   return out;
+}
+
+bool HiddenNames::found_in_folded(std::string_view folded) const {
+  return found_in_words(folded_views(folded));
+}
+
+bool HiddenNames::found_in_words(const std::vector<std::string_view>& words) const {
+  for (std::size_t at = 0; at < words.size(); ++at) {
+    const Found found = found_at(words, at);
+    if (found.last != found.first) return true;
+  }
+  return false;
+}
+
+FoldedText::FoldedText(std::string_view folded) : folded_(folded), words_(folded_views(folded_)) {}
+
+bool folded_text_holds_name(const FoldedText& text, std::string_view name) {
+  if (!may_hold(text.folded(), distinct_words({name}))) return false;
+  HiddenNames names;
+  names.add(name, {});
+  return names.found_in_words(text.words());
+}
+
+bool folded_text_holds_person(const FoldedText& text, const PersonName& person) {
+  if (!may_hold(text.folded(), distinct_words({person.name, person.surname, person.other_names}))) {
+    return false;
+  }
+  HiddenNames names;
+  names.add_person(person, {});
+  return names.found_in_words(text.words());
+}
+
+bool folded_words_hold_name(std::string_view folded, std::string_view name) {
+  const FoldedText text(folded);
+  return folded_text_holds_name(text, name);
+}
+
+bool folded_words_hold_person(std::string_view folded, const PersonName& person) {
+  const FoldedText text(folded);
+  return folded_text_holds_person(text, person);
 }
 
 }  // namespace tavoro::core

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "core/hidden_text.hpp"
+#include "core/testing/name_forms.hpp"
 
 namespace tavoro::core {
 namespace {
@@ -47,8 +50,13 @@ TEST(HiddenNames, ANameIsReplacedHoweverItIsWritten) {
       {"Ann and ANN, ann.", "Contact 6 and Contact 6, Contact 6."},
       // Other words that hold a name's letters are left alone.
       {"Annex of Faraji Kipronos", "Annex of Faraji Kipronos"},
-      {"Mwangi paid Hardware Traders", "Mwangi paid Hardware Traders"},
-      {"FARAJIKIPRONO", "FARAJIKIPRONO"},
+      // A business's name without its trade words is found alone; a trade
+      // word alone is not the business.
+      {"Mwangi paid Hardware Traders", "Contact 3 paid Hardware Traders"},
+      {"Paid for hardware", "Paid for hardware"},
+      {"FARAJIKIPRONO", "Employee 1"},
+      // A contact's single word is not the name, unless it is all the name
+      // says without its trade words.
       {"Kiprono", "Kiprono"},
       {"", ""},
   };
@@ -132,6 +140,90 @@ TEST(HiddenNames, ANamesOwnMarksGoWithItOnlyWhereTheyStandApart) {
   names.add("\"Bora\"", "B");
   EXPECT_EQ(names.replaced("Paid \"Bora\", twice"), "Paid B, twice");
   EXPECT_EQ(names.replaced("x\"Bora\"y"), "x\"B\"y");
+}
+
+// The names of the fixture, each under an alias of its own.
+HiddenNames form_names(const std::vector<testing::FormSource>& sources) {
+  HiddenNames names;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const testing::FormSource& source = sources[i];
+    std::string alias = "Alias " + std::to_string(i);
+    if (source.person) {
+      names.add_person({source.name, source.surname, source.other_names}, std::move(alias));
+    } else {
+      names.add(source.name, std::move(alias));
+    }
+  }
+  return names;
+}
+
+// How many generated forms a run reads: a sample here, more in the
+// benchmark-style run (TAVORO_NAME_FORMS).
+std::size_t forms_to_read(std::size_t sample) {
+  const char* set = std::getenv("TAVORO_NAME_FORMS");
+  return set == nullptr ? sample : static_cast<std::size_t>(std::strtoull(set, nullptr, 10));
+}
+
+// Every form the rules say hides a name, written into a narration, reads as
+// the narration with an alias where the form stood: nothing of it is left.
+TEST(HiddenNames, EveryGeneratedFormOfANameIsReplacedWhole) {
+  const std::vector<testing::FormSource> sources = testing::form_sources();
+  const HiddenNames names = form_names(sources);
+  std::set<std::string> aliases;
+  for (std::string_view alias : names.aliases()) aliases.emplace(alias);
+  const std::size_t count = forms_to_read(4000);
+  std::size_t failed = 0;
+  testing::NameFormGenerator generator(20270103);
+  for (std::size_t i = 0; i < count && failed < 20; ++i) {
+    const testing::NameFormGenerator::Form form = generator.next(sources);
+    const std::size_t at = form.text.find(form.written);
+    const std::string before = form.text.substr(0, at);
+    const std::string after = form.text.substr(at + form.written.size());
+    const std::string shown = names.replaced(form.text);
+    const bool whole =
+        shown.size() > before.size() + after.size() && shown.starts_with(before) &&
+        shown.ends_with(after) &&
+        aliases.contains(shown.substr(before.size(), shown.size() - before.size() - after.size()));
+    if (whole) continue;
+    ++failed;
+    ADD_FAILURE() << "form " << i << " of " << sources[form.source].name << ": \"" << form.text
+                  << "\" reads \"" << shown << "\"";
+  }
+}
+
+// Forms the generator once wrote that the matcher missed, kept as they were.
+TEST(HiddenNames, FormsOnceMissedAreReplaced) {
+  const HiddenNames names = form_names(testing::form_sources());
+  const std::string_view texts[] = {
+      "MPESA TO FARAJI JUMA KIPRONO 0711234567",
+      "SALARY KIPRONO FARAJI JUMA",
+      "Float to Faraji",
+      "Advance to Kiprono",
+      "MPESA TO AMANI HARDWARE",
+      "PAYBILL 400200 AMANI HARDW",
+      "RTGS AMANIHARDWARE LTD",
+      "Paid Wanjiru Kamande",
+      "Paid F. Kiprono",
+      "MPESA TO JOHN NGANGA 0712345678",
+      "MARY WANGOMBE",
+      "Peter Ng'ang'a",
+      "Jose\xCC\x81 Wambu\xCC\x88i",
+      "\xEF\xBC\xA6\xEF\xBC\xA1\xEF\xBC\xB2\xEF\xBC\xA1\xEF\xBC\xAA\xEF\xBC\xA9 Juma",
+      "I\xC5\x9EIK TRADING",
+      // Cut and then joined to the next word, or cut after an apostrophe.
+      "POS PURCHASE akinyi & AtieAchieng Jan",
+      "EFT/KamanWANJIRU 0711234567",
+      "Paid JOHN ng'ang', thanks",
+  };
+  for (std::string_view text : texts) {
+    const std::string shown = names.replaced(text);
+    EXPECT_NE(shown.find("Alias "), std::string::npos) << text;
+    for (std::string_view word : {"FARAJI", "Faraji", "KIPRONO", "Kiprono", "JUMA", "Juma", "AMANI",
+                                  "HARDW", "Kamande", "NGANGA", "Ng'ang'a", "WANGOMBE", "Wambu",
+                                  "Jose", "I\xC5\x9EIK", "Atie", "Kaman", "ng'ang"}) {
+      EXPECT_EQ(shown.find(word), std::string::npos) << text << " reads " << shown;
+    }
+  }
 }
 
 }  // namespace

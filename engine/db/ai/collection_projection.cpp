@@ -198,6 +198,10 @@ static_assert(kProjections.size() == 35);
 
 }  // namespace
 
+bool name_sorted_by_unique_number(const CollectionProjection& list) {
+  return list.name.starts_with("d.number||' '||");
+}
+
 std::span<const CollectionProjection> collection_projections() {
   return kProjections;
 }

@@ -32,6 +32,11 @@ struct CollectionProjection {
   std::string_view search_column = "";
 };
 
+// Whether the list's name starts with its record's number, which its table
+// keeps unique: two names then differ within their numbers, so the name's
+// order is its number's whatever else it holds.
+bool name_sorted_by_unique_number(const CollectionProjection& list);
+
 // The 35 list entities, in the catalogue's order.
 std::span<const CollectionProjection> collection_projections();
 

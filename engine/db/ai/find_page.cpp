@@ -35,16 +35,33 @@ std::optional<SqlValue> cursor_value(const core::Json& value) {
 FindAfter rows_after(const FindOrder& order, SqlValue value, SqlValue id) {
   const std::string& column = order.column;
   if (column == kById) return {order.descending ? "d.id<?" : "d.id>?", {std::move(id)}};
+  // The column's own parameters go before each value it is compared with.
+  std::vector<SqlValue> params;
+  const auto column_then = [&](std::optional<SqlValue> compared) {
+    params.insert(params.end(), order.column_params.begin(), order.column_params.end());
+    if (compared) params.push_back(std::move(*compared));
+  };
   const bool missing = std::holds_alternative<std::monostate>(value);
   if (missing) {
+    column_then(std::nullopt);
+    params.push_back(std::move(id));
     return {order.descending ? "(" + column + " IS NULL AND d.id>?)"
                              : "(" + column + " IS NOT NULL OR d.id>?)",
-            {std::move(id)}};
+            std::move(params)};
   }
-  std::string clause = order.descending ? "(" + column + "<? OR " + column + " IS NULL OR (" +
-                                              column + "=? AND d.id>?))"
-                                        : "(" + column + ">=? AND (" + column + ">? OR d.id>?))";
-  return {std::move(clause), {value, value, std::move(id)}};
+  std::string clause;
+  if (order.descending) {
+    clause = "(" + column + "<? OR " + column + " IS NULL OR (" + column + "=? AND d.id>?))";
+    column_then(value);
+    column_then(std::nullopt);
+    column_then(value);
+  } else {
+    clause = "(" + column + ">=? AND (" + column + ">? OR d.id>?))";
+    column_then(value);
+    column_then(value);
+  }
+  params.push_back(std::move(id));
+  return {std::move(clause), std::move(params)};
 }
 
 }  // namespace

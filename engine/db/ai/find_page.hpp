@@ -25,6 +25,8 @@ struct FindOrder {
   std::string_view by;
   std::string column;
   bool descending = false;
+  // Bound wherever `column` stands: the names a shown text hides.
+  std::vector<SqlValue> column_params = {};
 };
 
 // By id ascending without a sort. OUT_OF_COVERAGE "This list has no date
@@ -33,7 +35,8 @@ struct FindOrder {
 core::Result<FindOrder> find_order(const CollectionProjection& list,
                                    const std::optional<ReadSort>& sort);
 
-// " ORDER BY " and the order's terms.
+// " ORDER BY " and the order's terms; the order's column parameters bind
+// where the key columns and the order's terms stand.
 std::string find_order_by(const FindOrder& order);
 
 // What a page's select adds to its columns so that its last row names where

@@ -11,6 +11,7 @@
 #include "core/error.hpp"
 #include "core/hidden_names.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 
@@ -18,6 +19,14 @@ struct HiddenBookNames {
   core::HiddenNames names;
   std::string pairs_json;  // [[name, alias], ...], what tavoro_shown_text reads
 };
+
+// The surname and other names of a row of a person (its `surname` and
+// `other_names` columns), empty where a row has none or they are no text.
+struct RowPersonNames {
+  std::string surname;
+  std::string other_names;
+};
+RowPersonNames row_person_names(const RowMap& row);
 
 // None while the person shares names with the assistant. `typed` is what the
 // person wrote in the thread.

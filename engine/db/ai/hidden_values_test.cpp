@@ -5,12 +5,14 @@
 // every reply however the bank or the typist wrote it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/hidden_names.hpp"
+#include "core/testing/name_forms.hpp"
 #include "db/ai/aliases.hpp"
 #include "db/ai/collection_projection.hpp"
 #include "db/ai/read_catalogue.hpp"
@@ -297,6 +299,109 @@ TEST_F(HiddenValuesTest, AHiddenNameIsAliasedHoweverItIsWritten) {
                     generated_alias("device-owner", "employee", "e-faraji"))) != std::string::npos)
         << method;
   }
+}
+
+// The generated forms of every person and business of the fixture, written
+// into memos and statement lines: none reaches the assistant as written, and a
+// search by a word of a hidden name finds nothing by it.
+TEST_F(HiddenValuesTest, NoGeneratedFormOfAHiddenNameReachesTheAssistant) {
+  const std::vector<core::testing::FormSource> sources = core::testing::form_sources();
+  // A text as an SQL literal: the fixture's names hold apostrophes.
+  const auto literal = [](std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+  };
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const core::testing::FormSource& source = sources[i];
+    const std::string id = literal("form-" + std::to_string(i));
+    if (source.person) {
+      const Json record{
+          {"name", source.name}, {"surname", source.surname}, {"otherNames", source.other_names}};
+      exec("INSERT INTO employees(id,data_json,created_at,updated_at) VALUES(" + id + "," +
+           literal(record.dump()) + ",'2024-01-01T00:00:00Z','2024-01-01T00:00:00Z')");
+    } else {
+      exec("INSERT INTO contacts(id,kind,name) VALUES(" + id + ",'supplier'," +
+           literal(source.name) + ")");
+    }
+  }
+  core::testing::NameFormGenerator generator(7);
+  std::vector<core::testing::NameFormGenerator::Form> forms;
+  for (int i = 0; i < 60; ++i) {
+    forms.push_back(generator.next(sources));
+    memo_entry(forms.back().text);
+    add_line({.id = "sl-form-" + std::to_string(i),
+              .account = "1020",
+              .amount = -1000 - i,
+              .description = forms.back().text});
+  }
+  const std::pair<std::string_view, Json> reads[] = {
+      {"listEntries", Json::object()},
+      {"listStatementLines", nullptr},
+      {"aiFind", Json{{"entity", "entries"}, {"filter", {{"limit", 200}}}}},
+      {"aiFind", Json{{"entity", "statement_lines"}, {"filter", {{"limit", 200}}}}},
+  };
+  for (const auto& [method, argument] : reads) {
+    const auto reply = as_assistant(method, argument);
+    ASSERT_TRUE(reply) << method << ": " << reply.error().message;
+    const std::string text = reply->dump();
+    for (const auto& form : forms) {
+      EXPECT_EQ(text.find(form.written), std::string::npos) << method << " holds " << form.text;
+    }
+  }
+  for (std::string_view word :
+       {"Kiprono", "Faraji", "Atieno", "Amani", "Kamande", "Nganga", "Wambui", "Muller"}) {
+    for (std::string_view entity : {"entries", "statement_lines"}) {
+      const auto found =
+          as_assistant("aiFind", Json{{"entity", entity}, {"filter", {{"text", word}}}});
+      ASSERT_TRUE(found) << found.error().message;
+      EXPECT_EQ(found->at("rows").size(), 0U) << entity << " by " << word;
+    }
+  }
+}
+
+// A list sorted by name while names are hidden is in the order of the names as
+// the assistant reads them, page after page: the stored names' order would
+// place a hidden name among probes renamed letter by letter.
+TEST_F(HiddenValuesTest, AListSortedByAHiddenNameFollowsWhatTheAssistantReads) {
+  for (std::string_view name : {"Mwa", "Mwangi Hardware", "Mwb", "Mwz", "Aaa Supplies", "Zed"}) {
+    exec("INSERT INTO contacts(id,kind,name) VALUES('c-" + std::string(name.substr(0, 3)) +
+         std::to_string(name.size()) + "','supplier','" + std::string(name) + "')");
+  }
+  for (const bool descending : {false, true}) {
+    std::vector<std::string> shown;
+    Json filter{{"sort", {{"by", "name"}, {"descending", descending}}}, {"limit", 2}};
+    for (int page = 0; page < 10; ++page) {
+      const auto found = as_assistant("aiFind", Json{{"entity", "contacts"}, {"filter", filter}});
+      ASSERT_TRUE(found) << found.error().message;
+      for (const Json& row : found->at("rows")) shown.push_back(row.at("name").get<std::string>());
+      if (found->at("next_cursor").is_null()) break;
+      filter["cursor"] = found->at("next_cursor");
+    }
+    EXPECT_EQ(shown.size(), 7U);
+    std::vector<std::string> sorted = shown;
+    std::ranges::sort(sorted);
+    if (descending) std::ranges::reverse(sorted);
+    EXPECT_EQ(shown, sorted);
+  }
+}
+
+// A list whose name sorts as its number does keeps that number unique: its
+// table holds a unique index of the number alone.
+TEST_F(HiddenValuesTest, ANameSortedByItsNumberHasAUniqueNumber) {
+  std::size_t lists = 0;
+  for (const CollectionProjection& list : collection_projections()) {
+    if (!name_sorted_by_unique_number(list)) continue;
+    ++lists;
+    const std::string table(list.table);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_index_list('" + table +
+                    "') l WHERE l.\"unique\" "
+                    "AND l.partial=0 AND (SELECT group_concat(name) FROM pragma_index_info(l.name))"
+                    "='number'"),
+              1)
+        << table;
+  }
+  EXPECT_GT(lists, 0U);
 }
 
 }  // namespace

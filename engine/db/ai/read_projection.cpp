@@ -9,6 +9,7 @@
 #include "db/ai/actor.hpp"
 #include "db/ai/aliases.hpp"
 #include "db/ai/assistant_modes.hpp"
+#include "db/ai/hidden_book_names.hpp"
 #include "db/ai/read_scope.hpp"
 #include "db/base/store.hpp"
 
@@ -269,23 +270,40 @@ core::Result<core::HiddenNames> names_in_reply(BooksContext& books, const core::
       {words}));
   std::vector<RowMap> employees = TAVORO_TRY(query_all_rows(
       books.connection,
-      "SELECT id,json_extract(data_json,'$.name') AS name,'employee' AS kind FROM employees "
-      "WHERE tavoro_holds_name(?,json_extract(data_json,'$.name'))",
+      "SELECT id,json_extract(data_json,'$.name') AS name,'employee' AS kind,"
+      "json_extract(data_json,'$.surname') AS surname,json_extract(data_json,'$.otherNames') AS "
+      "other_names FROM employees WHERE tavoro_holds_name(?,json_extract(data_json,'$.name'),"
+      "json_extract(data_json,'$.surname'),json_extract(data_json,'$.otherNames'))",
       {words}));
   std::ranges::move(employees, std::back_inserter(rows));
-  std::vector<std::pair<std::string, std::string>> found;
+  struct FoundName {
+    std::string name;
+    std::string alias;
+    bool person = false;
+    std::string surname;
+    std::string other_names;
+  };
+  std::vector<FoundName> found;
   for (const RowMap& row : rows) {
     const auto name = row_text(row, "name");
     if (!name || !*name || (*name)->empty()) continue;
     const std::string id = TAVORO_TRY(row_string(row, "id"));
     const std::string kind = TAVORO_TRY(row_string(row, "kind"));
     std::string alias = TAVORO_TRY(alias_for_record(books, kind, id, **name));
-    found.emplace_back(**name, std::move(alias));
+    RowPersonNames parts = row_person_names(row);
+    found.push_back({**name, std::move(alias), kind == "employee", std::move(parts.surname),
+                     std::move(parts.other_names)});
   }
   std::ranges::stable_sort(
-      found, [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+      found, [](const auto& a, const auto& b) { return a.name.size() > b.name.size(); });
   core::HiddenNames names;
-  for (auto& [name, alias] : found) names.add(name, std::move(alias));
+  for (FoundName& entry : found) {
+    if (entry.person) {
+      names.add_person({entry.name, entry.surname, entry.other_names}, std::move(entry.alias));
+    } else {
+      names.add(entry.name, std::move(entry.alias));
+    }
+  }
   return names;
 }
 

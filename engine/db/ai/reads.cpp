@@ -323,7 +323,22 @@ core::Result<core::Json> find_page_rows(BooksContext& books, const AiFindCalls& 
   return rows;
 }
 
-// The cursor of the page after `last`, by its sort value and id as stored.
+// While names are not shared, a sort by name is by the name as the assistant
+// is shown it: the order of stored names would tell of a hidden one (a probe
+// renamed letter by letter reads beside it).
+// A name led by a unique number sorts as its number does, which is shown.
+core::Status sort_by_shown_names(BooksContext& books, const CollectionProjection& list,
+                                 FindOrder& order) {
+  if (order.by != "name" || name_sorted_by_unique_number(list)) return {};
+  const std::optional<HiddenBookNames> hidden =
+      TAVORO_TRY(hidden_book_names(books, typed_in_thread(books)));
+  if (!hidden) return {};
+  order.column = "tavoro_shown_text(" + order.column + ",?)";
+  order.column_params = {SqlValue{hidden->pairs_json}};
+  return {};
+}
+
+// The cursor of the page after `last`, by its sort value and id as sorted.
 std::string next_find_cursor(const CursorSeal& seal, std::string_view entity,
                              const FindOrder& order, const RowMap& last) {
   const auto stored = [&last](std::string_view column) {
@@ -372,7 +387,8 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   // the rows they keep.
   TAVORO_TRY(add_search(where, books, *list, filter.text));
 
-  const FindOrder order = TAVORO_TRY(find_order(*list, filter.sort));
+  FindOrder order = TAVORO_TRY(find_order(*list, filter.sort));
+  TAVORO_TRY(sort_by_shown_names(books, *list, order));
   const CursorSeal& seal = book_cursor_seal(books);
   std::optional<FindAfter> after = TAVORO_TRY(find_after(seal, query.entity, order, filter.cursor));
   const std::uint32_t page = filter.limit
@@ -385,11 +401,16 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
     page_where.add(std::move(after->clause));
     std::ranges::move(after->params, std::back_inserter(page_where.params));
   }
-  page_where.params.emplace_back(static_cast<std::int64_t>(page) + 1);
+  // The order's column binds in the key columns, then the conditions, then the
+  // order's terms.
+  std::vector<SqlValue> page_params = order.column_params;
+  std::ranges::move(page_where.params, std::back_inserter(page_params));
+  page_params.insert(page_params.end(), order.column_params.begin(), order.column_params.end());
+  page_params.emplace_back(static_cast<std::int64_t>(page) + 1);
   const std::string sql = "SELECT " + std::string(list->select) + find_key_columns(order) +
                           " FROM " + std::string(list->table) + " d WHERE " + page_where.joined() +
                           find_order_by(order) + " LIMIT ?";
-  std::vector<RowMap> stored = TAVORO_TRY(query_all_rows(books.connection, sql, page_where.params));
+  std::vector<RowMap> stored = TAVORO_TRY(query_all_rows(books.connection, sql, page_params));
   const bool more = stored.size() > page;
   // A first page that holds every row is the count: a search that matches few
   // rows of a long list walks it once, not twice.
