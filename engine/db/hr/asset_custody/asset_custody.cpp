@@ -45,11 +45,13 @@ SqlValue optional_value(const std::optional<std::string>& text) {
 // The asset's custodian now, the handover's `from`: none when nobody holds it.
 core::Result<std::optional<std::string>> current_custodian(BooksContext& books,
                                                            const std::string& asset_id) {
-  const std::optional<RowMap> row = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT custodian_employee_id FROM assets WHERE id=?",
-                      {SqlValue(asset_id)}));
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT " + asset_holder_sql("assets.id", "assets.custodian_employee_id") +
+          " AS holder FROM assets WHERE id=?",
+      {SqlValue(asset_id)}));
   if (!row) return std::unexpected(core::not_found("Asset not found"));
-  return row_text(*row, "custodian_employee_id");
+  return row_text(*row, "holder");
 }
 
 }  // namespace
@@ -76,11 +78,6 @@ core::Result<AssetHandover> write_asset_handover(BooksContext& books,
                   {SqlValue(handover.id), SqlValue(input.asset_id), optional_value(from),
                    optional_value(input.to_employee_id), SqlValue(input.on_date),
                    SqlValue(input.note), SqlValue(actor.id), SqlValue(actor.name), SqlValue(now)}));
-  TAVORO_TRY(sql_execute(books.connection,
-                         "UPDATE assets SET custodian_employee_id=?,"
-                         "data=json_set(data,'$.input.custodianEmployee',?) WHERE id=?",
-                         {optional_value(input.to_employee_id),
-                          optional_value(input.to_employee_id), SqlValue(input.asset_id)}));
   core::Json detail = core::Json::object();
   detail["assetId"] = input.asset_id;
   detail["from"] = optional_text_json(from);
