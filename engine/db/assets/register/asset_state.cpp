@@ -285,11 +285,9 @@ core::Result<core::Json> asset_history_body(BooksContext& books, std::string_vie
 }  // namespace
 
 std::string asset_holder_sql(std::string_view asset_id, std::string_view registered) {
-  const std::string handovers =
-      " FROM asset_handovers h WHERE h.asset_id=" + std::string(asset_id);
-  return "(CASE WHEN EXISTS(SELECT 1" + handovers + ") THEN (SELECT h.to_employee_id" +
-         handovers + " ORDER BY h.created_at DESC,h.id DESC LIMIT 1) ELSE " +
-         std::string(registered) + " END)";
+  const std::string handovers = " FROM asset_handovers h WHERE h.asset_id=" + std::string(asset_id);
+  return "(CASE WHEN EXISTS(SELECT 1" + handovers + ") THEN (SELECT h.to_employee_id" + handovers +
+         " ORDER BY h.created_at DESC,h.id DESC LIMIT 1) ELSE " + std::string(registered) + " END)";
 }
 
 core::Status check_asset_note(std::string_view text, std::string_view blank_message) {

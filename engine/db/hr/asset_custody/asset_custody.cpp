@@ -45,11 +45,11 @@ SqlValue optional_value(const std::optional<std::string>& text) {
 // The asset's custodian now, the handover's `from`: none when nobody holds it.
 core::Result<std::optional<std::string>> current_custodian(BooksContext& books,
                                                            const std::string& asset_id) {
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection,
-      "SELECT " + asset_holder_sql("assets.id", "assets.custodian_employee_id") +
-          " AS holder FROM assets WHERE id=?",
-      {SqlValue(asset_id)}));
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection,
+                      "SELECT " + asset_holder_sql("assets.id", "assets.custodian_employee_id") +
+                          " AS holder FROM assets WHERE id=?",
+                      {SqlValue(asset_id)}));
   if (!row) return std::unexpected(core::not_found("Asset not found"));
   return row_text(*row, "holder");
 }

@@ -33,16 +33,16 @@ class AssetCustodySyncTest : public TwoDeviceSyncTest {
       people_[(*saved)["id"].get<std::string>()] = name;
       ids_[name] = (*saved)["id"].get<std::string>();
     }
-    const auto computers = first_.must(
-        "saveAssetClass", {Json{{"name", "Computers"},
-                                {"method", "straight_line"},
-                                {"lifeMonths", 36},
-                                {"annualRateBps", 0},
-                                {"residualBps", 0},
-                                {"costAccount", account("1500")},
-                                {"accumulatedAccount", account("1510")},
-                                {"expenseAccount", account("6500")},
-                                {"gainLossAccount", account("4900")}}});
+    const auto computers =
+        first_.must("saveAssetClass", {Json{{"name", "Computers"},
+                                            {"method", "straight_line"},
+                                            {"lifeMonths", 36},
+                                            {"annualRateBps", 0},
+                                            {"residualBps", 0},
+                                            {"costAccount", account("1500")},
+                                            {"accumulatedAccount", account("1510")},
+                                            {"expenseAccount", account("6500")},
+                                            {"gainLossAccount", account("4900")}}});
     ASSERT_TRUE(computers) << first_.failure();
     const auto laptop = first_.must("createAsset", {Json{{"name", "Laptop"},
                                                          {"classId", (*computers)["id"]},
@@ -120,8 +120,9 @@ class AssetCustodySyncTest : public TwoDeviceSyncTest {
                               "sync_conflicts"),
                 "")
           << device->node();
-      EXPECT_EQ(rows_or_empty(device->books().connection, "SELECT COUNT(*) AS n FROM asset_handovers"),
-                "n=" + std::to_string(handovers_) + " ; ")
+      EXPECT_EQ(
+          rows_or_empty(device->books().connection, "SELECT COUNT(*) AS n FROM asset_handovers"),
+          "n=" + std::to_string(handovers_) + " ; ")
           << device->node();
     }
   }
