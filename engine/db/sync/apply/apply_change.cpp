@@ -621,9 +621,7 @@ core::Result<bool> ChangeMerge::merge_existing(WorkingMap working) {
   return !written.empty();
 }
 
-}  // namespace
-
-core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices& services,
+core::Result<bool> merge_sync_change(BooksContext& ctx, const SyncApplyServices& services,
                                      const SyncTable& table, const SyncOp& change,
                                      ChangeTargets targets) {
   std::vector<SyncedColumn> local_columns;
@@ -700,6 +698,18 @@ core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices&
   }
   if (change.op == 'u') return false;
   return merge.insert_row(std::move(working));
+}
+
+}  // namespace
+
+core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices& services,
+                                     const SyncTable& table, const SyncOp& change,
+                                     ChangeTargets targets) {
+  const bool applied = TAVORO_TRY(merge_sync_change(ctx, services, table, change, targets));
+  if (!applied) return false;
+  const std::string key_json = TAVORO_TRY(change_key_json(change.pk));
+  TAVORO_TRY(clear_refused_change(ctx, change, key_json));
+  return true;
 }
 
 }  // namespace tavoro::db
