@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/canonical_json.hpp"
 #include "core/identifier.hpp"
 #include "core/recon_chain.hpp"
 #include "core/result.hpp"
@@ -384,8 +385,13 @@ core::Result<bool> ChangeMerge::merge_clocked_document(WorkingMap& working,
                                   ? SqlValue(staff->get<std::string>())
                                   : SqlValue();
   }
-  working[std::string(document.data_column)] = TAVORO_TRY(compact_json_text(merged));
-  working[std::string(document.clock_column)] = TAVORO_TRY(compact_json_text(merged_clock));
+  // A record's input is written in its one canonical order by its device's
+  // writes too, so both devices hold the same text.
+  const bool canonical = document.table == kRecordInput.table;
+  working[std::string(document.data_column)] =
+      TAVORO_TRY(canonical ? core::journal_canonical_json(merged) : compact_json_text(merged));
+  working[std::string(document.clock_column)] = TAVORO_TRY(
+      canonical ? core::journal_canonical_json(merged_clock) : compact_json_text(merged_clock));
   return true;
 }
 
