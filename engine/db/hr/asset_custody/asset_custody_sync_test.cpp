@@ -33,16 +33,9 @@ class AssetCustodySyncTest : public TwoDeviceSyncTest {
       people_[(*saved)["id"].get<std::string>()] = name;
       ids_[name] = (*saved)["id"].get<std::string>();
     }
-    const auto computers =
-        first_.must("saveAssetClass", {Json{{"name", "Computers"},
-                                            {"method", "straight_line"},
-                                            {"lifeMonths", 36},
-                                            {"annualRateBps", 0},
-                                            {"residualBps", 0},
-                                            {"costAccount", account("1500")},
-                                            {"accumulatedAccount", account("1510")},
-                                            {"expenseAccount", account("6500")},
-                                            {"gainLossAccount", account("4900")}}});
+    const auto account_of = [this](std::string_view code) { return account(code); };
+    const auto computers = first_.must(
+        "saveAssetClass", {asset_class_json(account_of, "Computers", "straight_line", 36)});
     ASSERT_TRUE(computers) << first_.failure();
     const auto laptop = first_.must("createAsset", {Json{{"name", "Laptop"},
                                                          {"classId", (*computers)["id"]},
@@ -111,15 +104,8 @@ class AssetCustodySyncTest : public TwoDeviceSyncTest {
   }
 
   void expect_settled() {
-    const std::string expected = synced_dump(first_.books().connection);
-    const std::string dump = synced_dump(second_.books().connection);
-    EXPECT_TRUE(dump == expected) << first_difference(expected, dump);
+    expect_same_books();
     for (SyncDevice* device : {&first_, &second_}) {
-      EXPECT_EQ(rows_or_empty(device->books().connection,
-                              "SELECT tbl,error FROM sync_rejects UNION ALL SELECT kind,doc FROM "
-                              "sync_conflicts"),
-                "")
-          << device->node();
       EXPECT_EQ(
           rows_or_empty(device->books().connection, "SELECT COUNT(*) AS n FROM asset_handovers"),
           "n=" + std::to_string(handovers_) + " ; ")
