@@ -100,6 +100,18 @@ TEST_F(AssetCustodyTest, EachHandoverMovesTheHolderAndJoinsTheHistoryInOrder) {
   EXPECT_EQ(ok("assetHandovers", {"no-such-asset"}), Json::array());
 }
 
+// Handovers written within one tick of the clock: each is recorded after the
+// one before it, so the last written holds the asset and starts from the one
+// before it.
+TEST_F(AssetCustodyTest, HandoversWithinOneTickAreRecordedInTheOrderWritten) {
+  handover("emp-1", "2024-03-01", "Issued");
+  EXPECT_EQ(handover("emp-2", "2024-03-01", "Moved")["fromEmployeeId"], "emp-1");
+  EXPECT_EQ(handover("emp-1", "2024-03-01", "Back")["fromEmployeeId"], "emp-2");
+  EXPECT_EQ(custody(), R"("emp-1" null null)");
+  EXPECT_EQ(rows_text("SELECT created_at AS a FROM asset_handovers ORDER BY rowid"),
+            "2024-03-01T09:30:00.000Z; 2024-03-01T09:30:00.001Z; 2024-03-01T09:30:00.002Z");
+}
+
 TEST_F(AssetCustodyTest, RefusalsComeInTheirOrderAndWriteNothing) {
   const auto input = [&](Json more) {
     Json in = {{"assetId", laptop},
