@@ -12,6 +12,7 @@
 #include "db/ai/preview_run.hpp"
 #include "db/ai/text_within.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/sync_state.hpp"
 #include "db/base/write_transaction.hpp"
 
 namespace tavoro::db {
@@ -33,6 +34,20 @@ core::Result<changes::ChangeStatus> read_change_status(std::string_view word) {
   const auto found = std::ranges::find(changes::kChangeStatusWords, word);
   if (found == changes::kChangeStatusWords.end()) return std::unexpected(core::storage_error());
   return static_cast<changes::ChangeStatus>(found - changes::kChangeStatusWords.begin());
+}
+
+core::Result<std::optional<core::EngineError>> change_missing_here(BooksContext& books,
+                                                                   std::string_view change_id) {
+  const std::string user = TAVORO_TRY(acting_change_user(books));
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT user_id FROM ai_changesets WHERE id=?", {std::string(change_id)}));
+  if (row) {
+    const std::string_view owner = TAVORO_TRY(row_str(*row, "user_id"));
+    if (owner == user) return std::optional<core::EngineError>();
+    return core::not_found(kChangeNotFound);
+  }
+  const std::optional<SyncState> shared = TAVORO_TRY(read_sync_state(books));
+  return core::not_found(shared ? kChangeOfAnotherDevice : kChangeNotFound);
 }
 
 core::Result<changes::StoredChange> load_stored_change(BooksContext& books,

@@ -17,6 +17,12 @@
 namespace tavoro::db {
 
 inline constexpr std::string_view kChangeNotFound = "Change not found.";
+// Each device keeps the assistant changes it made (a decision is never replayed
+// on another copy), so on a device sharing its books a change unknown here is
+// one to undo where it was made.
+inline constexpr std::string_view kChangeOfAnotherDevice =
+    "This change was not made on this device. Undo it on the device where it was made, from "
+    "that device's assistant activity: each device keeps the assistant changes it made.";
 inline constexpr std::string_view kChangeAlreadyDecided = "This change was already decided.";
 
 // The id under which the acting person's changes are kept: the signed-in
@@ -32,6 +38,12 @@ core::Result<changes::ChangeStatus> read_change_status(std::string_view word);
 core::Result<changes::StoredChange> load_stored_change(BooksContext& books,
                                                        std::string_view change_id,
                                                        std::string_view user_id);
+
+// Nothing when the change is the acting person's on this device; else why
+// not: another person's change is simply not found, and one no row here holds,
+// while the books are shared with other devices, was made on one of them.
+core::Result<std::optional<core::EngineError>> change_missing_here(BooksContext& books,
+                                                                   std::string_view change_id);
 
 // The change a tool call already made, whoever it belongs to.
 core::Result<std::optional<std::string>> change_of_call(BooksContext& books,

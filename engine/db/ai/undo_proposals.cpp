@@ -119,6 +119,9 @@ core::Result<Plan> plan_turn_undo(BooksContext& books, const AiEngineCalls& call
 
 core::Result<AiChangeRecord> propose_change_undo(BooksContext& books, const AiEngineCalls& calls,
                                                  std::string_view change_id) {
+  const std::optional<core::EngineError> missing =
+      TAVORO_TRY(change_missing_here(books, change_id));
+  if (missing) return std::unexpected(*missing);
   const AiChangeRecord change = TAVORO_TRY(ai_change_reply(books, change_id));
   const std::string user = TAVORO_TRY(acting_change_user(books));
   const std::string first_call = std::string(kUndoCallPrefix) + change.id;

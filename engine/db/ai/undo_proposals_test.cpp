@@ -12,6 +12,7 @@
 #include "changes/proposal_records.hpp"
 #include "db/ai/change_store.hpp"
 #include "db/ai/testing/change_fixture.hpp"
+#include "db/sync/testing/sync_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -69,6 +70,26 @@ TEST_F(UndoProposals, AnAppliedChangeIsUndoneByApplyingItsUndoChange) {
   EXPECT_EQ(refusal("aiChangeUndo", {proposed["id"]}),
             "CONFLICT: Only an applied change can be undone.");
   EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 4);
+}
+
+// A device keeps the assistant changes it made, so once its books are shared
+// a change unknown here is named as another device's, with where to undo it;
+// another person's change on this device stays simply not found.
+TEST_F(UndoProposals, AChangeMadeOnAnotherDeviceIsUndoneWhereItWasMade) {
+  const Json mine = apply(propose("call-1"));
+  const std::string not_found = "NOT_FOUND: " + std::string(kChangeNotFound);
+  const std::string elsewhere = "NOT_FOUND: " + std::string(kChangeOfAnotherDevice);
+  const auto as_someone_else = [&](const Json& id) {
+    ctx->session_actor = test_support::member_actor({"ai.use"});
+    const std::string said = refusal("aiChangeUndo", {id});
+    ctx->session_actor.reset();
+    return said;
+  };
+  EXPECT_EQ(refusal("aiChangeUndo", {Json("made-on-a")}), not_found) << "books of one device";
+  ok("syncTurnOn", {test_support::turn_on_json(false)});
+  EXPECT_EQ(refusal("aiChangeUndo", {Json("made-on-a")}), elsewhere);
+  EXPECT_EQ(as_someone_else(mine["id"]), not_found);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 1);
 }
 
 TEST_F(UndoProposals, ATurnIsUndoneNewestChangeFirst) {

@@ -70,11 +70,21 @@ core::Result<std::vector<AssetClass>> seed_asset_classes(BooksContext& books,
 inline constexpr std::string_view kCustodianLeft =
     "Choose someone who still works here to hold this asset";
 
+// The SQL value of who holds the asset of the id in `asset_id` (a column or a
+// parameter): the employee the last recorded handover gave it to, none when it
+// was handed back, or whoever `registered` (its column of the registration)
+// names before any handover. The asset row is written once and only its
+// insert travels, so the holder is read from the handovers every device
+// holds, never from a copy kept on the asset.
+std::string asset_holder_sql(std::string_view asset_id, std::string_view registered);
+
 struct AssetInput {
   std::optional<std::string> tag;
   std::string name;
   std::string class_id;
   std::optional<std::string> branch;
+  // Whoever holds it now as the register reads it (asset_holder_sql); at
+  // registration, whoever it was given to.
   std::optional<std::string> custodian_employee;
   std::string acquisition_date;
   core::Amount cost = 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/canonical_json.hpp"
 #include "core/identifier.hpp"
 #include "core/stable_id.hpp"
 #include "core/unicode_text.hpp"
@@ -91,7 +92,7 @@ core::Result<std::string> xr_clock_stamp(BooksContext& ctx,
 core::Result<std::string> xr_clock_text(const std::map<std::string, std::string>& clocks) {
   core::Json object = core::Json::object();
   for (const auto& [key, stamp] : clocks) object[key] = stamp;
-  return compact_json_text(object);
+  return core::journal_canonical_json(object);
 }
 
 // The counter key of this device: each series keeps its own numbers.
@@ -366,7 +367,9 @@ core::Status create_xr_record(BooksContext& ctx, const XrList& list, std::string
   const std::string stamp = TAVORO_TRY(xr_clock_stamp(ctx, initial));
   std::map<std::string, std::string> clocks;
   for (const auto& [key, value] : input.items()) clocks.emplace(key, stamp);
-  const std::string input_text = TAVORO_TRY(compact_json_text(input));
+  // One text for one record on every device: the apply of a peer's fields
+  // writes them in the same order (members sorted).
+  const std::string input_text = TAVORO_TRY(core::journal_canonical_json(input));
   const std::string clocks_text = TAVORO_TRY(xr_clock_text(clocks));
   const std::string now = TAVORO_TRY(clock_now_text(ctx));
   TAVORO_TRY(sql_execute(
@@ -394,7 +397,7 @@ core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrReco
   const std::string stamp = TAVORO_TRY(xr_clock_stamp(ctx, row.state));
   std::map<std::string, std::string> clocks = row.input_clock;
   for (const std::string& key : merged.changed) clocks[key] = stamp;
-  const std::string input_text = TAVORO_TRY(compact_json_text(merged.input));
+  const std::string input_text = TAVORO_TRY(core::journal_canonical_json(merged.input));
   const std::string clocks_text = TAVORO_TRY(xr_clock_text(clocks));
   TAVORO_TRY(
       sql_execute(ctx.connection,

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "db/ext/testing/record_fixture.hpp"
 #include "db/sync/testing/convergence_run.hpp"
@@ -94,6 +96,43 @@ TEST_F(SyncedRecords, AnInstalledBlockAndItsRecordsConvergeOnTwoDevices) {
   const core::Json merged = *first.must("xrGet", {"o2"});
   EXPECT_EQ(merged["fields"]["amount"], "7.00");
   EXPECT_EQ(merged["fields"]["ref"], "B-2");
+}
+
+// Two devices each give a record a detail it did not have while apart: both
+// hold its input and the stamps of its details as one text, members in one
+// order, whichever device wrote which detail first.
+TEST_F(SyncedRecords, ARecordsInputIsOneTextOnBothDevices) {
+  ASSERT_TRUE(first.must("xrCreate", {shop_order("o1", "A-1")})) << first.failure();
+  ASSERT_NO_FATAL_FAILURE(share());
+  host->now = "2024-03-01T10:00:00.000Z";
+  ASSERT_TRUE(
+      first.must("xrUpdate", {core::Json{
+                                 {"id", "o1"},
+                                 {"fields", {{"items", {{{"name", "Flour"}, {"qty", "2"}}}}}},
+                             }}))
+      << first.failure();
+  ASSERT_TRUE(
+      second.must("xrUpdate", {core::Json{{"id", "o1"}, {"fields", {{"id_no", "12345678"}}}}}))
+      << second.failure();
+  for (SyncDevice* device : {&first, &second}) {
+    ASSERT_TRUE(device->drain(relay, random, none)) << device->failure();
+  }
+  for (SyncDevice* device : {&first, &second}) {
+    device->catch_up(relay, random, none);
+    ASSERT_TRUE(device->failure().empty()) << device->failure();
+  }
+  constexpr std::string_view kTexts =
+      "SELECT input_json||' '||input_clock_json AS v FROM xr_records WHERE id='o1'";
+  EXPECT_EQ(texts_of(second, kTexts), texts_of(first, kTexts));
+  const auto input =
+      query_scalar(first.books().connection, "SELECT input_json FROM xr_records WHERE id='o1'");
+  ASSERT_TRUE(input);
+  std::vector<std::string> keys;
+  const core::Json parsed = core::parse_json(std::get<std::string>(*input));
+  for (const auto& [key, value] : parsed.items()) {
+    keys.push_back(key);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"amount", "id_no", "items", "ref"}));
 }
 
 // A record's approvals step from a peer carries the decision that took it:

@@ -52,8 +52,9 @@ CREATE TABLE employee_documents (
   created_at TEXT NOT NULL
 );
 
--- Every change of an asset's custody, oldest first; the asset itself keeps the
--- current custodian. A wrong handover is put right by recording another.
+-- Every change of an asset's custody, oldest first; the last recorded names
+-- who holds it now (the asset keeps only whom it was registered to). A wrong
+-- handover is put right by recording another.
 CREATE TABLE asset_handovers (
   id TEXT PRIMARY KEY,
   asset_id TEXT NOT NULL REFERENCES assets(id),

@@ -201,11 +201,17 @@ core::Result<std::vector<Asset>> read_assets(BooksContext& books, std::vector<co
                                              const NamedAssets& named = {}) {
   std::vector<Asset> assets;
   TAVORO_TRY(query_each_column_row(
-      books.connection, "SELECT data FROM assets" + named.where("id", 0) + " ORDER BY tag,id",
+      books.connection,
+      "SELECT data," + asset_holder_sql("assets.id", "assets.custodian_employee_id") +
+          " FROM assets" + named.where("id", 0) + " ORDER BY tag,id",
       named.params({}), [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view text = TAVORO_TRY(row.text(0));
+        const std::optional<std::string> holder = TAVORO_TRY(owned_optional_text(row, 1));
         core::Json parsed = core::Json::parse(text, nullptr, false);
-        if (parsed.is_discarded()) return std::unexpected(core::storage_error());
+        if (parsed.is_discarded() || !parsed.contains("input") || !parsed["input"].is_object()) {
+          return std::unexpected(core::storage_error());
+        }
+        parsed["input"]["custodianEmployee"] = optional_json(holder);
         auto read = core::read_record<Asset>(parsed);
         if (!read) return std::unexpected(core::storage_error());
         assets.push_back(std::move(*read));
@@ -277,6 +283,12 @@ core::Result<core::Json> asset_history_body(BooksContext& books, std::string_vie
 }
 
 }  // namespace
+
+std::string asset_holder_sql(std::string_view asset_id, std::string_view registered) {
+  const std::string handovers = " FROM asset_handovers h WHERE h.asset_id=" + std::string(asset_id);
+  return "(CASE WHEN EXISTS(SELECT 1" + handovers + ") THEN (SELECT h.to_employee_id" + handovers +
+         " ORDER BY h.created_at DESC,h.id DESC LIMIT 1) ELSE " + std::string(registered) + " END)";
+}
 
 core::Status check_asset_note(std::string_view text, std::string_view blank_message) {
   if (text.size() > kMostAssetTextBytes) return refuse_asset(core::kTextTooLong);

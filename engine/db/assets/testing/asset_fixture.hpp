@@ -40,6 +40,23 @@ inline std::string asset_book_setup(std::string_view start, std::string_view pac
          R"(], "rules": []}])";
 }
 
+// A class over the equipment accounts (or the vehicle ones), each account
+// found by its code through `account`.
+template <class AccountOf>
+core::Json asset_class_json(const AccountOf& account, std::string_view name,
+                            std::string_view method, std::uint32_t life, std::uint32_t rate = 0,
+                            std::uint32_t residual = 0, bool vehicles = false) {
+  return {{"name", name},
+          {"method", method},
+          {"lifeMonths", life},
+          {"annualRateBps", rate},
+          {"residualBps", residual},
+          {"costAccount", account(vehicles ? "1600" : "1500")},
+          {"accumulatedAccount", account(vehicles ? "1610" : "1510")},
+          {"expenseAccount", account("6500")},
+          {"gainLossAccount", account("4900")}};
+}
+
 class AssetTest : public DispatchTest {
  public:
   void SetUp() override {
@@ -56,15 +73,8 @@ class AssetTest : public DispatchTest {
   core::Json class_input(std::string_view name, std::string_view method, std::uint32_t life,
                          std::uint32_t rate = 0, std::uint32_t residual = 0,
                          bool vehicles = false) {
-    return {{"name", name},
-            {"method", method},
-            {"lifeMonths", life},
-            {"annualRateBps", rate},
-            {"residualBps", residual},
-            {"costAccount", account(vehicles ? "1600" : "1500")},
-            {"accumulatedAccount", account(vehicles ? "1610" : "1510")},
-            {"expenseAccount", account("6500")},
-            {"gainLossAccount", account("4900")}};
+    return asset_class_json([this](std::string_view code) { return account(code); }, name, method,
+                            life, rate, residual, vehicles);
   }
 
   std::string asset_class(std::string_view name, std::string_view method, std::uint32_t life,

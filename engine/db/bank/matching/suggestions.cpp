@@ -327,9 +327,10 @@ core::Result<std::vector<EntryMatch>> statement_line_candidates(
     params.emplace_back(std::move(ids));
   }
   // "+status" keeps the planner on the named lines' keys rather than every
-  // waiting line in date order. (An entry with two lines of different amounts
-  // on one money account, which could join the two amounts' contests, is
-  // not followed.)
+  // waiting line in date order. Each line of an entry is offered once, to one
+  // waiting line of its own account and amount, so an entry with two lines on
+  // one money account is offered to a statement line for each, and no amount's
+  // contest reaches into another's.
   const std::string named =
       line_ids ? "WITH named AS (SELECT money_account_id,amount,date FROM statement_lines "
                  "WHERE id IN (SELECT value FROM json_each(?2)) AND +status='new') "
@@ -338,14 +339,14 @@ core::Result<std::vector<EntryMatch>> statement_line_candidates(
       line_ids ? std::set<std::string, std::less<>>(line_ids->begin(), line_ids->end())
                : std::set<std::string, std::less<>>();
   std::set<std::string> matched_lines;
-  std::set<std::pair<std::string, std::string>> offered;  // (entry, account)
+  std::set<std::pair<std::string, std::int64_t>> offered;  // (entry, its line number)
   std::vector<EntryMatch> matches;
   TAVORO_TRY(query_each_row(
       books.connection,
       named +
           "SELECT s.id AS line_id,e.id AS entry_id,e.date AS date,e.memo AS memo,e.source AS "
           "source,"
-          "l.amount AS amount,s.money_account_id AS account_id,"
+          "l.amount AS amount,l.line_no AS line_no,"
           "CAST(abs(julianday(s.date)-julianday(e.date)) AS INTEGER) AS gap "
           "FROM statement_lines s JOIN entry_lines l ON l.account_id=s.money_account_id "
           "AND l.amount=s.amount JOIN entries e ON e.id=l.entry_id "
@@ -361,8 +362,8 @@ core::Result<std::vector<EntryMatch>> statement_line_candidates(
         std::string line_id = TAVORO_TRY(suggestion_text_column(row, "line_id"));
         if (matched_lines.contains(line_id)) return RowFlow::Continue;
         std::string entry_id = TAVORO_TRY(suggestion_text_column(row, "entry_id"));
-        std::string account_id = TAVORO_TRY(suggestion_text_column(row, "account_id"));
-        if (!offered.emplace(entry_id, std::move(account_id)).second) return RowFlow::Continue;
+        const std::int64_t line_no = TAVORO_TRY(row_int(row, "line_no"));
+        if (!offered.emplace(entry_id, line_no).second) return RowFlow::Continue;
         EntryMatch match;
         match.line_id = line_id;
         match.entry_id = std::move(entry_id);

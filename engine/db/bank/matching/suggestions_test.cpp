@@ -204,6 +204,36 @@ TEST_F(SuggestionTest, TheLinesReadByTheirIdsAreOfferedWhatTheInboxOffersThem) {
   }
 }
 
+// One entry paid out of the bank in two lines, 500.00 and 300.00: the inbox
+// offers it to the statement line of each, and a read by id offers the same.
+TEST_F(SuggestionTest, AnEntryWithTwoBankLinesIsOfferedToTheLineOfEach) {
+  add_line({.id = "x", .account = "1020", .amount = -50'000, .date = "2024-02-05"});
+  add_line({.id = "y", .account = "1020", .amount = -30'000, .date = "2024-02-05"});
+  core::Json draft = {{"date", "2024-02-05"}, {"memo", "rent and repairs"}, {"source", "manual"}};
+  draft["lines"] = Json::array({{{"accountId", account("1020")}, {"amount", -50'000}},
+                                {{"accountId", account("1020")}, {"amount", -30'000}},
+                                {{"accountId", account("4000")}, {"amount", 80'000}}});
+  const auto posted = call_with("postEntry", {draft, nullptr});
+  ASSERT_TRUE(posted) << posted.error().message;
+  const std::string entry = (*posted)["id"];
+  EXPECT_EQ(entry_matches(), "x>rent and repairs 0; y>rent and repairs 0");
+  const auto recorded = [this](const Json& filter) {
+    const auto reply = call_with("listStatementLines", {nullptr, filter});
+    EXPECT_TRUE(reply) << reply.error().message;
+    std::string out;
+    if (!reply) return out;
+    for (const Json& line : *reply) {
+      const Json& id = line["recordedEntryId"];
+      out += line["id"].get<std::string>() + ":" + (id.is_string() ? id.get<std::string>() : "-") +
+             " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(recorded(nullptr), "x:" + entry + " y:" + entry + " ");
+  EXPECT_EQ(recorded(Json{{"ids", {"x"}}}), "x:" + entry + " ");
+  EXPECT_EQ(recorded(Json{{"ids", {"y"}}}), "y:" + entry + " ");
+}
+
 TEST_F(SuggestionTest, EntriesThatCannotRecordALineAreNotOffered) {
   add_line({.id = "a", .account = "1020", .amount = 10'000, .date = "2024-02-05"});
   add_line({.id = "x", .account = "1020", .amount = 10'000, .date = "2024-02-05"});

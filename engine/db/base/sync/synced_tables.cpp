@@ -261,6 +261,8 @@ const ColumnsOfTable kKeys[] = {
     {"ext_bindings", {"ext_id", "slot_id"}},
 };
 
+// Columns each device computes for itself: the only ones a local write may
+// set on a row written once (a claim's standing), since they never travel.
 const ColumnsOfTable kLocal[] = {
     {"doc_claims", {"txn", "standing"}}, {"entries", {"seq", "prev_hash", "hash"}},
     {"etims_outbox", {"seq"}},           {"stock_items", {"quantity"}},

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/arg_record.hpp"
+#include "core/book_today.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/approvals/branch_scope.hpp"
@@ -46,10 +47,35 @@ SqlValue optional_value(const std::optional<std::string>& text) {
 core::Result<std::optional<std::string>> current_custodian(BooksContext& books,
                                                            const std::string& asset_id) {
   const std::optional<RowMap> row = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT custodian_employee_id FROM assets WHERE id=?",
+      query_first_row(books.connection,
+                      "SELECT " + asset_holder_sql("assets.id", "assets.custodian_employee_id") +
+                          " AS holder FROM assets WHERE id=?",
                       {SqlValue(asset_id)}));
   if (!row) return std::unexpected(core::not_found("Asset not found"));
-  return row_text(*row, "custodian_employee_id");
+  return row_text(*row, "holder");
+}
+
+// When the handover is recorded: now, or a millisecond after the asset's last
+// handover when the clock has not moved past it. The holder is the handover
+// last recorded (asset_holder_sql), so on one device it is always the one last
+// written, and a handover made after another device's, once it is here, comes
+// after it on every device.
+core::Result<std::string> recorded_at(BooksContext& books, const std::string& asset_id) {
+  std::string now = TAVORO_TRY(clock_now_text(books));
+  const SqlValue last = TAVORO_TRY(
+      query_scalar(books.connection, "SELECT MAX(created_at) FROM asset_handovers WHERE asset_id=?",
+                   {SqlValue(asset_id)}));
+  const auto* text = std::get_if<std::string>(&last);
+  if (text == nullptr || *text < now) return now;
+  const std::optional<std::int64_t> seconds = core::parse_rfc3339_seconds(*text);
+  const bool millis = text->size() == 24 && (*text)[19] == '.';
+  if (!seconds || !millis) return std::unexpected(core::storage_error());
+  std::int64_t part = 0;
+  for (char digit : text->substr(20, 3)) {
+    if (digit < '0' || digit > '9') return std::unexpected(core::storage_error());
+    part = part * 10 + (digit - '0');
+  }
+  return core::format_utc_millis(*seconds * 1'000 + part + 1);
 }
 
 }  // namespace
@@ -68,7 +94,7 @@ core::Result<AssetHandover> write_asset_handover(BooksContext& books,
                          .from_employee_id = from,
                          .actor_id = actor.id,
                          .actor_name = actor.name};
-  const std::string now = TAVORO_TRY(clock_now_text(books));
+  const std::string now = TAVORO_TRY(recorded_at(books, input.asset_id));
   TAVORO_TRY(
       sql_execute(books.connection,
                   "INSERT INTO asset_handovers(id,asset_id,from_employee_id,to_employee_id,"
@@ -76,11 +102,6 @@ core::Result<AssetHandover> write_asset_handover(BooksContext& books,
                   {SqlValue(handover.id), SqlValue(input.asset_id), optional_value(from),
                    optional_value(input.to_employee_id), SqlValue(input.on_date),
                    SqlValue(input.note), SqlValue(actor.id), SqlValue(actor.name), SqlValue(now)}));
-  TAVORO_TRY(sql_execute(books.connection,
-                         "UPDATE assets SET custodian_employee_id=?,"
-                         "data=json_set(data,'$.input.custodianEmployee',?) WHERE id=?",
-                         {optional_value(input.to_employee_id),
-                          optional_value(input.to_employee_id), SqlValue(input.asset_id)}));
   core::Json detail = core::Json::object();
   detail["assetId"] = input.asset_id;
   detail["from"] = optional_text_json(from);

@@ -1,6 +1,7 @@
 // Who holds a fixed asset: each change of custody is a handover kept in an
-// append-only history, and the asset carries its current custodian (the
-// column and its record's input), which the exit clearance reads.
+// append-only history, and the last recorded one names the holder that the
+// register and the exit clearance read (the asset row keeps only whom it was
+// registered to).
 #pragma once
 
 #include <optional>
@@ -33,8 +34,8 @@ struct AssetHandover {
 core::Result<AssetHandoverInput> read_asset_handover_input(const core::Json& argument);
 
 // The write step of a handover from `from` (the custodian before it): the
-// history row, the asset's custodian in its column and its data, and the audit
-// event. Runs inside the caller's write transaction.
+// history row, which makes its receiver the holder (asset_holder_sql), and the
+// audit event. Runs inside the caller's write transaction.
 core::Result<AssetHandover> write_asset_handover(BooksContext& books,
                                                  const AssetHandoverInput& input,
                                                  const std::optional<std::string>& from);

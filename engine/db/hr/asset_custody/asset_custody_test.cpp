@@ -1,4 +1,4 @@
-// Handing assets between employees: the custodian moves on the asset, every
+// Handing assets between employees: the last handover names the holder, every
 // handover stays in the history in the order recorded, refusals come in their
 // order and write nothing, and the history cannot be changed.
 #include "db/hr/asset_custody/asset_custody.hpp"
@@ -49,17 +49,21 @@ class AssetCustodyTest : public test_support::AssetTest {
               {{{"assetId", laptop}, {"toEmployeeId", to}, {"onDate", date}, {"note", note}}});
   }
 
+  // Who the register says holds the laptop, then what its own row keeps: whom
+  // it was registered to, never moved by a handover.
   std::string custody() {
-    return rows_text(
-        "SELECT custodian_employee_id AS a,json_extract(data,'$.input.custodianEmployee') AS b "
-        "FROM assets WHERE id=?",
-        {laptop});
+    const Json rows = ok("assetRegister", {{{"asAt", "2024-12-31"}, {"ids", {laptop}}}});
+    return rows[0]["asset"]["input"]["custodianEmployee"].dump() + " " +
+           rows_text(
+               "SELECT custodian_employee_id AS a,json_extract(data,'$.input.custodianEmployee') "
+               "AS b FROM assets WHERE id=?",
+               {laptop});
   }
 
   std::string laptop;
 };
 
-TEST_F(AssetCustodyTest, EachHandoverMovesTheCustodianAndJoinsTheHistoryInOrder) {
+TEST_F(AssetCustodyTest, EachHandoverMovesTheHolderAndJoinsTheHistoryInOrder) {
   const Json first = handover("emp-1", "2024-03-01", "  Issued for fieldwork ");
   EXPECT_EQ(first, (Json{{"id", first["id"]},
                          {"input",
@@ -70,7 +74,7 @@ TEST_F(AssetCustodyTest, EachHandoverMovesTheCustodianAndJoinsTheHistoryInOrder)
                          {"fromEmployeeId", nullptr},
                          {"actorId", "device-owner"},
                          {"actorName", "Owner"}}));
-  EXPECT_EQ(custody(), "emp-1 emp-1");
+  EXPECT_EQ(custody(), R"("emp-1" null null)");
 
   host->now = "2024-03-01T10:00:00.000Z";
   handover("emp-2", "2024-03-01", "Moved to the shop");
@@ -80,7 +84,7 @@ TEST_F(AssetCustodyTest, EachHandoverMovesTheCustodianAndJoinsTheHistoryInOrder)
       ok("handoverAsset", {{{"assetId", laptop}, {"onDate", "2024-02-20"}, {"note", "Returned"}}});
   EXPECT_EQ(back["fromEmployeeId"], "emp-2");
   EXPECT_EQ(back["input"]["toEmployeeId"], nullptr);
-  EXPECT_EQ(custody(), "null null");
+  EXPECT_EQ(custody(), "null null null");
 
   std::vector<std::string> listed;
   for (const Json& item : ok("assetHandovers", {laptop})) {
@@ -94,6 +98,18 @@ TEST_F(AssetCustodyTest, EachHandoverMovesTheCustodianAndJoinsTheHistoryInOrder)
                       "ORDER BY id DESC LIMIT 1"),
             R"({"assetId":")" + laptop + R"(","from":"emp-2","to":null,"note":"Returned"})");
   EXPECT_EQ(ok("assetHandovers", {"no-such-asset"}), Json::array());
+}
+
+// Handovers written within one tick of the clock: each is recorded after the
+// one before it, so the last written holds the asset and starts from the one
+// before it.
+TEST_F(AssetCustodyTest, HandoversWithinOneTickAreRecordedInTheOrderWritten) {
+  handover("emp-1", "2024-03-01", "Issued");
+  EXPECT_EQ(handover("emp-2", "2024-03-01", "Moved")["fromEmployeeId"], "emp-1");
+  EXPECT_EQ(handover("emp-1", "2024-03-01", "Back")["fromEmployeeId"], "emp-2");
+  EXPECT_EQ(custody(), R"("emp-1" null null)");
+  EXPECT_EQ(rows_text("SELECT created_at AS a FROM asset_handovers ORDER BY rowid"),
+            "2024-03-01T09:30:00.000Z; 2024-03-01T09:30:00.001Z; 2024-03-01T09:30:00.002Z");
 }
 
 TEST_F(AssetCustodyTest, RefusalsComeInTheirOrderAndWriteNothing) {

@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 #include "core/stable_id.hpp"
+#include "db/assets/assets.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/exits/exits.hpp"
 
@@ -49,7 +50,9 @@ core::Result<std::vector<ClearanceItem>> exit_clearance_items(BooksContext& book
                         "Return " + name);
   }
   const std::vector<RowMap> assets = TAVORO_TRY(query_all_rows(
-      books.connection, "SELECT id,tag FROM assets WHERE custodian_employee_id=? ORDER BY tag,id",
+      books.connection,
+      "SELECT id,tag FROM assets WHERE " +
+          asset_holder_sql("assets.id", "assets.custodian_employee_id") + "=? ORDER BY tag,id",
       {employee}));
   for (const RowMap& row : assets) {
     const std::string asset = TAVORO_TRY(row_string(row, "id"));

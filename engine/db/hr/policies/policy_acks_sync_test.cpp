@@ -59,19 +59,6 @@ class PolicyAcksSyncTest : public TwoDeviceSyncTest {
            std::to_string(held->size()) + " held";
   }
 
-  void expect_same_books() {
-    const std::string expected = synced_dump(first_.books().connection);
-    const std::string dump = synced_dump(second_.books().connection);
-    EXPECT_TRUE(dump == expected) << first_difference(expected, dump);
-    for (SyncDevice* device : {&first_, &second_}) {
-      EXPECT_EQ(rows_or_empty(device->books().connection,
-                              "SELECT tbl,error FROM sync_rejects UNION ALL SELECT kind,doc FROM "
-                              "sync_conflicts"),
-                "")
-          << device->node();
-    }
-  }
-
   std::string policy_;
 };
 

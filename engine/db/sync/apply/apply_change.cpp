@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/canonical_json.hpp"
 #include "core/identifier.hpp"
 #include "core/recon_chain.hpp"
 #include "core/result.hpp"
@@ -384,8 +385,13 @@ core::Result<bool> ChangeMerge::merge_clocked_document(WorkingMap& working,
                                   ? SqlValue(staff->get<std::string>())
                                   : SqlValue();
   }
-  working[std::string(document.data_column)] = TAVORO_TRY(compact_json_text(merged));
-  working[std::string(document.clock_column)] = TAVORO_TRY(compact_json_text(merged_clock));
+  // A record's input is written in its one canonical order by its device's
+  // writes too, so both devices hold the same text.
+  const bool canonical = document.table == kRecordInput.table;
+  working[std::string(document.data_column)] =
+      TAVORO_TRY(canonical ? core::journal_canonical_json(merged) : compact_json_text(merged));
+  working[std::string(document.clock_column)] = TAVORO_TRY(
+      canonical ? core::journal_canonical_json(merged_clock) : compact_json_text(merged_clock));
   return true;
 }
 
@@ -621,9 +627,7 @@ core::Result<bool> ChangeMerge::merge_existing(WorkingMap working) {
   return !written.empty();
 }
 
-}  // namespace
-
-core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices& services,
+core::Result<bool> merge_sync_change(BooksContext& ctx, const SyncApplyServices& services,
                                      const SyncTable& table, const SyncOp& change,
                                      ChangeTargets targets) {
   std::vector<SyncedColumn> local_columns;
@@ -700,6 +704,18 @@ core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices&
   }
   if (change.op == 'u') return false;
   return merge.insert_row(std::move(working));
+}
+
+}  // namespace
+
+core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices& services,
+                                     const SyncTable& table, const SyncOp& change,
+                                     ChangeTargets targets) {
+  const bool applied = TAVORO_TRY(merge_sync_change(ctx, services, table, change, targets));
+  if (!applied) return false;
+  const std::string key_json = TAVORO_TRY(change_key_json(change.pk));
+  TAVORO_TRY(clear_refused_change(ctx, change, key_json));
+  return true;
 }
 
 }  // namespace tavoro::db

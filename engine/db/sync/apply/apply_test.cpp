@@ -499,6 +499,27 @@ TEST_F(SyncApplyTest, AChangeTheBooksRefuseIsRecordedAndCountedWhileTheRestAppli
   EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts"), 2);
 }
 
+// A third device that reads the newest set first meets a row before the row
+// it needs; once the whole feed brings both, the row is applied and its
+// refusal is no longer listed.
+TEST_F(SyncApplyTest, ARowRefusedForComingFirstIsNoLongerListedOnceItIsApplied) {
+  turn_on_both();
+  const core::Json details = sync_change("supplier_payment_details", {"c-9"}, "i",
+                                         {{"details_json", R"({"method":"cash"})"}}, peer_stamp(2));
+  EXPECT_EQ(at_receiver_ok("syncApply", {change_set(core::Json::array({details}))})["rejected"], 1);
+  EXPECT_EQ(receiver_rows("SELECT tbl,pk FROM sync_rejects"), "[\"c-9\"] supplier_payment_details");
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts WHERE kind='rejected'"), 1);
+
+  const core::Json feed = change_set(core::Json::array(
+      {sync_change("contacts", {"c-9"}, "i", contact_columns("Supplier"), peer_stamp(1)),
+       details}));
+  EXPECT_EQ(at_receiver_ok("syncApply", {feed}).dump(),
+            R"({"applied":2,"skipped":0,"superseded":0,"rejected":0})");
+  EXPECT_EQ(receiver_rows("SELECT contact_id FROM supplier_payment_details"), "c-9");
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_rejects"), 0);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts"), 0);
+}
+
 // What a local write of the same row refuses, the apply refuses too: the
 // change, not the book, and a journal entry with the whole set.
 TEST_F(SyncApplyTest, WhatALocalWriteRefusesASyncedChangeIsRefused) {

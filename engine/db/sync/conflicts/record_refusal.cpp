@@ -67,6 +67,17 @@ core::Status record_refused_change(BooksContext& ctx, const SyncOp& change,
   return insert_conflict(ctx, id, "rejected", change.tbl + ":" + std::string(key_json), detail);
 }
 
+core::Status clear_refused_change(BooksContext& ctx, const SyncOp& change,
+                                  std::string_view key_json) {
+  TAVORO_TRY(sql_execute(ctx.connection, "DELETE FROM sync_rejects WHERE tbl=? AND pk=? AND hlc=?",
+                         {change.tbl, std::string(key_json), change.hlc}));
+  const std::string id =
+      core::stable_id("reject|" + change.tbl + "|" + std::string(key_json) + "|" + change.hlc);
+  TAVORO_TRY(sql_execute(ctx.connection,
+                         "DELETE FROM sync_conflicts WHERE id=? AND kind='rejected'", {id}));
+  return {};
+}
+
 core::Status record_superseded_edit(BooksContext& ctx, std::string_view table,
                                     std::string_view key_json, std::string_view column,
                                     std::string_view stamp) {

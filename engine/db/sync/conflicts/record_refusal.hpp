@@ -23,6 +23,12 @@ core::Status record_unreadable_change(BooksContext& ctx, const SyncOp& change);
 core::Status record_refused_change(BooksContext& ctx, const SyncOp& change,
                                    std::string_view key_json);
 
+// Takes back the refusal recorded for this very change (its row and its
+// 'rejected' conflict), once the change is applied: one refused because it
+// came ahead of a row it needs is no refusal when it is taken on its replay.
+core::Status clear_refused_change(BooksContext& ctx, const SyncOp& change,
+                                  std::string_view key_json);
+
 // A 'superseded_edit' conflict for the column ("_del" for a delete) under
 // stable_id("edit|" + table + "|" + key + "|" + column + "|" + stamp).
 core::Status record_superseded_edit(BooksContext& ctx, std::string_view table,

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "db/sync/testing/convergence_checks.hpp"
 #include "db/sync/testing/convergence_run.hpp"
 
 namespace tavoro::db::test_support {
@@ -21,6 +22,20 @@ class TwoDeviceSyncTest : public ::testing::Test {
     for (SyncDevice* device : {&first_, &second_}) {
       device->catch_up(relay_, random_, none_);
       ASSERT_TRUE(device->failure().empty()) << device->failure();
+    }
+  }
+
+  // Both hold the same synced rows, and neither refused or set apart anything.
+  void expect_same_books() {
+    const std::string expected = synced_dump(first_.books().connection);
+    const std::string dump = synced_dump(second_.books().connection);
+    EXPECT_TRUE(dump == expected) << first_difference(expected, dump);
+    for (SyncDevice* device : {&first_, &second_}) {
+      EXPECT_EQ(rows_or_empty(device->books().connection,
+                              "SELECT tbl,error FROM sync_rejects UNION ALL SELECT kind,doc FROM "
+                              "sync_conflicts"),
+                "")
+          << device->node();
     }
   }
 
