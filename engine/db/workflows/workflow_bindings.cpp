@@ -216,18 +216,22 @@ constexpr std::string_view kBadCursor = "Invalid list cursor";
 // Where the page after `after`, the last row of the page before, starts: that
 // row's sort value and tie-breaker, so a row written between two pages neither
 // repeats a row nor loses one, as every list the project pages goes on.
-core::Result<std::optional<std::pair<SqlValue, SqlValue>>> page_start(BooksContext& books,
-                                                                       const ListedRows& listed,
-                                                                       const core::Json& after) {
+using PageStart = std::optional<std::pair<SqlValue, SqlValue>>;
+
+core::Result<PageStart> page_start(BooksContext& books, const ListedRows& listed,
+                                   const core::Json& after) {
   const std::optional<std::string> id = TAVORO_TRY(read_checked_text_arg(after));
-  if (!id) return std::optional<std::pair<SqlValue, SqlValue>>();
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection,
-      "SELECT " + std::string(listed.sort) + " AS at," + std::string(listed.tie) +
-          " AS tie FROM " + std::string(listed.table) + " WHERE id=?",
-      {*id}));
+  if (!id) return PageStart();
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection,
+                      "SELECT " + std::string(listed.sort) + " AS at," + std::string(listed.tie) +
+                          " AS tie FROM " + std::string(listed.table) + " WHERE id=?",
+                      {*id}));
   if (!row) return std::unexpected(core::invalid_input(kBadCursor));
-  return std::optional<std::pair<SqlValue, SqlValue>>({row->at("at"), row->at("tie")});
+  const auto at = row->find("at");
+  const auto tie = row->find("tie");
+  if (at == row->end() || tie == row->end()) return std::unexpected(core::storage_error());
+  return PageStart({at->second, tie->second});
 }
 
 // Newest first, of one extension when an id is given, and only those the
@@ -239,8 +243,7 @@ core::Result<core::Json> list_rows(BooksContext& books, std::string_view method,
                                    core::Result<core::Json> (*reply)(BooksContext&,
                                                                      const RowMap&)) {
   const std::optional<std::string> ext_id = TAVORO_TRY(read_checked_text_arg(ext_argument));
-  const std::optional<std::pair<SqlValue, SqlValue>> start =
-      TAVORO_TRY(page_start(books, listed, after));
+  const PageStart start = TAVORO_TRY(page_start(books, listed, after));
   std::optional<ReadableRows> readable;
   if (books.session_actor) readable = TAVORO_TRY(readable_rows(books, method));
   const std::string sort(listed.sort);
