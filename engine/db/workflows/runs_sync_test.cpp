@@ -5,6 +5,7 @@
 // devices apart each see only their own runs until they meet.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,9 +15,9 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/money/testing/journal_rows.hpp"
 #include "db/ext/ext.hpp"
-#include "db/ext/testing/record_fixture.hpp"
 #include "db/sync/testing/convergence_checks.hpp"
 #include "db/sync/testing/two_devices.hpp"
+#include "db/workflows/testing/forged_runs.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
@@ -35,69 +36,6 @@ core::Json run_event(std::string_view id, std::string_view run, std::string_view
                                           step);
   if (txn != 0) change["txn"] = txn;
   return change;
-}
-
-// Claims paid out as an expense once a person gives the OK, within 30.00 a day,
-// and receipts filed by an automatic task.
-constexpr std::string_view kClaimsBlock = R"({
-  "manifest": 1, "id": "x.spend", "version": "1.0.0", "catalogue": 44,
-  "name": "Spending", "summary": "Claims paid out.", "place": "Money",
-  "scopes": ["expenses.record@1"],
-  "permissions": [{"id": "x.spend.edit", "label": "Enter claims"}],
-  "roleDefaults": {"Owner": ["*"]},
-  "slots": [{"id": "till", "kind": "ref<money.account>", "label": "Paid from", "required": true},
-            {"id": "claims", "kind": "ref<money.account>", "label": "Spent on",
-             "required": true}],
-  "records": [
-    {"type": "x.spend.claim", "label": {"one": "Claim", "many": "Claims"},
-     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
-     "fields": [{"key": "amount", "type": "money", "label": "Amount", "class": "general",
-                 "material": true}],
-     "dims": {"branch": "none", "department": "none", "project": "none"},
-     "retention": "P2Y", "display": "amount"},
-    {"type": "x.spend.receipt", "label": {"one": "Receipt", "many": "Receipts"},
-     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
-     "fields": [{"key": "note", "type": "text", "label": "Note", "class": "general"}],
-     "states": {"initial": "open", "list": ["open", "filed"], "terminal": ["filed"],
-                "transitions": [{"from": "open", "action": "file", "to": "filed",
-                                 "by": "workflow", "undoAction": "reopen"},
-                                {"from": "filed", "action": "reopen", "to": "open"}]},
-     "dims": {"branch": "none", "department": "none", "project": "none"},
-     "retention": "P2Y", "display": "note"}],
-  "workflows": [
-    {"id": "file", "label": "File receipts",
-     "trigger": {"record": "x.spend.receipt", "created": true},
-     "limits": {"steps": 1, "postings": 0, "value": "0.00"},
-     "steps": [{"id": "filed", "transition": {"record": "$record", "action": "file"},
-                "onError": "stop"}]},
-    {"id": "pay", "label": "Pay claims",
-     "trigger": {"record": "x.spend.claim", "created": true},
-     "limits": {"steps": 1, "postings": 1, "value": "1000.00"},
-     "steps": [{"id": "expense", "call": "expenses.record@1", "onError": "stop",
-                "args": {"accountId": "$slot.claims", "paidFrom": "$slot.till", "date": "2024-03-01",
-                         "amount": "$record.amount", "description": "Claim"}}]}]
-})";
-
-// Installs and switches on the block, pays its claims from the till and binds
-// the daily limit.
-core::Status install_claims_block(BooksContext& books, std::string_view daily_limit) {
-  auto manifest = ext::read_manifest_text(std::string(kClaimsBlock));
-  if (!manifest) return std::unexpected(core::invalid_input(manifest.error().found));
-  TAVORO_TRY(install_activated_block(books, *manifest));
-  insert_account(books.connection, "acc-till", "1090", "Till", "asset", "cash");
-  insert_account(books.connection, "acc-claims", "6100", "Claims", "expense");
-  return write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    for (const auto& [slot, value] :
-         {std::pair<std::string_view, std::string_view>{"$dailyValueCap", daily_limit},
-          {"till", "acc-till"},
-          {"claims", "acc-claims"}}) {
-      TAVORO_TRY(sql_execute(inner.connection,
-                             "INSERT INTO ext_bindings(ext_id,slot_id,value_json,binding_hash) "
-                             "VALUES('x.spend',?,?,'h')",
-                             {std::string(slot), core::Json(value).dump()}));
-    }
-    return {};
-  });
 }
 
 class SyncedRunsTest : public TwoDeviceSyncTest {
@@ -510,6 +448,20 @@ TEST_F(SyncedRunsTest, OksAndRetriesOnDevicesApartCountEveryPostOnceTheyMeet) {
     EXPECT_EQ(over_the_limit(*device), "") << device->node();
     EXPECT_EQ(runs(*device), R"(1 done []; 2 done []; 3 failed [])") << device->node();
     EXPECT_EQ(spent(*device), "10000") << device->node();
+  }
+}
+
+// Random sets of forged run rows among genuine acts on two devices, from a
+// sample of seeds (TAVORO_FORGED_RUNS_SEED=<n> runs seed n alone); the
+// benchmark db_forged_runs_bench runs thousands. A seed that failed once is
+// kept among them.
+TEST(ForgedRunEvents, NoForgedSetPaysAClaimTwiceClosesOneUnpaidOrPassesTheLimit) {
+  std::vector<std::uint64_t> seeds = {1, 2, 3, 4};
+  if (const char* one = getenv("TAVORO_FORGED_RUNS_SEED"); one != nullptr && *one != '\0')
+    seeds = {std::stoull(one)};
+  for (const std::uint64_t seed : seeds) {
+    ForgedRunsRun run(seed);
+    EXPECT_EQ(run.run(60), "") << "seed " << seed << " (TAVORO_FORGED_RUNS_SEED=" << seed << ")";
   }
 }
 

@@ -51,6 +51,8 @@ CREATE TABLE ext_run_events (
 );
 CREATE INDEX ext_run_events_run ON ext_run_events(run_id, hlc, id);
 CREATE INDEX ext_run_events_done_day ON ext_run_events(day) WHERE status = 'done';
+-- A write's claim posts one run's end; a peer's end is asked whether another names it.
+CREATE INDEX ext_run_events_done_claim ON ext_run_events(claim_id) WHERE status = 'done';
 
 -- Each run as it stands: its start with its latest standing event, save that
 -- a run that ended (done, or skipped as it started) stays ended: the runtime

@@ -210,6 +210,24 @@ Placed place(std::vector<HeldEvent> events, HeldEvent event) {
   return Placed{std::move(events), at};
 }
 
+// A done run's money was posted in the write that ended it, under that write's
+// claim: an entry of the claim stands here (the entry travels before the event
+// that names it; the claim's own row, made as the write commits, after it),
+// and no other run's end names it.
+core::Result<std::optional<std::string>> check_posting(BooksContext& books,
+                                                       const std::optional<std::string>& claim) {
+  if (!claim) return refused("a finished run names money no write of it posted");
+  const std::int64_t entries = TAVORO_TRY(query_count(
+      books.connection, "SELECT COUNT(*) AS n FROM entries WHERE claim_id=? AND source<>'conflict'",
+      {*claim}));
+  if (entries == 0) return refused("a finished run names money no write of it posted");
+  const std::int64_t ends = TAVORO_TRY(query_count(
+      books.connection,
+      "SELECT COUNT(*) AS n FROM ext_run_events WHERE claim_id=? AND status='done'", {*claim}));
+  if (ends > 0) return refused("a finished run names money another run's end posted");
+  return std::optional<std::string>();
+}
+
 core::Result<std::optional<std::string>> check_run_event(BooksContext& books, std::string_view id,
                                                          Columns columns) {
   const std::string* run_id = text_column(columns, "run_id");
@@ -227,6 +245,11 @@ core::Result<std::optional<std::string>> check_run_event(BooksContext& books, st
                   .approved_by = optional_text(columns, "approved_by"),
                   .value_minor = number_column(columns, "value_minor"),
                   .node = node_of(*hlc)};
+  if (event.status == "done" && event.value_minor > 0) {
+    const std::optional<std::string> reason =
+        TAVORO_TRY(check_posting(books, optional_text(columns, "claim_id")));
+    if (reason) return reason;
+  }
   const Placed placed = place(held, std::move(event));
   std::vector<std::optional<std::string_view>> reasons;
   const std::vector<bool> valid = replay(placed.events, *facts, &reasons);
