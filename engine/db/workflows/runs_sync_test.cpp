@@ -456,7 +456,8 @@ TEST_F(SyncedRunsTest, OksAndRetriesOnDevicesApartCountEveryPostOnceTheyMeet) {
 // benchmark db_forged_runs_bench runs thousands. A seed that failed once is
 // kept among them.
 TEST(ForgedRunEvents, NoForgedSetPaysAClaimTwiceClosesOneUnpaidOrPassesTheLimit) {
-  std::vector<std::uint64_t> seeds = {1, 2, 3, 4};
+  // 267 once took a done retry of a run whose failure only one device held.
+  std::vector<std::uint64_t> seeds = {1, 2, 3, 4, 267};
   if (const char* one = getenv("TAVORO_FORGED_RUNS_SEED"); one != nullptr && *one != '\0')
     seeds = {std::stoull(one)};
   for (const std::uint64_t seed : seeds) {

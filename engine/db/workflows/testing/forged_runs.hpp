@@ -92,7 +92,8 @@ core::Status install_claims_block(BooksContext& books, std::string_view daily_li
 // retried on either device, the limit raised now and then, and between them
 // sets a third device forges of run events (every status, author, amount and
 // claim, stamped before the run, after everything or just after any event),
-// new runs, notices and claim losses, handed to either device. After every
+// new runs, notices and claim losses, made against either device and handed
+// to both, as the relay hands a set to every device. After every
 // set and every meeting, on each device: the money posted is 25.00 for each
 // run that stands done and no more, every done names 25.00, the day's posts
 // stay within the limit, and no notice or loss stands.
@@ -112,8 +113,10 @@ class ForgedRunsRun {
       if (act < 4) {
         forge(device);
         ++forged;
-        if (std::string failure = check(device, "after a forged set"); !failure.empty())
-          return "step " + std::to_string(step) + ": " + failure;
+        for (SyncDevice* each : {&first_, &second_}) {
+          if (std::string failure = check(*each, "after a forged set"); !failure.empty())
+            return "step " + std::to_string(step) + ": " + failure;
+        }
       } else {
         genuine(device, act);
       }
@@ -217,6 +220,13 @@ class ForgedRunsRun {
                       {"pk", {id}}, {"op", "i"},  {"cols", std::move(cols)}};
   }
 
+  // The relay hands a peer's set to every device of the space: the device it
+  // was made against first.
+  void hand_out(const core::Json& changes) {
+    (void)first_.apply_forged(changes);
+    (void)second_.apply_forged(changes);
+  }
+
   void forge(SyncDevice& device) {
     core::Json changes = core::Json::array();
     std::vector<std::string> runs = column(device, "SELECT id FROM ext_runs");
@@ -281,7 +291,7 @@ class ForgedRunsRun {
                     {"claim_id", random_.chance(50) ? core::Json() : core::Json(pick(claims))}},
                    events[n].second, txn));
       }
-      (void)device.apply_forged(std::move(changes));
+      hand_out(changes);
       return;
     }
     const std::uint64_t count = 1 + random_.below(4);
@@ -321,7 +331,7 @@ class ForgedRunsRun {
                   {"claim_id", random_.chance(50) ? core::Json() : core::Json(pick(claims))}},
                  hlc, txn));
     }
-    (void)device.apply_forged(std::move(changes));
+    hand_out(changes);
   }
 
   std::string check(SyncDevice& device, std::string_view when) {
