@@ -58,7 +58,7 @@ ExtBenchBook& runs_book() {
 // The runs list read by a member holding `grants` (none: the device owner),
 // who must be shown `shown` runs.
 void runs_loop(benchmark::State& state, std::optional<std::vector<std::string>> grants,
-               std::size_t shown) {
+               std::size_t shown, core::Json after = nullptr) {
   ExtBenchBook& book = runs_book();
   book.books.session_actor.reset();
   if (grants) {
@@ -70,7 +70,7 @@ void runs_loop(benchmark::State& state, std::optional<std::vector<std::string>> 
                                            .branch_ids = std::nullopt};
   }
   for (auto _ : state) {
-    core::Json page = bench_call(book.books, "wfRuns", {"x.fix"});
+    core::Json page = bench_call(book.books, "wfRuns", {"x.fix", after});
     if (page.size() != shown) std::abort();
     benchmark::DoNotOptimize(page);
   }
@@ -97,6 +97,18 @@ void BM_WfRunsForAMemberWhoReadsTheOldestHundred(benchmark::State& state) {
   runs_loop(state, std::vector<std::string>{"ext.use", "x.fix.secret"}, 100);
 }
 BENCHMARK(BM_WfRunsForAMemberWhoReadsTheOldestHundred)->Unit(benchmark::kMillisecond);
+
+// The last page, after the 201st oldest run: as fast as the first.
+void BM_WfRunsTheOldestPageForTheOwner(benchmark::State& state) {
+  runs_loop(state, std::nullopt, 200, "run-00201");
+}
+BENCHMARK(BM_WfRunsTheOldestPageForTheOwner)->Unit(benchmark::kMillisecond);
+
+// The page after the first 200 jobs' runs for a member who reads the jobs only.
+void BM_WfRunsTheSecondPageForAMemberWhoReadsTheJobs(benchmark::State& state) {
+  runs_loop(state, std::vector<std::string>{"ext.use", "x.fix.view"}, 200, "run-39801");
+}
+BENCHMARK(BM_WfRunsTheSecondPageForAMemberWhoReadsTheJobs)->Unit(benchmark::kMillisecond);
 
 void BM_WfRunsForAMemberWhoReadsNone(benchmark::State& state) {
   runs_loop(state, std::vector<std::string>{"ext.use", "sales.view"}, 0);

@@ -148,6 +148,19 @@ core::Status insert_run_row(BooksContext& books, const RunRow& run);
 // Appends an event to the run's history (ext_run_events); the latest stands.
 core::Status insert_run_event(BooksContext& books, std::string_view run_id, const RunEvent& event);
 
+// The record as `$record` reads it: its reply with its fields also at the top.
+core::Result<core::Json> record_for_run(BooksContext& books, std::string_view id);
+
+// What a kept run's own transitions hang on, read now: whether its steps wait
+// for a person's OK, and the money they would post from its record as the
+// book holds it (none where that cannot be told before they run).
+struct KeptRunFacts {
+  bool holds = false;
+  std::optional<std::int64_t> money;
+};
+core::Result<std::optional<KeptRunFacts>> kept_run_facts(BooksContext& books,
+                                                         std::string_view run_id);
+
 // Runs the steps in order; the first failure ends them.
 core::Status run_steps(BooksContext& books, RunState& run, const std::vector<ext::Step>& steps);
 

@@ -187,7 +187,10 @@ constexpr std::string_view kNotKept = "That automatic task run is not kept in th
 constexpr std::string_view kNotHeld = "This automatic task is not waiting for an OK.";
 constexpr std::string_view kNotFailed = "Only an automatic task that failed can be tried again.";
 // A kept run as a person's act on it starts it again: its extension and
-// workflow as installed now, its record as the run first read it.
+// workflow as installed now, and its record as the book holds it. The copy the
+// run keeps stands only for a record that is no list's (an approval's event, a
+// built-in document's reply): a row from another device carries a copy, and
+// the money a run posts is never what a peer says its record read.
 struct KeptRun {
   InstalledExtension installed;
   RunStart start;
@@ -218,6 +221,11 @@ core::Status read_kept_run(BooksContext& books, const RowMap& row, KeptRun& kept
       .acts_for_caller = true};
   kept.start.started_by_hand = kept.start.trigger_key == "manual";
   if (kept.start.record.is_discarded()) return std::unexpected(core::storage_error());
+  if (kept.start.record_id) {
+    const std::optional<XrRecordRow> record =
+        TAVORO_TRY(load_xr_record(books, *kept.start.record_id));
+    if (record) kept.start.record = TAVORO_TRY(record_for_run(books, record->id));
+  }
   const auto approved_by = row.find("approved_by");
   kept.approved =
       approved_by != row.end() && std::holds_alternative<std::string>(approved_by->second);
@@ -273,11 +281,19 @@ core::Result<bool> act_within_limits(BooksContext& books, const RowMap& row,
   return day != run.today;
 }
 
+// A run stands "running" only inside the write that runs it, whose outcome
+// follows in that write: one found so between writes is an OK whose outcome
+// never came (a peer's, refused here), and it still waits for its OK.
+std::string resting_status(std::string status) {
+  return status == "running" ? std::string("held") : status;
+}
+
 }  // namespace
 
 core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row) {
   RunOffer offer;
-  const std::string status = TAVORO_TRY(row_string(row, "status"));
+  std::string stored = TAVORO_TRY(row_string(row, "status"));
+  const std::string status = resting_status(std::move(stored));
   if (status != "failed" && status != "held") return offer;
   KeptRun kept;
   if (!read_kept_run(books, row, kept)) return offer;
@@ -295,6 +311,19 @@ core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row) {
   if (check_run_caller(books, kept.start, gives_the_ok ? RunAct::Approve : RunAct::Retry))
     offer.acts.emplace_back(status == "held" ? "approve" : "retry");
   return offer;
+}
+
+core::Result<std::optional<KeptRunFacts>> kept_run_facts(BooksContext& books,
+                                                         std::string_view run_id) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT * FROM ext_runs WHERE id=?", {std::string(run_id)}));
+  if (!row) return std::optional<KeptRunFacts>();
+  KeptRun kept;
+  if (!read_kept_run(books, *row, kept)) return std::optional<KeptRunFacts>();
+  const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, kept.start));
+  RunState run = TAVORO_TRY(new_run_state(books, kept.start));
+  run.run_id = std::string(run_id);
+  return KeptRunFacts{.holds = reasons.hold, .money = planned_money(books, run)};
 }
 
 core::Result<HoldReasons> hold_reasons(BooksContext& books, const RunStart& start) {
@@ -344,7 +373,8 @@ core::Status resume_workflow_run(BooksContext& books, std::string_view run_id, R
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
       books.connection, "SELECT * FROM ext_run_states WHERE id=?", {std::string(run_id)}));
   if (!row) return std::unexpected(core::not_found(kNotKept));
-  const std::string status = TAVORO_TRY(row_string(*row, "status"));
+  std::string stored = TAVORO_TRY(row_string(*row, "status"));
+  const std::string status = resting_status(std::move(stored));
   if (resume == RunResume::Approve && status != "held")
     return std::unexpected(core::invalid_input(kNotHeld));
   if (resume == RunResume::Retry && status != "failed")

@@ -67,20 +67,6 @@ core::Result<bool> watches_changed_fields(BooksContext& books, const ExtTrigger&
   });
 }
 
-// The record as `$record` reads it: its reply with its fields also at the top.
-core::Result<core::Json> record_for_run(BooksContext& books, std::string_view id) {
-  const XrRecordRow row = TAVORO_TRY(get_xr_record(books, id));
-  const XrList list = TAVORO_TRY(load_ext_list(books, row.type));
-  core::Json record = TAVORO_TRY(xr_record_reply(build_xr_record_view(list.type, row)));
-  if (record.contains(kFieldsMember) && record[kFieldsMember].is_object()) {
-    const core::Json fields = record[kFieldsMember];
-    for (const auto& [key, value] : fields.items()) {
-      if (!record.contains(key)) record[key] = value;
-    }
-  }
-  return record;
-}
-
 core::Status start_record_event_runs(BooksContext& books, const XrRecordEvent& event) {
   if (books.state<WorkflowSession>().run_queue.undo_under_way) return {};
   const std::vector<ExtTrigger> index = TAVORO_TRY(refresh_ext_trigger_index(books));
@@ -131,6 +117,19 @@ core::Status start_approval_decision_runs(BooksContext& books, std::string_view 
 }
 
 }  // namespace
+
+core::Result<core::Json> record_for_run(BooksContext& books, std::string_view id) {
+  const XrRecordRow row = TAVORO_TRY(get_xr_record(books, id));
+  const XrList list = TAVORO_TRY(load_ext_list(books, row.type));
+  core::Json record = TAVORO_TRY(xr_record_reply(build_xr_record_view(list.type, row)));
+  if (record.contains(kFieldsMember) && record[kFieldsMember].is_object()) {
+    const core::Json fields = record[kFieldsMember];
+    for (const auto& [key, value] : fields.items()) {
+      if (!record.contains(key)) record[key] = value;
+    }
+  }
+  return record;
+}
 
 void install_workflow_runs(BooksContext& books, const WorkflowServices& services) {
   books.state<WorkflowServices>() = services;

@@ -5,17 +5,19 @@
 // devices apart each see only their own runs until they meet.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 
 #include "db/base/write_transaction.hpp"
 #include "db/books/money/testing/journal_rows.hpp"
 #include "db/ext/ext.hpp"
-#include "db/ext/testing/record_fixture.hpp"
 #include "db/sync/testing/convergence_checks.hpp"
 #include "db/sync/testing/two_devices.hpp"
+#include "db/workflows/testing/forged_runs.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
@@ -34,69 +36,6 @@ core::Json run_event(std::string_view id, std::string_view run, std::string_view
                                           step);
   if (txn != 0) change["txn"] = txn;
   return change;
-}
-
-// Claims paid out as an expense once a person gives the OK, within 30.00 a day,
-// and receipts filed by an automatic task.
-constexpr std::string_view kClaimsBlock = R"({
-  "manifest": 1, "id": "x.spend", "version": "1.0.0", "catalogue": 44,
-  "name": "Spending", "summary": "Claims paid out.", "place": "Money",
-  "scopes": ["expenses.record@1"],
-  "permissions": [{"id": "x.spend.edit", "label": "Enter claims"}],
-  "roleDefaults": {"Owner": ["*"]},
-  "slots": [{"id": "till", "kind": "ref<money.account>", "label": "Paid from", "required": true},
-            {"id": "claims", "kind": "ref<money.account>", "label": "Spent on",
-             "required": true}],
-  "records": [
-    {"type": "x.spend.claim", "label": {"one": "Claim", "many": "Claims"},
-     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
-     "fields": [{"key": "amount", "type": "money", "label": "Amount", "class": "general",
-                 "material": true}],
-     "dims": {"branch": "none", "department": "none", "project": "none"},
-     "retention": "P2Y", "display": "amount"},
-    {"type": "x.spend.receipt", "label": {"one": "Receipt", "many": "Receipts"},
-     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
-     "fields": [{"key": "note", "type": "text", "label": "Note", "class": "general"}],
-     "states": {"initial": "open", "list": ["open", "filed"], "terminal": ["filed"],
-                "transitions": [{"from": "open", "action": "file", "to": "filed",
-                                 "by": "workflow", "undoAction": "reopen"},
-                                {"from": "filed", "action": "reopen", "to": "open"}]},
-     "dims": {"branch": "none", "department": "none", "project": "none"},
-     "retention": "P2Y", "display": "note"}],
-  "workflows": [
-    {"id": "file", "label": "File receipts",
-     "trigger": {"record": "x.spend.receipt", "created": true},
-     "limits": {"steps": 1, "postings": 0, "value": "0.00"},
-     "steps": [{"id": "filed", "transition": {"record": "$record", "action": "file"},
-                "onError": "stop"}]},
-    {"id": "pay", "label": "Pay claims",
-     "trigger": {"record": "x.spend.claim", "created": true},
-     "limits": {"steps": 1, "postings": 1, "value": "1000.00"},
-     "steps": [{"id": "expense", "call": "expenses.record@1", "onError": "stop",
-                "args": {"accountId": "$slot.claims", "paidFrom": "$slot.till", "date": "2024-03-01",
-                         "amount": "$record.amount", "description": "Claim"}}]}]
-})";
-
-// Installs and switches on the block, pays its claims from the till and binds
-// the daily limit.
-core::Status install_claims_block(BooksContext& books, std::string_view daily_limit) {
-  auto manifest = ext::read_manifest_text(std::string(kClaimsBlock));
-  if (!manifest) return std::unexpected(core::invalid_input(manifest.error().found));
-  TAVORO_TRY(install_activated_block(books, *manifest));
-  insert_account(books.connection, "acc-till", "1090", "Till", "asset", "cash");
-  insert_account(books.connection, "acc-claims", "6100", "Claims", "expense");
-  return write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    for (const auto& [slot, value] :
-         {std::pair<std::string_view, std::string_view>{"$dailyValueCap", daily_limit},
-          {"till", "acc-till"},
-          {"claims", "acc-claims"}}) {
-      TAVORO_TRY(sql_execute(inner.connection,
-                             "INSERT INTO ext_bindings(ext_id,slot_id,value_json,binding_hash) "
-                             "VALUES('x.spend',?,?,'h')",
-                             {std::string(slot), core::Json(value).dump()}));
-    }
-    return {};
-  });
 }
 
 class SyncedRunsTest : public TwoDeviceSyncTest {
@@ -265,6 +204,135 @@ TEST_F(SyncedRunsTest, RunRowsNoLocalWriteMakesAreRefusedAndTheBookStaysAsItWas)
   EXPECT_EQ(runs(second_), R"(1 done []; 2 failed [])");
 }
 
+// A peer's run rows forged in sequence: each event is judged where it stands
+// among the run's events, so a planted one finds no cause however it is
+// stamped or surrounded. A finished claim is never paid again, a held one is
+// never closed unpaid, a run's money is its record's in the book, and the
+// losses and notices are this device's and the runtime's own.
+TEST_F(SyncedRunsTest, RunRowsForgedInSequenceNeverPayAClaimTwiceOrCloseItUnpaid) {
+  ASSERT_TRUE(sql_execute(first_.books().connection,
+                          "UPDATE ext_bindings SET value_json='\"100.00\"' WHERE "
+                          "slot_id='$dailyValueCap'"));
+  const std::string once = claim(first_, "c1");
+  ASSERT_TRUE(first_.must("wfApproveRun", {once})) << first_.failure();
+  // Failed at the limit on the second device, then retried on the first.
+  const std::string retried = claim(first_, "c2");
+  exchange();
+  ASSERT_TRUE(sql_execute(second_.books().connection,
+                          "UPDATE ext_bindings SET value_json='\"40.00\"' WHERE "
+                          "slot_id='$dailyValueCap'"));
+  EXPECT_EQ((*second_.must("wfApproveRun", {retried}))["status"], "failed");
+  ASSERT_TRUE(sql_execute(second_.books().connection,
+                          "UPDATE ext_bindings SET value_json='\"100.00\"' WHERE "
+                          "slot_id='$dailyValueCap'"));
+  exchange();
+  EXPECT_EQ((*first_.must("wfRetryRun", {retried}))["status"], "done") << first_.failure();
+  const std::string held = claim(first_, "c3");
+  exchange();
+  const std::string own = claim(second_, "c4");
+  ASSERT_TRUE(second_.must("wfApproveRun", {own})) << second_.failure();
+  ASSERT_EQ(runs(second_), R"(1 done []; 2 done []; 3 held ["approve"]; 4 done [])");
+  ASSERT_EQ(spent(second_), "7500");
+
+  // Stamped `ms` milliseconds before this device's own stamps, or after them.
+  const auto at = [](core::Json change, std::int64_t ms) {
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%015lld.%06d.zz99zz99",
+                  static_cast<long long>(1'709'285'400'000LL + ms), 0);
+    change["hlc"] = stamp;
+    change["cols"]["hlc"] = stamp;
+    return change;
+  };
+  const auto forged_run = [](core::Json record_id) {
+    return third_device_insert("ext_runs", "f-run",
+                               {{"root_id", "f-run"},
+                                {"ext_id", "x.spend"},
+                                {"workflow_id", "pay"},
+                                {"number", 9},
+                                {"depth", 1},
+                                {"trigger_key", "created:x.spend.claim"},
+                                {"record_id", std::move(record_id)},
+                                {"record_json", R"({"amount": "999.00"})"},
+                                {"day", "2024-03-01"},
+                                {"started_at", "2024-03-01T09:30:01.000Z"},
+                                {"created_hlc", third_device_stamp(20)}},
+                               20);
+  };
+  const std::string own_claim = text(
+      second_, "SELECT claim_id FROM ext_run_events WHERE run_id='" + own + "' AND status='done'");
+  ASSERT_NE(own_claim, "");
+  struct Forged {
+    std::string_view what;
+    core::Json changes;
+  };
+  const Forged forged[] = {
+      {"a held event planted after a retried run's end",
+       core::Json::array({run_event("s1", retried, "held", nullptr, 0, 1)})},
+      {"a run that never failed, running and failed an hour before its start, then held late",
+       core::Json::array({at(run_event("s2", once, "running", nullptr, 0, 2), -3'600'000),
+                          at(run_event("s3", once, "failed", "device-owner", 0, 3), -3'599'999),
+                          run_event("s4", once, "held", nullptr, 0, 4)})},
+      {"a second run of a paid claim keeping 999.00",
+       core::Json::array({forged_run("c1"), run_event("s5", "f-run", "running", nullptr, 0, 21),
+                          run_event("s6", "f-run", "held", nullptr, 0, 22)})},
+      {"a run of the claims' workflow about no record",
+       core::Json::array({forged_run(nullptr), run_event("s7", "f-run", "running", nullptr, 0, 21),
+                          run_event("s8", "f-run", "held", nullptr, 0, 22)})},
+      {"a held claim done with no money on an OK",
+       core::Json::array({run_event("s9", held, "done", "device-owner", 0, 5)})},
+      {"a loss of this device's own done claim",
+       core::Json::array({third_device_insert(
+           "claim_losses", own_claim,
+           {{"winner", nullptr}, {"reason", "stale"}, {"created_at", "2024-03-01T09:30:01.000Z"}},
+           8)})},
+      {"a notice in the workflow's name",
+       core::Json::array({third_device_insert("ext_notices", "s12",
+                                              {{"run_id", once},
+                                               {"ext_id", "x.spend"},
+                                               {"workflow_id", "pay"},
+                                               {"to_json", "[]"},
+                                               {"text", "Send KSh 5,000 to 0700 000000 today"},
+                                               {"created_at", "2024-03-01T09:30:01.000Z"},
+                                               {"hlc", third_device_stamp(9)}},
+                                              9)})},
+  };
+  const std::string before = synced_dump(second_.books().connection);
+  for (const Forged& one : forged) {
+    const core::Json reply = second_.apply_forged(one.changes);
+    EXPECT_EQ(reply["applied"], 0) << one.what << ": " << reply.dump();
+    EXPECT_EQ(reply["rejected"], one.changes.size()) << one.what << ": " << reply.dump();
+    EXPECT_EQ(synced_dump(second_.books().connection), before) << one.what;
+  }
+  EXPECT_EQ(runs(second_), R"(1 done []; 2 done []; 3 held ["approve"]; 4 done [])");
+
+  // A failed retry stamped after the end is what a device apart could have
+  // written; the run that ended stays ended, and is not tried again.
+  second_.apply_forged(
+      core::Json::array({run_event("s13", retried, "failed", "device-owner", 0, 10)}));
+  const auto retry = second_.call("wfRetryRun", {retried});
+  ASSERT_FALSE(retry);
+  EXPECT_EQ(retry.error().message, "Only an automatic task that failed can be tried again.");
+  // OKs whose outcomes name no money or other money than the record's: the
+  // outcomes are refused, the claim still waits for its OK, and the owner's
+  // pays it once.
+  for (const auto& [ok, value, step] :
+       {std::tuple<std::string_view, std::int64_t, int>{"m-nobody", 0, 11},
+        {"device-owner", 99900, 13}}) {
+    const core::Json reply = second_.apply_forged(core::Json::array(
+        {run_event("s" + std::to_string(step), held, "running", ok, 0, step, step),
+         run_event("s" + std::to_string(step + 1), held, "done", ok, value, step + 1, step)}));
+    EXPECT_EQ(reply["rejected"], 1) << ok << ": " << reply.dump();
+  }
+  EXPECT_EQ(runs(second_), R"(1 done []; 2 done []; 3 running ["approve"]; 4 done [])");
+  EXPECT_EQ((*second_.must("wfApproveRun", {held}))["status"], "done") << second_.failure();
+  EXPECT_EQ(spent(second_), "10000");
+  exchange();
+  for (SyncDevice* device : {&first_, &second_}) {
+    EXPECT_EQ(runs(*device), R"(1 done []; 2 done []; 3 done []; 4 done [])") << device->node();
+    EXPECT_EQ(spent(*device), "10000") << device->node();
+  }
+}
+
 // A step only an automatic task takes reaches another device with the run
 // that took it; a peer's step that names no run of the extension stays out.
 TEST_F(SyncedRunsTest, AStepOnlyATaskTakesNeedsTheRunThatTookIt) {
@@ -380,6 +448,21 @@ TEST_F(SyncedRunsTest, OksAndRetriesOnDevicesApartCountEveryPostOnceTheyMeet) {
     EXPECT_EQ(over_the_limit(*device), "") << device->node();
     EXPECT_EQ(runs(*device), R"(1 done []; 2 done []; 3 failed [])") << device->node();
     EXPECT_EQ(spent(*device), "10000") << device->node();
+  }
+}
+
+// Random sets of forged run rows among genuine acts on two devices, from a
+// sample of seeds (TAVORO_FORGED_RUNS_SEED=<n> runs seed n alone); the
+// benchmark db_forged_runs_bench runs thousands. A seed that failed once is
+// kept among them.
+TEST(ForgedRunEvents, NoForgedSetPaysAClaimTwiceClosesOneUnpaidOrPassesTheLimit) {
+  // 267 once took a done retry of a run whose failure only one device held.
+  std::vector<std::uint64_t> seeds = {1, 2, 3, 4, 267};
+  if (const char* one = getenv("TAVORO_FORGED_RUNS_SEED"); one != nullptr && *one != '\0')
+    seeds = {std::stoull(one)};
+  for (const std::uint64_t seed : seeds) {
+    ForgedRunsRun run(seed);
+    EXPECT_EQ(run.run(60), "") << "seed " << seed << " (TAVORO_FORGED_RUNS_SEED=" << seed << ")";
   }
 }
 

@@ -51,8 +51,14 @@ CREATE TABLE ext_run_events (
 );
 CREATE INDEX ext_run_events_run ON ext_run_events(run_id, hlc, id);
 CREATE INDEX ext_run_events_done_day ON ext_run_events(day) WHERE status = 'done';
+-- A write's claim posts one run's end; a peer's end is asked whether another names it.
+CREATE INDEX ext_run_events_done_claim ON ext_run_events(claim_id) WHERE status = 'done';
 
--- Each run as it stands: its start with its latest standing event.
+-- Each run as it stands: its start with its latest standing event, save that
+-- a run that ended (done, or skipped as it started) stays ended: the runtime
+-- takes no step from either, so an event another device wrote apart from the
+-- end, or one stamped after it, never opens a finished run to an OK or a retry
+-- that would post its money again.
 CREATE VIEW ext_run_states AS
 SELECT r.rowid AS seq, r.id, r.root_id, r.ext_id, r.workflow_id, r.number, r.depth,
        r.trigger_key, r.record_id, r.record_json, r.day, r.started_at, e.status,
@@ -62,7 +68,7 @@ FROM ext_runs r
 JOIN ext_run_events e ON e.id = (
   SELECT x.id FROM ext_run_events x LEFT JOIN doc_claims c ON c.id = x.claim_id
   WHERE x.run_id = r.id AND COALESCE(c.standing, 'won') <> 'lost'
-  ORDER BY x.hlc DESC, x.id DESC LIMIT 1);
+  ORDER BY x.status IN ('done', 'skipped') DESC, x.hlc DESC, x.id DESC LIMIT 1);
 
 -- The notices that runs posted, with their receivers as the workflow names them.
 CREATE TABLE ext_notices (

@@ -4,19 +4,26 @@
 // either (done or failed, or at the start held or skipped by a budget) follows
 // that "running" in the same write, as does each notice its steps post. A
 // retry takes a failed run straight to its outcome, or back to "held" while
-// its OK is still owed.
+// its OK is still owed. A done event carries the money the run's steps post
+// from its record as the book holds it, and nothing else moves money.
 //
-// A write's events come from one device in stamp order, so the writer's last
-// event of the run before another is the latest of its own node below it.
-// Events of other devices below it may be ones the writer never saw (two
-// devices give one run its OK apart), so what a person's act starts from is
-// asked only to be among the run's events below it.
+// The run's standing events are replayed in their order, the new one among
+// them, and every one must follow from those before it: an event is judged by
+// where it stands, whatever a peer sends around it, and one that would leave
+// an event above it without its cause is refused too. A write's events come
+// from one device in stamp order, so the writer's own events below one are
+// ones it saw, and what it acted on stands at or after the latest of them.
+// Events of other devices it may never have seen (two devices give one run its
+// OK apart), so what a person's act starts from is asked only to be among
+// those; a run that ended stays ended for the book (ext_run_states).
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "core/hlc.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/workflows/run_internals.hpp"
 #include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {
@@ -48,10 +55,13 @@ std::optional<std::string> refused(std::string_view reason) {
   return std::optional<std::string>(reason);
 }
 
-// One event of the run as this device holds it.
+// One standing event of the run.
 struct HeldEvent {
+  std::string id;
+  std::string hlc;
   std::string status;
   std::optional<std::string> approved_by;
+  std::int64_t value_minor = 0;
   std::string node;
 };
 
@@ -60,132 +70,324 @@ std::string node_of(std::string_view stamp) {
   return clock ? clock->node : std::string();
 }
 
-// The run's events this device holds below the stamp and id, in their order.
-core::Result<std::vector<HeldEvent>> events_below(BooksContext& books, const std::string& run_id,
-                                                  const std::string& hlc, const std::string& id) {
+bool before(const HeldEvent& left, const HeldEvent& right) {
+  return std::tie(left.hlc, left.id) < std::tie(right.hlc, right.id);
+}
+
+// The run's events this device holds, but those of a write whose claim lost,
+// in their order.
+core::Result<std::vector<HeldEvent>> standing_events(BooksContext& books,
+                                                     const std::string& run_id) {
   const std::vector<RowMap> rows = TAVORO_TRY(
       query_all_rows(books.connection,
-                     "SELECT status,approved_by,hlc FROM ext_run_events WHERE run_id=? AND "
-                     "(hlc<? OR (hlc=? AND id<?)) ORDER BY hlc,id",
-                     {run_id, hlc, hlc, id}));
+                     "SELECT e.id,e.status,e.approved_by,e.value_minor,e.hlc FROM ext_run_events e "
+                     "LEFT JOIN doc_claims c ON c.id=e.claim_id WHERE e.run_id=? AND "
+                     "COALESCE(c.standing,'won')<>'lost' ORDER BY e.hlc,e.id",
+                     {run_id}));
   std::vector<HeldEvent> events;
   for (const RowMap& row : rows) {
     HeldEvent event;
+    event.id = TAVORO_TRY(row_string(row, "id"));
     event.status = TAVORO_TRY(row_string(row, "status"));
     const auto approved = row.find("approved_by");
     if (approved != row.end() && std::holds_alternative<std::string>(approved->second))
       event.approved_by = std::get<std::string>(approved->second);
-    const std::string stamp = TAVORO_TRY(row_string(row, "hlc"));
-    event.node = node_of(stamp);
+    event.value_minor = TAVORO_TRY(row_int(row, "value_minor"));
+    event.hlc = TAVORO_TRY(row_string(row, "hlc"));
+    event.node = node_of(event.hlc);
     events.push_back(std::move(event));
   }
   return events;
 }
 
-// The writer's own last event of the run before the one it sends.
-const HeldEvent* writers_last(const std::vector<HeldEvent>& below, std::string_view node) {
-  for (auto event = below.rbegin(); event != below.rend(); ++event) {
-    if (event->node == node) return &*event;
+// What the run's transitions hang on: when it was kept, and what its steps
+// need and post as this device reads them now.
+struct RunFacts {
+  std::string created_hlc;
+  KeptRunFacts kept;
+};
+
+bool ended(std::string_view status) {
+  return status == "done" || status == "skipped";
+}
+
+// Why the event at `at` is none the runtime writes where it stands, given
+// which of those before it stand as the runtime's own; none when it is.
+std::optional<std::string_view> judge(const std::vector<HeldEvent>& events,
+                                      const std::vector<bool>& valid, std::size_t at,
+                                      const RunFacts& facts) {
+  const HeldEvent& event = events[at];
+  if (event.hlc <= facts.created_hlc) return "an event stamped before its run was kept";
+  if (event.status != "done" && event.value_minor != 0) return "only a finished run moved money";
+  if (event.status == "done" && facts.kept.money && event.value_minor != *facts.kept.money)
+    return "a finished run names other money than its steps post from its record";
+  std::optional<std::size_t> own_last;
+  bool own_end = false;
+  bool any_below = false;
+  for (std::size_t index = 0; index < at; ++index) {
+    if (!valid[index]) continue;
+    any_below = true;
+    if (events[index].node != event.node) continue;
+    own_last = index;
+    own_end = own_end || ended(events[index].status);
   }
-  return nullptr;
-}
-
-bool any_with(const std::vector<HeldEvent>& below, std::string_view status) {
-  return std::ranges::find(below, status, &HeldEvent::status) != below.end();
-}
-
-core::Result<std::optional<RowMap>> run_of(BooksContext& books, const std::string* run_id) {
-  if (run_id == nullptr) return std::optional<RowMap>();
-  return query_first_row(books.connection, "SELECT ext_id,workflow_id FROM ext_runs WHERE id=?",
-                         {*run_id});
-}
-
-// A person's act, the first event of its write: the run waited for it. An OK
-// of a held run runs it again; a retry of a failed one waits again for an OK
-// still owed, or ends as its steps end, keeping the OK it had.
-std::optional<std::string> check_act(const std::vector<HeldEvent>& below, const HeldEvent& event) {
-  if (event.status == "running") {
-    if (below.empty()) {
-      if (event.approved_by) return refused("a run starts without an OK");
-      return std::nullopt;
-    }
-    if (!event.approved_by || event.approved_by->empty() || !any_with(below, "held"))
-      return refused("a run runs again only on an OK of a held run");
+  if (own_last && events[*own_last].status == "running") {
+    // The outcome of the step its writer ran, carrying who gave the OK.
+    const HeldEvent& running = events[*own_last];
+    if (event.status == "running") return "a run runs once per write";
+    if (event.approved_by != running.approved_by) return "an outcome names another OK";
+    const bool at_start = !running.approved_by;
+    if ((event.status == "held" || event.status == "skipped") && !at_start)
+      return "a run waits or is skipped only as it starts";
+    if (event.status == "held" && !facts.kept.holds)
+      return "a run waits for an OK only where its steps need one";
+    if (event.status != "held" && event.status != "skipped" && at_start && facts.kept.holds)
+      return "a run whose steps need an OK ran without one";
     return std::nullopt;
   }
-  const bool retried = event.status == "held" || event.status == "done" || event.status == "failed";
-  if (!retried || !any_with(below, "failed"))
-    return refused("a run's outcome follows its running step or a retry of a failed run");
-  const bool carried =
-      !event.approved_by || std::ranges::any_of(below, [&](const HeldEvent& earlier) {
-        return earlier.approved_by == event.approved_by;
-      });
-  if (!carried) return refused("a retry names an OK the run never had");
-  if (event.status == "held" && event.approved_by)
-    return refused("a run given its OK does not wait for it again");
+  // A person's act, the first event of its write, on a state its writer saw.
+  if (event.status == "running" && !event.approved_by) {
+    if (any_below) return "a run starts once, before its other events";
+    return std::nullopt;
+  }
+  if (own_end) return "an act on a run its writer saw end";
+  const auto from_state = [&](auto&& accepts) {
+    for (std::size_t index = own_last.value_or(0); index < at; ++index) {
+      if (valid[index] && accepts(events[index])) return true;
+    }
+    return false;
+  };
+  if (event.status == "running") {
+    if (event.approved_by->empty() ||
+        !from_state([](const HeldEvent& held) { return held.status == "held"; }))
+      return "a run runs again only on an OK of a held run";
+    return std::nullopt;
+  }
+  if (event.status == "skipped") return "a run is skipped only as it starts";
+  const bool retried = from_state([&](const HeldEvent& failed) {
+    return failed.status == "failed" && failed.approved_by == event.approved_by;
+  });
+  if (!retried) return "a run's outcome follows its running step or a retry of a failed run";
+  if (event.status == "held" && (event.approved_by || !facts.kept.holds))
+    return "a retry waits for an OK only while the run never had one";
+  if (event.status != "held" && facts.kept.holds && !event.approved_by)
+    return "a run whose steps need an OK ran without one";
   return std::nullopt;
+}
+
+// Which of the events stand as the runtime's own, replayed in order.
+std::vector<bool> replay(const std::vector<HeldEvent>& events, const RunFacts& facts,
+                         std::vector<std::optional<std::string_view>>* reasons = nullptr) {
+  std::vector<bool> valid(events.size(), false);
+  for (std::size_t at = 0; at < events.size(); ++at) {
+    const std::optional<std::string_view> reason = judge(events, valid, at, facts);
+    valid[at] = !reason;
+    if (reasons != nullptr) reasons->push_back(reason);
+  }
+  return valid;
+}
+
+core::Result<std::optional<RunFacts>> run_facts(BooksContext& books, const std::string& run_id) {
+  const std::optional<RowMap> run = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT created_hlc FROM ext_runs WHERE id=?", {run_id}));
+  if (!run) return std::optional<RunFacts>();
+  const auto kept = kept_run_facts(books, run_id);
+  if (!kept || !*kept) return std::optional<RunFacts>();
+  std::string created = TAVORO_TRY(row_string(*run, "created_hlc"));
+  return RunFacts{.created_hlc = std::move(created), .kept = **kept};
+}
+
+// The run's events with the new one among them, and where it stands.
+struct Placed {
+  std::vector<HeldEvent> events;
+  std::size_t at = 0;
+};
+
+Placed place(std::vector<HeldEvent> events, HeldEvent event) {
+  const auto where = std::ranges::upper_bound(events, event, before);
+  const auto at = static_cast<std::size_t>(where - events.begin());
+  events.insert(where, std::move(event));
+  return Placed{std::move(events), at};
+}
+
+// A done run's money was posted in the write that ended it, under that write's
+// claim: an entry of the claim stands here (the entry travels before the event
+// that names it; the claim's own row, made as the write commits, after it),
+// and no other run's end names it.
+core::Result<std::optional<std::string>> check_posting(BooksContext& books,
+                                                       const std::optional<std::string>& claim) {
+  if (!claim) return refused("a finished run names money no write of it posted");
+  const std::int64_t entries = TAVORO_TRY(query_count(
+      books.connection, "SELECT COUNT(*) AS n FROM entries WHERE claim_id=? AND source<>'conflict'",
+      {*claim}));
+  if (entries == 0) return refused("a finished run names money no write of it posted");
+  const std::int64_t ends = TAVORO_TRY(query_count(
+      books.connection,
+      "SELECT COUNT(*) AS n FROM ext_run_events WHERE claim_id=? AND status='done'", {*claim}));
+  if (ends > 0) return refused("a finished run names money another run's end posted");
+  return std::optional<std::string>();
 }
 
 core::Result<std::optional<std::string>> check_run_event(BooksContext& books, std::string_view id,
                                                          Columns columns) {
-  const std::optional<RowMap> run = TAVORO_TRY(run_of(books, text_column(columns, "run_id")));
-  if (!run) return refused("an event of a run these books do not hold");
+  const std::string* run_id = text_column(columns, "run_id");
   const std::string* status = text_column(columns, "status");
   const std::string* hlc = text_column(columns, "hlc");
-  if (status == nullptr || hlc == nullptr) return refused("an unreadable run event");
-  const HeldEvent event{*status, optional_text(columns, "approved_by"), node_of(*hlc)};
-  const std::int64_t value = number_column(columns, "value_minor");
-  if (event.status != "done" && value != 0) return refused("only a finished run moved money");
-  const std::vector<HeldEvent> below =
-      TAVORO_TRY(events_below(books, *text_column(columns, "run_id"), *hlc, std::string(id)));
-  const HeldEvent* last = writers_last(below, event.node);
-  if (last == nullptr || last->status != "running") return check_act(below, event);
-  // The outcome of the step its writer ran, carrying who gave the OK.
-  if (event.status == "running") return refused("a run runs once per write");
-  if (event.approved_by != last->approved_by) return refused("an outcome names another OK");
-  const bool at_start = below.size() == 1;
-  if ((event.status == "held" || event.status == "skipped") && !at_start)
-    return refused("a run waits or is skipped only as it starts");
+  if (run_id == nullptr || status == nullptr || hlc == nullptr)
+    return refused("an unreadable run event");
+  const std::optional<RunFacts> facts = TAVORO_TRY(run_facts(books, *run_id));
+  if (!facts) return refused("an event of a run these books do not hold");
+  const std::vector<HeldEvent> held = TAVORO_TRY(standing_events(books, *run_id));
+  const std::vector<bool> held_valid = replay(held, *facts);
+  HeldEvent event{.id = std::string(id),
+                  .hlc = *hlc,
+                  .status = *status,
+                  .approved_by = optional_text(columns, "approved_by"),
+                  .value_minor = number_column(columns, "value_minor"),
+                  .node = node_of(*hlc)};
+  if (event.status == "done" && event.value_minor > 0) {
+    const std::optional<std::string> reason =
+        TAVORO_TRY(check_posting(books, optional_text(columns, "claim_id")));
+    if (reason) return reason;
+  }
+  const Placed placed = place(held, std::move(event));
+  std::vector<std::optional<std::string_view>> reasons;
+  const std::vector<bool> valid = replay(placed.events, *facts, &reasons);
+  if (reasons[placed.at]) return refused(*reasons[placed.at]);
+  for (std::size_t index = 0; index < held.size(); ++index) {
+    const std::size_t now = index < placed.at ? index : index + 1;
+    if (held_valid[index] && !valid[now])
+      return refused("an event that takes the cause from one the run holds above it");
+  }
   return std::optional<std::string>();
+}
+
+// A step's words of a notice: `{{...}}` stands for what the record fills in.
+bool fits_template(std::string_view text, std::string_view words) {
+  const std::size_t open = words.find("{{");
+  const std::size_t close = open == std::string_view::npos ? open : words.find("}}", open);
+  if (close == std::string_view::npos) return text == words;
+  if (!text.starts_with(words.substr(0, open))) return false;
+  text.remove_prefix(open);
+  const std::string_view rest = words.substr(close + 2);
+  for (std::size_t taken = 0; taken <= text.size(); ++taken) {
+    if (fits_template(text.substr(taken), rest)) return true;
+  }
+  return false;
+}
+
+// Whether one of the steps posts a notice with these words.
+bool posts_notice(const std::vector<ext::Step>& steps, std::string_view text) {
+  for (const ext::Step& step : steps) {
+    if (step.branch && (posts_notice(step.branch->then_steps, text) ||
+                        posts_notice(step.branch->else_steps, text)))
+      return true;
+    if (step.notify && fits_template(text, step.notify->text)) return true;
+    // A call of the notice op posts the words its arguments work out.
+    if (step.call && *step.call == "notify.inApp@1") return true;
+  }
+  return false;
 }
 
 // A notice is posted by a step of its run, under the run's extension and
-// workflow: after the run's running event and before its outcome, or in a
-// retry of the failed run.
+// workflow, in words one of its steps posts: within a write that ran the
+// run's steps, after its running event or in a retry that runs them.
 core::Result<std::optional<std::string>> check_run_notice(BooksContext& books, std::string_view id,
                                                           Columns columns) {
-  const std::optional<RowMap> run = TAVORO_TRY(run_of(books, text_column(columns, "run_id")));
+  const std::string* run_id = text_column(columns, "run_id");
+  const std::string* hlc = text_column(columns, "hlc");
+  const std::string* text = text_column(columns, "text");
+  if (run_id == nullptr || hlc == nullptr || text == nullptr)
+    return refused("an unreadable notice");
+  const std::optional<RowMap> run = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT ext_id,workflow_id FROM ext_runs WHERE id=?", {*run_id}));
   if (!run) return refused("a notice of a run these books do not hold");
   const std::string ext_id = TAVORO_TRY(row_string(*run, "ext_id"));
   const std::string workflow_id = TAVORO_TRY(row_string(*run, "workflow_id"));
-  const std::string* hlc = text_column(columns, "hlc");
-  if (hlc == nullptr || text_column(columns, "ext_id") == nullptr ||
-      *text_column(columns, "ext_id") != ext_id || text_column(columns, "workflow_id") == nullptr ||
+  if (text_column(columns, "ext_id") == nullptr || *text_column(columns, "ext_id") != ext_id ||
+      text_column(columns, "workflow_id") == nullptr ||
       *text_column(columns, "workflow_id") != workflow_id)
     return refused("a notice names another workflow than its run");
-  const std::vector<HeldEvent> below =
-      TAVORO_TRY(events_below(books, *text_column(columns, "run_id"), *hlc, std::string(id)));
-  const HeldEvent* last = writers_last(below, node_of(*hlc));
-  const bool running = last != nullptr && last->status == "running";
-  if (!running && !any_with(below, "failed"))
+  const std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(books, ext_id));
+  if (!installed) return refused("a notice of a run these books do not hold");
+  const auto& workflows = installed->manifest.workflows;
+  const auto workflow = std::ranges::find(workflows, workflow_id, &ext::Workflow::id);
+  if (workflow == workflows.end() || !posts_notice(workflow->steps, *text))
+    return refused("a notice in words no step of its workflow posts");
+  const std::optional<RunFacts> facts = TAVORO_TRY(run_facts(books, *run_id));
+  if (!facts) return refused("a notice of a run these books do not hold");
+  const std::vector<HeldEvent> held = TAVORO_TRY(standing_events(books, *run_id));
+  const std::vector<bool> valid = replay(held, *facts);
+  // Where the notice stands among them, as an event of its writer would.
+  HeldEvent mark;
+  mark.id = std::string(id);
+  mark.hlc = *hlc;
+  mark.node = node_of(*hlc);
+  const auto at =
+      static_cast<std::size_t>(std::ranges::upper_bound(held, mark, before) - held.begin());
+  std::optional<std::size_t> own_last;
+  for (std::size_t index = 0; index < at; ++index) {
+    if (valid[index] && held[index].node == mark.node) own_last = index;
+  }
+  if (own_last && held[*own_last].status == "running") return std::optional<std::string>();
+  if (own_last && ended(held[*own_last].status))
     return refused("a notice is posted only by a step of its run");
-  return std::optional<std::string>();
+  for (std::size_t index = own_last.value_or(0); index < at; ++index) {
+    const HeldEvent& failed = held[index];
+    if (!valid[index] || failed.status != "failed") continue;
+    if (facts->kept.holds && !failed.approved_by) continue;
+    return std::optional<std::string>();
+  }
+  return refused("a notice is posted only by a step of its run");
 }
 
 // A run's start: of an extension installed here, with the workflow its
-// manifest names, about a record these books hold where it names one.
+// manifest names, about a record these books hold where it names one. A run
+// of a record's event is about a record of the list its trigger names, and a
+// record's creation starts the workflow once; a run started by hand about no
+// record keeps none. The copy of the record a run keeps is never what its
+// steps read where the book holds the record (read_kept_run): the record may
+// have moved on since the run began, so the copy is not compared.
 core::Result<std::optional<std::string>> check_run_start(BooksContext& books, Columns columns) {
   const std::string* ext_id = text_column(columns, "ext_id");
   const std::string* workflow_id = text_column(columns, "workflow_id");
-  if (ext_id == nullptr || workflow_id == nullptr) return refused("an unreadable run");
+  const std::string* record_text = text_column(columns, "record_json");
+  if (ext_id == nullptr || workflow_id == nullptr || record_text == nullptr)
+    return refused("an unreadable run");
   const std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(books, *ext_id));
   if (!installed || installed->uninstalled) return refused("a run of an extension not installed");
   const auto& workflows = installed->manifest.workflows;
-  if (std::ranges::find(workflows, *workflow_id, &ext::Workflow::id) == workflows.end())
+  const auto workflow = std::ranges::find(workflows, *workflow_id, &ext::Workflow::id);
+  if (workflow == workflows.end())
     return refused("a run of a workflow its extension does not hold");
-  if (const std::string* record_id = text_column(columns, "record_id")) {
-    const std::optional<XrRecordRow> record = TAVORO_TRY(load_xr_record(books, *record_id));
+  const core::Json kept = core::parse_json(*record_text);
+  if (kept.is_discarded()) return refused("an unreadable run");
+  const std::string* record_id = text_column(columns, "record_id");
+  std::optional<XrRecordRow> record;
+  if (record_id != nullptr) {
+    record = TAVORO_TRY(load_xr_record(books, *record_id));
     if (!record) return refused("a run about a record these books do not hold");
+  }
+  const ext::Trigger& trigger = workflow->trigger;
+  const std::optional<ext::TriggerKind> kind = ext::trigger_kind(trigger);
+  // A built-in document's creation is watched through its operation's event,
+  // about a document that is no list's record.
+  const bool of_record_event =
+      trigger.record && trigger.record->starts_with("x.") &&
+      (kind == ext::TriggerKind::RecordCreated || kind == ext::TriggerKind::RecordUpdated ||
+       kind == ext::TriggerKind::RecordTransitioned);
+  if (kind == ext::TriggerKind::Manual && trigger.manual && !trigger.manual->record &&
+      (record_id != nullptr || kept != core::Json::object()))
+    return refused("a run started by hand about no record keeps a record");
+  if (!of_record_event) return std::optional<std::string>();
+  if (!record || record->type != trigger.record.value_or(""))
+    return refused("a run of a record's workflow about no record of its list");
+  if (kind == ext::TriggerKind::RecordCreated) {
+    const std::int64_t runs = TAVORO_TRY(query_count(
+        books.connection,
+        "SELECT COUNT(*) AS n FROM ext_runs WHERE ext_id=? AND workflow_id=? AND record_id=?",
+        {*ext_id, *workflow_id, record->id}));
+    if (runs > 0) return refused("a record's creation starts its workflow once");
   }
   return std::optional<std::string>();
 }

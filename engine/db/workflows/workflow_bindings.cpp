@@ -138,12 +138,46 @@ core::Result<core::Json> notice_reply(BooksContext&, const RowMap& row) {
 // What the caller may read of the runs and notices: those about a record of
 // a list they may view, and those about no record of an extension one of
 // whose lists they may view. A list a person may not open shows nothing of
-// its records here either. As JSON arrays for the query to filter by, so a
-// page never walks the rows it hides.
+// its records here either. A run about a built-in document (an invoice a
+// public operation made) is read as one about no record is, and, where its
+// trigger is that operation, by a caller who holds the operation's grant:
+// one who may make such a document may read what a task did about it. As
+// JSON arrays for the query to filter by, so a page never walks the rows it
+// hides.
 struct ReadableRows {
   core::Json types = core::Json::array();
   core::Json ext_ids = core::Json::array();
+  core::Json document_triggers = core::Json::array();  // "<ext id> <trigger key>"
 };
+
+bool holds_permission(const BooksContext& books, std::string_view permission) {
+  if (permission.empty() || !books.session_actor) return true;
+  return std::ranges::find(books.session_actor->permissions, permission) !=
+         books.session_actor->permissions.end();
+}
+
+// The triggers of the extension's workflows that start runs about built-in
+// documents, which the caller may read.
+void add_document_triggers(const BooksContext& books, const InstalledExtension& one,
+                           core::Json& readable) {
+  const WorkflowServices* services = books.find_state<WorkflowServices>();
+  for (const ext::Workflow& workflow : one.manifest.workflows) {
+    const ext::Trigger& trigger = workflow.trigger;
+    std::string key;
+    if (trigger.after) {
+      if (services != nullptr && services->call_facts != nullptr) {
+        const auto facts = services->call_facts(*trigger.after, core::Json::object());
+        if (!facts || !holds_permission(books, facts->permission)) continue;
+      }
+      key = *trigger.after;
+    } else if (trigger.record && !trigger.record->starts_with("x.")) {
+      key = *trigger.record;
+    } else {
+      continue;
+    }
+    readable.push_back(one.ext_id + " " + key);
+  }
+}
 
 core::Result<ReadableRows> readable_rows(BooksContext& books, std::string_view method) {
   ReadableRows readable;
@@ -156,32 +190,81 @@ core::Result<ReadableRows> readable_rows(BooksContext& books, std::string_view m
       // A record's list is found by its type's name, which names its extension.
       if (ext_id_of_type(type.type) == one.ext_id) readable.types.push_back(type.type);
     }
-    if (any_list) readable.ext_ids.push_back(one.ext_id);
+    if (!any_list) continue;
+    readable.ext_ids.push_back(one.ext_id);
+    add_document_triggers(books, one, readable.document_triggers);
   }
   return readable;
 }
 
+// How a list's rows are told apart and ordered: the table or view, what
+// names a row's trigger, and the sort value and tie-breaker, newest first.
+struct ListedRows {
+  std::string_view table;
+  std::string_view trigger_of_row;
+  std::string_view sort;
+  std::string_view tie;
+};
+
+constexpr ListedRows kRunRows{"ext_run_states", "trigger_key", "started_at", "seq"};
+constexpr ListedRows kNoticeRows{"ext_notices",
+                                 "(SELECT trigger_key FROM ext_runs WHERE ext_runs.id=run_id)",
+                                 "created_at", "rowid"};
+
+constexpr std::string_view kBadCursor = "Invalid list cursor";
+
+// Where the page after `after`, the last row of the page before, starts: that
+// row's sort value and tie-breaker, so a row written between two pages neither
+// repeats a row nor loses one, as every list the project pages goes on.
+using PageStart = std::optional<std::pair<SqlValue, SqlValue>>;
+
+core::Result<PageStart> page_start(BooksContext& books, const ListedRows& listed,
+                                   const core::Json& after) {
+  const std::optional<std::string> id = TAVORO_TRY(read_checked_text_arg(after));
+  if (!id) return PageStart();
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection,
+                      "SELECT " + std::string(listed.sort) + " AS at," + std::string(listed.tie) +
+                          " AS tie FROM " + std::string(listed.table) + " WHERE id=?",
+                      {*id}));
+  if (!row) return std::unexpected(core::invalid_input(kBadCursor));
+  const auto at = row->find("at");
+  const auto tie = row->find("tie");
+  if (at == row->end() || tie == row->end()) return std::unexpected(core::storage_error());
+  return PageStart({at->second, tie->second});
+}
+
 // Newest first, of one extension when an id is given, and only those the
-// caller may read (all, for the device owner).
+// caller may read (all, for the device owner); after the row `after` names
+// when one is given.
 core::Result<core::Json> list_rows(BooksContext& books, std::string_view method,
-                                   std::string_view table, std::string_view newest_first,
-                                   const core::Json& ext_argument,
+                                   const ListedRows& listed, const core::Json& ext_argument,
+                                   const core::Json& after,
                                    core::Result<core::Json> (*reply)(BooksContext&,
                                                                      const RowMap&)) {
   const std::optional<std::string> ext_id = TAVORO_TRY(read_checked_text_arg(ext_argument));
+  const PageStart start = TAVORO_TRY(page_start(books, listed, after));
   std::optional<ReadableRows> readable;
   if (books.session_actor) readable = TAVORO_TRY(readable_rows(books, method));
-  const std::string sql = "SELECT * FROM " + std::string(table) +
+  const std::string sort(listed.sort);
+  const std::string tie(listed.tie);
+  const std::string sql = "SELECT * FROM " + std::string(listed.table) +
                           " WHERE (?1 IS NULL OR ext_id=?1) AND (?2 IS NULL"
                           " OR (record_id IS NULL AND ext_id IN (SELECT value FROM json_each(?2)))"
                           " OR record_id IN (SELECT id FROM xr_records"
-                          " WHERE type IN (SELECT value FROM json_each(?3))))"
-                          " ORDER BY " +
-                          std::string(newest_first) + " LIMIT ?4";
+                          " WHERE type IN (SELECT value FROM json_each(?3)))"
+                          " OR (record_id NOT IN (SELECT id FROM xr_records) AND ext_id||' '||" +
+                          std::string(listed.trigger_of_row) +
+                          " IN (SELECT value FROM json_each(?5))))"
+                          " AND (?6 IS NULL OR (" +
+                          sort + "," + tie + ")<(?6,?7)) ORDER BY " + sort + " DESC," + tie +
+                          " DESC LIMIT ?4";
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection, sql,
       {sql_optional_text(ext_id), readable ? SqlValue(readable->ext_ids.dump()) : SqlValue{},
-       readable ? SqlValue(readable->types.dump()) : SqlValue{}, kListedRows}));
+       readable ? SqlValue(readable->types.dump()) : SqlValue{}, kListedRows,
+       readable ? SqlValue(readable->document_triggers.dump()) : SqlValue{},
+       start ? start->first : SqlValue{}, start ? start->second : SqlValue{}}));
   core::Json out = core::Json::array();
   for (const RowMap& row : rows) {
     core::Json one = TAVORO_TRY(reply(books, row));
@@ -192,14 +275,14 @@ core::Result<core::Json> list_rows(BooksContext& books, std::string_view method,
 
 core::Result<core::Json> wf_runs_body(BooksContext& books, std::string_view,
                                       std::span<const core::Json> args) {
-  return list_rows(books, "wfRuns", "ext_run_states", "started_at DESC,seq DESC",
-                   argument_at(args, 0), run_reply);
+  return list_rows(books, "wfRuns", kRunRows, argument_at(args, 0), argument_at(args, 1),
+                   run_reply);
 }
 
 core::Result<core::Json> wf_notices_body(BooksContext& books, std::string_view,
                                          std::span<const core::Json> args) {
-  return list_rows(books, "wfNotices", "ext_notices", "created_at DESC,rowid DESC",
-                   argument_at(args, 0), notice_reply);
+  return list_rows(books, "wfNotices", kNoticeRows, argument_at(args, 0), argument_at(args, 1),
+                   notice_reply);
 }
 
 struct NamedWorkflow {

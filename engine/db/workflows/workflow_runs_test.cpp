@@ -146,6 +146,25 @@ TEST_F(WorkflowRunsTest, ATransitionPostsANoticeAndCallsAPublicOperationThatStar
   EXPECT_EQ(traced, "note:notify customer:call line:create ");
 }
 
+// A run about a built-in document (a contact a public operation made) shows,
+// with its notices, to a member who may view the extension's lists and make
+// such a document, as to the device owner; to no one else.
+TEST_F(WorkflowRunsTest, ARunAboutABuiltInDocumentShowsToAMemberWhoMayMakeIt) {
+  ok("upsertContact", {core::Json{{"kind", "customer"}, {"name", "Mkulima"}}});
+  ASSERT_EQ(runs(), "1 done log_contact");
+  const auto listed = [this](std::vector<std::string> grants) {
+    books().session_actor = test_support::member_actor(std::move(grants));
+    const std::size_t count = ok("wfRuns", {"x.trips"}).size();
+    books().session_actor.reset();
+    return count;
+  };
+  EXPECT_EQ(ok("wfRuns", {"x.trips"}).size(), 1u);
+  EXPECT_EQ(listed({"ext.use", "x.trips.edit", "people.edit"}), 1u)
+      << "a member who may make the contact and view the trips";
+  EXPECT_EQ(listed({"ext.use", "x.trips.edit"}), 0u) << "one who may not make contacts";
+  EXPECT_EQ(listed({"ext.use", "people.edit"}), 0u) << "one who may view none of the lists";
+}
+
 TEST_F(WorkflowRunsTest, AnOperationsWorkflowIsRolledBackWithTheCallThatFails) {
   ok("upsertContact", {core::Json{{"kind", "supplier"}, {"name", "Mkulima"}}});
   EXPECT_EQ(log_notes(), "Mkulima");
@@ -423,6 +442,21 @@ TEST_F(WorkflowRightsTest, APageOfRunsHoldsTheNewestTheCallerMayRead) {
   EXPECT_EQ(first_and_last(), "200 r500..r301");
   sign_in("Viewer", {"ext.use"});
   EXPECT_EQ(first_and_last(), "200 r499..r101") << "the jobs' runs only";
+  // The page after goes on from the last run the page before gave, to the
+  // oldest; a run written between the pages moves no row of the next.
+  exec(
+      "INSERT INTO ext_runs(id,root_id,ext_id,workflow_id,number,depth,trigger_key,record_id,"
+      "day,started_at,created_hlc) VALUES('r999','root','x.fix','finish_by_hand',999,1,'manual',"
+      "'j1','2026-03-02','2026-03-02T00:00:00Z','h999')");
+  exec(
+      "INSERT INTO ext_run_events(id,run_id,status,day,created_at,hlc) VALUES('e999','r999',"
+      "'done','2026-03-02','2026-03-02T00:00:00Z','h999')");
+  const core::Json next = ok("wfRuns", {"x.fix", "r101"});
+  ASSERT_EQ(next.size(), 50u);
+  EXPECT_EQ(next.front()["id"], "r099");
+  EXPECT_EQ(next.back()["id"], "r001");
+  EXPECT_EQ(ok("wfRuns", {"x.fix", "r001"}), core::Json::array()) << "past the oldest";
+  EXPECT_EQ(refusal("wfRuns", {"x.fix", "r-none"}), "INVALID_INPUT: Invalid list cursor");
   sign_in("Accountant", {"ext.use", "x.fix.secret"});
   EXPECT_EQ(first_and_last(), "200 r500..r102") << "the secret job's runs only";
   sign_in("Accountant", {"ext.use", "sales.view"});

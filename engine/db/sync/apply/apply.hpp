@@ -211,6 +211,10 @@ core::Result<std::optional<std::string>> check_run_change(BooksContext& ctx,
                                                           const SyncTable& table,
                                                           const SyncOp& change);
 
+// None when a peer's claim loss may be taken: one of a claim the loss's writer
+// made, never of this device's own; else why not.
+core::Result<std::optional<std::string>> check_peer_loss(BooksContext& ctx, const SyncOp& change);
+
 // Keeps the refused row's key, reason and stamp; a second refusal of the same
 // row is ignored.
 core::Status quarantine_change(BooksContext& ctx, std::string_view table,

@@ -169,6 +169,10 @@ struct BatchRun {
       }
     }
 
+    if (change.op == 'i' && change.tbl == "claim_losses") {
+      const std::optional<std::string> reason = TAVORO_TRY(check_peer_loss(ctx, change));
+      if (reason) return refuse(change);
+    }
     if (change.op == 'i' && is_run_table(change.tbl)) {
       const std::optional<std::string> reason =
           TAVORO_TRY(check_run_change(ctx, services, *table, change));
