@@ -97,12 +97,14 @@ TEST_F(ClaimsTest, APendingClaimIsTheBaseOfTheNextChange) {
   EXPECT_EQ(count("SELECT count(*) FROM claim_docs WHERE base='c-new'"), 1);
 }
 
-TEST_F(ClaimsTest, AClaimHoldsAtMost512Documents) {
-  const auto filled = in_write([](BooksContext& books) -> Status {
+// Far more than a run of hundreds of staff decides, each with a claim or two.
+TEST_F(ClaimsTest, AClaimHoldsWhatOneChangeSetCarries) {
+  const int most = static_cast<int>(kMaxClaimDocuments);
+  const auto filled = in_write([most](BooksContext& books) -> Status {
     TAVORO_TRY(current_write_claim(books));
-    for (int i = 0; i < 512; ++i) TAVORO_TRY(add_claim_doc(books, "entry:" + std::to_string(i)));
+    for (int i = 0; i < most; ++i) TAVORO_TRY(add_claim_doc(books, "entry:" + std::to_string(i)));
     TAVORO_TRY(add_claim_doc(books, "entry:0"));  // held already: no error
-    return add_claim_doc(books, "entry:512");
+    return add_claim_doc(books, "entry:" + std::to_string(most));
   });
   ASSERT_FALSE(filled);
   EXPECT_EQ(filled.error().message, core::kInvalidSyncClaim);
