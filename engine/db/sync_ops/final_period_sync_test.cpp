@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/approvals/testing/approval_fixture.hpp"
+#include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/payroll/testing/role_accounts.hpp"
@@ -82,17 +83,7 @@ class FinalPeriodSyncTest : public ::testing::Test {
         << seed.failure();
     record(seed, monthly_run("2026-06", "2026-06-30"));
     const auto started =
-        seed.must("startExit", {Json{{"employeeId", wanjiru_},
-                                     {"reason", "resignation"},
-                                     {"noticeGivenOn", "2026-06-17"},
-                                     {"lastDay", "2026-07-15"},
-                                     {"noticeMode", "worked"},
-                                     {"procedure", Json{{"reasonGiven", true},
-                                                        {"representativeAllowed", false},
-                                                        {"contactAttempts", Json::array()},
-                                                        {"medicalReportOnFile", false},
-                                                        {"overrides", Json::array()}}},
-                                     {"overrides", Json::array()}}});
+        seed.must("startExit", {worked_resignation(wanjiru_, "2026-06-17", "2026-07-15")});
     ASSERT_TRUE(started) << seed.failure();
     exit_ = (*started)["id"].get<std::string>();
   }
@@ -119,17 +110,7 @@ class FinalPeriodSyncTest : public ::testing::Test {
   // Her exit, last day Friday 13 March 2026, started and submitted on the device.
   void start_exit(SyncDevice& device) {
     const auto started =
-        device.must("startExit", {Json{{"employeeId", wanjiru_},
-                                       {"reason", "resignation"},
-                                       {"noticeGivenOn", "2026-02-13"},
-                                       {"lastDay", "2026-03-13"},
-                                       {"noticeMode", "worked"},
-                                       {"procedure", Json{{"reasonGiven", true},
-                                                          {"representativeAllowed", false},
-                                                          {"contactAttempts", Json::array()},
-                                                          {"medicalReportOnFile", false},
-                                                          {"overrides", Json::array()}}},
-                                       {"overrides", Json::array()}}});
+        device.must("startExit", {worked_resignation(wanjiru_, "2026-02-13", "2026-03-13")});
     ASSERT_TRUE(started) << device.failure();
     exit_ = (*started)["id"].get<std::string>();
     submit(device);
