@@ -58,10 +58,10 @@ class FinalPeriodSyncTest : public ::testing::Test {
   SyncDevice& first() { return space_->first; }
   SyncDevice& second() { return space_->second; }
 
-  // A space of its own for each case, the seed holding her exit as a draft.
-  void start() {
+  // A space of its own, the seed's books set up for pay, HR and exits.
+  void open_space(std::string_view now) {
     space_ = std::make_unique<Space>();
-    space_->host->now = "2026-07-20T09:00:00.000Z";
+    space_->host->now = std::string(now);
     ASSERT_TRUE(first().open() && second().open());
     SyncDevice& seed = first();
     ASSERT_TRUE(seed.must("setupCompany", {core::parse_json(kPayrollSetup)[0]})) << seed.failure();
@@ -71,6 +71,12 @@ class FinalPeriodSyncTest : public ::testing::Test {
     for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals"}) {
       ASSERT_TRUE(seed.must("setModuleEnabled", {module, true})) << seed.failure();
     }
+  }
+
+  // A space of its own for each case, the seed holding her exit as a draft.
+  void start() {
+    ASSERT_NO_FATAL_FAILURE(open_space("2026-07-20T09:00:00.000Z"));
+    SyncDevice& seed = first();
     wanjiru_ = hire(seed, "Wanjiru");
     hire(seed, "Otieno");
     const std::string bank = text(seed, "SELECT id FROM accounts WHERE code='1020'");
@@ -91,17 +97,8 @@ class FinalPeriodSyncTest : public ::testing::Test {
   // Amina, paid 50,000.00 a month since 2025, and Otieno shared before any
   // exit of hers exists: the other device never holds what this one starts.
   void start_unshared_exit() {
-    space_ = std::make_unique<Space>();
-    space_->host->now = "2026-03-16T09:00:00.000Z";
-    ASSERT_TRUE(first().open() && second().open());
+    ASSERT_NO_FATAL_FAILURE(open_space("2026-03-16T09:00:00.000Z"));
     SyncDevice& seed = first();
-    ASSERT_TRUE(seed.must("setupCompany", {core::parse_json(kPayrollSetup)[0]})) << seed.failure();
-    for (const std::string& insert : payroll_role_account_inserts(true)) {
-      ASSERT_TRUE(sql_execute(seed.books().connection, insert));
-    }
-    for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals"}) {
-      ASSERT_TRUE(seed.must("setModuleEnabled", {module, true})) << seed.failure();
-    }
     wanjiru_ = hire(seed, "Amina", kMarchMonth);
     hire(seed, "Otieno", kMarchMonth);
     share();
