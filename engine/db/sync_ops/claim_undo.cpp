@@ -159,6 +159,7 @@ constexpr std::string_view kOvertime = "overtime:";
 constexpr std::string_view kExit = "exit:";
 constexpr std::string_view kPayroll = "payroll:";
 constexpr std::string_view kExtensionRecord = "xr:";
+constexpr std::string_view kLeavePay = "@leave";
 
 // What a claimed document derives from the rows whose claims did not lose.
 core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
@@ -233,6 +234,14 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
       TAVORO_TRY(check_claim_doc_key(doc));
       TAVORO_TRY(
           undo_leave_claim_rows(books, std::string_view(doc).substr(kLeave.size()), claim_id));
+    }
+    // Leave paid out under the claim is given back whether or not this device
+    // held the exit that froze the same days elsewhere.
+    if (doc.starts_with(kPayroll) && doc.ends_with(kLeavePay)) {
+      TAVORO_TRY(check_claim_doc_key(doc));
+      const std::string_view employee_id = std::string_view(doc).substr(
+          kPayroll.size(), doc.size() - kPayroll.size() - kLeavePay.size());
+      TAVORO_TRY(undo_encashment_claim_rows(books, employee_id, claim_id));
     }
     // An exit gives back the leave and the employment the claim took.
     if (doc.starts_with(kExit)) {

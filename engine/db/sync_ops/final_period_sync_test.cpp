@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/approvals/testing/approval_fixture.hpp"
+#include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/payroll/testing/role_accounts.hpp"
@@ -28,6 +29,9 @@ constexpr core::Amount kLent = 15'000'00;
 constexpr core::Amount kMonth = 60'000'00;
 // 1-3, 6-10 and 13-15 July of 23 working days: 28,695.652 rounded.
 constexpr core::Amount kJulyDays = 28'695'65;
+constexpr core::Amount kMarchMonth = 50'000'00;
+// 2-6 and 9-13 March of 21 working days (Eid al-Fitr on Friday 20 March).
+constexpr core::Amount kMarchDays = 23'809'52;
 
 Json monthly_run(std::string_view period, std::string_view pay_date) {
   return Json{
@@ -54,10 +58,10 @@ class FinalPeriodSyncTest : public ::testing::Test {
   SyncDevice& first() { return space_->first; }
   SyncDevice& second() { return space_->second; }
 
-  // A space of its own for each case, the seed holding her exit as a draft.
-  void start() {
+  // A space of its own, the seed's books set up for pay, HR and exits.
+  void open_space(std::string_view now) {
     space_ = std::make_unique<Space>();
-    space_->host->now = "2026-07-20T09:00:00.000Z";
+    space_->host->now = std::string(now);
     ASSERT_TRUE(first().open() && second().open());
     SyncDevice& seed = first();
     ASSERT_TRUE(seed.must("setupCompany", {core::parse_json(kPayrollSetup)[0]})) << seed.failure();
@@ -67,6 +71,12 @@ class FinalPeriodSyncTest : public ::testing::Test {
     for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals"}) {
       ASSERT_TRUE(seed.must("setModuleEnabled", {module, true})) << seed.failure();
     }
+  }
+
+  // A space of its own for each case, the seed holding her exit as a draft.
+  void start() {
+    ASSERT_NO_FATAL_FAILURE(open_space("2026-07-20T09:00:00.000Z"));
+    SyncDevice& seed = first();
     wanjiru_ = hire(seed, "Wanjiru");
     hire(seed, "Otieno");
     const std::string bank = text(seed, "SELECT id FROM accounts WHERE code='1020'");
@@ -79,19 +89,28 @@ class FinalPeriodSyncTest : public ::testing::Test {
         << seed.failure();
     record(seed, monthly_run("2026-06", "2026-06-30"));
     const auto started =
-        seed.must("startExit", {Json{{"employeeId", wanjiru_},
-                                     {"reason", "resignation"},
-                                     {"noticeGivenOn", "2026-06-17"},
-                                     {"lastDay", "2026-07-15"},
-                                     {"noticeMode", "worked"},
-                                     {"procedure", Json{{"reasonGiven", true},
-                                                        {"representativeAllowed", false},
-                                                        {"contactAttempts", Json::array()},
-                                                        {"medicalReportOnFile", false},
-                                                        {"overrides", Json::array()}}},
-                                     {"overrides", Json::array()}}});
+        seed.must("startExit", {worked_resignation(wanjiru_, "2026-06-17", "2026-07-15")});
     ASSERT_TRUE(started) << seed.failure();
     exit_ = (*started)["id"].get<std::string>();
+  }
+
+  // Amina, paid 50,000.00 a month since 2025, and Otieno shared before any
+  // exit of hers exists: the other device never holds what this one starts.
+  void start_unshared_exit() {
+    ASSERT_NO_FATAL_FAILURE(open_space("2026-03-16T09:00:00.000Z"));
+    SyncDevice& seed = first();
+    wanjiru_ = hire(seed, "Amina", kMarchMonth);
+    hire(seed, "Otieno", kMarchMonth);
+    share();
+  }
+
+  // Her exit, last day Friday 13 March 2026, started and submitted on the device.
+  void start_exit(SyncDevice& device) {
+    const auto started =
+        device.must("startExit", {worked_resignation(wanjiru_, "2026-02-13", "2026-03-13")});
+    ASSERT_TRUE(started) << device.failure();
+    exit_ = (*started)["id"].get<std::string>();
+    submit(device);
   }
 
   void submit(SyncDevice& device) {
@@ -99,10 +118,9 @@ class FinalPeriodSyncTest : public ::testing::Test {
         << device.failure();
   }
 
-  std::string hire(SyncDevice& device, std::string name) {
-    const auto hired =
-        device.must("saveEmployee",
-                    {employee_input_to_json(pay_record(std::move(name), kMonth, "2025-01-01"))});
+  std::string hire(SyncDevice& device, std::string name, core::Amount month = kMonth) {
+    const auto hired = device.must(
+        "saveEmployee", {employee_input_to_json(pay_record(std::move(name), month, "2025-01-01"))});
     EXPECT_TRUE(hired) << device.failure();
     return hired ? (*hired)["id"].get<std::string>() : std::string();
   }
@@ -193,9 +211,9 @@ class FinalPeriodSyncTest : public ::testing::Test {
   }
 
   // Her annual leave left on her last day, in thousandths of a day.
-  std::int64_t leave_left(SyncDevice& device) {
+  std::int64_t leave_left(SyncDevice& device, std::string_view last_day = "2026-07-15") {
     const auto balances =
-        device.must("leaveBalances", {Json{{"employeeId", wanjiru_}, {"asAt", "2026-07-15"}}});
+        device.must("leaveBalances", {Json{{"employeeId", wanjiru_}, {"asAt", last_day}}});
     EXPECT_TRUE(balances) << device.failure();
     if (!balances) return -1;
     for (const Json& balance : *balances) {
@@ -417,6 +435,85 @@ TEST_F(FinalPeriodSyncTest, ALeavePayOutAndTheExitsSettlementMadeApartTakeEachDa
       EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
       EXPECT_EQ(leave_left(*device), 0) << "the settlement took every day left, once";
       EXPECT_EQ(paid(*device).recovered, kLent);
+    }
+    expect_same_books();
+  }
+}
+
+// Her exit made and its final pay recorded on one device, March's run recorded
+// on the other before it ever held the exit: the two pay the same days and
+// meet as a conflict in either order, the loser's writes undone on both
+// devices, which then agree, and 73,809.52 is never paid for 23,809.52 owed.
+TEST_F(FinalPeriodSyncTest, AFinalPayAndARunOfADeviceWithoutTheExitMeetAsAConflict) {
+  struct Case {
+    const char* what;
+    bool final_pay_first;
+    core::Amount standing;
+  };
+  const Case cases[] = {{"the final pay reaches the space first", true, kMarchDays},
+                        {"March's run reaches the space first", false, kMarchMonth}};
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    ASSERT_NO_FATAL_FAILURE(start_unshared_exit());
+    ASSERT_NO_FATAL_FAILURE(start_exit(first()));
+    approve(first());
+    settle(first());
+    ASSERT_EQ(paid(first()).salary, kMarchDays);
+    record(second(), monthly_run("2026-03", "2026-03-31"));
+    ASSERT_EQ(paid(second()).salary, kMarchMonth);
+    SyncDevice& winner = one.final_pay_first ? first() : second();
+    SyncDevice& loser = one.final_pay_first ? second() : first();
+    exchange({&winner, &loser});
+
+    EXPECT_EQ(text(winner, "SELECT count(*) FROM sync_conflicts"), "0");
+    EXPECT_NE(text(loser, "SELECT count(*) FROM sync_conflicts"), "0")
+        << "the person whose write lost is told";
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      EXPECT_EQ(paid(*device).salary, one.standing) << "the lost write pays nothing";
+      EXPECT_EQ(paid(*device).below_nothing, 0);
+    }
+    expect_same_books();
+  }
+}
+
+// Two days of her leave paid out on one device and her exit made on the other,
+// whose submission freezes the leave to pay: the two spend one balance and
+// meet as a conflict in either order, so the dues never count a day the
+// pay-out took.
+TEST_F(FinalPeriodSyncTest, ALeavePayOutAndAnExitTheDeviceNeverHeldMeetAsAConflict) {
+  for (const bool pay_out_first : {true, false}) {
+    SCOPED_TRACE(pay_out_first ? "the pay-out reaches the space first"
+                               : "the exit reaches the space first");
+    ASSERT_NO_FATAL_FAILURE(start_unshared_exit());
+    ASSERT_TRUE(first().must("encashLeave", {Json{{"employeeId", wanjiru_},
+                                                  {"typeId", "lt:ke.annual"},
+                                                  {"daysMilli", 2'000},
+                                                  {"effectiveDate", "2026-03-05"},
+                                                  {"leaveYear", "2026"},
+                                                  {"note", "Paid out on request"}}}))
+        << first().failure();
+    ASSERT_NO_FATAL_FAILURE(start_exit(second()));
+    SyncDevice& winner = pay_out_first ? first() : second();
+    SyncDevice& loser = pay_out_first ? second() : first();
+    exchange({&winner, &loser});
+
+    EXPECT_EQ(text(winner, "SELECT count(*) FROM sync_conflicts"), "0");
+    EXPECT_EQ(text(loser,
+                   "SELECT group_concat(action,', ') FROM (SELECT DISTINCT action FROM "
+                   "sync_conflicts ORDER BY action)"),
+              pay_out_first ? "exit.submit" : "leave.encash");
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      EXPECT_EQ(text(*device,
+                     "SELECT status||', dues '||iif(dues_json='{}','open','frozen') "
+                     "FROM exits"),
+                pay_out_first ? "draft, dues open" : "submitted, dues frozen");
+      if (!pay_out_first) {
+        EXPECT_EQ(text(*device, "SELECT json_extract(dues_json,'$.leaveDaysMilli') FROM exits"),
+                  std::to_string(leave_left(*device, "2026-03-13")))
+            << "the dues freeze the balance the lost pay-out left whole";
+      }
     }
     expect_same_books();
   }

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
@@ -92,7 +94,7 @@ core::Status add_claim_doc(BooksContext& ctx, std::string_view key) {
   if (std::ranges::any_of(documents, [&](const ClaimDoc& doc) { return doc.doc == key; })) {
     return {};
   }
-  if (documents.size() >= kMaxClaimDocs) return std::unexpected(core::invalid_sync_claim());
+  if (documents.size() >= kMaxClaimDocuments) return std::unexpected(core::invalid_sync_claim());
   std::string base = TAVORO_TRY(pending_claim_of_document(ctx, key));
   documents.push_back(ClaimDoc{std::string(key), std::move(base)});
   return {};
@@ -135,6 +137,35 @@ core::Status claim_documents(BooksContext& ctx, std::vector<std::string> keys,
     claim->explicit_action = true;
   }
   for (const std::string& key : keys) TAVORO_TRY(add_claim_doc(ctx, key));
+  return {};
+}
+
+core::Result<std::string> pay_month_claim_key(std::string_view employee_id, std::string_view date) {
+  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(date));
+  char month[16];
+  std::snprintf(month, sizeof month, "@%04d-%02u", static_cast<int>(day.year), day.month);
+  return claim_doc_by_kind(ClaimKind::Payroll, std::string(employee_id) + month);
+}
+
+core::Result<std::string> leave_pay_claim_key(std::string_view employee_id) {
+  return claim_doc_by_kind(ClaimKind::Payroll, std::string(employee_id) + "@leave");
+}
+
+core::Status claim_pay_days(BooksContext& ctx, std::string_view employee_id, std::string_view first,
+                            std::string_view last) {
+  if (last < first) return {};
+  core::CalendarDay day = TAVORO_TRY(core::date_from_text(first));
+  const core::CalendarDay end = TAVORO_TRY(core::date_from_text(last));
+  day.day = 1;
+  while (day.year < end.year || (day.year == end.year && day.month <= end.month)) {
+    const std::string date = core::format_date(day);
+    const std::string key = TAVORO_TRY(pay_month_claim_key(employee_id, date));
+    TAVORO_TRY(add_claim_doc(ctx, key));
+    if (++day.month > 12) {
+      day.month = 1;
+      ++day.year;
+    }
+  }
   return {};
 }
 

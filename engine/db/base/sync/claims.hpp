@@ -69,9 +69,13 @@ core::Result<std::string> current_write_claim(BooksContext& ctx);
 // The open claim's id, or none outside a claimed write (the adopted one counts).
 std::optional<std::string> current_claim_id(const BooksContext& ctx);
 
+// The most documents one claim holds: what one change set can carry beside
+// its changes to the other devices, far beyond what any write decides.
+inline constexpr std::size_t kMaxClaimDocuments = 16'384;
+
 // Adds the document with its base unless the claim holds it already; nothing
-// while a claim is adopted. No open claim, or a 513th document: "Invalid sync
-// claim".
+// while a claim is adopted. No open claim, or more than kMaxClaimDocuments:
+// "Invalid sync claim".
 core::Status add_claim_doc(BooksContext& ctx, std::string_view key);
 
 // Sorts and de-duplicates the keys, opens the claim with the action and effect
@@ -79,6 +83,21 @@ core::Status add_claim_doc(BooksContext& ctx, std::string_view key);
 // "." and "_".
 core::Status claim_documents(BooksContext& ctx, std::vector<std::string> keys,
                              std::string_view action, const core::Json& effect);
+
+// The key of an employee's pay for the calendar month of `date`
+// ("payroll:<employee>@YYYY-MM"), and of the leave paid out to the employee
+// ("payroll:<employee>@leave"). Every write that pays or recovers for days of
+// an employee claims their months, and every write that pays out leave or
+// freezes it for a final pay claims the leave: two devices deciding the same
+// days or the same leave apart then meet as a conflict whichever documents
+// each held. A month rather than a day, so a run claims one key a person.
+core::Result<std::string> pay_month_claim_key(std::string_view employee_id, std::string_view date);
+core::Result<std::string> leave_pay_claim_key(std::string_view employee_id);
+
+// Adds the months from `first` to `last` of the employee's pay to the open
+// claim (none when last is before first); as add_claim_doc otherwise.
+core::Status claim_pay_days(BooksContext& ctx, std::string_view employee_id, std::string_view first,
+                            std::string_view last);
 
 // Lowers the open claim's earliest date to `date` when it has none or it is
 // later. No open or adopted claim: "Invalid sync claim".

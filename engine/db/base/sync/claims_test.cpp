@@ -97,12 +97,46 @@ TEST_F(ClaimsTest, APendingClaimIsTheBaseOfTheNextChange) {
   EXPECT_EQ(count("SELECT count(*) FROM claim_docs WHERE base='c-new'"), 1);
 }
 
-TEST_F(ClaimsTest, AClaimHoldsAtMost512Documents) {
-  const auto filled = in_write([](BooksContext& books) -> Status {
+// A person's pay is claimed by the calendar months its days touch, so a final
+// pay to the 13th and the month's run meet, and a week across a year's end
+// claims both years' months.
+TEST_F(ClaimsTest, PayDaysAreClaimedByTheirMonths) {
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* claimed;
+  };
+  const Case cases[] = {
+      {"2026-03-01", "2026-03-13", "payroll:e-1@2026-03"},
+      {"2026-12-28", "2027-01-03", "payroll:e-1@2026-12 payroll:e-1@2027-01"},
+      {"2024-01-31", "2024-03-01", "payroll:e-1@2024-01 payroll:e-1@2024-02 payroll:e-1@2024-03"},
+      {"2026-03-14", "2026-03-13", ""},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.first);
+    std::string claimed;
+    ASSERT_TRUE(in_write([&](BooksContext& books) -> Status {
+      TAVORO_TRY(current_write_claim(books));
+      TAVORO_TRY(claim_pay_days(books, "e-1", one.first, one.last));
+      for (const ClaimDoc& doc : books.pending_claim->documents) {
+        claimed += (claimed.empty() ? "" : " ") + doc.doc;
+      }
+      return {};
+    }));
+    EXPECT_EQ(claimed, one.claimed);
+  }
+  EXPECT_EQ(*leave_pay_claim_key("e-1"), "payroll:e-1@leave");
+  EXPECT_FALSE(pay_month_claim_key("e-1", "2026-02-30")) << "not a day";
+}
+
+// Far more than a run of hundreds of staff decides, each with a claim or two.
+TEST_F(ClaimsTest, AClaimHoldsWhatOneChangeSetCarries) {
+  const int most = static_cast<int>(kMaxClaimDocuments);
+  const auto filled = in_write([most](BooksContext& books) -> Status {
     TAVORO_TRY(current_write_claim(books));
-    for (int i = 0; i < 512; ++i) TAVORO_TRY(add_claim_doc(books, "entry:" + std::to_string(i)));
+    for (int i = 0; i < most; ++i) TAVORO_TRY(add_claim_doc(books, "entry:" + std::to_string(i)));
     TAVORO_TRY(add_claim_doc(books, "entry:0"));  // held already: no error
-    return add_claim_doc(books, "entry:512");
+    return add_claim_doc(books, "entry:" + std::to_string(most));
   });
   ASSERT_FALSE(filled);
   EXPECT_EQ(filled.error().message, core::kInvalidSyncClaim);

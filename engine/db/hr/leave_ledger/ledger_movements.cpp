@@ -134,8 +134,10 @@ core::Status require_dues_open(BooksContext& books, const LeaveAdjustmentInput& 
       "Final dues are frozen. Reverse or cancel the exit to change its amounts"));
 }
 
-// The exits whose dues count the days paid out, claimed: an exit submitted or
-// approved on another device apart freezes the balance before them.
+// The leave paid out is claimed, with the exits whose dues count the days: an
+// exit submitted apart on another device freezes the same balance before
+// them, whether or not this device holds it. Its month is not: a run recorded
+// apart leaves the pay-out to the next run, which pays it once.
 core::Status claim_exits_counting(BooksContext& books, const LeaveAdjustmentInput& input) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
@@ -143,13 +145,14 @@ core::Status claim_exits_counting(BooksContext& books, const LeaveAdjustmentInpu
       "ORDER BY id",
       {SqlValue(input.employee_id), SqlValue(input.effective_date)}));
   std::vector<std::string> keys;
-  keys.reserve(rows.size());
+  keys.reserve(rows.size() + 1);
   for (const RowMap& row : rows) {
     const std::string id = TAVORO_TRY(row_string(row, "id"));
     std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, id));
     keys.push_back(std::move(key));
   }
-  if (keys.empty()) return {};
+  std::string leave = TAVORO_TRY(leave_pay_claim_key(input.employee_id));
+  keys.push_back(std::move(leave));
   return claim_documents(books, std::move(keys), "leave.encash", core::Json::object());
 }
 

@@ -10,6 +10,7 @@
 #include "db/base/arg_readers.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/lock_in_force.hpp"
@@ -278,6 +279,11 @@ core::Status undo_salary_advance(BooksContext& books, std::string_view advance_i
     const JournalEntry entry = TAVORO_TRY(get_entry(ctx, advance.entry_id));
     EntryDraft draft = TAVORO_TRY(core::reversal_entry(entry, std::string(date), std::nullopt));
     const JournalEntry reversal = TAVORO_TRY(post_entry_with_approval(ctx, std::move(draft)));
+    // A run recovering from the advance on another device claims it too: the
+    // two meet instead of taking back shillings no longer lent.
+    TAVORO_TRY(current_write_claim(ctx));
+    const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Payroll, advance.id));
+    TAVORO_TRY(add_claim_doc(ctx, key));
     TAVORO_TRY(sql_execute(ctx.connection,
                            "UPDATE payroll_advances SET reversal_entry_id=? WHERE id=?",
                            {reversal.meta.id, advance.id}));

@@ -1,7 +1,10 @@
-// What a recording decides beyond its own run: the days of a leaver's final
-// period and the shillings of an advance. Another device may decide the same
-// apart (a final pay, another run), and the two only meet as a sync conflict
-// when both writes claim the same documents.
+// What a recording decides beyond its own run: the months of pay of each
+// person on it, the days of a leaver's final period, the leave a final pay
+// pays out and the shillings of an advance. Another device may decide the same
+// apart (a final pay, another run, a pay-out of leave) without holding the
+// documents this one holds, and the two only meet as a sync conflict when both
+// writes claim the same keys.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -45,15 +48,23 @@ core::Status claim_advances(BooksContext& books, std::string_view employee_id) {
   return {};
 }
 
-// The exit is claimed when the run's period reaches into its final period,
-// whatever the line then pays of those days: a final pay made apart counts
-// on the same days.
+// A line that settles an exit's dues pays out the leave they froze.
+bool pays_final_dues(const PayrollLine& line) {
+  return std::ranges::any_of(line.input.items, [](const PayrollItem& item) {
+    return item.definition.id.starts_with("exit:");
+  });
+}
+
+// The exit and the final period's months are claimed when the run's period
+// reaches into the final period, whatever the line then pays of those days: a
+// final pay made apart counts on the same days.
 core::Status claim_final_period(BooksContext& books, const PayrollRun& run, const LiveExit& exit) {
   const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, exit.employee_id, exit.last_day));
   const std::string first = TAVORO_TRY(final_period_first(view, exit.last_day));
   if (run.period_end < first || run.period_start > exit.last_day) return {};
   const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id));
-  return add_claim_doc(books, key);
+  TAVORO_TRY(add_claim_doc(books, key));
+  return claim_pay_days(books, exit.employee_id, first, exit.last_day);
 }
 
 }  // namespace
@@ -62,10 +73,14 @@ core::Status claim_decided_documents(BooksContext& books, const PayrollRun& run)
   std::set<std::string, std::less<>> employees;
   for (const PayrollLine& line : run.lines) {
     employees.insert(line.employee.id);
+    TAVORO_TRY(claim_pay_days(books, line.employee.id, run.period_start, run.period_end));
+    if (pays_final_dues(line)) {
+      const std::string leave = TAVORO_TRY(leave_pay_claim_key(line.employee.id));
+      TAVORO_TRY(add_claim_doc(books, leave));
+    }
     const bool recovers = TAVORO_TRY(recovers_advance(line));
     if (recovers) TAVORO_TRY(claim_advances(books, line.employee.id));
   }
-  if (run.kind != PayrollRunKind::Regular) return {};
   const std::vector<LiveExit> exits = TAVORO_TRY(live_exits_from(books, run.period_start));
   for (const LiveExit& exit : exits) {
     if (employees.contains(exit.employee_id)) TAVORO_TRY(claim_final_period(books, run, exit));

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
+#include "db/payroll/testing/fake_hr_sources.hpp"
 #include "db/payroll/testing/recorded_runs.hpp"
 
 namespace tavoro::db {
@@ -20,6 +23,75 @@ class RecordingTest : public test_support::RecordedRunTest {
     return sum;
   }
 };
+
+// Runs of hundreds of staff, their overtime handed from a stand-in HR side.
+class LargeRunTest : public RecordingTest {
+ public:
+  // Staff "e-s<n>" on 40,000.00 a month, beside the three of every case.
+  void hire_staff(int count) {
+    for (int n = 0; n < count; ++n) {
+      store_employee("e-s" + std::to_string(n),
+                     test_support::pay_record("Staff " + std::to_string(n), 40'000'00));
+    }
+  }
+
+  // March's run recorded; the documents its claim holds, by kind word.
+  std::map<std::string, int> recorded_claim() {
+    const std::string id = create_run();
+    record(id);
+    std::map<std::string, int> kinds;
+    const std::string docs = rows_text(
+        "SELECT group_concat(kind||'='||n,' ') FROM (SELECT substr(doc,1,instr(doc,':')-1) AS "
+        "kind,count(*) AS n FROM claim_docs WHERE claim_id=(SELECT e.claim_id FROM entries e "
+        "JOIN payroll_runs r ON r.entry_id=e.id WHERE r.id=?) GROUP BY kind ORDER BY kind)",
+        {id});
+    std::istringstream words(docs);
+    for (std::string word; words >> word;) {
+      const std::size_t equals = word.find('=');
+      kinds[word.substr(0, equals)] = std::stoi(word.substr(equals + 1));
+    }
+    return kinds;
+  }
+
+  test_support::FakeHrSources hr;
+};
+
+// Thirty-seven staff with fourteen overtime claims each: the run decides 518
+// claims beside every person's month, and records with sync off.
+TEST_F(LargeRunTest, ARunPayingHundredsOfOvertimeClaimsRecords) {
+  hire_staff(37);
+  for (int n = 0; n < 37; ++n) {
+    std::vector<HrOvertimeClaim>& own = hr.claims_of["e-s" + std::to_string(n)];
+    for (int day = 0; day < 14; ++day) {
+      own.push_back(
+          HrOvertimeClaim{"ot-" + std::to_string(n) + "-" + std::to_string(day),
+                          "2026-03-" + std::string(day < 9 ? "0" : "") + std::to_string(day + 1),
+                          1000, "weekday", std::nullopt});
+    }
+  }
+  const std::map<std::string, int> claimed = recorded_claim();
+  EXPECT_EQ(claimed.at("overtime"), 37 * 14);
+  EXPECT_EQ(claimed.at("payroll"), 37 + 3) << "each person's March";
+}
+
+// 520 staff each recovering an advance: the run decides 520 advances and 523
+// months, and records with sync off.
+TEST_F(LargeRunTest, ARunRecoveringHundredsOfAdvancesRecords) {
+  hire_staff(520);
+  for (int n = 0; n < 520; ++n) {
+    ok("recordSalaryAdvance", {Json{{"employeeId", "e-s" + std::to_string(n)},
+                                    {"amount", 3'000'00},
+                                    {"moneyAccountId", account("1020")},
+                                    {"date", "2026-03-01"},
+                                    {"recoverPerRun", 1'000'00},
+                                    {"note", "Bus fare"}}});
+  }
+  const std::map<std::string, int> claimed = recorded_claim();
+  EXPECT_EQ(claimed.at("payroll"), 520 + 520 + 3);
+  EXPECT_EQ(std::stoll(rows_text("SELECT count(*) FROM payroll_lines l JOIN payroll_runs r ON "
+                                 "r.id=l.run_id WHERE r.entry_id IS NOT NULL")),
+            523);
+}
 
 TEST_F(RecordingTest, AMonthsRunPostsOneBalancedEntryWhoseLiabilitiesAreTheLinesSums) {
   store_employee("e-dan", test_support::pay_record("Dan", 2'000'000));

@@ -10,6 +10,7 @@
 #include "db/base/arg_readers.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
@@ -51,6 +52,11 @@ core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_vi
     const JournalEntry posted = TAVORO_TRY(post_entry_with_approval(ctx, std::move(reversal)));
     TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_runs SET reversal_entry_id=? WHERE id=?",
                            {posted.meta.id, run.id}));
+    // The days go back to be paid: a device that pays them apart meets this.
+    TAVORO_TRY(current_write_claim(ctx));
+    for (const PayrollLine& line : run.lines) {
+      TAVORO_TRY(claim_pay_days(ctx, line.employee.id, run.period_start, run.period_end));
+    }
     const std::string copy_id = TAVORO_TRY(new_id(ctx));
     PayrollSettings settings = TAVORO_TRY(load_payroll_run_settings(ctx, run.id));
     settings.post_on = PostOn::PayDate;

@@ -32,7 +32,8 @@ class FakeHrSources : public HrPaySources {
   std::vector<HrLeaveDay> leave{};
   std::vector<HrAttendanceDay> attendance{};
   std::vector<std::string> holidays{};
-  std::vector<HrOvertimeClaim> claims{};
+  std::vector<HrOvertimeClaim> claims{};  // every employee's
+  std::map<std::string, std::vector<HrOvertimeClaim>, std::less<>> claims_of{};
   std::map<std::string, HrClaimRun> claim_runs{};
   std::vector<HrPayEvent> events{};
   std::vector<ArrearsFeed> arrears{};
@@ -73,10 +74,15 @@ class FakeHrSources : public HrPaySources {
     return dates;
   }
   core::Result<std::vector<HrOvertimeClaim>> approved_overtime_claims(
-      BooksContext&, std::string_view, std::string_view up_to) const override {
+      BooksContext&, std::string_view employee_id, std::string_view up_to) const override {
     std::vector<HrOvertimeClaim> kept;
     for (const HrOvertimeClaim& claim : claims) {
       if (claim.date <= up_to) kept.push_back(claim);
+    }
+    if (const auto own = claims_of.find(employee_id); own != claims_of.end()) {
+      for (const HrOvertimeClaim& claim : own->second) {
+        if (claim.date <= up_to) kept.push_back(claim);
+      }
     }
     return kept;
   }
@@ -90,6 +96,11 @@ class FakeHrSources : public HrPaySources {
                                                     std::string_view claim_id) const override {
     for (const HrOvertimeClaim& claim : claims) {
       if (claim.id == claim_id) return claim;
+    }
+    for (const auto& [employee, own] : claims_of) {
+      for (const HrOvertimeClaim& claim : own) {
+        if (claim.id == claim_id) return claim;
+      }
     }
     return HrPaySources::load_overtime_claim(books, claim_id);
   }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/base/sync/claims.hpp"
 #include "db/sync/changes/wire_bounds.hpp"
 #include "db/sync/sync.hpp"
 
@@ -15,7 +16,8 @@ namespace {
 
 constexpr std::size_t kMaxBytes = 1'572'864;
 constexpr std::size_t kMaxIncomingOps = 100'000;
-constexpr std::size_t kMaxIncomingClaims = 1'024;
+// One write's claim travels whole in the change set of its transaction.
+constexpr std::size_t kMaxIncomingClaims = kMaxClaimDocuments;
 constexpr std::uint64_t kCursorLimit = 9'007'199'254'740'992;
 
 constexpr std::string_view kOpMembers[] = {"txn", "hlc", "tbl", "pk", "op", "cols"};

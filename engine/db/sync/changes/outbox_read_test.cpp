@@ -284,7 +284,8 @@ TEST(SyncIncoming, AChangeSetIsReadWholeBeforeAnythingIsApplied) {
   const core::Json claim{{"claimId", "claim-1"}, {"key", nullptr}, {"base", ""}};
   core::Json many = set(core::Json::array(), 0, 6);
   many["claims"] = core::Json::array();
-  for (int i = 0; i < 1'025; ++i) many["claims"].push_back(claim);
+  // A write's claim travels whole, however many documents it decides.
+  for (std::size_t i = 0; i <= kMaxClaimDocuments; ++i) many["claims"].push_back(claim);
   EXPECT_EQ(read_sync_incoming(many), std::unexpected(too_large));
   many["claims"].erase(0);
   EXPECT_TRUE(read_sync_incoming(many));

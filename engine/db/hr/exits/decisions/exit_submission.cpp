@@ -53,7 +53,11 @@ struct Submission {
 core::Status write_exit_submission(BooksContext& books, const Submission& submission) {
   const Exit& exit = *submission.exit;
   const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id));
-  TAVORO_TRY(claim_documents(books, {key}, "exit.submit", core::Json::object()));
+  // The dues freeze the leave to pay out, which a device that never held this
+  // exit may pay out apart. The days are claimed by the final pay that pays
+  // them: a run recorded apart before it is counted by it.
+  std::string leave = TAVORO_TRY(leave_pay_claim_key(exit.input.employee_id));
+  TAVORO_TRY(claim_documents(books, {key, std::move(leave)}, "exit.submit", core::Json::object()));
   const std::string snapshot =
       procedure_snapshot_text(exit.input.procedure, exit.input.overrides, submission.warnings);
   const std::string dues = submission.dues ? final_dues_text(*submission.dues) : "{}";

@@ -34,6 +34,17 @@ inline core::Json exit_input(std::string_view reason = "resignation",
                     {"overrides", core::Json::array()}};
 }
 
+// A resignation with the notice worked and its reason given, nothing overridden.
+inline core::Json worked_resignation(std::string_view employee_id, std::string_view notice_given_on,
+                                     std::string_view last_day) {
+  core::Json procedure = bare_procedure();
+  procedure["reasonGiven"] = true;
+  return core::Json{{"employeeId", employee_id},        {"reason", "resignation"},
+                    {"noticeGivenOn", notice_given_on}, {"lastDay", last_day},
+                    {"noticeMode", "worked"},           {"procedure", std::move(procedure)},
+                    {"overrides", core::Json::array()}};
+}
+
 inline core::Json figure_override(std::string_view field, core::Json value,
                                   std::string_view note = "Agreed at the exit meeting") {
   return core::Json{{"field", field}, {"value", std::move(value)}, {"note", note}};

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs the two-device sequences of a leaver's pay writes over 500 seeds (or
+# SEEDS), shared out in equal ranges over JOBS processes (2 by default), with
+# the sync-ops test binary of a ci build; CI runs a sample of them. A failing
+# seed is printed with the variable that runs it alone
+# (TAVORO_LEAVER_PAY_SEEDS), and the script ends with status 1 when one failed.
+#   bench/leaver_pay_seeds.sh [TEST_BINARY]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+binary=${1:-build/ci/engine/db/sync_ops/tavoro_db_sync_ops_tests}
+seeds=${SEEDS:-500}
+jobs=${JOBS:-2}
+per=$(((seeds + jobs - 1) / jobs))
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+start=$(date +%s)
+pids=()
+for ((job = 0; job < jobs; job++)); do
+  first=$((1 + job * per))
+  count=$((first + per - 1 > seeds ? seeds - first + 1 : per))
+  ((count > 0)) || continue
+  TAVORO_LEAVER_PAY_SEEDS="$first:$count" "$binary" --gtest_filter='LeaverPaySync.*' \
+    >"$logs/$job.txt" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+end=$(date +%s)
+grep -h -A1 "TAVORO_LEAVER_PAY_SEEDS=" "$logs"/*.txt || true
+echo "$seeds seeds in $((end - start)) s over $jobs processes"
+exit "$failed"
