@@ -374,8 +374,7 @@ TEST_F(ResolveEntries, AnEntryNamedExactlyIsFoundAmongTooManyThatHoldTheText) {
   for (const std::string_view text : {"Entry 1", " Entry 1 "}) {
     EXPECT_EQ(found(text), named) << text;
   }
-  EXPECT_EQ(found("ntry 1"),
-            "TOO_LARGE: Use a more specific name, exact handle, date or amount.");
+  EXPECT_EQ(found("ntry 1"), "TOO_LARGE: Use a more specific name, exact handle, date or amount.");
   EXPECT_EQ(found("Entry"), "TOO_LARGE: Use a more specific name, exact handle, date or amount.");
 }
 

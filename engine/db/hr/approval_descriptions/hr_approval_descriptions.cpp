@@ -46,8 +46,7 @@ core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool ass
   // The type of leave can tell of a health matter: only the person named to
   // decide, and those who may see sensitive records, read it.
   const std::int64_t health_class = TAVORO_TRY(row_int(*row, "health_class"));
-  const bool masked =
-      !assigned && health_class != 0 && !hr_permission_held(books, "hr.sensitive");
+  const bool masked = !assigned && health_class != 0 && !hr_permission_held(books, "hr.sensitive");
   if (masked) name = "Leave";
   const std::string person = TAVORO_TRY(row_string(*row, "person"));
   const std::string start = TAVORO_TRY(row_string(*row, "start_date"));

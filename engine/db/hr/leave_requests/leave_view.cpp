@@ -60,8 +60,7 @@ core::Result<core::Json> view_json(const StoredLeaveRequest& request, bool sensi
 
 }  // namespace
 
-core::Result<std::int64_t> leave_calendar_days_milli(std::string_view start,
-                                                     std::string_view end) {
+core::Result<std::int64_t> leave_calendar_days_milli(std::string_view start, std::string_view end) {
   const std::int64_t between = TAVORO_TRY(core::days_between(start, end));
   return (between + 1) * 1000;
 }
