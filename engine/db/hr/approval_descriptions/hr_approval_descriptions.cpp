@@ -53,8 +53,8 @@ core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool ass
   const std::string end = TAVORO_TRY(row_string(*row, "end_date"));
   // A masked leave reads in calendar days: the days it counts are in its
   // type's unit, and maternity's months would tell the type.
-  const std::int64_t days = masked ? TAVORO_TRY(leave_calendar_days_milli(start, end))
-                                   : TAVORO_TRY(row_int(*row, "days_milli"));
+  std::int64_t days = TAVORO_TRY(row_int(*row, "days_milli"));
+  if (masked) days = TAVORO_TRY(leave_calendar_days_milli(start, end));
   const std::string first = TAVORO_TRY(core::day_month_year_text(start));
   const std::string last = TAVORO_TRY(core::day_month_year_text(end));
   std::string line = name + " for " + person + ": " + first;

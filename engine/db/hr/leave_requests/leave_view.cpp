@@ -89,7 +89,8 @@ core::Result<core::Json> leave_requests_view(BooksContext& books,
   const bool sensitive = hr_permission_held(books, kHrSensitiveGrant);
   core::Json out = core::Json::array();
   for (const StoredLeaveRequest& request : requests) {
-    out.push_back(TAVORO_TRY(view_json(request, sensitive, self_view)));
+    core::Json view = TAVORO_TRY(view_json(request, sensitive, self_view));
+    out.push_back(std::move(view));
   }
   return out;
 }
