@@ -428,6 +428,14 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
   ASSERT_TRUE(
       as(member("m-7"), "decideMyApproval",
          {Json("leave_request"), Json(sick), Json(true), Json("ok, get well from malaria")}));
+  // Approved to the end, both are taken in the leave ledger.
+  ASSERT_TRUE(decide(std::nullopt, "leave_request", sick, true));
+  ASSERT_TRUE(decide(std::nullopt, "leave_request", maternity, true));
+  const auto second = decide(std::nullopt, "leave_request", maternity, true, "Both steps");
+  ASSERT_TRUE(second) << second.error().message;
+  ASSERT_EQ(rows_text("SELECT days_milli AS r FROM leave_ledger WHERE kind='taken' ORDER BY "
+                      "days_milli"),
+            "-1000; -33");
   const Json claim = ok("submitOvertime", {Json{{"employeeId", "e-1"},
                                                 {"date", "2024-02-27"},
                                                 {"hoursMilli", 4000},
@@ -441,14 +449,16 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
       << owners.dump();
 
   // Every member the history writes is declared, so none is hidden by being new.
+  bool noted = false;
   for (const Json& row : ok("approvalHistory", {Json("leave_request"), Json(sick)})) {
     for (const auto& [key, value] : row.items()) {
       EXPECT_NE(std::ranges::find(kApprovalHistoryMembers, key, &AuditMember::key),
                 std::end(kApprovalHistoryMembers))
           << key;
     }
-    EXPECT_EQ(row["note"], "ok, get well from malaria");
+    noted = noted || row["note"] == "ok, get well from malaria";
   }
+  EXPECT_TRUE(noted) << "the owner reads the manager's note";
 
   struct Call {
     std::string method;
@@ -489,6 +499,7 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
       each_object(*reply, [&](const Json& object) {
         if (!sensitive && !call.named && object.contains("daysMilli")) {
           EXPECT_NE(object["daysMilli"], 33) << what << ": " << object.dump();
+          EXPECT_NE(object["daysMilli"], -33) << what << ": " << object.dump();
         }
         if (!pay && object.value("docKind", "") == "overtime" && object.contains("amount")) {
           EXPECT_TRUE(object["amount"].is_null()) << what << ": " << object.dump();
