@@ -192,7 +192,12 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfAPeopleRecordHasADeclaredClass) 
                                                {"people.view", "payroll.view", "hr.view"});
   const std::vector<Json> find = {Json{{"entity", "contacts"}}};
   const auto contacts = dispatch(*ctx, "aiFind", find);
+  // The row's own id stands over the null one the stored record writes.
+  const std::vector<Json> find_employees = {Json{{"entity", "employees"}}};
+  const auto employees = dispatch(*ctx, "aiFind", find_employees);
   ctx->session_actor.reset();
+  ASSERT_TRUE(employees) << employees.error().message;
+  EXPECT_EQ((*employees)["rows"][0]["id"], "emp-baraka");
   ASSERT_TRUE(contacts) << contacts.error().message;
   ASSERT_FALSE((*contacts)["rows"].empty());
   const CollectionProjection* list = *collection_projection("contacts");
