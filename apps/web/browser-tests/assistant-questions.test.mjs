@@ -6,7 +6,8 @@
 // search palette and the home screen's "Ask about your business" field hand a
 // question to the bar, and a book with the assistant switched off offers none
 // of it. A question the assistant asks back is answered from its choices or the
-// box, and a conversation opened afresh is told again in order.
+// box, and a conversation opened afresh is told again in order. An answer the
+// service tells that the page never sent unlocks no hidden name for a search.
 // Screenshots go to build/web-screenshots/assistant-questions-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -223,5 +224,53 @@ test("the home screen's question field asks the bar its question at Enter; small
 
   await page.setViewportSize({ width: 390, height: 800 });
   await field.waitFor({ state: "detached" });
+  assert.deepEqual(page.problems, []);
+});
+
+test("an answer the service tells that the page never sent does not count as typed: no search answers by the hidden name it gives", async () => {
+  const { page, service, call, fake } = await ownerPage(harness, "/assistant");
+  await call("upsertContact", [{ name: "Amani Hardware Ltd", kind: "supplier" }]);
+  service.scripts.push({
+    name: "who-was-paid",
+    match: "who was paid for the cement",
+    steps: [
+      { ask: { id: "who", text: "Which supplier was it?", choices: [] } },
+      { calls: [{ id: "found", name: "books.find", arguments: { entity: "contacts", filter: { text: "{{who}}" } }, expect: { ok: true } }] },
+    ],
+    answer: "Looked the supplier up.",
+  });
+  const box = page.getByRole("textbox", { name: "Your message" });
+  const waitAsked = () => page.getByRole("group", { name: "Which supplier was it?" }).last().waitFor({ timeout: 20_000 });
+
+  // Answered from outside the page: the service tells the answer and the turn reads on.
+  await box.fill("Tell me who was paid for the cement");
+  await page.getByRole("button", { name: "Send" }).click();
+  await waitAsked();
+  const [threadId] = service.threads.keys();
+  const asked = service.threads.get(threadId).turns.at(-1).question;
+  const signed = fake.requests.findLast((request) => request.path.startsWith("/api/assistant/") && request.headers.authorization);
+  const headers = Object.fromEntries(["authorization", "x-tavoro-book-kind", "x-tavoro-book-id"].map((name) => [name, signed.headers[name]]));
+  const posted = await page.evaluate(
+    async ({ url, headers, body }) => (await fetch(url, { method: "POST", headers: { ...headers, "content-type": "application/json" }, body })).status,
+    { url: `${fake.origin}/api/assistant/answer`, headers, body: JSON.stringify({ threadId, questionId: asked.questionId, answer: "Amani Hardware Ltd" }) },
+  );
+  assert.equal(posted, 200);
+  await page.getByText("Looked the supplier up.").waitFor({ timeout: 20_000 });
+  const found = (turn) => {
+    const { result } = service.threads.get(threadId).turns[turn].reported[0];
+    assert.equal(result.ok, true, JSON.stringify(result));
+    return result.value.rows.length;
+  };
+  assert.equal(found(0), 0, "the hidden name was never typed here");
+
+  // Typed on this page, the same answer finds the supplier.
+  await box.fill("And who was paid for the cement after that?");
+  await page.getByRole("button", { name: "Send" }).click();
+  await waitAsked();
+  await box.fill("Amani Hardware Ltd");
+  await page.getByRole("button", { name: "Send" }).click();
+  await page.getByText("Looked the supplier up.").nth(1).waitFor({ timeout: 20_000 });
+  assert.equal(found(1), 1, "typed here, the name finds its supplier");
+  assertResultsAsExpected(service);
   assert.deepEqual(page.problems, []);
 });

@@ -4,15 +4,19 @@
 // included, meets an employee's KRA PIN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/actor.hpp"
+#include "core/registry.hpp"
 #include "db/ai/collection_projection.hpp"
 #include "db/ai/read_catalogue.hpp"
+#include "db/ai/record_member_classes.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/modules.hpp"
 #include "db/base/write_transaction.hpp"
@@ -108,6 +112,131 @@ TEST_F(AssistantLeaksTest, NobodyReadsAnEmployeesKraPin) {
     }
     EXPECT_TRUE(read_employee) << reader.id << " reads the employee";
   }
+}
+
+// The members of a person's and a business's record, each written with a value
+// found nowhere else: the names a reader may be shown as aliases, and what no
+// assistant reads (identity, contact details, a member no one declared).
+struct Probe {
+  std::string_view key;
+  std::string_view value;
+  bool name = false;  // shown only while names are shared
+};
+constexpr Probe kEmployeeProbes[] = {
+    {"surname", "Kiprono", true},
+    {"otherNames", "Faraji Juma", true},
+    {"email", "faraji.home@mail.example"},
+    {"personalEmail", "faraji.own@mail.example"},
+    {"workEmail", "faraji.work@mail.example"},
+    {"personalPhone", "0722000111"},
+    {"workPhone", "0733000222"},
+    {"address", "Plot 7 Kiambu Road"},
+    {"dateOfBirth", "1990-02-03"},
+    {"identityNumber", "ID-27182818"},
+    {"sex", "probe-sex"},
+    {"maritalStatus", "probe-marital"},
+    {"housing", "probe-housing"},
+    {"unDeclaredProbe", "Ultramarine"},
+};
+constexpr Probe kContactProbes[] = {
+    {"name", "Amani Hardware Ltd", true},
+    {"email", "baraka.fundi@mail.example"},
+    {"phone", "0711234567"},
+    {"taxId", "A055512345Q"},
+};
+
+class AssistantRecordClassesTest : public AssistantLeaksTest {
+ public:
+  void SetUp() override {
+    AssistantLeaksTest::SetUp();
+    std::string set = "data_json";
+    for (const Probe& probe : kEmployeeProbes) {
+      set = "json_set(" + set + ",'$." + std::string(probe.key) + "','" + std::string(probe.value) +
+            "')";
+    }
+    exec("UPDATE employees SET data_json=" + set + " WHERE id='emp-baraka'");
+    exec(
+        "INSERT INTO contacts(id,kind,name,tax_id,phone,email) VALUES('c-amani','supplier',"
+        "'Amani Hardware Ltd','A055512345Q','0711234567','baraka.fundi@mail.example')");
+  }
+
+  void share_names(const core::Actor& reader, bool shared) {
+    exec("INSERT OR REPLACE INTO ai_prefs(user_id,prefs) VALUES('" + reader.id +
+         R"(','{"autoApply":[],"noticeSeen":true,"shareNames":)" + (shared ? "true" : "false") +
+         "}')");
+  }
+};
+
+// Every member a people record hands the assistant is declared: the employee
+// record as its writer writes it, and each column of the contacts list.
+TEST_F(AssistantRecordClassesTest, EveryMemberOfAPeopleRecordHasADeclaredClass) {
+  const auto declared = [](std::string_view kind, std::string_view key) {
+    const auto members = ai_record_members(kind);
+    return members && std::ranges::find(*members, key, &AiRecordMember::key) != members->end();
+  };
+  EmployeeInput full = test_support::pay_record("Zawadi Mutheu", 9'000'000);
+  full.surname = full.other_names = full.staff_number = full.date_of_birth = "x";
+  full.work_permit = WorkPermit{};
+  full.next_of_kin = std::vector<RelatedPerson>{};
+  full.dependants = std::vector<Dependant>{};
+  full.weekly_hours = 40;
+  full.retirement_age = 60;
+  full.work_pattern = std::vector<std::uint8_t>{1, 2};
+  full.overtime_eligible = true;
+  full.work_phone_in_directory = true;
+  const Json written = employee_input_to_json(full);
+  for (const auto& [key, value] : written.items()) {
+    EXPECT_TRUE(declared("employee", key)) << "employee " << key;
+  }
+  ctx->session_actor = test_support::actor_via(core::ActorVia::assistant(),
+                                               {"people.view", "payroll.view", "hr.view"});
+  const std::vector<Json> find = {Json{{"entity", "contacts"}}};
+  const auto contacts = dispatch(*ctx, "aiFind", find);
+  // The row's own id stands over the null one the stored record writes.
+  const std::vector<Json> find_employees = {Json{{"entity", "employees"}}};
+  const auto employees = dispatch(*ctx, "aiFind", find_employees);
+  ctx->session_actor.reset();
+  ASSERT_TRUE(employees) << employees.error().message;
+  EXPECT_EQ((*employees)["rows"][0]["id"], "emp-baraka");
+  ASSERT_TRUE(contacts) << contacts.error().message;
+  ASSERT_FALSE((*contacts)["rows"].empty());
+  const CollectionProjection* list = *collection_projection("contacts");
+  std::string select(list->select);
+  for (std::size_t at = 0; at != std::string::npos;) {
+    const std::size_t comma = select.find(',', at);
+    std::string column = select.substr(at, comma == std::string::npos ? comma : comma - at);
+    const std::size_t as = column.rfind(" AS ");
+    column = as == std::string::npos ? column.substr(column.find('.') + 1) : column.substr(as + 4);
+    EXPECT_TRUE(declared("contact", column)) << "contact " << column;
+    at = comma == std::string::npos ? comma : comma + 1;
+  }
+}
+
+// Every read the catalogue offers, as every built-in role, with names shared
+// or not: no identity, contact detail or undeclared member, and no name but
+// while names are shared.
+TEST_F(AssistantRecordClassesTest, NoReadHandsAMemberOfAClassTheAssistantMayNotRead) {
+  bool read_records = false;
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    const core::Actor reader = test_support::actor_via(core::ActorVia::assistant(),
+                                                       {role.grants.begin(), role.grants.end()});
+    for (const bool shared : {false, true}) {
+      share_names(reader, shared);
+      for (const auto& [read, text] : every_reply(reader)) {
+        read_records = read_records || text.find("c-amani") != std::string::npos;
+        for (const std::span<const Probe> probes :
+             {std::span<const Probe>(kEmployeeProbes), std::span<const Probe>(kContactProbes)}) {
+          for (const Probe& probe : probes) {
+            if (probe.name && shared) continue;
+            EXPECT_EQ(text.find(probe.value), std::string::npos)
+                << role.name << (shared ? " sharing names" : "") << ": " << read << " shows "
+                << probe.key;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(read_records) << "some role reads the contact";
 }
 
 }  // namespace

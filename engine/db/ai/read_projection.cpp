@@ -11,6 +11,8 @@
 #include "db/ai/assistant_modes.hpp"
 #include "db/ai/hidden_book_names.hpp"
 #include "db/ai/read_scope.hpp"
+#include "db/ai/record_member_classes.hpp"
+#include "db/base/class_reads.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
@@ -222,6 +224,37 @@ core::Status redact_member(const AiProjection& projection, core::Json& object,
   return redact_for_assistant(projection, value, depth + 1);
 }
 
+// A record of a declared kind keeps only its declared members, each as its
+// class and the reader's grants allow; the rest of the projection then reads
+// what is left as it reads any record.
+void keep_declared_members(const AiProjection& projection, core::Json& object,
+                           std::span<const AiRecordMember> members) {
+  std::vector<std::string> dropped;
+  for (auto& [key, value] : object.items()) {
+    const auto member = std::ranges::find(members, key, &AiRecordMember::key);
+    if (member == members.end() ||
+        !caller_reads_classes(projection.books, FieldClasses(member->field_class))) {
+      dropped.push_back(key);
+      continue;
+    }
+    const bool alias_named = key == "name" || key == "handle";
+    const bool hidden_name =
+        member->shown == AiMemberShown::Name && !projection.names_shared && !alias_named;
+    if ((member->shown == AiMemberShown::Never || hidden_name) && !value.is_null()) {
+      value = kHiddenMarker;
+    } else if (member->shown == AiMemberShown::Nested && value.is_object()) {
+      keep_declared_members(projection, value, members);
+    }
+  }
+  for (const std::string& key : dropped) object.erase(key);
+}
+
+// A record, not the reply around it: its id is a member even where the stored
+// record writes it null (an employee's own data).
+bool is_record(const core::Json& object) {
+  return object.contains("id");
+}
+
 core::Status redact_object(const AiProjection& projection, core::Json& object, std::size_t depth) {
   // An audit event's detail is the written record itself (a pay figure, an
   // override's reason, a bank account): the assistant reads what happened, when
@@ -235,6 +268,9 @@ core::Status redact_object(const AiProjection& projection, core::Json& object, s
   mark_foreign_author(projection, object);
   guard_payroll(projection, object);
   TAVORO_TRY(alias_record_names(projection, object));
+  if (const auto members = ai_record_members(projection.kind); members && is_record(object)) {
+    keep_declared_members(projection, object, *members);
+  }
   std::vector<std::string> keys;
   keys.reserve(object.size());
   for (const auto& item : object.items()) keys.push_back(item.key());
@@ -340,7 +376,8 @@ core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle
   const std::string acting_id = TAVORO_TRY(ai_actor_id(books));
   const bool can_see_payroll = reader_sees_payroll(books);
   const AiPrefs prefs = TAVORO_TRY(load_ai_prefs(books));
-  AiProjection projection{books, money_style, kind, acting_id, can_see_payroll, {}, {}};
+  AiProjection projection{books, money_style,       kind, acting_id, can_see_payroll,
+                          {},    prefs.share_names, {}};
   if (!prefs.share_names) {
     projection.names = TAVORO_TRY(names_in_reply(books, reply));
   }

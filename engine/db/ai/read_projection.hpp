@@ -43,6 +43,7 @@ struct AiProjection {
   std::string acting_id;
   bool can_see_payroll = false;
   core::HiddenNames names;  // the names the reply holds, longest first
+  bool names_shared = false;
   // The book's currency, read at the first amount met.
   mutable std::optional<core::CurrencyStyle> style;
 };

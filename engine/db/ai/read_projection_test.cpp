@@ -54,11 +54,13 @@ TEST_F(ReadProjectionTest, NamesBecomeAliasesAsWholeWordsLongestFirst) {
   // The alias is stored once and read back the next time.
   EXPECT_EQ(projected("transaction", R"({"memo":"Ann"})")["memo"], alias("contact", "c-1"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM ai_aliases"), 2);
-  // A contact record shows its alias as name and handle; texts in arrays are left.
+  // A contact record shows its alias as name and handle, and no member its
+  // record does not declare; texts in arrays are left.
   const Json record = projected("contact", R"({"id":"c-1","name":"Ann","tags":["Ann"]})");
   EXPECT_EQ(record["name"], alias("contact", "c-1"));
   EXPECT_EQ(record["handle"], alias("contact", "c-1"));
-  EXPECT_EQ(record["tags"], Json::array({"Ann"}));
+  EXPECT_FALSE(record.contains("tags"));
+  EXPECT_EQ(projected("transaction", R"({"tags":["Ann"]})")["tags"], Json::array({"Ann"}));
 }
 
 // A name holding a quote or a backslash is written escaped in a reply's JSON;
@@ -81,7 +83,8 @@ TEST_F(ReadProjectionTest, SharedNamesStayAndEveryOtherRuleStillHolds) {
   share_names();
   const Json out = projected("contact", R"({"id":"c-1","name":"Ann","memo":"Ann 0712345678"})");
   EXPECT_EQ(out["name"], "Ann");
-  EXPECT_EQ(out["memo"], "Ann [hidden]");
+  EXPECT_FALSE(out.contains("memo")) << "a contact declares no memo";
+  EXPECT_EQ(projected("transaction", R"({"memo":"Ann 0712345678"})")["memo"], "Ann [hidden]");
   EXPECT_EQ(count("SELECT COUNT(*) FROM ai_aliases"), 0);
 }
 

@@ -261,7 +261,9 @@ core::Json sql_value_json(const SqlValue& value) {
 }
 
 // A row as JSON, with the stored JSON of its pseudo-columns unpacked: `_data`
-// merged into the row, the others kept under their own names.
+// merged into the row, the others kept under their own names. The row's own
+// columns stand over the stored record's members: an employee's record writes
+// its id null, and the row's id is the one its reads go by.
 core::Result<core::Json> find_row_json(RowMap& row) {
   struct PackedColumn {
     std::string_view column;
@@ -284,7 +286,9 @@ core::Result<core::Json> find_row_json(RowMap& row) {
     if (!packed.key.empty()) {
       out[packed.key] = std::move(value);
     } else if (value.is_object()) {
-      for (auto& [key, member] : value.items()) out[key] = std::move(member);
+      for (auto& [key, member] : value.items()) {
+        if (!out.contains(key)) out[key] = std::move(member);
+      }
     }
   }
   return out;

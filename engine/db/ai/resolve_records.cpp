@@ -33,49 +33,47 @@ constexpr std::size_t kMaxResolveKinds = 4;
 // memo, so that pay amounts are not matched by name; and, where a record's
 // handle is neither its id nor within what the name search reads, the ids of
 // the records whose handle the search text is (`?1`, ignoring the case of A
-// to Z as the key stage does).
+// to Z as the key stage does). The name is an expression over a row of the
+// collection's table, so that a record is found both by its id and by a name
+// that is exactly the search text.
 struct ResolverCollection {
   std::string_view kind;
   std::string_view entity;
-  std::string_view name_sql;
+  std::string_view table;
+  std::string_view name_expr;
   std::string_view handle_sql = "";
 };
 
+// More records named exactly the text than a reply can rank are no answer.
+constexpr std::size_t kMaxExactlyNamed = 50;
+
 constexpr std::array kResolverCollections{
-    ResolverCollection{"contact", "contacts", "SELECT name FROM contacts WHERE id=?"},
-    ResolverCollection{"account", "accounts", "SELECT name FROM accounts WHERE id=?"},
+    ResolverCollection{"contact", "contacts", "contacts", "name"},
+    ResolverCollection{"account", "accounts", "accounts", "name"},
     ResolverCollection{
-        "transaction", "entries",
-        "SELECT CASE WHEN source='payroll' OR EXISTS(SELECT 1 FROM entry_lines l JOIN accounts a "
-        "ON a.id=l.account_id WHERE l.entry_id=entries.id AND a.role IN "
-        "('salaries','staffLoans','netSalariesPayable')) THEN 'Payroll' ELSE memo END FROM "
-        "entries WHERE id=?",
-        // An entry's handle is its number, which its memo need not hold.
+        "transaction", "entries", "entries",
+        "CASE WHEN source='payroll' OR EXISTS(SELECT 1 FROM entry_lines l JOIN accounts a ON "
+        "a.id=l.account_id WHERE l.entry_id=entries.id AND a.role IN "
+        "('salaries','staffLoans','netSalariesPayable')) THEN 'Payroll' ELSE memo END",
         "SELECT id FROM entries WHERE seq=CAST(?1 AS INTEGER) AND CAST(seq AS TEXT)=?1"},
-    ResolverCollection{"statement_line", "statement_lines",
-                       "SELECT description FROM statement_lines WHERE id=?"},
-    ResolverCollection{"invoice", "invoices", "SELECT customer_name FROM invoices WHERE id=?"},
-    ResolverCollection{"quote", "quotes", "SELECT customer_name FROM quotes WHERE id=?"},
-    ResolverCollection{"bill", "bills",
-                       "SELECT COALESCE(supplier_number,number) FROM bills WHERE id=?"},
-    ResolverCollection{"purchase_order", "purchase_orders",
-                       "SELECT COALESCE(note,number) FROM purchase_orders WHERE id=?"},
-    ResolverCollection{"request", "requests",
-                       "SELECT COALESCE(json_extract(data_json,'$.purpose'),json_extract(data_"
-                       "json,'$.note'),'') FROM requests WHERE id=?"},
-    ResolverCollection{"employee", "employees",
-                       "SELECT COALESCE(json_extract(data_json,'$.name'),'') FROM employees WHERE "
-                       "id=?"},
+    ResolverCollection{"statement_line", "statement_lines", "statement_lines", "description"},
+    ResolverCollection{"invoice", "invoices", "invoices", "customer_name"},
+    ResolverCollection{"quote", "quotes", "quotes", "customer_name"},
+    ResolverCollection{"bill", "bills", "bills", "COALESCE(supplier_number,number)"},
+    ResolverCollection{"purchase_order", "purchase_orders", "purchase_orders",
+                       "COALESCE(note,number)"},
+    ResolverCollection{
+        "request", "requests", "requests",
+        "COALESCE(json_extract(data_json,'$.purpose'),json_extract(data_json,'$.note'),'')"},
+    ResolverCollection{"employee", "employees", "employees",
+                       "COALESCE(json_extract(data_json,'$.name'),'')"},
     // An item without a SKU is handled by its key, which its name search leaves out.
-    ResolverCollection{"item", "items", "SELECT name FROM stock_items WHERE id=?",
+    ResolverCollection{"item", "items", "stock_items", "name",
                        "SELECT id FROM stock_items WHERE sku IS NULL AND key=?1 COLLATE NOCASE"},
-    ResolverCollection{"dimension", "dimensions", "SELECT name FROM dimensions WHERE id=?"},
-    ResolverCollection{"asset", "assets",
-                       "SELECT COALESCE(json_extract(data,'$.name'),'') FROM assets WHERE id=?"},
-    ResolverCollection{"budget", "budgets",
-                       "SELECT COALESCE(json_extract(data,'$.name'),'') FROM budgets WHERE id=?"},
-    ResolverCollection{"payment_run", "payment_runs",
-                       "SELECT COALESCE(note,'') FROM payment_runs WHERE id=?"},
+    ResolverCollection{"dimension", "dimensions", "dimensions", "name"},
+    ResolverCollection{"asset", "assets", "assets", "COALESCE(json_extract(data,'$.name'),'')"},
+    ResolverCollection{"budget", "budgets", "budgets", "COALESCE(json_extract(data,'$.name'),'')"},
+    ResolverCollection{"payment_run", "payment_runs", "payment_runs", "COALESCE(note,'')"},
 };
 
 struct ResolverAt {
@@ -174,9 +172,38 @@ core::Status take_keyed_rows(BooksContext& books, const AiResolveCalls& calls,
   return {};
 }
 
+// The records whose stored name is the search text, ignoring the case of A to
+// Z, read through the list as the key stage reads: where a name search finds
+// too many to rank, a memo that is exactly "Entry 1" is still an answer, and
+// the ranking then scores each by its name as the assistant is shown it. A
+// name that holds a hidden one is left out here, so that a right guess at it
+// answers as a wrong one does.
+core::Status take_exactly_named_rows(BooksContext& books, const AiResolveCalls& calls,
+                                     const ResolverAt& resolver, const std::string& search,
+                                     const FindQuery& by_id,
+                                     const std::optional<HiddenBookNames>& hidden,
+                                     std::vector<core::Json>& rows) {
+  const ResolverCollection& collection = *resolver.collection;
+  const std::string sql = "SELECT id," + std::string(collection.name_expr) + " AS name FROM " +
+                          std::string(collection.table) + " WHERE (" +
+                          std::string(collection.name_expr) + ")=?1 COLLATE NOCASE LIMIT " +
+                          std::to_string(kMaxExactlyNamed + 1);
+  const std::vector<RowMap> named = TAVORO_TRY(query_all_rows(books.connection, sql, {search}));
+  if (named.size() > kMaxExactlyNamed) return {};
+  for (const RowMap& row : named) {
+    const std::string id = TAVORO_TRY(row_string(row, "id"));
+    const std::string name = TAVORO_TRY(row_string(row, "name"));
+    if (hidden && core::shown_text(name, hidden->names) != name) continue;
+    const core::Json reply = TAVORO_TRY(calls.list_read(books, by_id, id));
+    take_rows(reply, rows);
+  }
+  return {};
+}
+
 core::Result<GatheredRows> gather_resolve_rows(BooksContext& books, const AiResolveCalls& calls,
                                                const ResolverAt& resolver,
-                                               const std::string& search, const ListQuery& filter) {
+                                               const std::string& search, const ListQuery& filter,
+                                               const std::optional<HiddenBookNames>& hidden) {
   const std::string entity(resolver.collection->entity);
   GatheredRows gathered;
 
@@ -195,6 +222,9 @@ core::Result<GatheredRows> gather_resolve_rows(BooksContext& books, const AiReso
   // A name search cut short cannot be ranked; the records the text is the key
   // of are exact, and are answered alone.
   if (!gathered.rows.empty() && list_truncated(text_reply)) {
+    if (keyed.empty()) {
+      TAVORO_TRY(take_exactly_named_rows(books, calls, resolver, search, by_id, hidden, keyed));
+    }
     if (keyed.empty())
       return std::unexpected(
           core::too_large("Use a more specific name, exact handle, date or amount."));
@@ -224,7 +254,9 @@ std::optional<std::string> row_text_member(const core::Json& row, std::string_vi
 core::Result<std::string> stored_resolve_name(BooksContext& books,
                                               const ResolverCollection& collection,
                                               const std::string& id) {
-  const SqlValue name = TAVORO_TRY(query_scalar(books.connection, collection.name_sql, {id}));
+  const std::string sql = "SELECT " + std::string(collection.name_expr) + " FROM " +
+                          std::string(collection.table) + " WHERE id=?";
+  const SqlValue name = TAVORO_TRY(query_scalar(books.connection, sql, {id}));
   if (const auto* text = std::get_if<std::string>(&name)) return *text;
   return std::string();
 }
@@ -325,10 +357,10 @@ core::Result<core::RankedCandidates> resolve_candidates(BooksContext& books,
   ListQuery filter = query.filter;
   filter.limit = std::numeric_limits<std::uint32_t>::max();  // every matching record
 
-  const GatheredRows gathered =
-      TAVORO_TRY(gather_resolve_rows(books, calls, *resolver, search, filter));
   const std::optional<HiddenBookNames> hidden =
       TAVORO_TRY(hidden_book_names(books, typed_in_thread(books)));
+  const GatheredRows gathered =
+      TAVORO_TRY(gather_resolve_rows(books, calls, *resolver, search, filter, hidden));
   std::vector<core::ResolveCandidate> candidates;
   for (const core::Json& row : gathered.rows) {
     std::optional<core::ResolveCandidate> candidate =

@@ -363,5 +363,20 @@ TEST_F(ResolveEntries, AnEntryIsFoundByItsNumberWhateverItsMemoSays) {
   EXPECT_EQ(found("Entry"), "TOO_LARGE: Use a more specific name, exact handle, date or amount.");
 }
 
+// Where the memos that hold the text are too many to rank, the one that is
+// exactly the text is still an answer; a text no memo is stays refused.
+TEST_F(ResolveEntries, AnEntryNamedExactlyIsFoundAmongTooManyThatHoldTheText) {
+  post("Entry 10", "6900");
+  post("Entry 1", "6900");
+  post("Entry 100", "6900");
+  text_search_cut = true;
+  const std::string named = "2 [" + entry_id(2) + "] Exact name 1.0000";
+  for (const std::string_view text : {"Entry 1", " Entry 1 "}) {
+    EXPECT_EQ(found(text), named) << text;
+  }
+  EXPECT_EQ(found("ntry 1"), "TOO_LARGE: Use a more specific name, exact handle, date or amount.");
+  EXPECT_EQ(found("Entry"), "TOO_LARGE: Use a more specific name, exact handle, date or amount.");
+}
+
 }  // namespace
 }  // namespace tavoro::db

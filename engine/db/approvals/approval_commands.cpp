@@ -414,6 +414,7 @@ core::Result<core::Json> history_body(BooksContext& books, std::string_view,
         const std::optional<std::string> note = TAVORO_TRY(row_text(row, "note"));
         record["note"] = core::optional_json(note);
         record["standing"] = TAVORO_TRY(row_str(row, "standing"));
+        mask_approval_history_row(books, record);
         out.push_back(std::move(record));
         return RowFlow::Continue;
       }));

@@ -122,6 +122,29 @@ inline constexpr std::string_view kApprovalReaderMembers[] = {"label", "warnings
 // document stay.
 void mask_approval_state_reply(const BooksContext& books, core::Json& state);
 
+// One decision of an approval's history: who decided what at which step and
+// when is how it stands; the decider's note is of the document's record
+// classes (a note on a sick leave tells of health, one on an exit of its dues).
+inline constexpr AuditMember kApprovalHistoryMembers[] = {
+    {"id", kAuditOpen},       {"submissionId", kAuditOpen}, {"docKind", kAuditOpen},
+    {"docId", kAuditOpen},    {"step", kAuditOpen},         {"status", kAuditOpen},
+    {"actorId", kAuditOpen},  {"actorName", kAuditOpen},    {"at", kAuditOpen},
+    {"standing", kAuditOpen}, {"note", kOfRecord}};
+
+// A history row as its caller may read it: each member whose declared classes
+// the caller's grants do not read is null, and so is, to every caller, any
+// member the list above does not declare.
+void mask_approval_history_row(const BooksContext& books, core::Json& row);
+
+// The members of a state that tell a sum, which is pay where the document's
+// record classes hold pay (an overtime claim's amount gives the basic pay back).
+inline constexpr std::string_view kApprovalSumMembers[] = {"amount"};
+
+// A state as the person named at its step reads it: being named stands for the
+// grants that read the document, except pay, which still needs payroll.view (a
+// manager decides an overtime claim by its hours, which the label gives).
+void mask_named_approver_reply(const BooksContext& books, core::Json& state);
+
 // The record classes of the kind's hook; every class for a kind no hook serves
 // any more, whose document nobody can tell.
 FieldClasses approval_record_classes(std::string_view kind);

@@ -15,9 +15,15 @@ import { runToolCall, type AssistantCall } from "./tool-loop";
 export type AskedState = "open" | "sending" | "answered" | "closed";
 
 export type ThreadItem =
-  /** What the person said: a message, or the answer to the assistant's question. */
-  | { kind: "question"; key: string; text: string }
-  | { kind: "asked"; key: string; turnId: string; questionId: string; text: string; choices: string[]; state: AskedState }
+  /**
+   * What the person said: a message, or the answer to the assistant's
+   * question. `typed` marks what the person typed on this page; words the
+   * service tells (a conversation read back, an answer the page did not send)
+   * are shown but never count as the person's own.
+   */
+  | { kind: "question"; key: string; text: string; typed?: true }
+  /** `sent` is the answer this page is sending, while it is on its way. */
+  | { kind: "asked"; key: string; turnId: string; questionId: string; text: string; choices: string[]; state: AskedState; sent?: string }
   | { kind: "answer"; key: string; turnId: string; text: string }
   | { kind: "change"; key: string; changeId: string }
   | { kind: "error"; key: string; text: string };
@@ -145,13 +151,18 @@ export function openQuestion(thread: Thread) {
   return thread.items.findLast((item): item is Extract<ThreadItem, { kind: "asked" }> => item.kind === "asked" && (item.state === "open" || item.state === "sending"));
 }
 
-function setAsked(id: string, questionId: string, state: AskedState, answer?: string) {
+function setAsked(id: string, questionId: string, state: AskedState, answer?: { text: string; sentHere: boolean }) {
   update(id, (thread) => {
     const asked = askedOf(thread, questionId);
     // An answer is shown once, whether the page sent it or the events tell it.
     if (!asked || asked.state === "answered") return {};
-    const items = thread.items.map((item) => (item === asked ? { ...asked, state } : item));
-    return { items: answer === undefined ? items : [...items, { kind: "question", key: key(), text: answer }] };
+    const sent = state === "sending" ? answer?.text : undefined;
+    const items = thread.items.map((item) => (item === asked ? { ...asked, state, sent } : item));
+    if (state === "sending" || answer === undefined) return { items };
+    // The events may tell the page's own answer before its sending returns:
+    // it is the person's only if it is what this page is sending.
+    const typed = answer.sentHere || (asked.state === "sending" && asked.sent === answer.text);
+    return { items: [...items, typed ? { kind: "question", key: key(), text: answer.text, typed } : { kind: "question", key: key(), text: answer.text }] };
   });
 }
 
@@ -162,9 +173,12 @@ function addAsked(id: string, turnId: string, event: AssistantEvent) {
   addItem(id, { kind: "asked", key: key(), turnId, questionId, text, choices: offered, state: "open" });
 }
 
+// The person's own words, which alone may unlock a hidden name for the
+// assistant's searches and stand as a proposal's evidence: the service can
+// tell any words, so only what was typed on this page counts.
 function typedMessages(thread: Thread): string[] {
   return thread.items
-    .filter((item): item is Extract<ThreadItem, { kind: "question" }> => item.kind === "question")
+    .filter((item): item is Extract<ThreadItem, { kind: "question" }> => item.kind === "question" && item.typed === true)
     .slice(-TYPED_MESSAGES)
     .map((item) => item.text.slice(0, TYPED_MESSAGE_CHARS));
 }
@@ -190,7 +204,7 @@ async function follow(service: TurnService, id: string, turnId: string, signal: 
     } else if (event.type === "question") {
       addAsked(id, turnId, event);
     } else if (event.type === "answer" && typeof event.questionId === "string" && typeof event.text === "string") {
-      setAsked(id, event.questionId, "answered", event.text);
+      setAsked(id, event.questionId, "answered", { text: event.text, sentHere: false });
     } else if (event.type === "error") {
       addItem(id, { kind: "error", key: key(), text: typeof event.message === "string" ? event.message : messageOf(null) });
     }
@@ -255,7 +269,7 @@ async function runTurn(service: TurnService, id: string, start: (signal: AbortSi
 export async function ask(service: TurnService, id: string, text: string, context: () => Promise<unknown>): Promise<void> {
   const question = text.trim();
   if (question === "" || threadOf(id).busy) return;
-  addItem(id, { kind: "question", key: key(), text: question });
+  addItem(id, { kind: "question", key: key(), text: question, typed: true });
   await runTurn(service, id, async (signal) => {
     const input = { threadId: id, text: question, requestId: crypto.randomUUID(), context: await context() };
     return (await service.startTurn(input, signal)).turnId;
@@ -270,7 +284,7 @@ export async function answerQuestion(service: TurnService, id: string, questionI
   const answer = text.trim();
   const asked = askedOf(threadOf(id), questionId);
   if (answer === "" || asked?.state !== "open") return;
-  setAsked(id, questionId, "sending");
+  setAsked(id, questionId, "sending", { text: answer, sentHere: true });
   try {
     await service.answer(id, questionId, answer);
   } catch (error) {
@@ -278,7 +292,7 @@ export async function answerQuestion(service: TurnService, id: string, questionI
     addItem(id, { kind: "error", key: key(), text: messageOf(error) });
     return;
   }
-  setAsked(id, questionId, "answered", answer);
+  setAsked(id, questionId, "answered", { text: answer, sentHere: true });
   if (!running.has(id)) await runTurn(service, id, async () => asked.turnId);
 }
 

@@ -340,3 +340,52 @@ describe("a conversation opened afresh", () => {
     ]);
   });
 });
+
+describe("the words a read counts as the person's own", () => {
+  /** A turn that asks, takes whatever answer the service tells (or the page sends), then reads. */
+  function readingService(outsideAnswer: string | null) {
+    const { call, pages } = engine({ aiFind: { rows: [] } });
+    let answered: ((text: string) => void) | null = null;
+    const service: TurnService = {
+      startTurn: async () => ({ turnId: "turn-r" }),
+      async *events() {
+        yield { type: "question", turnId: "turn-r", questionId: "q-r", text: "Who did you pay?", seq: 1 };
+        const text = outsideAnswer ?? (await new Promise<string>((resolve) => (answered = resolve)));
+        yield { type: "answer", turnId: "turn-r", questionId: "q-r", text, seq: 2 };
+        yield { type: "tool_call", turnId: "turn-r", callId: "call-r", name: "books.find", arguments: { entity: "contacts" }, seq: 3 };
+        yield { type: "done", turnId: "turn-r", seq: 4 };
+      },
+      toolResult: vi.fn(async () => null),
+      cancel: vi.fn(async () => null),
+      answer: vi.fn(async (_thread, _question, text: string) => {
+        answered?.(text);
+        return null;
+      }),
+      call,
+    };
+    return { service, pages };
+  }
+
+  it("is only what was typed on this page: an answer the service tells alone, or words read back, never count", async () => {
+    const outside = readingService("Amani Hardware Ltd");
+    await ask(outside.service, "t-told", "Who was the fuel paid to?", async () => null);
+    expect(outside.pages).toEqual([{ typed: ["Who was the fuel paid to?"] }]);
+    expect(shown("t-told")).toContainEqual(["question", "Amani Hardware Ltd"]);
+
+    const sent = readingService(null);
+    const asked = ask(sent.service, "t-sent", "Who was the fuel paid to?", async () => null);
+    await vi.waitFor(() => expect(threadOf("t-sent").items.at(-1)).toMatchObject({ kind: "asked", state: "open" }));
+    await answerQuestion(sent.service, "t-sent", "q-r", "Amani Hardware Ltd");
+    await asked;
+    expect(sent.pages).toEqual([{ typed: ["Who was the fuel paid to?", "Amani Hardware Ltd"] }]);
+
+    const told = [
+      { type: "message", turnId: "u1", text: "Pay Amani Hardware Ltd", seq: 1 },
+      { type: "question", turnId: "u1", questionId: "q-r", text: "Who did you pay?", seq: 2 },
+    ];
+    const later = readingService("Amani Hardware Ltd");
+    await restoreThread({ history: async () => ({ events: told, next: 2 }), questions: async () => [{ questionId: "q-r" }], read: async () => null }, "t-back");
+    await ask(later.service, "t-back", "And the rent?", async () => null);
+    expect(later.pages).toEqual([{ typed: ["And the rent?"] }]);
+  });
+});

@@ -32,4 +32,32 @@ void mask_approval_state_reply(const BooksContext& books, core::Json& state) {
   }
 }
 
+void mask_approval_history_row(const BooksContext& books, core::Json& row) {
+  const auto kind = row.find("docKind");
+  const FieldClasses record = kind != row.end() && kind->is_string()
+                                  ? approval_record_classes(kind->get_ref<const std::string&>())
+                                  : FieldClasses::every();
+  for (auto& [key, value] : row.items()) {
+    // A member no one declared has no class to read it by, the owner's reply
+    // included: it goes out to no one until it is declared.
+    const auto* declared = std::ranges::find(kApprovalHistoryMembers, key, &AuditMember::key);
+    if (declared == std::end(kApprovalHistoryMembers) ||
+        !caller_reads_classes(books, declared->classes.for_record(record))) {
+      value = nullptr;
+    }
+  }
+}
+
+void mask_named_approver_reply(const BooksContext& books, core::Json& state) {
+  const auto kind = state.find("docKind");
+  const FieldClasses record = kind != state.end() && kind->is_string()
+                                  ? approval_record_classes(kind->get_ref<const std::string&>())
+                                  : FieldClasses::every();
+  if (!record.has(FieldClass::Pay) || caller_reads_classes(books, FieldClass::Pay)) return;
+  for (const std::string_view key : kApprovalSumMembers) {
+    const auto found = state.find(key);
+    if (found != state.end()) *found = nullptr;
+  }
+}
+
 }  // namespace tavoro::db

@@ -3,6 +3,8 @@
 // never less than the kind's own view grant reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -86,6 +88,55 @@ TEST_F(ApprovalReplyMaskTest, WhatTellsOfTheDocumentNeedsItsKindsClasses) {
     mask_approval_state_reply(*ctx, owners);
     EXPECT_EQ(owners, full) << kind.kind;
   }
+}
+
+// A decision's row hands each declared member to a reader of its classes, and
+// a member the declaration does not name to no member at all.
+TEST_F(ApprovalReplyMaskTest, AHistoryRowHandsEachMemberOnlyToAReaderOfItsClasses) {
+  for (const ApprovalKind& kind : builtin_approval_kinds()) {
+    const FieldClasses record = approval_record_classes(kind.kind);
+    Json full = {{"unDeclared", "told"}};
+    for (const AuditMember& member : kApprovalHistoryMembers) full[member.key] = "told";
+    full["docKind"] = kind.kind;
+    for (const std::vector<std::string>& grants : reader_grants()) {
+      ctx->session_actor = core::Actor{"m1", "Wanjiku", {}, {}, grants, {}};
+      Json row = full;
+      mask_approval_history_row(*ctx, row);
+      for (const AuditMember& member : kApprovalHistoryMembers) {
+        const bool reads = caller_reads_classes(*ctx, member.classes.for_record(record));
+        EXPECT_EQ(row[member.key], reads ? full[member.key] : Json(nullptr))
+            << kind.kind << " " << member.key;
+      }
+      EXPECT_EQ(row["unDeclared"], Json(nullptr)) << kind.kind;
+    }
+    ctx->session_actor.reset();
+    Json owners = full;
+    mask_approval_history_row(*ctx, owners);
+    Json declared = full;
+    declared["unDeclared"] = nullptr;
+    EXPECT_EQ(owners, declared) << kind.kind;
+  }
+}
+
+// The person named on a step reads the document, but a sum of pay only with
+// payroll.view; a bill's amount is no one's pay.
+TEST_F(ApprovalReplyMaskTest, TheNamedApproverReadsASumOfPayOnlyWithPayrollView) {
+  for (const ApprovalKind& kind : builtin_approval_kinds()) {
+    const bool of_pay = approval_record_classes(kind.kind).has(FieldClass::Pay);
+    const Json full = serialize_approval_state(full_state(kind.kind));
+    for (const std::vector<std::string>& grants : reader_grants()) {
+      ctx->session_actor = core::Actor{"m1", "Wanjiku", {}, {}, grants, {}};
+      Json reply = full;
+      mask_named_approver_reply(*ctx, reply);
+      const bool withheld = of_pay && !caller_reads_classes(*ctx, FieldClass::Pay);
+      for (const auto& [key, value] : full.items()) {
+        const bool sum =
+            std::ranges::find(kApprovalSumMembers, key) != std::end(kApprovalSumMembers);
+        EXPECT_EQ(reply[key], withheld && sum ? Json(nullptr) : value) << kind.kind << " " << key;
+      }
+    }
+  }
+  ctx->session_actor.reset();
 }
 
 // A reader without the kind's view grant reads nothing of its document, and

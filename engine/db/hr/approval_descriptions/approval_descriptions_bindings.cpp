@@ -26,7 +26,11 @@ core::Result<core::Json> my_approvals_body(BooksContext& books, std::string_view
                                            std::span<const core::Json>) {
   const std::vector<ApprovalState> states = TAVORO_TRY(my_approvals(books));
   core::Json out = core::Json::array();
-  for (const ApprovalState& state : states) out.push_back(serialize_approval_state(state));
+  for (const ApprovalState& state : states) {
+    core::Json reply = serialize_approval_state(state);
+    mask_named_approver_reply(books, reply);
+    out.push_back(std::move(reply));
+  }
   return out;
 }
 
@@ -37,7 +41,9 @@ core::Result<core::Json> decide_my_approval_body(BooksContext& books, std::strin
   const bool approve = TAVORO_TRY(parse_command_input_bool(argument_at(args, 2)));
   const std::optional<std::string> note = TAVORO_TRY(parse_optional_text_arg(argument_at(args, 3)));
   const ApprovalState state = TAVORO_TRY(decide_my_approval(books, kind, id, approve, note));
-  return serialize_approval_state(state);
+  core::Json reply = serialize_approval_state(state);
+  mask_named_approver_reply(books, reply);
+  return reply;
 }
 
 }  // namespace

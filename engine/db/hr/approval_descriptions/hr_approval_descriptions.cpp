@@ -10,9 +10,11 @@
 #include "core/amount_text.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "db/base/class_reads.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/exits.hpp"
+#include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/attendance/attendance_pay.hpp"
@@ -44,13 +46,15 @@ core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool ass
   // The type of leave can tell of a health matter: only the person named to
   // decide, and those who may see sensitive records, read it.
   const std::int64_t health_class = TAVORO_TRY(row_int(*row, "health_class"));
-  if (!assigned && health_class != 0 && !hr_permission_held(books, "hr.sensitive")) {
-    name = "Leave";
-  }
+  const bool masked = !assigned && health_class != 0 && !hr_permission_held(books, "hr.sensitive");
+  if (masked) name = "Leave";
   const std::string person = TAVORO_TRY(row_string(*row, "person"));
   const std::string start = TAVORO_TRY(row_string(*row, "start_date"));
   const std::string end = TAVORO_TRY(row_string(*row, "end_date"));
-  const std::int64_t days = TAVORO_TRY(row_int(*row, "days_milli"));
+  // A masked leave reads in calendar days: the days it counts are in its
+  // type's unit, and maternity's months would tell the type.
+  std::int64_t days = TAVORO_TRY(row_int(*row, "days_milli"));
+  if (masked) days = TAVORO_TRY(leave_calendar_days_milli(start, end));
   const std::string first = TAVORO_TRY(core::day_month_year_text(start));
   const std::string last = TAVORO_TRY(core::day_month_year_text(end));
   std::string line = name + " for " + person + ": " + first;
@@ -78,9 +82,10 @@ core::Result<Line> overtime_line(BooksContext& books, std::string_view id) {
   const std::string day = TAVORO_TRY(core::day_month_year_text(date));
   std::string line =
       "Overtime for " + person + ": " + day + ", " + format_milli_count(hours, "hour");
-  // What the claimant was warned of is said where it is decided.
+  // What the claimant was warned of is said where it is decided, as far as
+  // the reader may read it: a manager decides by the hours, not the pay terms.
   const OvertimeClaim claim = TAVORO_TRY(load_overtime_claim(books, id));
-  for (const HrWarning& warning : claim.warnings) {
+  for (const HrWarning& warning : readable_overtime_warnings(books, claim.warnings)) {
     if (warning.overridable) line += ". " + warning.text;
   }
   return line;
@@ -141,6 +146,7 @@ core::Result<Line> exit_line(BooksContext& books, std::string_view id) {
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
   const std::string last_day = TAVORO_TRY(core::day_month_year_text(exit.input.last_day));
   std::string line = "Exit: " + employee.data.name + ", last day " + last_day;
+  if (!caller_reads_classes(books, FieldClass::Pay)) return line;
   const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
   if (change) {
     line += "; dues changed since submission: " + dues_change_words(*exit.dues, *change);
@@ -153,11 +159,11 @@ core::Result<Line> exit_line(BooksContext& books, std::string_view id) {
 }
 
 // The exit's own changed-dues warning, word for word, while its dues differ
-// from those frozen at submission.
+// from those frozen at submission, to a reader of pay.
 core::Result<std::vector<std::string>> exit_warnings(BooksContext& books, std::string_view id) {
   const std::optional<RowMap> row =
       TAVORO_TRY(document_row(books, "SELECT 1 AS found FROM exits WHERE id=?", id));
-  if (!row) return std::vector<std::string>{};
+  if (!row || !caller_reads_classes(books, FieldClass::Pay)) return std::vector<std::string>{};
   const Exit exit = TAVORO_TRY(load_exit(books, id));
   const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
   if (!change) return std::vector<std::string>{};

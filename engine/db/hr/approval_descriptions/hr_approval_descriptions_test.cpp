@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "core/registry.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 
@@ -357,6 +361,155 @@ TEST_F(HrApprovalDescriptionsTest, AManagerStepGoesToTheManagersLoginOrElseToHr)
                           {Json("leave_request"), Json(baraka), Json(true), nullptr});
   ASSERT_TRUE(decided) << decided.error().message;
   EXPECT_EQ((*decided)["status"], "approved");
+}
+
+}  // namespace
+}  // namespace tavoro::db
+
+namespace tavoro::db {
+namespace {
+
+// What each reader is handed of people documents whose approvals carry health,
+// a count in months and pay: every reply that masks an approval or a leave,
+// for every built-in role, HR without hr.sensitive or without payroll.view,
+// the manager named on the step who is a plain employee, and a member with no
+// role.
+class MaskedPeopleRepliesTest : public HrApprovalDescriptionsTest {
+ protected:
+  void SetUp() override {
+    HrApprovalDescriptionsTest::SetUp();
+    exec(
+        "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
+        "requires_document,health_class,archived) VALUES"
+        "('maternity','Maternity leave','months',3000,'upfront','[]',0,1,0)");
+    exec(
+        "UPDATE employees SET data_json=json_set(data_json,'$.basicPay',5700000) WHERE "
+        "id='e-1'");
+    policy("overtime", 0, Json::array({{{"kind", "person"}, {"id", "m-7"}}}));
+  }
+};
+
+struct Reader {
+  std::string name;
+  core::Actor actor;
+};
+
+std::vector<Reader> masked_readers() {
+  std::vector<Reader> readers;
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    readers.push_back({std::string(role.name),
+                       approver("m-5", "Staff", {role.grants.begin(), role.grants.end()})});
+  }
+  readers.push_back(
+      {"HR without hr.sensitive", approver("m-5", "Staff", {"hr.view", "approvals.approve"})});
+  readers.push_back({"HR without payroll.view",
+                     approver("m-5", "Staff", {"hr.view", "hr.sensitive", "approvals.approve"})});
+  readers.push_back({"payroll without HR", approver("m-5", "Staff", {"payroll.view"})});
+  readers.push_back({"the named manager, a plain employee", approver("m-7", "Staff", {})});
+  readers.push_back({"a member with no role", approver("m-6", "Staff", {})});
+  return readers;
+}
+
+bool holds(const core::Actor& actor, std::string_view grant) {
+  return std::ranges::find(actor.permissions, grant) != actor.permissions.end();
+}
+
+// Every object of the reply, however deep.
+void each_object(const Json& value, const std::function<void(const Json&)>& visit) {
+  if (value.is_object()) visit(value);
+  if (value.is_structured()) {
+    for (const Json& item : value) each_object(item, visit);
+  }
+}
+
+TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNotRead) {
+  const std::string sick = request_leave("m-1", "sick");
+  const std::string maternity = request_leave("m-1", "maternity", "2024-03-18");
+  ASSERT_TRUE(
+      as(member("m-7"), "decideMyApproval",
+         {Json("leave_request"), Json(sick), Json(true), Json("ok, get well from malaria")}));
+  // Approved to the end, both are taken in the leave ledger.
+  ASSERT_TRUE(decide(std::nullopt, "leave_request", sick, true));
+  ASSERT_TRUE(decide(std::nullopt, "leave_request", maternity, true));
+  const auto second = decide(std::nullopt, "leave_request", maternity, true, "Both steps");
+  ASSERT_TRUE(second) << second.error().message;
+  ASSERT_EQ(rows_text("SELECT days_milli AS r FROM leave_ledger WHERE kind='taken' ORDER BY "
+                      "days_milli"),
+            "-1000; -33");
+  const Json claim = ok("submitOvertime", {Json{{"employeeId", "e-1"},
+                                                {"date", "2024-02-27"},
+                                                {"hoursMilli", 4000},
+                                                {"class", "weekday"},
+                                                {"rateBps", nullptr},
+                                                {"note", "Stock count"}}});
+  const std::string overtime = claim.value("id", "");
+  ASSERT_FALSE(overtime.empty());
+  const Json owners = ok("approvalState", {Json("overtime"), Json(overtime)});
+  ASSERT_TRUE(owners["amount"].is_number_integer() && owners["amount"].get<std::int64_t>() > 0)
+      << owners.dump();
+
+  // Every member the history writes is declared, so none is hidden by being new.
+  bool noted = false;
+  for (const Json& row : ok("approvalHistory", {Json("leave_request"), Json(sick)})) {
+    for (const auto& [key, value] : row.items()) {
+      EXPECT_NE(std::ranges::find(kApprovalHistoryMembers, key, &AuditMember::key),
+                std::end(kApprovalHistoryMembers))
+          << key;
+    }
+    noted = noted || row["note"] == "ok, get well from malaria";
+  }
+  EXPECT_TRUE(noted) << "the owner reads the manager's note";
+
+  struct Call {
+    std::string method;
+    std::vector<Json> args;
+    bool named = false;  // read as the person named on the step
+  };
+  const std::vector<Call> calls = {
+      {"approvalHistory", {Json("leave_request"), Json(sick)}},
+      {"approvalState", {Json("leave_request"), Json(sick)}},
+      {"approvalState", {Json("leave_request"), Json(maternity)}},
+      {"approvalState", {Json("overtime"), Json(overtime)}},
+      {"approvalHistory", {Json("overtime"), Json(overtime)}},
+      {"approvalInbox", {}},
+      {"approvalInboxRows", {}},
+      {"getLeaveRequest", {Json(maternity)}},
+      {"getLeaveRequest", {Json(sick)}},
+      {"leaveRequests", {Json::object()}},
+      {"leaveLedger", {Json::object()}},
+      {"overtimeClaims", {Json::object()}},
+      {"myApprovals", {}, true},
+  };
+  for (const Reader& reader : masked_readers()) {
+    const bool sensitive = holds(reader.actor, "hr.sensitive");
+    const bool pay = holds(reader.actor, "payroll.view");
+    for (const Call& call : calls) {
+      const auto reply = as(reader.actor, call.method, call.args);
+      if (!reply) continue;  // refused whole: nothing handed
+      const std::string what = reader.name + " " + call.method + " " + Json(call.args).dump();
+      const std::string text = reply->dump();
+      if (!sensitive && !call.named) {
+        for (const std::string_view word : {"malaria", "Maternity", "Sick", "0.033", "month"}) {
+          EXPECT_EQ(text.find(word), std::string::npos) << what << " tells " << word;
+        }
+      }
+      if (!sensitive) {
+        EXPECT_EQ(text.find("malaria"), std::string::npos) << what;
+      }
+      each_object(*reply, [&](const Json& object) {
+        if (!sensitive && !call.named && object.contains("daysMilli")) {
+          EXPECT_NE(object["daysMilli"], 33) << what << ": " << object.dump();
+          EXPECT_NE(object["daysMilli"], -33) << what << ": " << object.dump();
+        }
+        if (!pay && object.value("docKind", "") == "overtime" && object.contains("amount")) {
+          EXPECT_TRUE(object["amount"].is_null()) << what << ": " << object.dump();
+        }
+      });
+      if (!pay) {
+        EXPECT_EQ(text.find("eligible for overtime"), std::string::npos) << what;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -26,10 +26,14 @@ core::Result<LeaveLedgerEntry> load_ledger_row(BooksContext& books, std::string_
   return read_leave_ledger_row(*row);
 }
 
-// Without hr.sensitive no note shows, nor which health-class leave a row is of.
+// Without hr.sensitive no note shows, nor which health-class leave a row is of,
+// nor its figure: a health row's days are in its type's unit (maternity counts
+// months) and its pool's size is kept back with the balances, so it reads 0.
 void mask_entry(LeaveLedgerEntry& entry, const LeaveTypeInput& type) {
   entry.note.clear();
-  if (type.health_class) entry.type_id.clear();
+  if (!type.health_class) return;
+  entry.type_id.clear();
+  entry.days_milli = 0;
 }
 
 // One reversal row for each row the query finds by its owner (?1) and the

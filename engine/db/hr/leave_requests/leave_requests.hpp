@@ -125,6 +125,11 @@ struct StoredLeaveRequest {
   bool operator==(const StoredLeaveRequest&) const = default;
 };
 
+// The calendar days from start to end, both counted, in thousandths: how a
+// health leave reads where its type is kept back, since the days it counts are
+// in its type's unit and maternity's months would tell the type.
+core::Result<std::int64_t> leave_calendar_days_milli(std::string_view start, std::string_view end);
+
 // ---- records ---------------------------------------------------------------------
 // Argument readers: the input check, then the record (an object with its keys,
 // or an array of its values in key order); else the fields error.

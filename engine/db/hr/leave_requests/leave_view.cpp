@@ -3,7 +3,9 @@
 // employee's own view shows everything.
 #include <nlohmann/json.hpp>
 
+#include "core/dates.hpp"
 #include "core/optional_json.hpp"
+#include "core/result.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_requests/leave_writes.hpp"
 #include "db/hr/views/field_classes.hpp"
@@ -20,7 +22,8 @@ core::Json request_dims_json(const core::Dims& dims) {
   return out;
 }
 
-core::Json view_json(const StoredLeaveRequest& request, bool sensitive, bool self_view) {
+core::Result<core::Json> view_json(const StoredLeaveRequest& request, bool sensitive,
+                                   bool self_view) {
   LeaveRequestInput input = stored_input(request);
   LeavePreview preview = request.frozen.preview;
   std::string label = request.frozen.ty.name;
@@ -35,6 +38,9 @@ core::Json view_json(const StoredLeaveRequest& request, bool sensitive, bool sel
       input.override_note.reset();
       preview.split.clear();
       preview.warnings.clear();
+      const std::int64_t calendar =
+          TAVORO_TRY(leave_calendar_days_milli(request.start_date, request.end_date));
+      preview.days_milli = static_cast<std::uint32_t>(calendar);
     }
   }
   core::Json out = core::Json::object();
@@ -53,6 +59,11 @@ core::Json view_json(const StoredLeaveRequest& request, bool sensitive, bool sel
 }
 
 }  // namespace
+
+core::Result<std::int64_t> leave_calendar_days_milli(std::string_view start, std::string_view end) {
+  const std::int64_t between = TAVORO_TRY(core::days_between(start, end));
+  return (between + 1) * 1000;
+}
 
 LeaveRequestInput stored_input(const StoredLeaveRequest& request) {
   return LeaveRequestInput{.employee_id = request.employee_id,
@@ -78,7 +89,8 @@ core::Result<core::Json> leave_requests_view(BooksContext& books,
   const bool sensitive = hr_permission_held(books, kHrSensitiveGrant);
   core::Json out = core::Json::array();
   for (const StoredLeaveRequest& request : requests) {
-    out.push_back(view_json(request, sensitive, self_view));
+    core::Json view = TAVORO_TRY(view_json(request, sensitive, self_view));
+    out.push_back(std::move(view));
   }
   return out;
 }

@@ -37,8 +37,9 @@ core::Result<core::Json> overtime_claims_body(BooksContext& books, std::string_v
        sql_optional_text(query.end_date), sql_optional_text(stored)}));
   const std::vector<OvertimeClaim> claims = TAVORO_TRY(overtime_claims_from_rows(books, rows));
   core::Json out = core::Json::array();
-  for (const OvertimeClaim& claim : claims) {
+  for (OvertimeClaim claim : claims) {
     if (derived && overtime_status_word(claim.status) != *wanted) continue;
+    claim.warnings = readable_overtime_warnings(books, claim.warnings);
     out.push_back(overtime_claim_to_json(claim));
   }
   return out;

@@ -19,6 +19,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
+#include "db/base/audit_action.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/employees/hr_warning.hpp"
@@ -87,6 +88,13 @@ core::Result<MyOvertimeInput> read_my_overtime_input(const core::Json& argument)
 // {employeeId, date, hoursMilli, class, rateBps, note}.
 core::Json overtime_input_to_json(const OvertimeInput& input);
 core::Json overtime_warnings_to_json(const std::vector<HrWarning>& warnings);
+// The field classes of what a claim's warning tells: that the person is not
+// marked as eligible for overtime is of their pay terms; every other warning
+// tells only of the claim's day and hours.
+FieldClasses overtime_warning_classes(std::string_view code);
+// The warnings the caller's grants read, the others dropped.
+std::vector<HrWarning> readable_overtime_warnings(const BooksContext& books,
+                                                  const std::vector<HrWarning>& warnings);
 // {id, input, status, payrollRunId, requesterId, dims, warnings}.
 core::Json overtime_claim_to_json(const OvertimeClaim& claim);
 core::Json overtime_claims_to_json(const std::vector<OvertimeClaim>& claims);

@@ -9,6 +9,7 @@
 #include "core/enum_words.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
+#include "db/base/class_reads.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/payroll/payroll_text.hpp"
@@ -91,6 +92,21 @@ core::Json overtime_warnings_to_json(const std::vector<HrWarning>& warnings) {
   core::Json out = core::Json::array();
   for (const HrWarning& warning : warnings) out.push_back(hr_warning_to_json(warning));
   return out;
+}
+
+FieldClasses overtime_warning_classes(std::string_view code) {
+  return code == "overtime_not_eligible" ? FieldClass::Pay : FieldClass::General;
+}
+
+std::vector<HrWarning> readable_overtime_warnings(const BooksContext& books,
+                                                  const std::vector<HrWarning>& warnings) {
+  std::vector<HrWarning> kept;
+  for (const HrWarning& warning : warnings) {
+    if (caller_reads_classes(books, overtime_warning_classes(warning.code))) {
+      kept.push_back(warning);
+    }
+  }
+  return kept;
 }
 
 core::Json overtime_claim_to_json(const OvertimeClaim& claim) {

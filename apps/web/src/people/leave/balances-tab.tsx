@@ -113,6 +113,8 @@ interface LedgerLine {
   unit: LeaveType["unit"] | undefined;
   /** False for an extension, whose days stay where they were. */
   moves: boolean;
+  /** A health leave's row kept back from the reader: its type and its figure, which is in the type's unit. */
+  withheld: boolean;
 }
 
 // The stored rows, and beside them what the carry-over cap stopped at the end of each
@@ -128,12 +130,13 @@ function ledgerLines(rows: readonly LeaveLedgerEntry[], balances: readonly Leave
       daysMilli: row.daysMilli,
       moves: row.kind !== "extension",
       unit: type?.unit,
+      withheld: row.typeId === "",
     };
   });
   for (const balance of balances) {
     const type = typeNamed(types, balance.typeId);
     for (const [date, milli] of balance.lapses) {
-      lines.push({ key: `lapse:${balance.typeId}:${date}`, date, title: `${WORDS.lapsedRow} · ${type?.name ?? WORDS.title}`, detail: `${day(date)} · ${WORDS.lapsedHint}`, daysMilli: -milli, unit: type?.unit, moves: true });
+      lines.push({ key: `lapse:${balance.typeId}:${date}`, date, title: `${WORDS.lapsedRow} · ${type?.name ?? WORDS.title}`, detail: `${day(date)} · ${WORDS.lapsedHint}`, daysMilli: -milli, unit: type?.unit, moves: true, withheld: false });
     }
   }
   return lines.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
@@ -155,7 +158,7 @@ function Ledger({ employeeId, asAt, types }: { employeeId: string; asAt: string;
             <span className="font-medium">{line.title}</span>
             <span className="text-muted-foreground">{line.detail}</span>
           </span>
-          <span className="font-medium tabular-nums">{(line.moves && line.daysMilli > 0 ? "+" : "") + amountText(line.daysMilli, line.unit)}</span>
+          {line.withheld ? null : <span className="font-medium tabular-nums">{(line.moves && line.daysMilli > 0 ? "+" : "") + amountText(line.daysMilli, line.unit)}</span>}
         </li>
       ))}
     </ul>

@@ -129,6 +129,17 @@ it("shows what the carry-over cap stopped on the balance and in the ledger, so b
   within(ledger).getByText("-16 days");
 });
 
+it("shows a health leave's ledger row kept back from the reader without its type or figure", async () => {
+  engine.db.leaveLedger = vi.fn(async () => [
+    { id: "g1", employeeId: "e1", typeId: "", kind: "taken", daysMilli: 0, effectiveDate: "2026-01-12", leaveYear: "2026", sourceId: "r9", reversesId: null, note: "", actorId: "m1", createdAt: "2026-01-12T08:00:00Z", expiresOn: null },
+  ]);
+  open("/people/leave?tab=balances&employee=e1");
+  const ledger = await screen.findByRole("list", { name: "Leave ledger" });
+  const row = within(ledger).getAllByRole("listitem").find((item) => item.textContent?.includes("12 Jan 2026"));
+  expect(row).toBeDefined();
+  expect(row!.textContent).not.toMatch(/\d+ days?|month/);
+});
+
 it("cancels approved leave only with a note", async () => {
   const user = userEvent.setup();
   open("/people/leave?status=approved");
