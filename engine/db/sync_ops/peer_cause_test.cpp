@@ -1,6 +1,7 @@
 // Two devices of one business over the relay, Amina paid 30,000.00 a month and
 // Otieno beside her: a row that records a consequence (an exit's event, an
-// approval step, leave taken) goes in from a peer only with its cause. Every
+// approval step, leave taken, a held journal's posting) goes in from a peer
+// only with its cause. Every
 // written-once table of the catalogue is tried: one that declares it records
 // no consequence says why; one that records a consequence is sent without its
 // cause, with its cause in the wrong state, and with its genuine cause in the
@@ -13,6 +14,7 @@
 
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/base/sync/synced_tables.hpp"
+#include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/payroll/testing/role_accounts.hpp"
@@ -55,21 +57,14 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     return hired ? (*hired)["id"].get<std::string>() : std::string();
   }
 
-public:
+ public:
   // Otieno resigns to leave on 13 March; a member in the Owner role approves.
   void exit_approved() {
-    const auto started =
-        first_.must("startExit", {Json{{"employeeId", otieno_},
-                                       {"reason", "resignation"},
-                                       {"noticeGivenOn", "2026-02-13"},
-                                       {"lastDay", "2026-03-13"},
-                                       {"noticeMode", "worked"},
-                                       {"procedure", Json{{"reasonGiven", true},
-                                                          {"representativeAllowed", false},
-                                                          {"contactAttempts", Json::array()},
-                                                          {"medicalReportOnFile", false},
-                                                          {"overrides", Json::array()}}},
-                                       {"overrides", Json::array()}}});
+    Json input = exit_input("resignation", "2026-03-13");
+    input["employeeId"] = otieno_;
+    input["noticeGivenOn"] = "2026-02-13";
+    input["procedure"]["reasonGiven"] = true;
+    const auto started = first_.must("startExit", {input});
     ASSERT_TRUE(started) << first_.failure();
     const std::string exit = (*started)["id"].get<std::string>();
     ASSERT_TRUE(first_.must("submitExit", {Json{{"id", exit}, {"note", "Handover agreed"}}}))
@@ -78,6 +73,7 @@ public:
     const auto decided = first_.call("decideApproval", {"exit", exit, true, nullptr});
     first_.books().session_actor.reset();
     ASSERT_TRUE(decided) << decided.error().message;
+    exit_ = exit;
   }
 
   // HR records two days of Amina's annual leave.
@@ -95,7 +91,31 @@ public:
         << first_.failure();
   }
 
-protected:
+  // A journal held by the policy for Finance to approve, and approved.
+  void journal_approved() {
+    ASSERT_TRUE(first_.must(
+        "saveApprovalPolicy",
+        {Json{{"docKind", "journal"}, {"minAmount", 0}, {"steps", {role_step("Finance")}}}}))
+        << first_.failure();
+    const std::string salaries =
+        cells_text(first_.books().connection, "SELECT id FROM accounts WHERE code='6100'");
+    const std::string bank =
+        cells_text(first_.books().connection, "SELECT id FROM accounts WHERE code='1020'");
+    const auto held =
+        first_.must("postEntry", {Json{{"date", "2026-03-05"},
+                                       {"memo", "Casual labour"},
+                                       {"source", "manual"},
+                                       {"lines",
+                                        {{{"accountId", salaries}, {"amount", 70'000}},
+                                         {{"accountId", bank}, {"amount", -70'000}}}}}});
+    ASSERT_TRUE(held) << first_.failure();
+    first_.books().session_actor = approver("m-2", "Finance", {"approvals.approve"});
+    const auto decided = first_.call("decideApproval", {"journal", (*held)["id"], true, nullptr});
+    first_.books().session_actor.reset();
+    ASSERT_TRUE(decided) << decided.error().message;
+  }
+
+ protected:
   // What the first device sends next, as one set.
   struct Sent {
     Json ops = Json::array();
@@ -113,9 +133,9 @@ protected:
 
   Json apply_on_second(Json ops, Json claims = Json::array()) {
     const auto reply = second_.must("syncApply", {Json{{"ops", std::move(ops)},
-                                                      {"claims", std::move(claims)},
-                                                      {"cursor", second_.cursor()},
-                                                      {"resolver", 6u}}});
+                                                       {"claims", std::move(claims)},
+                                                       {"cursor", second_.cursor()},
+                                                       {"resolver", 6u}}});
     EXPECT_TRUE(reply) << second_.failure();
     return reply ? *reply : Json();
   }
@@ -129,14 +149,13 @@ protected:
   // or "lost".
   std::string standing(std::string_view table, const Json& id) {
     const std::string key = sql_text_literal(id.get<std::string>());
-    const std::string in_book = on_second("SELECT count(*) FROM " + quote_identifier(table) +
-                                          " WHERE id=" + key);
-    const std::string kept =
-        on_second("SELECT count(*) FROM ext_quarantine q JOIN sync_rejects r ON r.tbl=q.table_name "
-                  "AND r.pk=q.pk_json AND r.error LIKE 'Kept aside: %' WHERE q.change_json IS NOT "
-                  "NULL AND q.table_name=" +
-                  sql_text_literal(table) + " AND q.pk_json=" +
-                  sql_text_literal(Json::array({id}).dump()));
+    const std::string in_book =
+        on_second("SELECT count(*) FROM " + quote_identifier(table) + " WHERE id=" + key);
+    const std::string kept = on_second(
+        "SELECT count(*) FROM ext_quarantine q JOIN sync_rejects r ON r.tbl=q.table_name "
+        "AND r.pk=q.pk_json AND r.error LIKE 'Kept aside: %' WHERE q.change_json IS NOT "
+        "NULL AND q.table_name=" +
+        sql_text_literal(table) + " AND q.pk_json=" + sql_text_literal(Json::array({id}).dump()));
     if (in_book == "1" && kept == "0") return "in the book";
     if (in_book == "0" && kept == "1") return "kept aside";
     return "in book " + in_book + ", kept " + kept;
@@ -144,6 +163,7 @@ protected:
 
   std::string amina_;
   std::string otieno_;
+  std::string exit_;
 };
 
 // A column of a cause row whose value makes the table's rows (any value when
@@ -180,6 +200,10 @@ const CauseCase* cause_case(std::string_view table) {
        "",
        &PeerCauseTest::exit_approved,
        {{"approval_submissions", "policy_json", nullptr, "null"}}},
+      {"approval_journal_postings",
+       "",
+       &PeerCauseTest::journal_approved,
+       {{"approvals", "status", "approved", "rejected"}}},
       {"leave_ledger",
        "taken",
        &PeerCauseTest::leave_recorded,
@@ -192,17 +216,20 @@ const CauseCase* cause_case(std::string_view table) {
 }
 
 // The set with its cause put in the wrong state, under stamps older than the
-// genuine ones so the genuine set still wins when it comes.
+// genuine ones so the genuine set still wins when it comes; a row written once
+// in the wrong state is another row (a decision rejecting), so the genuine one
+// still arrives as new.
 Json with_wrong_cause(const Json& ops, const CauseCase& cause) {
   Json out = Json::array();
   for (Json op : ops) {
     for (const CauseState& state : cause.states) {
-      if (op["tbl"] != state.table || !op.contains("cols") ||
-          !op["cols"].contains(state.column))
+      if (op["tbl"] != state.table || !op.contains("cols") || !op["cols"].contains(state.column))
         continue;
       if (!state.making.is_null() && op["cols"][state.column] != state.making) continue;
       op["cols"][state.column] = state.wrong;
       op["hlc"] = "000000000000001" + op["hlc"].get<std::string>().substr(15);
+      if (!synced_table(state.table)->mutable_rows)
+        op["pk"][0] = op["pk"][0].get<std::string>() + "-wrong";
     }
     out.push_back(std::move(op));
   }
@@ -284,19 +311,19 @@ TEST_F(PeerCauseTest, AGenuineExitReachesTheOtherDeviceWhole) {
 // A peer's exit event naming no exit: kept aside, and March pays her whole.
 TEST_F(PeerCauseTest, AForgedExitEventLeavesAminasMarchPayWhole) {
   share();
-  const Json reply = second_.apply_forged(Json::array(
-      {third_device_insert("employee_events", "forged-exit",
-                           Json{{"employee_id", amina_},
-                                {"kind", "exit"},
-                                {"effective_date", "2026-03-05"},
-                                {"data_json", R"({"reason":"resignation","exitId":"no-such-exit"})"},
-                                {"note", ""},
-                                {"reverses_id", nullptr},
-                                {"approval_id", nullptr},
-                                {"actor_id", "m-ami"},
-                                {"actor_name", "Amina"},
-                                {"created_at", "2026-03-05T08:00:00.000Z"}},
-                           1)}));
+  const Json reply = second_.apply_forged(Json::array({third_device_insert(
+      "employee_events", "forged-exit",
+      Json{{"employee_id", amina_},
+           {"kind", "exit"},
+           {"effective_date", "2026-03-05"},
+           {"data_json", R"({"reason":"resignation","exitId":"no-such-exit"})"},
+           {"note", ""},
+           {"reverses_id", nullptr},
+           {"approval_id", nullptr},
+           {"actor_id", "m-ami"},
+           {"actor_name", "Amina"},
+           {"created_at", "2026-03-05T08:00:00.000Z"}},
+      1)}));
   EXPECT_EQ(reply["applied"], 0);
   EXPECT_EQ(reply["rejected"], 1);
   EXPECT_EQ(standing("employee_events", "forged-exit"), "kept aside");
@@ -317,19 +344,19 @@ TEST_F(PeerCauseTest, AForgedExitEventLeavesAminasMarchPayWhole) {
 // A peer's approval of an exit that does not exist never enters the book.
 TEST_F(PeerCauseTest, AForgedApprovalIsNotInTheBook) {
   share();
-  const Json reply = second_.apply_forged(
-      Json::array({third_device_insert("approvals", "forged-approval",
-                                       Json{{"doc_kind", "exit"},
-                                            {"doc_id", "no-such-exit"},
-                                            {"submission_id", "no-such-sub"},
-                                            {"step", 1},
-                                            {"status", "approved"},
-                                            {"actor_id", "m-ami"},
-                                            {"actor_name", "Amina"},
-                                            {"at", "2026-03-05T08:00:00.000Z"},
-                                            {"note", nullptr},
-                                            {"claim_id", "forged-claim"}},
-                                       1)}));
+  const Json reply =
+      second_.apply_forged(Json::array({third_device_insert("approvals", "forged-approval",
+                                                            Json{{"doc_kind", "exit"},
+                                                                 {"doc_id", "no-such-exit"},
+                                                                 {"submission_id", "no-such-sub"},
+                                                                 {"step", 1},
+                                                                 {"status", "approved"},
+                                                                 {"actor_id", "m-ami"},
+                                                                 {"actor_name", "Amina"},
+                                                                 {"at", "2026-03-05T08:00:00.000Z"},
+                                                                 {"note", nullptr},
+                                                                 {"claim_id", "forged-claim"}},
+                                                            1)}));
   EXPECT_EQ(reply["applied"], 0);
   EXPECT_EQ(reply["rejected"], 1);
   EXPECT_EQ(standing("approvals", "forged-approval"), "kept aside");
@@ -355,6 +382,29 @@ TEST_F(PeerCauseTest, AnEventKeptAsideGoesInWhenItsCauseArrivesLater) {
   EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
   EXPECT_EQ(on_second("SELECT count(*) FROM employee_events WHERE kind='exit'"), "1");
   EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+}
+
+// Otieno's exit approved and then cancelled: its event and the reversal naming
+// it, sent first without the exit, both wait aside (the reversal is not
+// refused for naming a row that is not in the book) and both go in with it.
+TEST_F(PeerCauseTest, AReversalOfAKeptEventWaitsWithIt) {
+  share();
+  exit_approved();
+  ASSERT_TRUE(first_.must("cancelExit", {Json{{"id", exit_}, {"note", "He stays on"}}}))
+      << first_.failure();
+  const Sent sent = sent_by_first();
+  Json events = Json::array();
+  for (const Json& op : sent.ops) {
+    if (op["tbl"] == "employee_events" && op["op"] == "i") events.push_back(op);
+  }
+  ASSERT_EQ(events.size(), 2u);
+  const Json kept = apply_on_second(events);
+  EXPECT_EQ(kept["rejected"], 2);
+  for (const Json& op : events) EXPECT_EQ(standing("employee_events", op["pk"][0]), "kept aside");
+  apply_on_second(sent.ops, sent.claims);
+  for (const Json& op : events) EXPECT_EQ(standing("employee_events", op["pk"][0]), "in the book");
+  EXPECT_EQ(on_second("SELECT count(*) FROM ext_quarantine"), "0");
+  EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
 }
 
 }  // namespace

@@ -180,6 +180,10 @@ const SyncApplyServices& sync_apply_services() {
       return check_peer_approval_step(books, facts.doc_kind, facts.doc_id, facts.submission_id,
                                       facts.step, facts.actor_id);
     };
+    services.check_approved_document = [](BooksContext& books, std::string_view kind,
+                                          std::string_view document_id) {
+      return check_peer_approved_document(books, kind, document_id);
+    };
     services.check_local_write = check_local_write;
     services.budget_replaces = [](std::string_view arriving, std::string_view stored) {
       return synced_budget_replaces(arriving, stored);

@@ -46,4 +46,26 @@ core::Result<std::optional<std::string>> check_peer_approval_step(
   return Reason("An approval step decided by someone its policy does not name");
 }
 
+core::Result<std::optional<std::string>> check_peer_approved_document(
+    BooksContext& books, std::string_view kind, std::string_view document_id) {
+  using Reason = std::optional<std::string>;
+  const std::optional<RowMap> submission = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT submission_id,policy_json FROM approval_submissions WHERE id=?",
+      {approval_submission_key(kind, document_id)}));
+  if (!submission) return Reason("Its document was not sent for approval here");
+  const std::string submission_id = TAVORO_TRY(row_string(*submission, "submission_id"));
+  const std::string_view policy_text = TAVORO_TRY(row_str(*submission, "policy_json"));
+  const std::optional<ApprovalPolicy> policy = TAVORO_TRY(read_stored_policy(policy_text));
+  if (!policy) return Reason();
+  const SqlValue approved = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT 1 FROM approvals WHERE doc_kind=? AND doc_id=? AND submission_id=? AND step=? AND "
+      "status='approved'",
+      {std::string(kind), std::string(document_id), submission_id,
+       static_cast<std::int64_t>(policy->steps.size())}));
+  if (std::holds_alternative<std::monostate>(approved))
+    return Reason("Its document is not approved");
+  return Reason();
+}
+
 }  // namespace tavoro::db

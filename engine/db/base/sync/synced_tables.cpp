@@ -186,7 +186,7 @@ struct WrittenOnce {
 // Rows written once: only their inserts travel, and each says what it records.
 // A peer's row that records a consequence is taken only with its cause; the
 // rules are the apply's (employee_event, approval_step, leave_movement,
-// exit_action), or the
+// exit_action, approved_journal), or the
 // extension and workflow checks that already judge those tables' new rows.
 constexpr WrittenOnce kWrittenOnce[] = {
     {"doc_claims", no_consequence("sync's own note of the documents a write claimed; the "
@@ -209,9 +209,7 @@ constexpr WrittenOnce kWrittenOnce[] = {
     {"stock_transfer_events", no_consequence("a transfer's send or receipt, a person's act")},
     {"location_documents", no_consequence("where a stock document was written")},
     {"approvals", caused_by("approval_step")},
-    {"approval_journal_postings",
-     no_consequence("names the entry an approved journal posted, which goes in only through "
-                    "the posting checks")},
+    {"approval_journal_postings", caused_by("approved_journal")},
     {"credit_note_request_results",
      no_consequence("names the credit note an approved request made, posted through the "
                     "posting checks")},

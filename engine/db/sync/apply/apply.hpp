@@ -110,6 +110,11 @@ struct SyncApplyServices {
   // step, by a decider its policy names: none, or why it waits.
   std::function<core::Result<std::optional<std::string>>(BooksContext&, const ApprovalStepFacts&)>
       check_approval_step;
+  // Whether the document of that approval kind stands approved here: none, or
+  // why not.
+  std::function<core::Result<std::optional<std::string>>(BooksContext&, std::string_view kind,
+                                                         std::string_view document_id)>
+      check_approved_document;
   // Brings an extension record's unique claims and derived rows in line with
   // its row and history, as a local write does.
   std::function<core::Status(BooksContext&, std::string_view record_id)> rebuild_xr_record;

@@ -1,6 +1,7 @@
 // A peer's insert of a row that records a consequence goes in only with its
 // cause: the exit an exit event records, the request a leave taken books, the
-// waiting submission an approval step decides. A row whose cause is not here
+// submission an approval step decides, the approval a held journal's posting
+// follows. A row whose cause is not here
 // yet waits in the quarantine with the change itself, is listed to the owner,
 // and goes in at the end of the set that brings its cause; one device's forged
 // row never moves this device's books.
@@ -48,8 +49,7 @@ core::Result<bool> found(Connection& connection, std::string_view sql, SqlParams
   return !std::holds_alternative<std::monostate>(value);
 }
 
-core::Result<bool> held_here(Connection& connection, const SyncTable& table,
-                             const SyncOp& change) {
+core::Result<bool> held_here(Connection& connection, const SyncTable& table, const SyncOp& change) {
   std::string clause;
   for (std::size_t i = 0; i < table.key_columns.size(); ++i) {
     if (i > 0) clause += " AND ";
@@ -65,8 +65,7 @@ core::Result<bool> held_here(Connection& connection, const SyncTable& table,
 // back meanwhile (a cancellation that won, a reopening) still shows in its
 // history the approval that wrote this very event.
 core::Result<Reason> check_exit_cause(BooksContext& ctx, std::string_view exit_id,
-                                      const std::string& employee_id,
-                                      std::string_view event_id) {
+                                      const std::string& employee_id, std::string_view event_id) {
   if (exit_id.empty()) return Reason("Names no exit");
   const std::optional<RowMap> exit = TAVORO_TRY(query_first_row(
       ctx.connection, "SELECT employee_id,status FROM exits WHERE id=?", {std::string(exit_id)}));
@@ -76,11 +75,11 @@ core::Result<Reason> check_exit_cause(BooksContext& ctx, std::string_view exit_i
   const std::string_view status = TAVORO_TRY(row_str(*exit, "status"));
   if (status == "approved" || status == "settled") return Reason();
   if (!event_id.empty()) {
-    const bool approved_it = TAVORO_TRY(
-        found(ctx.connection,
-              "SELECT 1 FROM exit_actions WHERE exit_id=? AND kind='approved' AND "
-              "json_extract(data_json,'$.eventId')=?",
-              {std::string(exit_id), std::string(event_id)}));
+    const bool approved_it =
+        TAVORO_TRY(found(ctx.connection,
+                         "SELECT 1 FROM exit_actions WHERE exit_id=? AND kind='approved' AND "
+                         "json_extract(data_json,'$.eventId')=?",
+                         {std::string(exit_id), std::string(event_id)}));
     if (approved_it) return Reason();
   }
   return Reason("Its exit is not approved");
@@ -92,15 +91,15 @@ core::Result<Reason> check_exit_cause(BooksContext& ctx, std::string_view exit_i
 core::Result<Reason> check_exit_action(BooksContext& ctx, const SyncOp& change) {
   if (cause_text(change, "kind") != "approved") return Reason();
   const std::string exit_id = cause_text(change, "exit_id");
-  const SqlValue status = TAVORO_TRY(
-      query_scalar(ctx.connection, "SELECT status FROM exits WHERE id=?", {exit_id}));
+  const SqlValue status =
+      TAVORO_TRY(query_scalar(ctx.connection, "SELECT status FROM exits WHERE id=?", {exit_id}));
   const auto* text = std::get_if<std::string>(&status);
   if (text == nullptr) return Reason("An exit's approval: Its exit is not on this device");
   if (*text == "approved" || *text == "settled") return Reason();
-  const bool decided = TAVORO_TRY(found(
-      ctx.connection,
-      "SELECT 1 FROM approvals WHERE doc_kind='exit' AND doc_id=? AND status='approved'",
-      {exit_id}));
+  const bool decided = TAVORO_TRY(
+      found(ctx.connection,
+            "SELECT 1 FROM approvals WHERE doc_kind='exit' AND doc_id=? AND status='approved'",
+            {exit_id}));
   if (!decided) return Reason("An exit's approval: Its exit is not approved");
   return Reason();
 }
@@ -129,11 +128,11 @@ core::Result<Reason> check_employee_event(BooksContext& ctx, const SyncOp& chang
   constexpr std::string_view kHeldChange = "approval|employee_change|";
   const std::string approval = cause_text(change, "approval_id");
   if (!approval.starts_with(kHeldChange)) return Reason();
-  const bool applied = TAVORO_TRY(
-      found(ctx.connection,
-            "SELECT 1 FROM employee_changes WHERE id=? AND employee_id=? AND kind=? AND "
-            "status='applied' AND event_id=?",
-            {approval.substr(kHeldChange.size()), employee, kind, id}));
+  const bool applied =
+      TAVORO_TRY(found(ctx.connection,
+                       "SELECT 1 FROM employee_changes WHERE id=? AND employee_id=? AND kind=? AND "
+                       "status='applied' AND event_id=?",
+                       {approval.substr(kHeldChange.size()), employee, kind, id}));
   if (!applied) return Reason("A " + kind + " change its approval did not apply");
   return Reason();
 }
@@ -173,6 +172,17 @@ core::Result<Reason> check_approval_step(BooksContext& ctx, const SyncApplyServi
                              .actor_id = cause_text(change, "actor_id")});
 }
 
+// What an approved document made (the entry a held journal posted) follows
+// its approval.
+core::Result<Reason> check_approved_journal(BooksContext& ctx, const SyncApplyServices& services,
+                                            const SyncOp& change) {
+  if (!services.check_approved_document) return std::unexpected(core::storage_error());
+  Reason reason =
+      TAVORO_TRY(services.check_approved_document(ctx, "journal", cause_text(change, "doc_id")));
+  if (reason) return Reason("A posting of a held journal: " + *reason);
+  return Reason();
+}
+
 }  // namespace
 
 bool needs_cause_check(const SyncTable& table) {
@@ -193,6 +203,7 @@ core::Result<std::optional<std::string>> check_synced_cause(BooksContext& ctx,
   if (rule == "employee_event") return check_employee_event(ctx, change);
   if (rule == "leave_movement") return check_leave_movement(ctx, change);
   if (rule == "exit_action") return check_exit_action(ctx, change);
+  if (rule == "approved_journal") return check_approved_journal(ctx, services, change);
   if (rule == "approval_step") return check_approval_step(ctx, services, change);
   // A written-once table that declares no cause is taken from no peer.
   return Reason("This device does not know what the row records");
