@@ -1,7 +1,7 @@
 // Two devices of one business over the relay, Amina paid 30,000.00 a month and
 // Otieno beside her: a row that records a consequence (an exit's event, an
-// approval step, leave taken, a held journal's posting) goes in from a peer
-// only with its cause. Every
+// approval step, leave taken, a held journal's posting or stock count) goes in
+// from a peer only with its cause. Every
 // written-once table of the catalogue is tried: one that declares it records
 // no consequence says why; one that records a consequence is sent without its
 // cause, with its cause in the wrong state, and with its genuine cause in the
@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "db/approvals/testing/approval_fixture.hpp"
@@ -35,12 +36,21 @@ class PeerCauseTest : public TwoDeviceSyncTest {
   void share() {
     host_->now = "2026-03-20T09:00:00.000Z";
     ASSERT_TRUE(first_.open() && second_.open());
-    ASSERT_TRUE(first_.must("setupCompany", {core::parse_json(kPayrollSetup)[0]}))
-        << first_.failure();
+    Json setup = core::parse_json(kPayrollSetup)[0];
+    // The roles stock posts to, for a held stock adjustment.
+    for (const auto& [code, name, role] : {std::tuple{"1300", "Inventory", "inventory"},
+                                           {"5000", "Cost of sales", "costOfSales"},
+                                           {"5100", "Stock adjustments", "stockAdjustments"}}) {
+      setup["accounts"].push_back(Json{{"code", code},
+                                       {"name", name},
+                                       {"type", code[0] == '1' ? "asset" : "expense"},
+                                       {"role", role}});
+    }
+    ASSERT_TRUE(first_.must("setupCompany", {setup})) << first_.failure();
     for (const std::string& insert : payroll_role_account_inserts(true)) {
       ASSERT_TRUE(sql_execute(first_.books().connection, insert));
     }
-    for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals"}) {
+    for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals", "stock"}) {
       ASSERT_TRUE(first_.must("setModuleEnabled", {module, true})) << first_.failure();
     }
     amina_ = hire("Amina");
@@ -111,6 +121,38 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     ASSERT_TRUE(held) << first_.failure();
     first_.books().session_actor = approver("m-2", "Finance", {"approvals.approve"});
     const auto decided = first_.call("decideApproval", {"journal", (*held)["id"], true, nullptr});
+    first_.books().session_actor.reset();
+    ASSERT_TRUE(decided) << decided.error().message;
+  }
+
+  // Ten bags of flour bought; a count of six, held for the storekeeper, who
+  // approves it.
+  void stock_count_approved() {
+    const auto flour = first_.must("saveStockItem", {Json{{"name", "Maize flour"}}});
+    ASSERT_TRUE(flour) << first_.failure();
+    const std::string bank =
+        cells_text(first_.books().connection, "SELECT id FROM accounts WHERE code='1020'");
+    ASSERT_TRUE(first_.must("recordStockMove", {Json{{"itemId", (*flour)["id"]},
+                                                     {"date", "2026-03-02"},
+                                                     {"kind", "purchase"},
+                                                     {"quantity", 10},
+                                                     {"unitCost", 100},
+                                                     {"paidFromAccountId", bank}}}))
+        << first_.failure();
+    ASSERT_TRUE(first_.must("saveApprovalPolicy", {Json{{"docKind", "stock_adjustment"},
+                                                        {"minAmount", 200},
+                                                        {"steps", {role_step("Storekeeper")}},
+                                                        {"allowSelf", true}}}))
+        << first_.failure();
+    const auto held = first_.must("requestStockMove", {Json{{"itemId", (*flour)["id"]},
+                                                            {"date", "2026-03-03"},
+                                                            {"kind", "count"},
+                                                            {"quantity", 6}}});
+    ASSERT_TRUE(held) << first_.failure();
+    first_.books().session_actor =
+        approver("m-store", "Storekeeper", {"approvals.approve", "stock.view"});
+    const auto decided =
+        first_.call("decideApproval", {"stock_adjustment", (*held)["id"], true, nullptr});
     first_.books().session_actor.reset();
     ASSERT_TRUE(decided) << decided.error().message;
   }
@@ -203,6 +245,10 @@ const CauseCase* cause_case(std::string_view table) {
       {"approval_journal_postings",
        "",
        &PeerCauseTest::journal_approved,
+       {{"approvals", "status", "approved", "rejected"}}},
+      {"stock_adjustment_results",
+       "",
+       &PeerCauseTest::stock_count_approved,
        {{"approvals", "status", "approved", "rejected"}}},
       {"leave_ledger",
        "taken",

@@ -186,7 +186,7 @@ struct WrittenOnce {
 // Rows written once: only their inserts travel, and each says what it records.
 // A peer's row that records a consequence is taken only with its cause; the
 // rules are the apply's (employee_event, approval_step, leave_movement,
-// exit_action, approved_journal), or the
+// exit_action, approved_journal, approved_stock_adjustment), or the
 // extension and workflow checks that already judge those tables' new rows.
 constexpr WrittenOnce kWrittenOnce[] = {
     {"doc_claims", no_consequence("sync's own note of the documents a write claimed; the "
@@ -213,8 +213,7 @@ constexpr WrittenOnce kWrittenOnce[] = {
     {"credit_note_request_results",
      no_consequence("names the credit note an approved request made, posted through the "
                     "posting checks")},
-    {"stock_adjustment_results",
-     no_consequence("names the stock movement an approved request made")},
+    {"stock_adjustment_results", caused_by("approved_stock_adjustment")},
     {"request_events", no_consequence("a staff request's history of its people's acts")},
     {"stock_reservations", no_consequence("stock set aside for a request's line")},
     {"goods_receipt_lines", no_consequence("the lines of a receipt, written with it")},

@@ -1,7 +1,7 @@
 // A peer's insert of a row that records a consequence goes in only with its
 // cause: the exit an exit event records, the request a leave taken books, the
 // submission an approval step decides, the approval a held journal's posting
-// follows. A row whose cause is not here
+// or a held stock adjustment's movement follows. A row whose cause is not here
 // yet waits in the quarantine with the change itself, is listed to the owner,
 // and goes in at the end of the set that brings its cause; one device's forged
 // row never moves this device's books.
@@ -172,14 +172,14 @@ core::Result<Reason> check_approval_step(BooksContext& ctx, const SyncApplyServi
                              .actor_id = cause_text(change, "actor_id")});
 }
 
-// What an approved document made (the entry a held journal posted) follows
-// its approval.
-core::Result<Reason> check_approved_journal(BooksContext& ctx, const SyncApplyServices& services,
-                                            const SyncOp& change) {
+// What an approved document made (the entry a held journal posted, the stock
+// movement a held adjustment recorded) follows its approval.
+core::Result<Reason> check_approved_document(BooksContext& ctx, const SyncApplyServices& services,
+                                             const SyncOp& change, std::string_view kind) {
   if (!services.check_approved_document) return std::unexpected(core::storage_error());
   Reason reason =
-      TAVORO_TRY(services.check_approved_document(ctx, "journal", cause_text(change, "doc_id")));
-  if (reason) return Reason("A posting of a held journal: " + *reason);
+      TAVORO_TRY(services.check_approved_document(ctx, kind, cause_text(change, "doc_id")));
+  if (reason) return Reason("What a held " + std::string(kind) + " made: " + *reason);
   return Reason();
 }
 
@@ -203,7 +203,9 @@ core::Result<std::optional<std::string>> check_synced_cause(BooksContext& ctx,
   if (rule == "employee_event") return check_employee_event(ctx, change);
   if (rule == "leave_movement") return check_leave_movement(ctx, change);
   if (rule == "exit_action") return check_exit_action(ctx, change);
-  if (rule == "approved_journal") return check_approved_journal(ctx, services, change);
+  if (rule == "approved_journal") return check_approved_document(ctx, services, change, "journal");
+  if (rule == "approved_stock_adjustment")
+    return check_approved_document(ctx, services, change, "stock_adjustment");
   if (rule == "approval_step") return check_approval_step(ctx, services, change);
   // A written-once table that declares no cause is taken from no peer.
   return Reason("This device does not know what the row records");
