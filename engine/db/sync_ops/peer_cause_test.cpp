@@ -1,7 +1,7 @@
 // Two devices of one business over the relay, Amina paid 30,000.00 a month and
 // Otieno beside her: a row that records a consequence (an exit's event, an
-// approval step, leave taken, a held journal's posting or stock count) goes in
-// from a peer only with its cause. Every
+// approval step, leave taken, what a held journal, credit note or stock count
+// made) goes in from a peer only with its cause. Every
 // written-once table of the catalogue is tried: one that declares it records
 // no consequence says why; one that records a consequence is sent without its
 // cause, with its cause in the wrong state, and with its genuine cause in the
@@ -37,14 +37,17 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     host_->now = "2026-03-20T09:00:00.000Z";
     ASSERT_TRUE(first_.open() && second_.open());
     Json setup = core::parse_json(kPayrollSetup)[0];
-    // The roles stock posts to, for a held stock adjustment.
-    for (const auto& [code, name, role] : {std::tuple{"1300", "Inventory", "inventory"},
-                                           {"5000", "Cost of sales", "costOfSales"},
-                                           {"5100", "Stock adjustments", "stockAdjustments"}}) {
-      setup["accounts"].push_back(Json{{"code", code},
-                                       {"name", name},
-                                       {"type", code[0] == '1' ? "asset" : "expense"},
-                                       {"role", role}});
+    // The roles stock and sales post to, for a held stock adjustment and a
+    // held credit note.
+    for (const auto& [code, name, type, role] :
+         {std::tuple{"1300", "Inventory", "asset", "inventory"},
+          {"5000", "Cost of sales", "expense", "costOfSales"},
+          {"5100", "Stock adjustments", "expense", "stockAdjustments"},
+          {"1100", "Receivables", "asset", "receivables"},
+          {"2100", "VAT output", "liability", "vatOutput"},
+          {"4000", "Sales", "income", "sales"}}) {
+      setup["accounts"].push_back(
+          Json{{"code", code}, {"name", name}, {"type", type}, {"role", role}});
     }
     ASSERT_TRUE(first_.must("setupCompany", {setup})) << first_.failure();
     for (const std::string& insert : payroll_role_account_inserts(true)) {
@@ -157,6 +160,40 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     ASSERT_TRUE(decided) << decided.error().message;
   }
 
+  // An invoice of two bags; a credit note for one, held for Finance, who
+  // approves it.
+  void credit_note_approved() {
+    const auto invoice = first_.must("createInvoice", {Json{{"customerName", "Example Traders"},
+                                                            {"issueDate", "2026-03-02"},
+                                                            {"dueDate", "2026-04-01"},
+                                                            {"lines",
+                                                             {{{"description", "Maize flour"},
+                                                               {"quantity", 2},
+                                                               {"unitPrice", 5'000},
+                                                               {"taxRateBps", 0}}}}}});
+    ASSERT_TRUE(invoice) << first_.failure();
+    ASSERT_TRUE(first_.must("saveApprovalPolicy", {Json{{"docKind", "credit_note"},
+                                                        {"minAmount", 1'000},
+                                                        {"steps", {role_step("Finance")}},
+                                                        {"allowSelf", true}}}))
+        << first_.failure();
+    const auto held = first_.must("issueCreditNote", {Json{{"invoiceId", (*invoice)["id"]},
+                                                           {"date", "2026-03-10"},
+                                                           {"reason", "Returned"},
+                                                           {"lines",
+                                                            {{{"invoiceLine", 0},
+                                                              {"description", "Maize flour"},
+                                                              {"quantity", 1},
+                                                              {"unitPrice", 4'000},
+                                                              {"taxRateBps", 0}}}}}});
+    ASSERT_TRUE(held) << first_.failure();
+    first_.books().session_actor = approver("m-2", "Finance", {"approvals.approve"});
+    const auto decided =
+        first_.call("decideApproval", {"credit_note", (*held)["id"], true, nullptr});
+    first_.books().session_actor.reset();
+    ASSERT_TRUE(decided) << decided.error().message;
+  }
+
  protected:
   // What the first device sends next, as one set.
   struct Sent {
@@ -245,6 +282,10 @@ const CauseCase* cause_case(std::string_view table) {
       {"approval_journal_postings",
        "",
        &PeerCauseTest::journal_approved,
+       {{"approvals", "status", "approved", "rejected"}}},
+      {"credit_note_request_results",
+       "",
+       &PeerCauseTest::credit_note_approved,
        {{"approvals", "status", "approved", "rejected"}}},
       {"stock_adjustment_results",
        "",

@@ -186,7 +186,8 @@ struct WrittenOnce {
 // Rows written once: only their inserts travel, and each says what it records.
 // A peer's row that records a consequence is taken only with its cause; the
 // rules are the apply's (employee_event, approval_step, leave_movement,
-// exit_action, approved_journal, approved_stock_adjustment), or the
+// exit_action, approved_journal, approved_credit_note,
+// approved_stock_adjustment), or the
 // extension and workflow checks that already judge those tables' new rows.
 constexpr WrittenOnce kWrittenOnce[] = {
     {"doc_claims", no_consequence("sync's own note of the documents a write claimed; the "
@@ -210,9 +211,7 @@ constexpr WrittenOnce kWrittenOnce[] = {
     {"location_documents", no_consequence("where a stock document was written")},
     {"approvals", caused_by("approval_step")},
     {"approval_journal_postings", caused_by("approved_journal")},
-    {"credit_note_request_results",
-     no_consequence("names the credit note an approved request made, posted through the "
-                    "posting checks")},
+    {"credit_note_request_results", caused_by("approved_credit_note")},
     {"stock_adjustment_results", caused_by("approved_stock_adjustment")},
     {"request_events", no_consequence("a staff request's history of its people's acts")},
     {"stock_reservations", no_consequence("stock set aside for a request's line")},

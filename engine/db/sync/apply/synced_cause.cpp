@@ -1,7 +1,7 @@
 // A peer's insert of a row that records a consequence goes in only with its
 // cause: the exit an exit event records, the request a leave taken books, the
-// submission an approval step decides, the approval a held journal's posting
-// or a held stock adjustment's movement follows. A row whose cause is not here
+// submission an approval step decides, the approval that what a held journal,
+// credit note or stock adjustment made follows. A row whose cause is not here
 // yet waits in the quarantine with the change itself, is listed to the owner,
 // and goes in at the end of the set that brings its cause; one device's forged
 // row never moves this device's books.
@@ -173,7 +173,8 @@ core::Result<Reason> check_approval_step(BooksContext& ctx, const SyncApplyServi
 }
 
 // What an approved document made (the entry a held journal posted, the stock
-// movement a held adjustment recorded) follows its approval.
+// movement a held adjustment recorded, the credit note a held request issued)
+// follows its approval.
 core::Result<Reason> check_approved_document(BooksContext& ctx, const SyncApplyServices& services,
                                              const SyncOp& change, std::string_view kind) {
   if (!services.check_approved_document) return std::unexpected(core::storage_error());
@@ -204,6 +205,8 @@ core::Result<std::optional<std::string>> check_synced_cause(BooksContext& ctx,
   if (rule == "leave_movement") return check_leave_movement(ctx, change);
   if (rule == "exit_action") return check_exit_action(ctx, change);
   if (rule == "approved_journal") return check_approved_document(ctx, services, change, "journal");
+  if (rule == "approved_credit_note")
+    return check_approved_document(ctx, services, change, "credit_note");
   if (rule == "approved_stock_adjustment")
     return check_approved_document(ctx, services, change, "stock_adjustment");
   if (rule == "approval_step") return check_approval_step(ctx, services, change);
