@@ -194,6 +194,26 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     ASSERT_TRUE(decided) << decided.error().message;
   }
 
+  // A rise of Amina's pay held for HR's approval, and approved.
+  void pay_change_approved() {
+    ASSERT_TRUE(first_.must(
+        "saveApprovalPolicy",
+        {Json{{"docKind", "employee_change"}, {"minAmount", 0}, {"steps", {role_step("HR")}}}}))
+        << first_.failure();
+    ASSERT_TRUE(first_.must("recordEmployeeEvent", {Json{{"employeeId", amina_},
+                                                         {"kind", "pay"},
+                                                         {"effectiveDate", "2026-03-01"},
+                                                         {"data", {{"basicPay", 35'000'00}}},
+                                                         {"note", "Annual review"}}}))
+        << first_.failure();
+    const std::string change =
+        cells_text(first_.books().connection, "SELECT id FROM employee_changes");
+    first_.books().session_actor = approver("m-hr", "HR", {"approvals.approve", "hr.edit"});
+    const auto decided = first_.call("decideApproval", {"employee_change", change, true, nullptr});
+    first_.books().session_actor.reset();
+    ASSERT_TRUE(decided) << decided.error().message;
+  }
+
  protected:
   // What the first device sends next, as one set.
   struct Sent {
@@ -239,6 +259,8 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     if (in_book == "0" && kept == "1") return "kept aside";
     return "in book " + in_book + ", kept " + kept;
   }
+
+  void expect_kept_until_caused(const struct CauseCase& cause);
 
   std::string amina_;
   std::string otieno_;
@@ -323,6 +345,31 @@ Json with_wrong_cause(const Json& ops, const CauseCase& cause) {
   return out;
 }
 
+// Sent without its cause, with its cause in the wrong state, and with its
+// genuine cause in the same set: kept aside, kept aside, in the book.
+void PeerCauseTest::expect_kept_until_caused(const CauseCase& cause) {
+  share();
+  (this->*(cause.write))();
+  const Sent sent = sent_by_first();
+  Json made = Json::array();
+  for (const Json& op : sent.ops) {
+    if (op["tbl"] != cause.table || op["op"] != "i") continue;
+    if (cause.kind.empty() || op["cols"]["kind"] == cause.kind) made.push_back(op);
+  }
+  ASSERT_FALSE(made.empty());
+
+  const Json alone = apply_on_second(made);
+  EXPECT_EQ(alone["applied"], 0);
+  EXPECT_EQ(alone["rejected"], made.size());
+  for (const Json& op : made) EXPECT_EQ(standing(cause.table, op["pk"][0]), "kept aside");
+
+  apply_on_second(with_wrong_cause(sent.ops, cause), sent.claims);
+  for (const Json& op : made) EXPECT_EQ(standing(cause.table, op["pk"][0]), "kept aside");
+
+  apply_on_second(sent.ops, sent.claims);
+  for (const Json& op : made) EXPECT_EQ(standing(cause.table, op["pk"][0]), "in the book");
+}
+
 class WrittenOnceCauseTest : public PeerCauseTest,
                              public ::testing::WithParamInterface<std::string> {};
 
@@ -348,26 +395,7 @@ TEST_P(WrittenOnceCauseTest, ARowRecordingAConsequenceGoesInOnlyWithItsCause) {
   ASSERT_TRUE(needs_cause_check(*table));
   const CauseCase* cause = cause_case(table->name);
   ASSERT_NE(cause, nullptr) << "no genuine write makes its rows here";
-  share();
-  (this->*(cause->write))();
-  const Sent sent = sent_by_first();
-  Json made = Json::array();
-  for (const Json& op : sent.ops) {
-    if (op["tbl"] != table->name || op["op"] != "i") continue;
-    if (cause->kind.empty() || op["cols"]["kind"] == cause->kind) made.push_back(op);
-  }
-  ASSERT_FALSE(made.empty());
-
-  const Json alone = apply_on_second(made);
-  EXPECT_EQ(alone["applied"], 0);
-  EXPECT_EQ(alone["rejected"], made.size());
-  for (const Json& op : made) EXPECT_EQ(standing(table->name, op["pk"][0]), "kept aside");
-
-  apply_on_second(with_wrong_cause(sent.ops, *cause), sent.claims);
-  for (const Json& op : made) EXPECT_EQ(standing(table->name, op["pk"][0]), "kept aside");
-
-  apply_on_second(sent.ops, sent.claims);
-  for (const Json& op : made) EXPECT_EQ(standing(table->name, op["pk"][0]), "in the book");
+  expect_kept_until_caused(*cause);
 }
 
 std::vector<std::string> written_once_tables() {
@@ -384,6 +412,15 @@ std::string table_case_name(const ::testing::TestParamInfo<std::string>& table) 
 
 INSTANTIATE_TEST_SUITE_P(EveryWrittenOnceTable, WrittenOnceCauseTest,
                          ::testing::ValuesIn(written_once_tables()), table_case_name);
+
+// A pay change held for approval records that approval: the held change
+// approved at its last step.
+TEST_F(PeerCauseTest, AHeldPayChangeGoesInOnlyWithItsApproval) {
+  expect_kept_until_caused(CauseCase{"employee_events",
+                                     "pay",
+                                     &PeerCauseTest::pay_change_approved,
+                                     {{"approvals", "status", "approved", "rejected"}}});
+}
 
 // A genuine set arrives whole on the other device, kept aside nowhere.
 TEST_F(PeerCauseTest, AGenuineExitReachesTheOtherDeviceWhole) {

@@ -105,9 +105,10 @@ core::Result<Reason> check_exit_action(BooksContext& ctx, const SyncOp& change) 
 }
 
 // An exit records the exit's approval; a rehire follows an exit of the same
-// employee; a change held for approval is the change that approval applied.
+// employee; a change held for approval follows that change's approval.
 // The other kinds are HR's own records of what is true from a date.
-core::Result<Reason> check_employee_event(BooksContext& ctx, const SyncOp& change) {
+core::Result<Reason> check_employee_event(BooksContext& ctx, const SyncApplyServices& services,
+                                          const SyncOp& change) {
   const std::string kind = cause_text(change, "kind");
   const std::string employee = cause_text(change, "employee_id");
   const std::string id = change_id(change);
@@ -128,12 +129,16 @@ core::Result<Reason> check_employee_event(BooksContext& ctx, const SyncOp& chang
   constexpr std::string_view kHeldChange = "approval|employee_change|";
   const std::string approval = cause_text(change, "approval_id");
   if (!approval.starts_with(kHeldChange)) return Reason();
-  const bool applied =
-      TAVORO_TRY(found(ctx.connection,
-                       "SELECT 1 FROM employee_changes WHERE id=? AND employee_id=? AND kind=? AND "
-                       "status='applied' AND event_id=?",
-                       {approval.substr(kHeldChange.size()), employee, kind, id}));
-  if (!applied) return Reason("A " + kind + " change its approval did not apply");
+  // The change is marked applied only after the event, naming it, so the
+  // change's approval decides.
+  const std::string held_id = approval.substr(kHeldChange.size());
+  const bool held = TAVORO_TRY(found(
+      ctx.connection, "SELECT 1 FROM employee_changes WHERE id=? AND employee_id=? AND kind=?",
+      {held_id, employee, kind}));
+  if (!held) return Reason("A " + kind + " change held for approval that is not on this device");
+  if (!services.check_approved_document) return std::unexpected(core::storage_error());
+  Reason reason = TAVORO_TRY(services.check_approved_document(ctx, "employee_change", held_id));
+  if (reason) return Reason("A " + kind + " change held for approval: " + *reason);
   return Reason();
 }
 
@@ -201,7 +206,7 @@ core::Result<std::optional<std::string>> check_synced_cause(BooksContext& ctx,
   const bool repeat = TAVORO_TRY(held_here(ctx.connection, table, change));
   if (repeat) return Reason();
   const std::string_view rule = table.cause.rule;
-  if (rule == "employee_event") return check_employee_event(ctx, change);
+  if (rule == "employee_event") return check_employee_event(ctx, services, change);
   if (rule == "leave_movement") return check_leave_movement(ctx, change);
   if (rule == "exit_action") return check_exit_action(ctx, change);
   if (rule == "approved_journal") return check_approved_document(ctx, services, change, "journal");
