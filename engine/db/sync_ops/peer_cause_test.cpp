@@ -62,6 +62,14 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     exchange();
   }
 
+  // The decision of a signed-in member, approving.
+  void approve_as(core::Actor member, std::string_view kind, const Json& id) {
+    first_.books().session_actor = std::move(member);
+    const auto decided = first_.call("decideApproval", {kind, id, true, nullptr});
+    first_.books().session_actor.reset();
+    ASSERT_TRUE(decided) << decided.error().message;
+  }
+
   std::string hire(std::string name) {
     const auto hired = first_.must(
         "saveEmployee",
@@ -82,10 +90,7 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     const std::string exit = (*started)["id"].get<std::string>();
     ASSERT_TRUE(first_.must("submitExit", {Json{{"id", exit}, {"note", "Handover agreed"}}}))
         << first_.failure();
-    first_.books().session_actor = approver("m-1", "Owner", {"approvals.approve", "hr.view"});
-    const auto decided = first_.call("decideApproval", {"exit", exit, true, nullptr});
-    first_.books().session_actor.reset();
-    ASSERT_TRUE(decided) << decided.error().message;
+    approve_as(approver("m-1", "Owner", {"approvals.approve", "hr.view"}), "exit", exit);
     exit_ = exit;
   }
 
@@ -122,10 +127,7 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                                         {{{"accountId", salaries}, {"amount", 70'000}},
                                          {{"accountId", bank}, {"amount", -70'000}}}}}});
     ASSERT_TRUE(held) << first_.failure();
-    first_.books().session_actor = approver("m-2", "Finance", {"approvals.approve"});
-    const auto decided = first_.call("decideApproval", {"journal", (*held)["id"], true, nullptr});
-    first_.books().session_actor.reset();
-    ASSERT_TRUE(decided) << decided.error().message;
+    approve_as(approver("m-2", "Finance", {"approvals.approve"}), "journal", (*held)["id"]);
   }
 
   // Ten bags of flour bought; a count of six, held for the storekeeper, who
@@ -152,12 +154,8 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                                                             {"kind", "count"},
                                                             {"quantity", 6}}});
     ASSERT_TRUE(held) << first_.failure();
-    first_.books().session_actor =
-        approver("m-store", "Storekeeper", {"approvals.approve", "stock.view"});
-    const auto decided =
-        first_.call("decideApproval", {"stock_adjustment", (*held)["id"], true, nullptr});
-    first_.books().session_actor.reset();
-    ASSERT_TRUE(decided) << decided.error().message;
+    approve_as(approver("m-store", "Storekeeper", {"approvals.approve", "stock.view"}),
+               "stock_adjustment", (*held)["id"]);
   }
 
   // An invoice of two bags; a credit note for one, held for Finance, who
@@ -187,11 +185,7 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                                                               {"unitPrice", 4'000},
                                                               {"taxRateBps", 0}}}}}});
     ASSERT_TRUE(held) << first_.failure();
-    first_.books().session_actor = approver("m-2", "Finance", {"approvals.approve"});
-    const auto decided =
-        first_.call("decideApproval", {"credit_note", (*held)["id"], true, nullptr});
-    first_.books().session_actor.reset();
-    ASSERT_TRUE(decided) << decided.error().message;
+    approve_as(approver("m-2", "Finance", {"approvals.approve"}), "credit_note", (*held)["id"]);
   }
 
   // A rise of Amina's pay held for HR's approval, and approved.
@@ -208,10 +202,7 @@ class PeerCauseTest : public TwoDeviceSyncTest {
         << first_.failure();
     const std::string change =
         cells_text(first_.books().connection, "SELECT id FROM employee_changes");
-    first_.books().session_actor = approver("m-hr", "HR", {"approvals.approve", "hr.edit"});
-    const auto decided = first_.call("decideApproval", {"employee_change", change, true, nullptr});
-    first_.books().session_actor.reset();
-    ASSERT_TRUE(decided) << decided.error().message;
+    approve_as(approver("m-hr", "HR", {"approvals.approve", "hr.edit"}), "employee_change", change);
   }
 
  protected:
