@@ -18,13 +18,16 @@ CREATE TABLE sync_conflicts (
 CREATE INDEX sync_conflicts_open ON sync_conflicts(dismissed, at);
 
 -- block: extension quarantine
--- Extension rows of another device that this device's own checks refused: the
--- row's key, the reason and its stamp. A second refusal of the same row is
--- ignored. Local to this device, never synced.
+-- Rows of another device that this device's own checks refused: the row's
+-- key, the reason and its stamp. A second refusal of the same row is ignored. A
+-- row that waits for its cause (the exit its event records, the submission its
+-- approval step decides) keeps the change itself, so it goes in once the cause
+-- is here. Local to this device, never synced.
 CREATE TABLE ext_quarantine (
   table_name TEXT NOT NULL,
   pk_json TEXT NOT NULL,
   reason TEXT NOT NULL,
   hlc TEXT NOT NULL,
+  change_json TEXT CHECK (change_json IS NULL OR json_valid(change_json)),
   PRIMARY KEY (table_name, pk_json)
 );

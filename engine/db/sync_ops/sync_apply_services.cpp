@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "db/approvals/approvals.hpp"
 #include "db/bank/reconciliation/signed_snapshot.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/company.hpp"
@@ -175,6 +176,14 @@ const SyncApplyServices& sync_apply_services() {
     services.check_xr_transition = check_synced_xr_transition;
     services.rebuild_xr_record = refresh_synced_xr_record;
     services.check_run_row = check_synced_run_row;
+    services.check_approval_step = [](BooksContext& books, const ApprovalStepFacts& facts) {
+      return check_peer_approval_step(books, facts.doc_kind, facts.doc_id, facts.submission_id,
+                                      facts.step, facts.actor_id);
+    };
+    services.check_approved_document = [](BooksContext& books, std::string_view kind,
+                                          std::string_view document_id) {
+      return check_peer_approved_document(books, kind, document_id);
+    };
     services.check_local_write = check_local_write;
     services.budget_replaces = [](std::string_view arriving, std::string_view stored) {
       return synced_budget_replaces(arriving, stored);

@@ -171,61 +171,84 @@ constexpr std::string_view kCatalogue[] = {
     "ext_notices",
 };
 
-// Rows written once: only their inserts travel.
-constexpr std::string_view kWrittenOnce[] = {
-    "doc_claims",
-    "claim_docs",
-    "claim_losses",
-    "entries",
-    "entry_lines",
-    "entry_vat",
-    "credit_notes",
-    "match_items",
-    "reconciliation_snapshot_items",
-    "recon_events",
-    "stock_counts",
-    "stock_batch_moves",
-    "stock_transfer_events",
-    "location_documents",
-    "approvals",
-    "approval_journal_postings",
-    "credit_note_request_results",
-    "stock_adjustment_results",
-    "request_events",
-    "stock_reservations",
-    "goods_receipt_lines",
-    "bill_payments",
-    "bill_adjustments",
-    "payment_run_files",
-    "payment_run_settlements",
-    "customer_withholding_requests",
-    "assets",
-    "asset_events",
-    "asset_runs",
-    "asset_run_undos",
-    "employee_events",
-    "hr_policy_acks",
-    "employee_link_revocations",
-    "leave_ledger",
-    "clock_events",
-    "exit_actions",
-    "asset_handovers",
-    "hr_case_steps",
-    "perf_checkins",
-    "candidate_stage_moves",
-    "safety_inspections",
-    "shift_swap_decisions",
-    "pos_sales",
-    "pos_returns",
-    "pos_return_reversals",
-    "switch_runs",
-    "switch_records",
-    "ext_versions",
-    "ext_install_events",
-    "ext_runs",
-    "ext_run_events",
-    "xr_transitions",
-    "ext_notices",
+constexpr SyncCause caused_by(std::string_view rule) {
+  return SyncCause{rule, {}};
+}
+constexpr SyncCause no_consequence(std::string_view why) {
+  return SyncCause{{}, why};
+}
+
+struct WrittenOnce {
+  std::string_view table;
+  SyncCause cause;
+};
+
+// Rows written once: only their inserts travel, and each says what it records.
+// A peer's row that records a consequence is taken only with its cause; the
+// rules are the apply's (employee_event, approval_step, leave_movement,
+// exit_action, approved_journal, approved_credit_note,
+// approved_stock_adjustment), or the
+// extension and workflow checks that already judge those tables' new rows.
+constexpr WrittenOnce kWrittenOnce[] = {
+    {"doc_claims", no_consequence("sync's own note of the documents a write claimed; the "
+                                  "relay's order rules on it")},
+    {"claim_docs", no_consequence("the documents of a claim, ruled on by the relay's order")},
+    {"claim_losses", no_consequence("a claim the relay's order ruled lost, which takes back "
+                                    "only the rows of that claim")},
+    {"entries", no_consequence("a journal entry is posted again here only through this "
+                               "device's own posting checks: chart, lock and chain")},
+    {"entry_lines", no_consequence("the lines travel inside their entry and are posted with it")},
+    {"entry_vat", no_consequence("the tax split of an entry, stored with the entry it names")},
+    {"credit_notes", no_consequence("the document itself, stored with the entry it posts")},
+    {"match_items", no_consequence("a statement match, the act of the person who matched")},
+    {"reconciliation_snapshot_items",
+     no_consequence("the items of a signed reconciliation, read back from its signature")},
+    {"recon_events", no_consequence("a reconciliation's history of its preparer's and "
+                                    "reviewer's acts")},
+    {"stock_counts", no_consequence("a count a person made of what is on the shelf")},
+    {"stock_batch_moves", no_consequence("a batch's share of the stock movement it names by key")},
+    {"stock_transfer_events", no_consequence("a transfer's send or receipt, a person's act")},
+    {"location_documents", no_consequence("where a stock document was written")},
+    {"approvals", caused_by("approval_step")},
+    {"approval_journal_postings", caused_by("approved_journal")},
+    {"credit_note_request_results", caused_by("approved_credit_note")},
+    {"stock_adjustment_results", caused_by("approved_stock_adjustment")},
+    {"request_events", no_consequence("a staff request's history of its people's acts")},
+    {"stock_reservations", no_consequence("stock set aside for a request's line")},
+    {"goods_receipt_lines", no_consequence("the lines of a receipt, written with it")},
+    {"bill_payments", no_consequence("a payment a person recorded, with its own entry")},
+    {"bill_adjustments", no_consequence("names the entry that adjusts a bill")},
+    {"payment_run_files", no_consequence("the file a person made of a payment run")},
+    {"payment_run_settlements", no_consequence("a person's confirmation of a payment run")},
+    {"customer_withholding_requests",
+     no_consequence("a customer's withholding a person recorded against an entry")},
+    {"assets", no_consequence("the asset a person registered")},
+    {"asset_events", no_consequence("an asset's movement, stored with the entry it names")},
+    {"asset_runs", no_consequence("a depreciation run a person made, with its entry")},
+    {"asset_run_undos", no_consequence("a person's undoing of a depreciation run")},
+    {"employee_events", caused_by("employee_event")},
+    {"hr_policy_acks", no_consequence("an employee's own acknowledgement of a policy")},
+    {"employee_link_revocations", no_consequence("an owner's removal of a sign-in link")},
+    {"leave_ledger", caused_by("leave_movement")},
+    {"clock_events", no_consequence("a clock punch, the employee's own act")},
+    {"exit_actions", caused_by("exit_action")},
+    {"asset_handovers", no_consequence("a handover a person recorded")},
+    {"hr_case_steps", no_consequence("a step a person recorded in a case")},
+    {"perf_checkins", no_consequence("a check-in a person wrote")},
+    {"candidate_stage_moves", no_consequence("a person's move of a candidate")},
+    {"safety_inspections", no_consequence("an inspection a person recorded")},
+    {"shift_swap_decisions", no_consequence("a person's answer to a shift swap")},
+    {"pos_sales", no_consequence("a sale at the till, with its own entry")},
+    {"pos_returns", no_consequence("a return at the till, with its own entry")},
+    {"pos_return_reversals", no_consequence("a person's reversal of a till return")},
+    {"switch_runs", no_consequence("an import run a person started")},
+    {"switch_records", no_consequence("the records an import run read, by their hash")},
+    {"ext_versions", caused_by("extension_change")},
+    {"ext_install_events", caused_by("extension_change")},
+    {"ext_runs", caused_by("workflow_run")},
+    {"ext_run_events", caused_by("workflow_run")},
+    {"xr_transitions", caused_by("extension_change")},
+    {"ext_notices", caused_by("workflow_run")},
 };
 
 struct ColumnsOfTable {
@@ -350,8 +373,11 @@ std::vector<SyncTable> build_catalogue() {
     for (const OrderOf& order : kOrders) {
       if (order.table == name) table.order_by = order.order_by;
     }
-    table.mutable_rows =
-        std::find(std::begin(kWrittenOnce), std::end(kWrittenOnce), name) == std::end(kWrittenOnce);
+    for (const WrittenOnce& once : kWrittenOnce) {
+      if (once.table != name) continue;
+      table.mutable_rows = false;
+      table.cause = once.cause;
+    }
     tables.push_back(std::move(table));
   }
   return tables;

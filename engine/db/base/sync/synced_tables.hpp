@@ -2,7 +2,9 @@
 // table's key, its columns every device computes for itself, its byte columns,
 // the columns carried together in every update, the order its rows are seeded
 // in, and whether its rows change after they are written. The capture triggers
-// are generated from it; a table it does not name is never captured.
+// are generated from it; a table it does not name is never captured. A table
+// whose rows are written once also says what its rows record: the check that a
+// peer's insert of one comes with its cause, or why it records no consequence.
 #pragma once
 
 #include <span>
@@ -11,6 +13,15 @@
 #include <vector>
 
 namespace tavoro::db {
+
+// What a written-once row records. A row that records the consequence of a
+// document, submission or decision names the check (`rule`) the apply runs on a
+// peer's insert of it; a row that is itself the act it records says why in
+// `no_consequence`. A written-once table that says neither is taken from no peer.
+struct SyncCause {
+  std::string_view rule;
+  std::string_view no_consequence;
+};
 
 struct SyncTable {
   std::string_view name;
@@ -21,6 +32,8 @@ struct SyncTable {
   std::string_view order_by;
   // False: only inserts are captured, and capture stamps no sync_clock row.
   bool mutable_rows = true;
+  // Declared for every written-once table; empty for the others.
+  SyncCause cause;
 
   bool is_local(std::string_view column) const;
   bool is_blob(std::string_view column) const;

@@ -60,6 +60,17 @@ inline core::Status install_activated_block(BooksContext& books, const ext::Mani
                              "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
                              {std::string(module), std::string("2024-02-10T09:00:00Z")}));
     }
+    // The activation's submission, decided since, which its decision names: a
+    // decision without one is taken on no other device.
+    TAVORO_TRY(sql_execute(
+        inner.connection,
+        "INSERT INTO approval_submissions(id,doc_kind,doc_id,submission_id,policy_json,"
+        "fingerprint,requester_id,withdrawn,submitted_at) VALUES(?,'extension_activation',?,"
+        "'activation-s1',?,'activation-f1','device-owner',1,'2024-02-10T09:00:00Z')",
+        {"approval|extension_activation|" + manifest.id, manifest.id,
+         std::string(R"({"id":"activation-p1","docKind":"extension_activation","minAmount":0,)"
+                     R"("branchId":null,"steps":[{"kind":"role","id":"Owner"}],)"
+                     R"("allowSelf":true,"active":true})")}));
     TAVORO_TRY(sql_execute(inner.connection,
                            "INSERT INTO approvals(id,doc_kind,doc_id,submission_id,step,status,"
                            "actor_id,actor_name,at,claim_id) VALUES('activation-1',"

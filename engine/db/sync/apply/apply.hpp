@@ -42,6 +42,15 @@ struct SyncApplyResult {
 
 core::Json sync_apply_result_json(const SyncApplyResult& result);
 
+// What a peer's approval step says it decided, for the approvals to judge.
+struct ApprovalStepFacts {
+  std::string doc_kind;
+  std::string doc_id;
+  std::string submission_id;
+  std::int64_t step = 0;
+  std::string actor_id;
+};
+
 // Whether a payroll record's stored text reads as its table's record; the
 // payroll's readers answer it.
 using PayrollRecordReader = std::function<bool(std::string_view table, std::string_view text)>;
@@ -97,6 +106,15 @@ struct SyncApplyServices {
       BooksContext&, std::string_view table, std::string_view id,
       std::span<const std::pair<std::string, SyncValue>> columns)>
       check_run_row;
+  // Whether a peer's approval step decides a submission waiting here at that
+  // step, by a decider its policy names: none, or why it waits.
+  std::function<core::Result<std::optional<std::string>>(BooksContext&, const ApprovalStepFacts&)>
+      check_approval_step;
+  // Whether the document of that approval kind stands approved here: none, or
+  // why not.
+  std::function<core::Result<std::optional<std::string>>(BooksContext&, std::string_view kind,
+                                                         std::string_view document_id)>
+      check_approved_document;
   // Brings an extension record's unique claims and derived rows in line with
   // its row and history, as a local write does.
   std::function<core::Status(BooksContext&, std::string_view record_id)> rebuild_xr_record;
@@ -220,6 +238,20 @@ core::Result<std::optional<std::string>> check_peer_loss(BooksContext& ctx, cons
 core::Status quarantine_change(BooksContext& ctx, std::string_view table,
                                std::span<const SyncValue> pk, std::string_view reason,
                                std::string_view hlc);
+
+// ---- causes -----------------------------------------------------------------------
+
+// A written-once table whose new rows from a peer the cause rules judge (those
+// that say they record no consequence, and the extension and workflow tables,
+// which their own checks judge, aside).
+bool needs_cause_check(const SyncTable& table);
+
+// None when the insert's cause stands here, else why it waits; an error of the
+// store fails the set.
+core::Result<std::optional<std::string>> check_synced_cause(BooksContext& ctx,
+                                                            const SyncApplyServices& services,
+                                                            const SyncTable& table,
+                                                            const SyncOp& change);
 
 // ---- the set ----------------------------------------------------------------------
 

@@ -4,7 +4,8 @@
 // change the books refuse is recorded and counted instead of failing the set.
 // Journal entries, claims and the stock documents are the exception: a gap there
 // would leave the books disagreeing with the other devices, so any error of
-// theirs fails the whole set.
+// theirs fails the whole set. A row recording a consequence whose cause is not
+// here waits aside (and so does a row that names it) until a set brings it.
 #include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -112,6 +113,8 @@ struct BatchRun {
   core::SyncClock clock;
   std::map<std::string, std::vector<const SyncOp*>, std::less<>> entry_lines;
   std::map<std::string, std::vector<SyncedColumn>, std::less<>> columns;
+  // The set's changes kept aside for their cause, by table and key.
+  std::set<std::pair<std::string, std::string>> held;
 
   // The lines of each entry, and the claims whose losses the set carries.
   void index_set() {
@@ -136,6 +139,45 @@ struct BatchRun {
     ++result.rejected;
     ++result.skipped;
     return {};
+  }
+
+  // Kept aside, not applied: counted as rejected unless a later change of the
+  // set brings its cause.
+  core::Status hold(const SyncOp& change, std::string_view reason) {
+    auto key_json = change_key_json(change.pk);
+    if (!key_json) return std::unexpected(core::storage_error());
+    TAVORO_TRY(record_held_change(ctx, change, *key_json, reason));
+    held.emplace(change.tbl, *key_json);
+    return {};
+  }
+
+  // Whether the change names, by one of its table's foreign keys, a row that
+  // waits aside: it then waits with it instead of being refused.
+  core::Result<bool> names_held_row(const SyncOp& change) {
+    if (change.op != 'i' || !change.cols) return false;
+    const SqlValue any = TAVORO_TRY(query_scalar(
+        ctx.connection, "SELECT 1 FROM ext_quarantine WHERE change_json IS NOT NULL LIMIT 1"));
+    if (std::holds_alternative<std::monostate>(any)) return false;
+    const std::vector<RowMap> keys = TAVORO_TRY(
+        query_all_rows(ctx.connection,
+                       "SELECT \"table\" AS parent,\"from\" AS col FROM pragma_foreign_key_list(?)",
+                       {change.tbl}));
+    for (const RowMap& key : keys) {
+      const std::string parent = TAVORO_TRY(row_string(key, "parent"));
+      const std::string column = TAVORO_TRY(row_string(key, "col"));
+      for (const auto& [name, value] : *change.cols) {
+        if (name != column || std::holds_alternative<std::monostate>(value)) continue;
+        auto key_json = change_key_json(std::span<const SyncValue>(&value, 1));
+        if (!key_json) return std::unexpected(core::storage_error());
+        const SqlValue waiting = TAVORO_TRY(query_scalar(
+            ctx.connection,
+            "SELECT 1 FROM ext_quarantine WHERE table_name=? AND pk_json=? AND change_json IS "
+            "NOT NULL",
+            {parent, *key_json}));
+        if (!std::holds_alternative<std::monostate>(waiting)) return true;
+      }
+    }
+    return false;
   }
 
   core::Status count(bool applied) {
@@ -179,6 +221,12 @@ struct BatchRun {
       if (reason) return refuse(change);
     }
 
+    if (change.op == 'i' && needs_cause_check(*table)) {
+      const std::optional<std::string> reason =
+          TAVORO_TRY(check_synced_cause(ctx, services, *table, change));
+      if (reason) return hold(change, *reason);
+    }
+
     if (std::optional<std::string> record = changed_xr_record(change))
       collections.xr_records.insert(std::move(*record));
     if (change.tbl == "entries") {
@@ -191,29 +239,91 @@ struct BatchRun {
           TAVORO_TRY(post_synced_entry(ctx, services, change, lines, collections.lost_claims));
       return count(posted);
     }
-    ChangeTargets targets{
-        &columns,           &collections.claim_ids, &collections.invoices, &collections.stock_items,
-        &result.superseded, &collections.employees};
+    ChangeTargets targets = change_targets();
     if (applied_without_savepoint(change.tbl)) {
       const bool applied = TAVORO_TRY(apply_sync_change(ctx, services, *table, change, targets));
       return count(applied);
     }
+    const std::optional<bool> applied = TAVORO_TRY(apply_in_savepoint(*table, change, targets));
+    if (applied) return count(*applied);
+    const bool waits = TAVORO_TRY(names_held_row(change));
+    if (waits) return hold(change, "Names a row that is kept aside itself");
+    return refuse(change);
+  }
+
+  // The change through the per-table rules inside a savepoint of its own: none
+  // when the books refuse it (and nothing of it stays).
+  core::Result<std::optional<bool>> apply_in_savepoint(const SyncTable& table, const SyncOp& change,
+                                                       ChangeTargets targets) {
     std::uint64_t superseded = 0;
     targets.superseded = &superseded;
     TAVORO_TRY(sql_execute_batch(ctx.connection, "SAVEPOINT tavoro_write"));
-    auto applied = apply_sync_change(ctx, services, *table, change, targets);
+    auto applied = apply_sync_change(ctx, services, table, change, targets);
     core::Status released =
         applied ? sql_execute_batch(ctx.connection, "RELEASE tavoro_write") : core::Status{};
     if (applied && released) {
       result.superseded += superseded;
-      return count(*applied);
+      if (change.op == 'i' && !table.mutable_rows) {
+        auto key_json = change_key_json(change.pk);
+        if (!key_json) return std::unexpected(core::storage_error());
+        TAVORO_TRY(clear_held_change(ctx, change.tbl, *key_json));
+      }
+      return std::optional<bool>(*applied);
     }
     core::EngineError error = applied ? released.error() : applied.error();
     const auto undone =
         sql_execute_batch(ctx.connection, "ROLLBACK TO tavoro_write; RELEASE tavoro_write");
     if (!undone) return std::unexpected(undone.error());
     if (!is_refusal(error)) return std::unexpected(error);
-    return refuse(change);
+    return std::optional<bool>();
+  }
+
+  ChangeTargets change_targets() {
+    return ChangeTargets{
+        &columns,           &collections.claim_ids, &collections.invoices, &collections.stock_items,
+        &result.superseded, &collections.employees};
+  }
+
+  // One kept change tried again: true when it went in.
+  core::Result<bool> apply_held_change(const SyncOp& change) {
+    const SyncTable* table = synced_table(change.tbl);
+    if (table == nullptr || !is_readable_change(*table, change))
+      return std::unexpected(core::storage_error());
+    if (needs_cause_check(*table)) {
+      const std::optional<std::string> reason =
+          TAVORO_TRY(check_synced_cause(ctx, services, *table, change));
+      if (reason) return false;
+    }
+    const std::optional<bool> applied =
+        TAVORO_TRY(apply_in_savepoint(*table, change, change_targets()));
+    return applied.has_value();
+  }
+
+  // Kept changes whose cause this set brought go in, each pass taking what the
+  // one before let through (an exit event, then the reversal naming it).
+  core::Status apply_held() {
+    for (bool progress = true; progress;) {
+      progress = false;
+      const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+          ctx.connection,
+          "SELECT table_name,pk_json,change_json FROM ext_quarantine WHERE change_json IS NOT "
+          "NULL ORDER BY rowid"));
+      for (const RowMap& row : rows) {
+        const std::string body = TAVORO_TRY(row_string(row, "change_json"));
+        const core::Json kept = core::Json::parse(body, nullptr, false);
+        auto changes = read_sync_ops(core::Json::array({kept}));
+        if (!changes || changes->size() != 1) return std::unexpected(core::storage_error());
+        const bool applied = TAVORO_TRY(apply_held_change(changes->front()));
+        if (!applied) continue;
+        progress = true;
+        std::string table = TAVORO_TRY(row_string(row, "table_name"));
+        std::string key = TAVORO_TRY(row_string(row, "pk_json"));
+        held.erase({std::move(table), std::move(key)});
+        ++result.applied;
+      }
+    }
+    result.rejected += held.size();
+    return {};
   }
 
   core::Status recompute() {
@@ -291,6 +401,7 @@ struct BatchRun {
       if (std::optional<std::string> extension = install_event_extension(change))
         TAVORO_TRY(rebuild_extension_install(*extension));
     }
+    TAVORO_TRY(apply_held());
     TAVORO_TRY(rename_duplicates(ctx));
     // The extension records are rebuilt from what the set added, once the
     // claims' standings are known.
@@ -344,7 +455,7 @@ core::Result<SyncApplyResult> apply_sync_batch(BooksContext& ctx, const SyncAppl
       query_scalar(ctx.connection, "SELECT enabled FROM tavoro_sync_context WHERE singleton=1"));
   TAVORO_TRY(
       sql_execute(ctx.connection, "UPDATE tavoro_sync_context SET enabled=0 WHERE singleton=1"));
-  BatchRun run{ctx, services, input, {}, {}, input.clock, {}, {}};
+  BatchRun run{ctx, services, input, {}, {}, input.clock, {}, {}, {}};
   const core::Status done = run.run();
   const auto restored = sql_execute(
       ctx.connection, "UPDATE tavoro_sync_context SET enabled=? WHERE singleton=1", {enabled});

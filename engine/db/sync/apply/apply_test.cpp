@@ -354,6 +354,14 @@ TEST_F(SyncApplyTest, TheNewerStampWinsEachColumnAndTombstonesHoldOlderChangesBa
 
 TEST_F(SyncApplyTest, ARowOfATableWrittenOnceNeverChanges) {
   turn_on_both();
+  // The bill's submission the decision takes, its one step m-1's.
+  ASSERT_TRUE(sql_execute(
+      receiver->connection,
+      "INSERT INTO approval_submissions(id,doc_kind,doc_id,submission_id,policy_json,fingerprint,"
+      "requester_id,submitted_at) VALUES('approval|bill|b-1','bill','b-1','s-1',"
+      "'{\"id\":\"p-1\",\"docKind\":\"bill\",\"minAmount\":0,\"branchId\":null,"
+      "\"steps\":[{\"kind\":\"person\",\"id\":\"m-1\"}],\"allowSelf\":false,"
+      "\"active\":true}','f-1','m-2','2024-02-01T00:00:00Z')"));
   core::Json approval = {{"doc_kind", "bill"},     {"doc_id", "b-1"},
                          {"submission_id", "s-1"}, {"step", 1},
                          {"status", "approved"},   {"actor_id", "m-1"},

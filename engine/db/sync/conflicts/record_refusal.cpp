@@ -10,6 +10,7 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::size_t kCutChars = 64;
+constexpr std::string_view kHeldPrefix = "Kept aside: ";
 constexpr std::string_view kConflictInsert =
     "INSERT OR IGNORE INTO sync_conflicts(id,at,kind,doc,action,winner,detail_json) "
     "VALUES(?,?,?,?,'edit',NULL,?)";
@@ -75,6 +76,36 @@ core::Status clear_refused_change(BooksContext& ctx, const SyncOp& change,
       core::stable_id("reject|" + change.tbl + "|" + std::string(key_json) + "|" + change.hlc);
   TAVORO_TRY(sql_execute(ctx.connection,
                          "DELETE FROM sync_conflicts WHERE id=? AND kind='rejected'", {id}));
+  return {};
+}
+
+core::Status record_held_change(BooksContext& ctx, const SyncOp& change, std::string_view key_json,
+                                std::string_view reason) {
+  const std::string body = TAVORO_TRY(compact_json_text(sync_op_json(change)));
+  const std::int64_t kept = TAVORO_TRY(sql_execute(
+      ctx.connection,
+      "INSERT INTO ext_quarantine(table_name,pk_json,reason,hlc,change_json) VALUES(?,?,?,?,?) "
+      "ON CONFLICT(table_name,pk_json) DO NOTHING",
+      {change.tbl, std::string(key_json), std::string(reason),
+       first_characters(change.hlc, kCutChars), body}));
+  if (kept == 0) return {};
+  return insert_reject(ctx, change.hlc, change.tbl, std::string(key_json), change.op,
+                       std::string(kHeldPrefix) + std::string(reason) +
+                           ". It goes in once what it records reaches this device.");
+}
+
+core::Status clear_held_change(BooksContext& ctx, std::string_view table,
+                               std::string_view key_json) {
+  const std::int64_t cleared = TAVORO_TRY(
+      sql_execute(ctx.connection,
+                  "DELETE FROM ext_quarantine WHERE table_name=? AND pk_json=? AND change_json "
+                  "IS NOT NULL",
+                  {std::string(table), std::string(key_json)}));
+  if (cleared == 0) return {};
+  TAVORO_TRY(sql_execute(
+      ctx.connection, "DELETE FROM sync_rejects WHERE tbl=? AND pk=? AND substr(error,1,?)=?",
+      {std::string(table), std::string(key_json), static_cast<std::int64_t>(kHeldPrefix.size()),
+       std::string(kHeldPrefix)}));
   return {};
 }
 

@@ -29,6 +29,16 @@ core::Status record_refused_change(BooksContext& ctx, const SyncOp& change,
 core::Status clear_refused_change(BooksContext& ctx, const SyncOp& change,
                                   std::string_view key_json);
 
+// Keeps a change that waits for its cause in the quarantine with its body, and
+// lists it in sync_rejects with why ("Kept aside: ..."); a change kept already is
+// left as it is.
+core::Status record_held_change(BooksContext& ctx, const SyncOp& change, std::string_view key_json,
+                                std::string_view reason);
+
+// Removes a kept change's quarantine row and its listing once it went in.
+core::Status clear_held_change(BooksContext& ctx, std::string_view table,
+                               std::string_view key_json);
+
 // A 'superseded_edit' conflict for the column ("_del" for a delete) under
 // stable_id("edit|" + table + "|" + key + "|" + column + "|" + stamp).
 core::Status record_superseded_edit(BooksContext& ctx, std::string_view table,

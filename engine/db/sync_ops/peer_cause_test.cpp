@@ -1,0 +1,526 @@
+// Two devices of one business over the relay, Amina paid 30,000.00 a month and
+// Otieno beside her: a row that records a consequence (an exit's event, an
+// approval step, leave taken, what a held journal, credit note or stock count
+// made) goes in from a peer only with its cause. Every
+// written-once table of the catalogue is tried: one that declares it records
+// no consequence says why; one that records a consequence is sent without its
+// cause, with its cause in the wrong state, and with its genuine cause in the
+// same set: kept aside, kept aside, applied.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "db/approvals/testing/approval_fixture.hpp"
+#include "db/base/sync/synced_tables.hpp"
+#include "db/hr/exits/testing/exit_fixture.hpp"
+#include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/payroll/testing/role_accounts.hpp"
+#include "db/sync/apply/apply.hpp"
+#include "db/sync/testing/convergence_checks.hpp"
+#include "db/sync/testing/two_devices.hpp"
+
+namespace tavoro::db::test_support {
+namespace {
+
+using core::Json;
+
+constexpr core::Amount kAminaMonth = 30'000'00;
+
+class PeerCauseTest : public TwoDeviceSyncTest {
+ protected:
+  // Both devices share a book holding Amina and Otieno.
+  void share() {
+    host_->now = "2026-03-20T09:00:00.000Z";
+    ASSERT_TRUE(first_.open() && second_.open());
+    Json setup = core::parse_json(kPayrollSetup)[0];
+    // The roles stock and sales post to, for a held stock adjustment and a
+    // held credit note.
+    for (const auto& [code, name, type, role] :
+         {std::tuple{"1300", "Inventory", "asset", "inventory"},
+          {"5000", "Cost of sales", "expense", "costOfSales"},
+          {"5100", "Stock adjustments", "expense", "stockAdjustments"},
+          {"1100", "Receivables", "asset", "receivables"},
+          {"2100", "VAT output", "liability", "vatOutput"},
+          {"4000", "Sales", "income", "sales"}}) {
+      setup["accounts"].push_back(
+          Json{{"code", code}, {"name", name}, {"type", type}, {"role", role}});
+    }
+    ASSERT_TRUE(first_.must("setupCompany", {setup})) << first_.failure();
+    for (const std::string& insert : payroll_role_account_inserts(true)) {
+      ASSERT_TRUE(sql_execute(first_.books().connection, insert));
+    }
+    for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals", "stock"}) {
+      ASSERT_TRUE(first_.must("setModuleEnabled", {module, true})) << first_.failure();
+    }
+    amina_ = hire("Amina");
+    otieno_ = hire("Otieno");
+    ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false));
+    exchange();
+  }
+
+  // The decision of a signed-in member, approving.
+  void approve_as(core::Actor member, std::string_view kind, const Json& id) {
+    first_.books().session_actor = std::move(member);
+    const auto decided = first_.call("decideApproval", {kind, id, true, nullptr});
+    first_.books().session_actor.reset();
+    ASSERT_TRUE(decided) << decided.error().message;
+  }
+
+  std::string hire(std::string name) {
+    const auto hired = first_.must(
+        "saveEmployee",
+        {employee_input_to_json(pay_record(std::move(name), kAminaMonth, "2025-01-01"))});
+    EXPECT_TRUE(hired) << first_.failure();
+    return hired ? (*hired)["id"].get<std::string>() : std::string();
+  }
+
+ public:
+  // Otieno resigns to leave on 13 March; a member in the Owner role approves.
+  void exit_approved() {
+    Json input = exit_input("resignation", "2026-03-13");
+    input["employeeId"] = otieno_;
+    input["noticeGivenOn"] = "2026-02-13";
+    input["procedure"]["reasonGiven"] = true;
+    const auto started = first_.must("startExit", {input});
+    ASSERT_TRUE(started) << first_.failure();
+    const std::string exit = (*started)["id"].get<std::string>();
+    ASSERT_TRUE(first_.must("submitExit", {Json{{"id", exit}, {"note", "Handover agreed"}}}))
+        << first_.failure();
+    approve_as(approver("m-1", "Owner", {"approvals.approve", "hr.view"}), "exit", exit);
+    exit_ = exit;
+  }
+
+  // HR records two days of Amina's annual leave.
+  void leave_recorded() {
+    ASSERT_TRUE(first_.must("recordLeave", {Json{{"employeeId", amina_},
+                                                 {"typeId", "lt:ke.annual"},
+                                                 {"startDate", "2026-03-23"},
+                                                 {"endDate", "2026-03-24"},
+                                                 {"halfStart", false},
+                                                 {"halfEnd", false},
+                                                 {"reason", "Family"},
+                                                 {"attachmentId", nullptr},
+                                                 {"expectedReturnDate", nullptr},
+                                                 {"overrideNote", "Agreed"}}}))
+        << first_.failure();
+  }
+
+  // A journal held by the policy for Finance to approve, and approved.
+  void journal_approved() {
+    ASSERT_TRUE(first_.must(
+        "saveApprovalPolicy",
+        {Json{{"docKind", "journal"}, {"minAmount", 0}, {"steps", {role_step("Finance")}}}}))
+        << first_.failure();
+    const std::string salaries =
+        cells_text(first_.books().connection, "SELECT id FROM accounts WHERE code='6100'");
+    const std::string bank =
+        cells_text(first_.books().connection, "SELECT id FROM accounts WHERE code='1020'");
+    const auto held =
+        first_.must("postEntry", {Json{{"date", "2026-03-05"},
+                                       {"memo", "Casual labour"},
+                                       {"source", "manual"},
+                                       {"lines",
+                                        {{{"accountId", salaries}, {"amount", 70'000}},
+                                         {{"accountId", bank}, {"amount", -70'000}}}}}});
+    ASSERT_TRUE(held) << first_.failure();
+    approve_as(approver("m-2", "Finance", {"approvals.approve"}), "journal", (*held)["id"]);
+  }
+
+  // Ten bags of flour bought; a count of six, held for the storekeeper, who
+  // approves it.
+  void stock_count_approved() {
+    const auto flour = first_.must("saveStockItem", {Json{{"name", "Maize flour"}}});
+    ASSERT_TRUE(flour) << first_.failure();
+    const std::string bank =
+        cells_text(first_.books().connection, "SELECT id FROM accounts WHERE code='1020'");
+    ASSERT_TRUE(first_.must("recordStockMove", {Json{{"itemId", (*flour)["id"]},
+                                                     {"date", "2026-03-02"},
+                                                     {"kind", "purchase"},
+                                                     {"quantity", 10},
+                                                     {"unitCost", 100},
+                                                     {"paidFromAccountId", bank}}}))
+        << first_.failure();
+    ASSERT_TRUE(first_.must("saveApprovalPolicy", {Json{{"docKind", "stock_adjustment"},
+                                                        {"minAmount", 200},
+                                                        {"steps", {role_step("Storekeeper")}},
+                                                        {"allowSelf", true}}}))
+        << first_.failure();
+    const auto held = first_.must("requestStockMove", {Json{{"itemId", (*flour)["id"]},
+                                                            {"date", "2026-03-03"},
+                                                            {"kind", "count"},
+                                                            {"quantity", 6}}});
+    ASSERT_TRUE(held) << first_.failure();
+    approve_as(approver("m-store", "Storekeeper", {"approvals.approve", "stock.view"}),
+               "stock_adjustment", (*held)["id"]);
+  }
+
+  // An invoice of two bags; a credit note for one, held for Finance, who
+  // approves it.
+  void credit_note_approved() {
+    const auto invoice = first_.must("createInvoice", {Json{{"customerName", "Example Traders"},
+                                                            {"issueDate", "2026-03-02"},
+                                                            {"dueDate", "2026-04-01"},
+                                                            {"lines",
+                                                             {{{"description", "Maize flour"},
+                                                               {"quantity", 2},
+                                                               {"unitPrice", 5'000},
+                                                               {"taxRateBps", 0}}}}}});
+    ASSERT_TRUE(invoice) << first_.failure();
+    ASSERT_TRUE(first_.must("saveApprovalPolicy", {Json{{"docKind", "credit_note"},
+                                                        {"minAmount", 1'000},
+                                                        {"steps", {role_step("Finance")}},
+                                                        {"allowSelf", true}}}))
+        << first_.failure();
+    const auto held = first_.must("issueCreditNote", {Json{{"invoiceId", (*invoice)["id"]},
+                                                           {"date", "2026-03-10"},
+                                                           {"reason", "Returned"},
+                                                           {"lines",
+                                                            {{{"invoiceLine", 0},
+                                                              {"description", "Maize flour"},
+                                                              {"quantity", 1},
+                                                              {"unitPrice", 4'000},
+                                                              {"taxRateBps", 0}}}}}});
+    ASSERT_TRUE(held) << first_.failure();
+    approve_as(approver("m-2", "Finance", {"approvals.approve"}), "credit_note", (*held)["id"]);
+  }
+
+  // A rise of Amina's pay held for HR's approval, and approved.
+  void pay_change_approved() {
+    ASSERT_TRUE(first_.must(
+        "saveApprovalPolicy",
+        {Json{{"docKind", "employee_change"}, {"minAmount", 0}, {"steps", {role_step("HR")}}}}))
+        << first_.failure();
+    ASSERT_TRUE(first_.must("recordEmployeeEvent", {Json{{"employeeId", amina_},
+                                                         {"kind", "pay"},
+                                                         {"effectiveDate", "2026-03-01"},
+                                                         {"data", {{"basicPay", 35'000'00}}},
+                                                         {"note", "Annual review"}}}))
+        << first_.failure();
+    const std::string change =
+        cells_text(first_.books().connection, "SELECT id FROM employee_changes");
+    approve_as(approver("m-hr", "HR", {"approvals.approve", "hr.edit"}), "employee_change", change);
+  }
+
+ protected:
+  // What the first device sends next, as one set.
+  struct Sent {
+    Json ops = Json::array();
+    Json claims = Json::array();
+  };
+  Sent sent_by_first() {
+    Sent sent;
+    EXPECT_TRUE(first_.drain(relay_, random_, none_)) << first_.failure();
+    for (const RelayBatch& batch : relay_.since(second_.cursor()).batches) {
+      for (const Json& op : batch.ops) sent.ops.push_back(op);
+      for (const Json& claim : batch.claims) sent.claims.push_back(claim);
+    }
+    return sent;
+  }
+
+  Json apply_on_second(Json ops, Json claims = Json::array()) {
+    const auto reply = second_.must("syncApply", {Json{{"ops", std::move(ops)},
+                                                       {"claims", std::move(claims)},
+                                                       {"cursor", second_.cursor()},
+                                                       {"resolver", 6u}}});
+    EXPECT_TRUE(reply) << second_.failure();
+    return reply ? *reply : Json();
+  }
+
+  std::string on_second(const std::string& sql) {
+    return cells_text(second_.books().connection, sql);
+  }
+
+  // Where the row of that table and id stands on the second device: "in the
+  // book", "kept aside" (quarantined with its change and listed to the owner),
+  // or "lost".
+  std::string standing(std::string_view table, const Json& id) {
+    const std::string key = sql_text_literal(id.get<std::string>());
+    const std::string in_book =
+        on_second("SELECT count(*) FROM " + quote_identifier(table) + " WHERE id=" + key);
+    const std::string kept = on_second(
+        "SELECT count(*) FROM ext_quarantine q JOIN sync_rejects r ON r.tbl=q.table_name "
+        "AND r.pk=q.pk_json AND r.error LIKE 'Kept aside: %' WHERE q.change_json IS NOT "
+        "NULL AND q.table_name=" +
+        sql_text_literal(table) + " AND q.pk_json=" + sql_text_literal(Json::array({id}).dump()));
+    if (in_book == "1" && kept == "0") return "in the book";
+    if (in_book == "0" && kept == "1") return "kept aside";
+    return "in book " + in_book + ", kept " + kept;
+  }
+
+  void expect_kept_until_caused(const struct CauseCase& cause);
+
+  std::string amina_;
+  std::string otieno_;
+  std::string exit_;
+};
+
+// A column of a cause row whose value makes the table's rows (any value when
+// `making` is null), and a value that does not.
+struct CauseState {
+  std::string_view table;
+  std::string_view column;
+  Json making;
+  Json wrong;
+};
+
+// The genuine write on the first device that makes the table's rows of the
+// kind its rule judges, and the states of their cause.
+struct CauseCase {
+  std::string_view table;
+  std::string_view kind;
+  void (PeerCauseTest::*write)();
+  std::vector<CauseState> states;
+};
+
+const CauseCase* cause_case(std::string_view table) {
+  static const CauseCase kCases[] = {
+      {"employee_events",
+       "exit",
+       &PeerCauseTest::exit_approved,
+       {{"exits", "status", "approved", "submitted"},
+        {"exit_actions", "kind", "approved", "clearance"}}},
+      {"exit_actions",
+       "approved",
+       &PeerCauseTest::exit_approved,
+       {{"exits", "status", "approved", "submitted"},
+        {"approvals", "status", "approved", "rejected"}}},
+      {"approvals",
+       "",
+       &PeerCauseTest::exit_approved,
+       {{"approval_submissions", "policy_json", nullptr, "null"}}},
+      {"approval_journal_postings",
+       "",
+       &PeerCauseTest::journal_approved,
+       {{"approvals", "status", "approved", "rejected"}}},
+      {"credit_note_request_results",
+       "",
+       &PeerCauseTest::credit_note_approved,
+       {{"approvals", "status", "approved", "rejected"}}},
+      {"stock_adjustment_results",
+       "",
+       &PeerCauseTest::stock_count_approved,
+       {{"approvals", "status", "approved", "rejected"}}},
+      {"leave_ledger",
+       "taken",
+       &PeerCauseTest::leave_recorded,
+       {{"leave_requests", "status", "approved", "submitted"}}},
+  };
+  for (const CauseCase& found : kCases) {
+    if (found.table == table) return &found;
+  }
+  return nullptr;
+}
+
+// The set with its cause put in the wrong state, under stamps older than the
+// genuine ones so the genuine set still wins when it comes; a row written once
+// in the wrong state is another row (a decision rejecting), so the genuine one
+// still arrives as new.
+Json with_wrong_cause(const Json& ops, const CauseCase& cause) {
+  Json out = Json::array();
+  for (Json op : ops) {
+    for (const CauseState& state : cause.states) {
+      if (op["tbl"] != state.table || !op.contains("cols") || !op["cols"].contains(state.column))
+        continue;
+      if (!state.making.is_null() && op["cols"][state.column] != state.making) continue;
+      op["cols"][state.column] = state.wrong;
+      op["hlc"] = "000000000000001" + op["hlc"].get<std::string>().substr(15);
+      if (!synced_table(state.table)->mutable_rows)
+        op["pk"][0] = op["pk"][0].get<std::string>() + "-wrong";
+    }
+    out.push_back(std::move(op));
+  }
+  return out;
+}
+
+// Sent without its cause, with its cause in the wrong state, and with its
+// genuine cause in the same set: kept aside, kept aside, in the book.
+void PeerCauseTest::expect_kept_until_caused(const CauseCase& cause) {
+  share();
+  (this->*(cause.write))();
+  const Sent sent = sent_by_first();
+  Json made = Json::array();
+  for (const Json& op : sent.ops) {
+    if (op["tbl"] != cause.table || op["op"] != "i") continue;
+    if (cause.kind.empty() || op["cols"]["kind"] == cause.kind) made.push_back(op);
+  }
+  ASSERT_FALSE(made.empty());
+
+  const Json alone = apply_on_second(made);
+  EXPECT_EQ(alone["applied"], 0);
+  EXPECT_EQ(alone["rejected"], made.size());
+  for (const Json& op : made) EXPECT_EQ(standing(cause.table, op["pk"][0]), "kept aside");
+
+  apply_on_second(with_wrong_cause(sent.ops, cause), sent.claims);
+  for (const Json& op : made) EXPECT_EQ(standing(cause.table, op["pk"][0]), "kept aside");
+
+  apply_on_second(sent.ops, sent.claims);
+  for (const Json& op : made) EXPECT_EQ(standing(cause.table, op["pk"][0]), "in the book");
+}
+
+class WrittenOnceCauseTest : public PeerCauseTest,
+                             public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WrittenOnceCauseTest, ARowRecordingAConsequenceGoesInOnlyWithItsCause) {
+  const SyncTable* table = synced_table(GetParam());
+  ASSERT_NE(table, nullptr);
+  if (!table->cause.no_consequence.empty()) {
+    // It records no consequence, as its declaration says why.
+    RecordProperty("no_consequence", std::string(table->cause.no_consequence));
+    EXPECT_TRUE(table->cause.rule.empty());
+    EXPECT_FALSE(needs_cause_check(*table));
+    return;
+  }
+  ASSERT_FALSE(table->cause.rule.empty()) << "declares neither a cause nor why it needs none";
+  if (table->cause.rule == "extension_change") {
+    EXPECT_TRUE(is_checked_extension_table(table->name));
+    return;
+  }
+  if (table->cause.rule == "workflow_run") {
+    EXPECT_TRUE(is_run_table(table->name));
+    return;
+  }
+  ASSERT_TRUE(needs_cause_check(*table));
+  const CauseCase* cause = cause_case(table->name);
+  ASSERT_NE(cause, nullptr) << "no genuine write makes its rows here";
+  expect_kept_until_caused(*cause);
+}
+
+std::vector<std::string> written_once_tables() {
+  std::vector<std::string> names;
+  for (const SyncTable& table : synced_tables()) {
+    if (!table.mutable_rows) names.emplace_back(table.name);
+  }
+  return names;
+}
+
+std::string table_case_name(const ::testing::TestParamInfo<std::string>& table) {
+  return table.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWrittenOnceTable, WrittenOnceCauseTest,
+                         ::testing::ValuesIn(written_once_tables()), table_case_name);
+
+// A pay change held for approval records that approval: the held change
+// approved at its last step.
+TEST_F(PeerCauseTest, AHeldPayChangeGoesInOnlyWithItsApproval) {
+  expect_kept_until_caused(CauseCase{"employee_events",
+                                     "pay",
+                                     &PeerCauseTest::pay_change_approved,
+                                     {{"approvals", "status", "approved", "rejected"}}});
+}
+
+// A genuine set arrives whole on the other device, kept aside nowhere.
+TEST_F(PeerCauseTest, AGenuineExitReachesTheOtherDeviceWhole) {
+  share();
+  exit_approved();
+  exchange();
+  EXPECT_EQ(on_second("SELECT count(*) FROM ext_quarantine"), "0");
+  EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+}
+
+// A peer's exit event naming no exit: kept aside, and March pays her whole.
+TEST_F(PeerCauseTest, AForgedExitEventLeavesAminasMarchPayWhole) {
+  share();
+  const Json reply = second_.apply_forged(Json::array({third_device_insert(
+      "employee_events", "forged-exit",
+      Json{{"employee_id", amina_},
+           {"kind", "exit"},
+           {"effective_date", "2026-03-05"},
+           {"data_json", R"({"reason":"resignation","exitId":"no-such-exit"})"},
+           {"note", ""},
+           {"reverses_id", nullptr},
+           {"approval_id", nullptr},
+           {"actor_id", "m-ami"},
+           {"actor_name", "Amina"},
+           {"created_at", "2026-03-05T08:00:00.000Z"}},
+      1)}));
+  EXPECT_EQ(reply["applied"], 0);
+  EXPECT_EQ(reply["rejected"], 1);
+  EXPECT_EQ(standing("employee_events", "forged-exit"), "kept aside");
+  EXPECT_EQ(on_second("SELECT error FROM sync_rejects"),
+            "Kept aside: An exit event: Its exit is not on this device. It goes in once what it "
+            "records reaches this device.");
+  const auto run = second_.must("createPayrollRun", {Json{{"period", "2026-03"},
+                                                          {"frequency", "monthly"},
+                                                          {"payDate", "2026-03-31"},
+                                                          {"kind", "regular"}}});
+  ASSERT_TRUE(run) << second_.failure();
+  EXPECT_EQ(on_second("SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE "
+                      "employee_id=" +
+                      sql_text_literal(amina_)),
+            std::to_string(kAminaMonth));
+}
+
+// A peer's approval of an exit that does not exist never enters the book.
+TEST_F(PeerCauseTest, AForgedApprovalIsNotInTheBook) {
+  share();
+  const Json reply =
+      second_.apply_forged(Json::array({third_device_insert("approvals", "forged-approval",
+                                                            Json{{"doc_kind", "exit"},
+                                                                 {"doc_id", "no-such-exit"},
+                                                                 {"submission_id", "no-such-sub"},
+                                                                 {"step", 1},
+                                                                 {"status", "approved"},
+                                                                 {"actor_id", "m-ami"},
+                                                                 {"actor_name", "Amina"},
+                                                                 {"at", "2026-03-05T08:00:00.000Z"},
+                                                                 {"note", nullptr},
+                                                                 {"claim_id", "forged-claim"}},
+                                                            1)}));
+  EXPECT_EQ(reply["applied"], 0);
+  EXPECT_EQ(reply["rejected"], 1);
+  EXPECT_EQ(standing("approvals", "forged-approval"), "kept aside");
+  EXPECT_EQ(on_second("SELECT count(*) FROM approvals"), "0");
+}
+
+// The exit event first, alone; its exit and approval in a later set over the
+// relay: the kept event then goes in and is no longer listed.
+TEST_F(PeerCauseTest, AnEventKeptAsideGoesInWhenItsCauseArrivesLater) {
+  share();
+  exit_approved();
+  const Sent sent = sent_by_first();
+  Json events = Json::array();
+  for (const Json& op : sent.ops) {
+    if (op["tbl"] == "employee_events" && op["op"] == "i") events.push_back(op);
+  }
+  ASSERT_EQ(events.size(), 1u);
+  apply_on_second(events);
+  EXPECT_EQ(standing("employee_events", events[0]["pk"][0]), "kept aside");
+  exchange();
+  EXPECT_EQ(standing("employee_events", events[0]["pk"][0]), "in the book");
+  EXPECT_EQ(on_second("SELECT count(*) FROM ext_quarantine"), "0");
+  EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
+  EXPECT_EQ(on_second("SELECT count(*) FROM employee_events WHERE kind='exit'"), "1");
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+}
+
+// Otieno's exit approved and then cancelled: its event and the reversal naming
+// it, sent first without the exit, both wait aside (the reversal is not
+// refused for naming a row that is not in the book) and both go in with it.
+TEST_F(PeerCauseTest, AReversalOfAKeptEventWaitsWithIt) {
+  share();
+  exit_approved();
+  ASSERT_TRUE(first_.must("cancelExit", {Json{{"id", exit_}, {"note", "He stays on"}}}))
+      << first_.failure();
+  const Sent sent = sent_by_first();
+  Json events = Json::array();
+  for (const Json& op : sent.ops) {
+    if (op["tbl"] == "employee_events" && op["op"] == "i") events.push_back(op);
+  }
+  ASSERT_EQ(events.size(), 2u);
+  const Json kept = apply_on_second(events);
+  EXPECT_EQ(kept["rejected"], 2);
+  for (const Json& op : events) EXPECT_EQ(standing("employee_events", op["pk"][0]), "kept aside");
+  apply_on_second(sent.ops, sent.claims);
+  for (const Json& op : events) EXPECT_EQ(standing("employee_events", op["pk"][0]), "in the book");
+  EXPECT_EQ(on_second("SELECT count(*) FROM ext_quarantine"), "0");
+  EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support
