@@ -28,7 +28,7 @@ namespace {
 
 using core::Json;
 
-constexpr core::Amount kAminaMonth = 30'000'00;
+constexpr core::Amount kAminaBasic = 30'000'00;
 
 class PeerCauseTest : public TwoDeviceSyncTest {
  protected:
@@ -73,7 +73,7 @@ class PeerCauseTest : public TwoDeviceSyncTest {
   std::string hire(std::string name) {
     const auto hired = first_.must(
         "saveEmployee",
-        {employee_input_to_json(pay_record(std::move(name), kAminaMonth, "2025-01-01"))});
+        {employee_input_to_json(pay_record(std::move(name), kAminaBasic, "2025-01-01"))});
     EXPECT_TRUE(hired) << first_.failure();
     return hired ? (*hired)["id"].get<std::string>() : std::string();
   }
@@ -453,7 +453,7 @@ TEST_F(PeerCauseTest, AForgedExitEventLeavesAminasMarchPayWhole) {
   EXPECT_EQ(on_second("SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE "
                       "employee_id=" +
                       sql_text_literal(amina_)),
-            std::to_string(kAminaMonth));
+            std::to_string(kAminaBasic));
 }
 
 // A peer's approval of an exit that does not exist never enters the book.
