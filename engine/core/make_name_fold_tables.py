@@ -15,9 +15,10 @@ and M-PESA lines write them.
 Usage: make_name_fold_tables.py <unicode data folder> <output .cpp>
 """
 
-import re
 import sys
 from pathlib import Path
+
+from unicode_data_files import data_lines, ranges_of, read_properties, version_of
 
 MARK_CATEGORIES = {"Mn", "Mc", "Me"}
 NUMBER_CATEGORIES = {"Nd", "Nl", "No"}
@@ -34,19 +35,6 @@ PLAIN_LETTERS = {
 }
 
 
-def data_lines(path):
-    for line in path.read_text(encoding="utf-8").splitlines():
-        line = line.split("#", 1)[0].strip()
-        if line:
-            yield [field.strip() for field in line.split(";")]
-
-
-def version_of(path):
-    first = path.read_text(encoding="utf-8").splitlines()[0]
-    found = re.search(r"-(\d+\.\d+\.\d+)\.txt", first)
-    if not found:
-        sys.exit(f"{path}: no Unicode version on its first line")
-    return found.group(1)
 
 
 def read_unicode_data(path):
@@ -73,14 +61,6 @@ def read_unicode_data(path):
     return decompositions, marks, numbers
 
 
-def read_alphabetic(path):
-    found = set()
-    for fields in data_lines(path):
-        if fields[1] == "Alphabetic":
-            first, _, last = fields[0].partition("..")
-            found.update(range(int(first, 16), int(last or first, 16) + 1))
-    return found
-
 
 def read_case_folding(path):
     folding = {}
@@ -105,15 +85,6 @@ def folded(code_point, decompositions, folding, marks):
     return out
 
 
-def ranges_of(code_points):
-    ranges = []
-    for code_point in sorted(code_points):
-        if ranges and ranges[-1][1] + 1 == code_point:
-            ranges[-1][1] = code_point
-        else:
-            ranges.append([code_point, code_point])
-    return ranges
-
 
 def range_rows(code_points):
     return "\n".join(f"    {{0x{first:X}, 0x{last:X}}}," for first, last in ranges_of(code_points))
@@ -130,7 +101,7 @@ def main():
         sys.exit("DerivedCoreProperties.txt and CaseFolding.txt name different versions")
     decompositions, marks, numbers = read_unicode_data(folder / "UnicodeData.txt")
     folding = read_case_folding(case_folding)
-    word_characters = read_alphabetic(derived) | numbers
+    word_characters = read_properties(derived, ["Alphabetic"])["Alphabetic"] | numbers
 
     pool, rows = [], []
     for code_point in sorted(set(decompositions) | set(folding) | set(PLAIN_LETTERS)):

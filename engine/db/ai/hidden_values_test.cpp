@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/hidden_names.hpp"
@@ -83,6 +84,16 @@ class HiddenValuesTest : public test_support::ChangeTest {
   }
 
   void share_names() { exec(test_support::kShareNamesSql); }
+
+  // The reads that carry memos and statement lines as they were written.
+  static std::vector<std::pair<std::string_view, Json>> free_text_reads() {
+    return {
+        {"listEntries", Json::object()},
+        {"listStatementLines", nullptr},
+        {"aiFind", Json{{"entity", "entries"}, {"filter", {{"limit", 200}}}}},
+        {"aiFind", Json{{"entity", "statement_lines"}, {"filter", {{"limit", 200}}}}},
+    };
+  }
 
   // The call as the interface makes it for the assistant, with what the person
   // typed in the thread.
@@ -282,13 +293,7 @@ TEST_F(HiddenValuesTest, AHiddenNameIsAliasedHoweverItIsWritten) {
               .amount = -1000,
               .description = std::string(spelling)});
   }
-  const std::pair<std::string_view, Json> reads[] = {
-      {"listEntries", Json::object()},
-      {"listStatementLines", nullptr},
-      {"aiFind", Json{{"entity", "entries"}, {"filter", {{"limit", 200}}}}},
-      {"aiFind", Json{{"entity", "statement_lines"}, {"filter", {{"limit", 200}}}}},
-  };
-  for (const auto& [method, argument] : reads) {
+  for (const auto& [method, argument] : free_text_reads()) {
     const auto reply = as_assistant(method, argument);
     ASSERT_TRUE(reply) << method << ": " << reply.error().message;
     const std::string words = core::folded_words(reply->dump());
@@ -335,13 +340,7 @@ TEST_F(HiddenValuesTest, NoGeneratedFormOfAHiddenNameReachesTheAssistant) {
               .amount = -1000 - i,
               .description = forms.back().text});
   }
-  const std::pair<std::string_view, Json> reads[] = {
-      {"listEntries", Json::object()},
-      {"listStatementLines", nullptr},
-      {"aiFind", Json{{"entity", "entries"}, {"filter", {{"limit", 200}}}}},
-      {"aiFind", Json{{"entity", "statement_lines"}, {"filter", {{"limit", 200}}}}},
-  };
-  for (const auto& [method, argument] : reads) {
+  for (const auto& [method, argument] : free_text_reads()) {
     const auto reply = as_assistant(method, argument);
     ASSERT_TRUE(reply) << method << ": " << reply.error().message;
     const std::string text = reply->dump();

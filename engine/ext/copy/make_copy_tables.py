@@ -11,33 +11,16 @@ no locale tailoring, and the one context rule it keeps (Final_Sigma) is code.
 Usage: make_copy_tables.py <unicode data folder> <output .cpp>
 """
 
-import re
 import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "core"))
+from unicode_data_files import data_lines, ranges_of, read_properties, version_of  # noqa: E402
 
 NUMBER_CATEGORIES = {"Nd", "Nl", "No"}
 
 
-def data_lines(path):
-    """The fields of each data line, comments and blanks left out."""
-    for line in path.read_text(encoding="utf-8").splitlines():
-        line = line.split("#", 1)[0].strip()
-        if line:
-            yield [field.strip() for field in line.split(";")]
 
-
-def version_of(path):
-    """The version that a file's first line names, as in 'Name-15.0.0.txt'."""
-    first = path.read_text(encoding="utf-8").splitlines()[0]
-    found = re.search(r"-(\d+\.\d+\.\d+)\.txt", first)
-    if not found:
-        sys.exit(f"{path}: no Unicode version on its first line")
-    return found.group(1)
-
-
-def code_point_span(text):
-    first, _, last = text.partition("..")
-    return int(first, 16), int(last or first, 16)
 
 
 def read_unicode_data(path):
@@ -61,14 +44,6 @@ def read_unicode_data(path):
     return numbers, lower
 
 
-def read_properties(path, wanted):
-    found = {name: set() for name in wanted}
-    for fields in data_lines(path):
-        if fields[1] in found:
-            first, last = code_point_span(fields[0])
-            found[fields[1]].update(range(first, last + 1))
-    return found
-
 
 def apply_special_lower(path, lower):
     """Full mappings: an unconditional SpecialCasing entry replaces the simple one."""
@@ -83,15 +58,6 @@ def apply_special_lower(path, lower):
         else:
             lower[code_point] = mapping
 
-
-def ranges_of(code_points):
-    ranges = []
-    for code_point in sorted(code_points):
-        if ranges and ranges[-1][1] + 1 == code_point:
-            ranges[-1][1] = code_point
-        else:
-            ranges.append([code_point, code_point])
-    return ranges
 
 
 def range_table(name, code_points):
