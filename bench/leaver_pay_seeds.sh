@@ -10,21 +10,13 @@ cd "$(dirname "$0")/.."
 binary=${1:-build/ci/engine/db/sync_ops/tavoro_db_sync_ops_tests}
 seeds=${SEEDS:-500}
 jobs=${JOBS:-2}
-per=$(((seeds + jobs - 1) / jobs))
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+# shellcheck source=bench/seed_ranges.sh
+source bench/seed_ranges.sh
 start=$(date +%s)
-pids=()
-for ((job = 0; job < jobs; job++)); do
-  first=$((1 + job * per))
-  count=$((first + per - 1 > seeds ? seeds - first + 1 : per))
-  ((count > 0)) || continue
-  TAVORO_LEAVER_PAY_SEEDS="$first:$count" "$binary" --gtest_filter='LeaverPaySync.*' \
-    >"$logs/$job.txt" 2>&1 &
-  pids+=($!)
-done
 failed=0
-for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+run_seed_ranges TAVORO_LEAVER_PAY_SEEDS "$seeds" "$jobs" "$logs" "$binary" --gtest_filter='LeaverPaySync.*' || failed=1
 end=$(date +%s)
 grep -h -A1 "TAVORO_LEAVER_PAY_SEEDS=" "$logs"/*.txt || true
 echo "$seeds seeds in $((end - start)) s over $jobs processes"

@@ -10,20 +10,13 @@ cd "$(dirname "$0")/.."
 binary=${1:-build/bench/bench/db_sync_converge_bench}
 seeds=${SEEDS:-10000}
 jobs=${JOBS:-2}
-per=$(((seeds + jobs - 1) / jobs))
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+# shellcheck source=bench/seed_ranges.sh
+source bench/seed_ranges.sh
 start=$(date +%s)
-pids=()
-for ((job = 0; job < jobs; job++)); do
-  first=$((1 + job * per))
-  count=$((first + per - 1 > seeds ? seeds - first + 1 : per))
-  ((count > 0)) || continue
-  TAVORO_SYNC_SEEDS="$first:$count" "$binary" --benchmark_format=console >"$logs/$job.txt" 2>&1 &
-  pids+=($!)
-done
 failed=0
-for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+run_seed_ranges TAVORO_SYNC_SEEDS "$seeds" "$jobs" "$logs" "$binary" --benchmark_format=console || failed=1
 end=$(date +%s)
 for ((job = 0; job < jobs; job++)); do
   [[ -f "$logs/$job.txt" ]] || continue
