@@ -18,7 +18,8 @@ Usage: make_name_fold_tables.py <unicode data folder> <output .cpp>
 import sys
 from pathlib import Path
 
-from unicode_data_files import data_lines, ranges_of, read_properties, version_of
+from unicode_data_files import (data_lines, ranges_of, read_properties, unicode_data_rows,
+                                version_of)
 
 MARK_CATEGORIES = {"Mn", "Mc", "Me"}
 NUMBER_CATEGORIES = {"Nd", "Nl", "No"}
@@ -40,16 +41,8 @@ PLAIN_LETTERS = {
 def read_unicode_data(path):
     """Decompositions (the tag dropped), marks and numbers."""
     decompositions, marks, numbers = {}, set(), set()
-    range_start = None
-    for fields in data_lines(path):
-        code_point = int(fields[0], 16)
-        name, category, decomposition = fields[1], fields[2], fields[5]
-        if name.endswith(", First>"):
-            range_start = code_point
-            continue
-        first = code_point
-        if name.endswith(", Last>"):
-            first, range_start = range_start, None
+    for first, code_point, fields in unicode_data_rows(path):
+        category, decomposition = fields[2], fields[5]
         span = range(first, code_point + 1)
         if category in MARK_CATEGORIES:
             marks.update(span)

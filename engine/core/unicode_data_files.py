@@ -47,3 +47,19 @@ def ranges_of(code_points):
         else:
             ranges.append([code_point, code_point])
     return ranges
+
+
+def unicode_data_rows(path):
+    """UnicodeData.txt's rows as (first, last, fields): a range given by its
+    "<..., First>" and "<..., Last>" rows comes as one row of the last's fields."""
+    range_start = None
+    for fields in data_lines(path):
+        code_point = int(fields[0], 16)
+        name = fields[1]
+        if name.endswith(", First>"):
+            range_start = code_point
+            continue
+        first = code_point
+        if name.endswith(", Last>"):
+            first, range_start = range_start, None
+        yield first, code_point, fields

@@ -15,7 +15,8 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "core"))
-from unicode_data_files import data_lines, ranges_of, read_properties, version_of  # noqa: E402
+from unicode_data_files import (data_lines, ranges_of, read_properties,  # noqa: E402
+                                unicode_data_rows, version_of)
 
 NUMBER_CATEGORIES = {"Nd", "Nl", "No"}
 
@@ -27,16 +28,8 @@ def read_unicode_data(path):
     """Number-category code points and simple lower-case mappings."""
     numbers = set()
     lower = {}
-    range_start = None
-    for fields in data_lines(path):
-        code_point = int(fields[0], 16)
-        name, category, simple_lower = fields[1], fields[2], fields[13]
-        if name.endswith(", First>"):
-            range_start = code_point
-            continue
-        first = code_point
-        if name.endswith(", Last>"):
-            first, range_start = range_start, None
+    for first, code_point, fields in unicode_data_rows(path):
+        category, simple_lower = fields[2], fields[13]
         if category in NUMBER_CATEGORIES:
             numbers.update(range(first, code_point + 1))
         if simple_lower:
