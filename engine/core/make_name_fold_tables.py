@@ -54,7 +54,6 @@ def read_unicode_data(path):
     return decompositions, marks, numbers
 
 
-
 def read_case_folding(path):
     folding = {}
     for fields in data_lines(path):
