@@ -16,6 +16,7 @@
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/hr_feed/spell_share.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_text.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
@@ -296,9 +297,9 @@ core::Result<PayrollRun> add_payroll_employees(BooksContext& books, std::string_
         return std::unexpected(core::invalid_input("Choose registered employees"));
       }
       if (run.kind == PayrollRunKind::Regular) {
-        const bool held =
-            TAVORO_TRY(final_pay_held_elsewhere(ctx, id, run.period_start.substr(0, 7), run.id));
-        if (held) return std::unexpected(core::invalid_input(kFinalPayElsewhere));
+        const bool closed = TAVORO_TRY(
+            final_period_closed_to_run(ctx, id, run.period_start, run.period_end, run.id));
+        if (closed) return std::unexpected(core::invalid_input(kFinalPayElsewhere));
       }
       kept.push_back(&*found);
     }

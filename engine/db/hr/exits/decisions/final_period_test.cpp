@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,93 @@ TEST_F(FinalPeriodTest, ARunTheFinalPayCountedIsPaidAgainWhenMadeAgain) {
     record_run(again);
     EXPECT_EQ(pays(again), std::to_string(one.reversed));
     EXPECT_EQ(paid().salary, one.span);
+  }
+}
+
+// A run the final pay counted, reversed after settlement, gives its days back
+// to whichever road makes them again: its copy discarded and a fresh run of
+// its period made, which holds the leaver for what is still owed (the monthly
+// one added to it by name), and a
+// crossing week's copy, which never pays past the last day.
+// - monthly 45,500.00 to Mon 16 Aug 2027, 18,000.00 lent on 1 Jul recovered
+//   7,000.00 a run: July whole and 11 of August's 22 working days, 22,750.00;
+//   the advance 7,000.00 in July and August and 4,000.00 in the final pay;
+// - daily 1,480.00 to Tue 29 Feb 2028, weeks from Mon 31 Jan to Sun 5 Mar:
+//   the 26 days but Sundays to the last day, 38,480.00; the week of 21-27 Feb
+//   made fresh, the crossing week's copy paying 28 and 29 Feb only.
+TEST_F(FinalPeriodTest, ARunMadeAgainByAnyRoadPaysWhatIsStillOwedToTheLastDay) {
+  struct Case {
+    const char* what;
+    PayFrequency frequency;
+    core::Amount basic;
+    const char* last_day;
+    const char* now;
+    std::vector<Json> runs;
+    std::size_t made_fresh;             // the run reversed, its copy discarded, made fresh
+    std::optional<std::size_t> copied;  // a run reversed and its copy recorded
+    bool named;                         // the leaver added to the fresh run by name
+    core::Amount span;
+    core::Amount lent;
+  };
+  std::vector<Json> weeks = four_weeks_from("daily", "2028-01-31");
+  weeks.push_back(run_of("daily", "2028-02", "2028-02-28", "2028-03-05"));
+  const auto month = [](const char* period, const char* pay_date) {
+    return Json{
+        {"period", period}, {"frequency", "monthly"}, {"payDate", pay_date}, {"kind", "regular"}};
+  };
+  const Case cases[] = {
+      {"monthly", PayFrequency::Monthly, 45'500'00, "2027-08-16", "2027-08-13T09:00:00.000Z",
+       std::vector<Json>{month("2027-07", "2027-07-30"), month("2027-08", "2027-08-13")}, 1,
+       std::nullopt, true, 68'250'00, 18'000'00},
+      {"daily", PayFrequency::Daily, 1'480'00, "2028-02-29", "2028-03-01T09:00:00.000Z", weeks, 3,
+       4, false, 38'480'00, 0},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    TearDown();
+    SetUp();
+    host->now = one.now;
+    hire(one.frequency, one.basic);
+    if (one.lent > 0) {
+      ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                      {"amount", one.lent},
+                                      {"moneyAccountId", account("1020")},
+                                      {"date", "2027-07-01"},
+                                      {"recoverPerRun", 7'000'00},
+                                      {"note", "School fees"}}});
+    }
+    start_exit(one.last_day);
+    submit();
+    approve();
+    std::vector<std::string> ids;
+    for (const Json& run : one.runs) ids.push_back(make_run(run));
+    settle();
+    const auto posted_on = [&](const std::string& id) {
+      return rows_text(
+          "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {id});
+    };
+    const std::string fresh = ids[one.made_fresh];
+    const std::string copy =
+        ok("reversePayrollRun", {Json(fresh), Json(posted_on(fresh))})["id"].get<std::string>();
+    ok("discardPayrollRun", {Json(copy), Json("Made again from the register")});
+    if (one.named) {
+      Json others = one.runs[one.made_fresh];
+      others["employeeIds"] = Json::array({"e-2"});
+      const std::string id = ok("createPayrollRun", {others})["id"];
+      ok("addPayrollEmployees", {Json(id), {"e-1"}});
+      record_run(id);
+    } else {
+      make_run(one.runs[one.made_fresh]);
+    }
+    if (one.copied) {
+      const std::string crossing = ids[*one.copied];
+      record_run(ok("reversePayrollRun", {Json(crossing), Json(posted_on(crossing))})["id"]);
+    }
+    const Paid total = paid();
+    EXPECT_EQ(total.salary, one.span) << "every day to the last paid once";
+    EXPECT_EQ(total.advance, one.lent) << "the advance taken back once";
+    EXPECT_EQ(total.lowest_net, 0);
+    EXPECT_EQ(total.lowest_paye, 0);
   }
 }
 
