@@ -21,6 +21,7 @@
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/supplementary/final_pay_cap.hpp"
 #include "db/payroll/supplementary/final_pay_links.hpp"
 
 namespace tavoro::db {
@@ -189,6 +190,7 @@ core::Result<PayrollRun> final_pay_run(BooksContext& books, const FinalPayExit& 
 
 core::Json prepared_record(std::string_view run_id, const PayrollLine& line,
                            const std::vector<std::string>& period_line_ids,
+                           const std::vector<RecoveredApart>& recovered_apart,
                            const std::optional<core::Json>& dues_change, std::string_view note) {
   core::Json prior = core::Json::array();
   for (const std::string& id : line.prior_line_ids) prior.push_back(id);
@@ -198,6 +200,7 @@ core::Json prepared_record(std::string_view run_id, const PayrollLine& line,
   out["priorLineIds"] = std::move(prior);
   out["periodLineIds"] = line_ids_json(period_line_ids);
   if (dues_change) out["duesChange"] = *dues_change;
+  if (!recovered_apart.empty()) out["recoveredApart"] = recovered_apart_json(recovered_apart);
   out["note"] = note;
   return out;
 }
@@ -207,6 +210,7 @@ struct PreparedLine {
   const PayrollRun* run = nullptr;
   const FinalPayExit* exit = nullptr;
   std::vector<std::string> period_line_ids{};
+  std::vector<RecoveredApart> recovered_apart{};
   std::string note{};
 };
 
@@ -245,10 +249,11 @@ core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
                            {text, prepared.line.id}));
     TAVORO_TRY(set_record_dims(ctx, "payroll_lines", prepared.line.id, exit.dims));
     TAVORO_TRY(update_payroll_totals(ctx, run.id));
-    TAVORO_TRY(links->link_run(ctx, exit.id, run.id,
-                               prepared_record(run.id, prepared.line, prepared.period_line_ids,
-                                               exit.dues_change_record, prepared.note),
-                               true));
+    TAVORO_TRY(links->link_run(
+        ctx, exit.id, run.id,
+        prepared_record(run.id, prepared.line, prepared.period_line_ids, prepared.recovered_apart,
+                        exit.dues_change_record, prepared.note),
+        true));
     core::Json audit = core::Json::object();
     audit["exitId"] = exit.id;
     audit["runId"] = run.id;
@@ -346,15 +351,22 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   input.items = std::move(items);
   input.overrides = line->input.overrides;
   input.hr_note = std::string(note);
-  PayrollLine computed = TAVORO_TRY(compute_payroll_line(
-      line->id, run.id, employee, input, payroll_line_context(context, std::move(earlier))));
-  PreparedLine prepared{.line = std::move(computed),
+  const ComputeLine compute = [&](const PayrollLineInput& tried) {
+    return compute_payroll_line(line->id, run.id, employee, tried,
+                                payroll_line_context(context, earlier));
+  };
+  CappedFinalPay capped = TAVORO_TRY(take_no_more_than_paid(input, compute));
+  PreparedLine prepared{.line = std::move(capped.line),
                         .run = &run,
                         .exit = &exit,
                         .period_line_ids = final.account.paid_line_ids,
+                        .recovered_apart = std::move(capped.apart),
                         .note = std::string(note)};
   prepared.line.hr_snapshot = line->hr_snapshot;
   if (exit.dues_change) prepared.line.warnings.push_back(*exit.dues_change);
+  for (const RecoveredApart& apart : prepared.recovered_apart) {
+    prepared.line.warnings.push_back(recovered_apart_sentence(apart, employee.data.name));
+  }
   const std::string claim_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id));
   return store_final_pay_line(books, prepared, claim_key);
 }

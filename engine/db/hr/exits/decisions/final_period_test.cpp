@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/amount_text.hpp"
 #include "core/dates.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/base/testing/before_write_lock.hpp"
@@ -43,10 +44,10 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
   }
 
   // Wanjiru ("e-1") leaving, and Otieno ("e-2") staying on, so no run is empty.
-  void hire(PayFrequency frequency, core::Amount basic) {
+  void hire(PayFrequency frequency, core::Amount basic, const char* since = "2025-01-01") {
     for (const char* id : {"e-1", "e-2"}) {
-      EmployeeInput record = test_support::pay_record(
-          id == std::string("e-1") ? "Wanjiru" : "Otieno", basic, "2025-01-01");
+      EmployeeInput record =
+          test_support::pay_record(id == std::string("e-1") ? "Wanjiru" : "Otieno", basic, since);
       record.frequency = frequency;
       put(id, record);
     }
@@ -520,6 +521,50 @@ TEST_F(FinalPeriodTest, ARunMadeAgainByAnyRoadPaysWhatIsStillOwedToTheLastDay) {
     EXPECT_EQ(total.lowest_net, 0);
     EXPECT_EQ(total.lowest_paye, 0);
   }
+}
+
+// A final pay takes back no more than it pays and says what is left to
+// recover apart, and the books go on owing it: monthly 45,500.00, hired on 1
+// June 2027, all of July paid on 20 Jul; a 20,000.00 advance lent on 21 Jul,
+// last day Fri 30 Jul. Her final pay holds only a few days' leave pay: the
+// advance is taken back as far as that pay's net goes, the rest stays owed.
+TEST_F(FinalPeriodTest, AFinalPayTakesBackNoMoreThanItPaysAndSaysWhatIsLeftApart) {
+  constexpr core::Amount kLent = 20'000'00;
+  host->now = "2027-07-20T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
+  make_run(Json{{"period", "2027-07"},
+                {"frequency", "monthly"},
+                {"payDate", "2027-07-20"},
+                {"kind", "regular"}});
+  host->now = "2027-07-21T09:00:00.000Z";
+  ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                  {"amount", kLent},
+                                  {"moneyAccountId", account("1020")},
+                                  {"date", "2027-07-21"},
+                                  {"recoverPerRun", kLent},
+                                  {"note", "Hospital bill"}}});
+  start_exit("2027-07-30");
+  submit();
+  approve();
+  settle();
+  const Paid total = paid();
+  EXPECT_EQ(total.lowest_net, 0);
+  EXPECT_EQ(total.lowest_paye, 0);
+  const Json line = core::parse_json(rows_text(
+      "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
+      "l.employee_id='e-1' AND r.kind='oneOff'"));
+  EXPECT_EQ(line["result"]["netPay"], 0) << "all her final pay nets is taken back";
+  ASSERT_GT(total.advance, 0);
+  ASSERT_LT(total.advance, kLent);
+  EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode),
+            "The final pay could take back only " + core::format_amount_text(total.advance) +
+                " of the 20,000.00 of the salary advance: recover " +
+                core::format_amount_text(kLent - total.advance) + " from Wanjiru apart.");
+  core::Amount owed = -1;
+  for (const Json& balance : ok("salaryAdvanceBalances", {})) {
+    if (balance["employeeId"] == "e-1") owed = balance["balance"].get<core::Amount>();
+  }
+  EXPECT_EQ(owed, kLent - total.advance) << "recovered and apart make what was lent";
 }
 
 // A line that pays nothing takes nothing back: daily Wanjiru, marked absent

@@ -63,6 +63,10 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
 // decided or settled.
 core::Status note_dues_change(BooksContext& books, Exit& exit);
 
+// What the standing final pay could not take back, one pay warning a
+// recovery (`recovered_apart_sentence`).
+core::Status note_recovered_apart(BooksContext& books, Exit& exit);
+
 // One component handed to payroll: the pack's rule for the item (INVALID_INPUT
 // "Set country final-dues component rules before calculating final pay" without
 // one), the amount unless a figure override of the item replaces it, and the
