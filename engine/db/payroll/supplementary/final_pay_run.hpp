@@ -77,6 +77,9 @@ core::Result<std::optional<std::vector<std::string>>> final_pay_found_lines(
     BooksContext& books, std::string_view employee_id, std::string_view period,
     std::string_view run_id);
 
+inline constexpr std::string_view kFinalPaySettledAdvance =
+    "The final pay is settled. Reverse it to lend against this spell's pay.";
+
 // Every member runs inside the caller's write, except view and load, which
 // only read.
 // An exit that still decides its leaver's final period: not cancelled.
@@ -84,6 +87,7 @@ struct LiveExit {
   std::string id{};
   std::string employee_id{};
   std::string last_day{};
+  bool settled = false;  // its final pay recorded
 };
 
 struct PayrollExitLinks {

@@ -17,6 +17,7 @@
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/base/testing/before_write_lock.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
+#include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
@@ -49,6 +50,7 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
       EmployeeInput record =
           test_support::pay_record(id == std::string("e-1") ? "Wanjiru" : "Otieno", basic, since);
       record.frequency = frequency;
+      record.overtime_eligible = true;
       put(id, record);
     }
   }
@@ -565,6 +567,99 @@ TEST_F(FinalPeriodTest, AFinalPayTakesBackNoMoreThanItPaysAndSaysWhatIsLeftApart
     if (balance["employeeId"] == "e-1") owed = balance["balance"].get<core::Amount>();
   }
   EXPECT_EQ(owed, kLent - total.advance) << "recovered and apart make what was lent";
+}
+
+// A write that would move what a settled final pay counted is refused with
+// what to do, and nothing of it is kept: monthly 45,500.00, last day Mon 16
+// Aug 2027, August's run recorded on 13 Aug and the final pay on 17 Aug; each
+// write made on 20 Aug.
+TEST_F(FinalPeriodTest, AWriteThatMovesASettledFinalPeriodIsRefusedWithWhatToDo) {
+  struct Case {
+    const char* what;
+    const char* method;
+    Json argument;
+    std::string_view said;
+  };
+  const Json leave{
+      {"employeeId", "e-1"},     {"typeId", "annual"},      {"startDate", "2027-08-10"},
+      {"endDate", "2027-08-11"}, {"halfStart", false},      {"halfEnd", false},
+      {"reason", "Family"},      {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
+      {"overrideNote", "Agreed"}};
+  const Case cases[] = {
+      {"a pay change dated before the last month", "recordPayChange",
+       Json{{"employeeId", "e-1"},
+            {"effectiveDate", "2027-07-26"},
+            {"basicPay", 50'600'00},
+            {"recurringItems", Json::array()},
+            {"note", "Review"}},
+       kFinalPaySettled},
+      {"leave added in the last month", "adjustLeave",
+       Json{{"employeeId", "e-1"},
+            {"typeId", "annual"},
+            {"daysMilli", 3000},
+            {"effectiveDate", "2027-08-10"},
+            {"leaveYear", "2027"},
+            {"note", "Carried days found"}},
+       kFinalPaySettledLeave},
+      {"annual leave recorded in the last month", "recordLeave", leave, kFinalPaySettledLeave},
+      {"an advance lent in the last month", "recordSalaryAdvance",
+       Json{{"employeeId", "e-1"},
+            {"amount", 5'000'00},
+            {"moneyAccountId", "1020"},
+            {"date", "2027-08-10"},
+            {"recoverPerRun", 5'000'00},
+            {"note", "Fare"}},
+       kFinalPaySettledAdvance},
+      {"a holiday in the last month", "saveHoliday",
+       Json{{"date", "2027-08-10"},
+            {"name", "Founders' Day"},
+            {"source", "manual"},
+            {"archived", false}},
+       kFinalPaySettledHoliday},
+  };
+  host->now = "2027-08-13T09:00:00.000Z";
+  set_module("attendance", true);
+  hire(PayFrequency::Monthly, 45'500'00);
+  start_exit("2027-08-16");
+  submit();
+  approve();
+  make_run(Json{{"period", "2027-08"},
+                {"frequency", "monthly"},
+                {"payDate", "2027-08-13"},
+                {"kind", "regular"}});
+  Json taken = leave;
+  taken["startDate"] = "2027-08-02";
+  taken["endDate"] = "2027-08-03";
+  const std::string taken_id = ok("recordLeave", {taken})["id"];
+  host->now = "2027-08-17T09:00:00.000Z";
+  settle();
+  host->now = "2027-08-20T09:00:00.000Z";
+  const auto everything = [&] {
+    return rows_text(
+        "SELECT (SELECT count(*) FROM leave_ledger)||' '||(SELECT count(*) FROM "
+        "employee_events)||' '||(SELECT count(*) FROM holidays)||' '||(SELECT count(*) FROM "
+        "entries)");
+  };
+  const std::string before = everything();
+  for (Case one : cases) {
+    SCOPED_TRACE(one.what);
+    if (one.argument.contains("moneyAccountId")) one.argument["moneyAccountId"] = account("1020");
+    EXPECT_EQ(refusal(one.method, {one.argument}), "INVALID_INPUT: " + std::string(one.said));
+    EXPECT_EQ(everything(), before) << "nothing kept";
+  }
+  EXPECT_EQ(refusal("cancelLeave", {Json{{"id", taken_id}, {"note", "Worked those days"}}}),
+            "INVALID_INPUT: " + std::string(kFinalPaySettledLeave));
+  EXPECT_EQ(everything(), before) << "nothing kept";
+  // With no policy to wait for, the claim is approved as it is submitted.
+  EXPECT_EQ(refusal("submitOvertime", {Json{{"employeeId", "e-1"},
+                                            {"date", "2027-08-12"},
+                                            {"hoursMilli", 3000},
+                                            {"class", "weekday"},
+                                            {"rateBps", 15'000},
+                                            {"note", "Stocktake"}}}),
+            "INVALID_INPUT: " + std::string(kFinalPaySettledOvertime));
+  EXPECT_EQ(rows_text("SELECT count(*) FROM overtime_claims"), "0");
+  EXPECT_EQ(paid().salary, 22'750'00) << "the last month's 11 of 22 days";
 }
 
 // A line that pays nothing takes nothing back: daily Wanjiru, marked absent
