@@ -20,6 +20,7 @@
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_text.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/supplementary/final_pay_cap.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
@@ -175,8 +176,15 @@ core::Result<PayrollLine> add_payroll_employee_line(BooksContext& books,
   } else {
     line_id = TAVORO_TRY(new_id(books));
   }
-  PayrollLine line = TAVORO_TRY(compute_payroll_line(
-      line_id, run.id, employee, generated, payroll_line_context(run, std::move(earlier))));
+  // A recovery the HR figures plan takes no more than the line pays; what is
+  // left stays owed, for the next run.
+  PayrollLineInput input = generated;
+  const ComputeLine compute = [&](const PayrollLineInput& tried) {
+    return compute_payroll_line(line_id, run.id, employee, tried,
+                                payroll_line_context(run, earlier));
+  };
+  CappedFinalPay capped = TAVORO_TRY(take_no_more_than_paid(input, compute));
+  PayrollLine line = std::move(capped.line);
   line.hr_snapshot = std::move(fed.snapshot);
   core::Json json = serialize_payroll_line(line);
   const std::string text = TAVORO_TRY(compact_json_text(json));

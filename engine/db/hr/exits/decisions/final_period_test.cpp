@@ -6,9 +6,11 @@
 // after her final pay settled it. Every figure is counted by hand.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -119,7 +121,8 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
     const std::string text = rows_text(
         "SELECT group_concat(l.data_json,char(10)) FROM payroll_lines l JOIN payroll_runs r ON "
         "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
-        "r.status<>'discarded' AND r.reversal_entry_id IS NULL");
+        "r.status<>'discarded' AND r.reversal_entry_id IS NULL",
+        {}, "");
     std::size_t from = 0;
     while (from < text.size()) {
       const std::size_t to = std::min(text.find('\n', from), text.size());
@@ -155,6 +158,7 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
   }
 
   void every_day_and_recovery_taken_once(Afterwards afterwards);
+  void model_sequence(std::uint32_t seed, std::string& log);
 
   std::string exit_warning(std::string_view code) {
     std::string said;
@@ -779,6 +783,306 @@ TEST_F(FinalPeriodTest, ADailyLeaversMarksArePaidPeriodByPeriod) {
                         "instr(data_json,'Salary already paid above')>0"),
               "0")
         << "nothing clawed back";
+  }
+}
+
+// ---- the final period's account, as a model -------------------------------------
+// Written from the rule, not the engine: a month's pay shared over its
+// working days (Monday to Friday) and rounded half up; a day's pay times the
+// days but Sunday. A run made before the exit pays its whole period, one made
+// once it is approved pays to the last day, a copy pays as the run it copies
+// did (past the last day too, which the final pay takes back). A run of a slot of the final period
+// made while the exit is settled pays of what reversals gave back no more than its own days are
+// worth, to the last day (or past it when the final pay takes salary paid
+// ahead back); a settled final pay pays the rest of what the final period owes.
+
+struct ModelSlot {
+  std::string start;
+  std::string end;
+  std::string period;  // the payroll month it is filed under
+  std::string run;     // the standing run, if any
+  core::Amount paid = 0;
+};
+
+struct FinalPeriodModel {
+  PayFrequency frequency = PayFrequency::Monthly;
+  core::Amount basic = 0;
+  std::string first;  // of the final period: the last day's month
+  std::string last_day;
+  std::vector<ModelSlot> slots;
+  enum class Exit { None, Approved, Settled } exit = Exit::None;
+  std::string final_run;
+  core::Amount final_salary = 0;
+  core::Amount left = 0;  // given back by reversals since settlement, not yet paid again
+  bool ahead = false;     // the standing final pay takes salary paid ahead back
+  core::Amount lent = 0;
+
+  static bool working(const std::string& date, PayFrequency frequency) {
+    const int weekday = *core::weekday_number(date);  // 0 Sunday
+    return frequency == PayFrequency::Daily ? weekday != 0 : weekday != 0 && weekday != 6;
+  }
+  int days(const std::string& from, const std::string& to) const {
+    int count = 0;
+    for (std::string d = from; d <= to; d = *core::add_days(d, 1)) count += working(d, frequency);
+    return count;
+  }
+  // What the slot's days from its start to `to` are worth.
+  core::Amount worth(const ModelSlot& slot, const std::string& to) const {
+    const int counted = days(std::max(slot.start, std::string()), std::min(to, slot.end));
+    if (frequency == PayFrequency::Daily) return basic * counted;
+    const int month = days(slot.start, slot.end);
+    return (basic * counted * 2 + month) / (2 * month);
+  }
+  bool in_final(const ModelSlot& slot) const { return slot.end >= first; }
+  core::Amount owed_final() const {
+    core::Amount owed = 0;
+    for (const ModelSlot& slot : slots) {
+      if (in_final(slot)) owed += worth(slot, last_day);
+    }
+    return owed;
+  }
+  // What a run of the slot made now pays her.
+  core::Amount pays(const ModelSlot& slot) const {
+    if (!in_final(slot) || exit == Exit::None) return worth(slot, slot.end);
+    if (exit == Exit::Approved) return worth(slot, last_day);
+    const std::string cap = ahead ? slot.end : last_day;
+    if (frequency == PayFrequency::Daily) {
+      return std::min<core::Amount>(left / basic, days(slot.start, std::min(cap, slot.end))) *
+             basic;
+    }
+    core::Amount best = 0;
+    for (std::string d = slot.start; d <= std::min(cap, slot.end); d = *core::add_days(d, 1)) {
+      if (worth(slot, d) <= left) best = worth(slot, d);
+    }
+    return best;
+  }
+  core::Amount standing() const {
+    core::Amount total = 0;
+    for (const ModelSlot& slot : slots) {
+      if (!slot.run.empty()) total += slot.paid;
+    }
+    return total;
+  }
+};
+
+void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
+  std::mt19937 random(seed);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  FinalPeriodModel model;
+  model.frequency = pick(2) == 0 ? PayFrequency::Monthly : PayFrequency::Daily;
+  const bool monthly = model.frequency == PayFrequency::Monthly;
+  model.basic = monthly ? 45'500'00 : 1'480'00;
+  // Monthly: July and August 2027. Daily: the two weeks before Mon 1 Nov 2027
+  // and the weeks of November to the one holding the last day.
+  model.first = monthly ? "2027-08-01" : "2027-11-01";
+  std::vector<std::string> workdays;
+  for (std::string d = model.first; d.substr(0, 7) == model.first.substr(0, 7);
+       d = *core::add_days(d, 1)) {
+    if (FinalPeriodModel::working(d, model.frequency)) workdays.push_back(d);
+  }
+  model.last_day = workdays[static_cast<std::size_t>(pick(static_cast<int>(workdays.size())))];
+  if (monthly) {
+    model.slots = {{"2027-07-01", "2027-07-31", "2027-07", "", 0},
+                   {"2027-08-01", "2027-08-31", "2027-08", "", 0}};
+  } else {
+    for (std::string start = "2027-10-18"; start <= model.last_day;
+         start = *core::add_days(start, 7)) {
+      model.slots.push_back({start, *core::add_days(start, 6), start.substr(0, 7), "", 0});
+    }
+  }
+  log = std::string(monthly ? "monthly" : "daily") + " to " + model.last_day + ":";
+  host->now = monthly ? "2027-09-02T09:00:00.000Z" : "2027-12-02T09:00:00.000Z";
+  hire(model.frequency, model.basic);
+  start_exit(model.last_day);
+
+  const auto slot_json = [&](const ModelSlot& slot) {
+    return run_of(monthly ? "monthly" : "daily", slot.period.c_str(), slot.start.c_str(),
+                  slot.end.c_str());
+  };
+  const auto record = [&](const std::string& id) {
+    return run("approvePayrollRun", {Json(id), Json{{"note", "Checked against the sheet"}}});
+  };
+  const auto her_basic = [&](const std::string& id) {
+    const std::string text = rows_text(
+        "SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE run_id=? AND "
+        "employee_id='e-1' AND removed_at IS NULL",
+        {id});
+    return text.empty() ? core::Amount{0} : std::stoll(text);
+  };
+  // A copy holds the reversed run's lines as they were.
+  const auto made = [&](ModelSlot& slot, const std::string& id,
+                        std::optional<core::Amount> copied = std::nullopt) {
+    slot.run = id;
+    slot.paid = copied ? *copied : model.pays(slot);
+    if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
+      model.left -= slot.paid;
+    }
+    EXPECT_EQ(her_basic(id), slot.paid) << log;
+  };
+  const auto posted_on = [&](const std::string& id) {
+    return rows_text(
+        "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {id});
+  };
+  const auto give_back = [&](ModelSlot& slot) {
+    if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
+      model.left += slot.paid;
+    }
+    slot.run.clear();
+    slot.paid = 0;
+  };
+  const auto settle_now = [&] {
+    const auto prepared = run("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
+    ASSERT_TRUE(prepared) << log << " " << prepared.error().message;
+    model.final_run = (*prepared)["payrollRunId"].get<std::string>();
+    const auto recorded = record(model.final_run);
+    ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+    model.exit = FinalPeriodModel::Exit::Settled;
+    model.left = 0;
+    core::Amount in_final = 0;
+    for (const ModelSlot& slot : model.slots) {
+      if (!slot.run.empty() && model.in_final(slot)) in_final += slot.paid;
+    }
+    model.final_salary = model.owed_final() - in_final;
+    model.ahead = model.final_salary < 0;
+  };
+
+  const int steps = 1 + pick(15);
+  for (int step = 0; step < steps; ++step) {
+    ModelSlot& slot =
+        model.slots[static_cast<std::size_t>(pick(static_cast<int>(model.slots.size())))];
+    switch (pick(6)) {
+      case 0: {  // a run of the slot made and recorded
+        if (!slot.run.empty()) break;
+        log += " run " + slot.start;
+        const auto created = run("createPayrollRun", {slot_json(slot)});
+        ASSERT_TRUE(created) << log << " " << created.error().message;
+        const std::string id = (*created)["id"];
+        const auto recorded = record(id);
+        ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+        made(slot, id);
+        break;
+      }
+      case 1: {  // the slot's run reversed: its copy recorded, discarded, or made fresh
+        if (slot.run.empty()) break;
+        const int road = pick(3);
+        log += std::string(" reverse ") + slot.start +
+               (road == 0   ? " copy"
+                : road == 1 ? " discard"
+                            : " fresh");
+        const auto copy = run("reversePayrollRun", {Json(slot.run), Json(posted_on(slot.run))});
+        ASSERT_TRUE(copy) << log << " " << copy.error().message;
+        const std::string copy_id = (*copy)["id"];
+        const core::Amount was = slot.paid;
+        give_back(slot);
+        if (road == 0) {
+          const auto recorded = record(copy_id);
+          ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+          made(slot, copy_id, was);
+          break;
+        }
+        ok("discardPayrollRun", {Json(copy_id), Json("Made again from the register")});
+        if (road == 2) {
+          const auto created = run("createPayrollRun", {slot_json(slot)});
+          ASSERT_TRUE(created) << log << " " << created.error().message;
+          const std::string id = (*created)["id"];
+          const auto recorded = record(id);
+          ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+          made(slot, id);
+        }
+        break;
+      }
+      case 2:  // the exit submitted and approved
+        if (model.exit != FinalPeriodModel::Exit::None) break;
+        log += " approve";
+        submit();
+        approve();
+        model.exit = FinalPeriodModel::Exit::Approved;
+        break;
+      case 3:  // the final pay prepared and recorded
+        if (model.exit != FinalPeriodModel::Exit::Approved) break;
+        log += " settle";
+        settle_now();
+        break;
+      case 4: {  // the final pay reversed, its copy discarded: the exit waits again
+        if (model.exit != FinalPeriodModel::Exit::Settled) break;
+        log += " unsettle";
+        const auto copy =
+            run("reversePayrollRun", {Json(model.final_run), Json(posted_on(model.final_run))});
+        ASSERT_TRUE(copy) << log << " " << copy.error().message;
+        ok("discardPayrollRun", {(*copy)["id"], Json("Redo the final pay")});
+        model.exit = FinalPeriodModel::Exit::Approved;
+        model.final_salary = 0;
+        model.left = 0;
+        model.ahead = false;
+        break;
+      }
+      case 5: {  // an advance lent before the exit
+        if (model.exit != FinalPeriodModel::Exit::None || model.lent > 0) break;
+        const core::Amount amount = (1 + pick(20)) * 1'000'00;
+        log += " lend " + std::to_string(amount);
+        ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                        {"amount", amount},
+                                        {"moneyAccountId", account("1020")},
+                                        {"date", model.slots.front().start},
+                                        {"recoverPerRun", (1 + pick(10)) * 1'000'00},
+                                        {"note", "Rent"}}});
+        model.lent = amount;
+        break;
+      }
+      default:
+        break;
+    }
+    if (HasFatalFailure()) return;
+  }
+
+  const Paid total = paid();
+  core::Amount owed = model.standing() + model.final_salary;
+  if (model.exit == FinalPeriodModel::Exit::Settled) {
+    core::Amount before = 0;
+    for (const ModelSlot& slot : model.slots) {
+      if (!slot.run.empty() && !model.in_final(slot)) before += slot.paid;
+    }
+    // What the final period owes, less what reversals gave back and no run paid
+    // again: the days left apart.
+    owed = before + model.owed_final() - model.left;
+    EXPECT_EQ(owed, model.standing() + model.final_salary) << log;
+  }
+  EXPECT_EQ(total.salary, owed) << log;
+  EXPECT_LE(total.advance, model.lent) << log;
+  core::Amount balance = 0;
+  for (const Json& one : ok("salaryAdvanceBalances", {})) {
+    if (one["employeeId"] == "e-1") balance = one["balance"].get<core::Amount>();
+  }
+  EXPECT_EQ(total.advance + balance, model.lent)
+      << log << ": recovered and owed make what was lent";
+  EXPECT_EQ(total.lowest_net, 0) << log;
+  EXPECT_EQ(total.lowest_paye, 0) << log;
+}
+
+// Random sequences of runs made, reversed, copied, discarded and made fresh,
+// of the exit approved, settled and its final pay reversed, and of an advance
+// lent, for a monthly or daily leaver, each checked against the model. CI runs
+// the first seeds; TAVORO_FINAL_PERIOD_SEEDS runs more. Seeds that failed are
+// kept in the list and run every time.
+TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
+  // 40: a copy made while the exit waited paid as the run it copied (the
+  // model's rule mended); 76: an advance instalment larger than a short last
+  // week's pay left its net below nil.
+  std::vector<std::uint32_t> seeds{40, 76};
+  const char* asked = std::getenv("TAVORO_FINAL_PERIOD_SEEDS");
+  const std::uint32_t count = asked != nullptr ? static_cast<std::uint32_t>(std::stoul(asked)) : 24;
+  for (std::uint32_t seed = 1; seed <= count; ++seed) {
+    if (seed != 40 && seed != 76) seeds.push_back(seed);
+  }
+  for (const std::uint32_t seed : seeds) {
+    TearDown();
+    SetUp();
+    std::string log;
+    model_sequence(seed, log);
+    if (HasFailure()) {
+      ADD_FAILURE() << "seed " << seed << ": " << log;
+      return;
+    }
   }
 }
 
