@@ -103,21 +103,6 @@ core::Result<std::string> last_day_left_to_run(const DaysWorth& worth,
   return last;
 }
 
-// Whether the final pay in a live run other than `run_id` takes back salary
-// that runs paid for days after the last day.
-core::Result<bool> final_pay_recovers_paid_ahead(BooksContext& books, std::string_view employee_id,
-                                                 std::string_view period, std::string_view run_id) {
-  const SqlValue found = TAVORO_TRY(query_scalar(
-      books.connection,
-      "SELECT 1 FROM payroll_runs r CROSS JOIN payroll_lines l ON l.run_id=r.id AND "
-      "l.employee_id=? CROSS JOIN json_each(l.data_json,'$.input.items') i WHERE r.period=? AND "
-      "r.id<>? AND l.removed_at IS NULL AND r.status<>'discarded' AND r.reversal_entry_id IS "
-      "NULL AND json_extract(i.value,'$.definition.id') LIKE 'exit:%:salary' AND "
-      "json_extract(i.value,'$.definition.kind')='deduction' LIMIT 1",
-      {std::string(employee_id), std::string(period), std::string(run_id)}));
-  return !std::holds_alternative<std::monostate>(found);
-}
-
 }  // namespace
 
 core::Result<std::optional<FinalPeriodHeld>> final_period_held_elsewhere(

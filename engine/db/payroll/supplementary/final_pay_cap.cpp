@@ -50,7 +50,8 @@ bool within(const PayrollLine& line) {
 
 core::Result<CappedFinalPay> take_no_more_than_paid(PayrollLineInput& input,
                                                     const ComputeLine& compute) {
-  CappedFinalPay out{.line = TAVORO_TRY(compute(input)), .apart = {}};
+  CappedFinalPay out;
+  out.line = TAVORO_TRY(compute(input));
   if (within(out.line)) return out;
   std::vector<std::size_t> recoveries;
   core::Amount total = 0;

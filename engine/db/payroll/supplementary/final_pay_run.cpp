@@ -267,10 +267,12 @@ core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
                           .files = std::nullopt};
 }
 
-}  // namespace
-
-core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
-                                            std::string_view period, std::string_view run_id) {
+// Whether another live run of the payroll month holds a line of the employee
+// with an item whose id and kind are like the patterns.
+core::Result<bool> final_pay_item_elsewhere(BooksContext& books, std::string_view employee_id,
+                                            std::string_view period, std::string_view run_id,
+                                            std::string_view item_like,
+                                            std::string_view kind_like) {
   // The month's runs come first (CROSS JOIN keeps that order): joined the
   // other way, SQLite tests the items of every line the employee ever had
   // before it looks at the line's run, and parses each whole to do so.
@@ -280,9 +282,22 @@ core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_vie
       "l.employee_id=? WHERE r.period=? AND r.id<>? AND l.removed_at IS NULL AND "
       "r.status<>'discarded' AND r.reversal_entry_id IS NULL AND EXISTS(SELECT 1 FROM "
       "json_each(l.data_json,'$.input.items') WHERE json_extract(value,'$.definition.id') LIKE "
-      "'exit:%') LIMIT 1",
-      {std::string(employee_id), std::string(period), std::string(run_id)}));
+      "? AND json_extract(value,'$.definition.kind') LIKE ?) LIMIT 1",
+      {std::string(employee_id), std::string(period), std::string(run_id), std::string(item_like),
+       std::string(kind_like)}));
   return !std::holds_alternative<std::monostate>(found);
+}
+
+}  // namespace
+
+core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
+                                            std::string_view period, std::string_view run_id) {
+  return final_pay_item_elsewhere(books, employee_id, period, run_id, "exit:%", "%");
+}
+
+core::Result<bool> final_pay_recovers_paid_ahead(BooksContext& books, std::string_view employee_id,
+                                                 std::string_view period, std::string_view run_id) {
+  return final_pay_item_elsewhere(books, employee_id, period, run_id, "exit:%:salary", "deduction");
 }
 
 core::Json serialize_settle_exit_result(const SettleExitResult& result) {

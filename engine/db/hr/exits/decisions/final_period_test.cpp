@@ -150,6 +150,12 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
         "reversal_entry_id IS NULL ORDER BY period_start DESC LIMIT 1");
   }
 
+  // The date the run's entry was posted on, which a reversal may be dated.
+  std::string posted_on(const std::string& id) {
+    return rows_text(
+        "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {id});
+  }
+
   // The run reversed on its pay date and its copy recorded as it stands.
   void reverse_and_make_again(const std::string& id) {
     const std::string pay_date = rows_text("SELECT pay_date FROM payroll_runs WHERE id=?", {id});
@@ -420,8 +426,7 @@ TEST_F(FinalPeriodTest, ARunTheFinalPayCountedIsPaidAgainWhenMadeAgain) {
     for (const Json& run : one.runs) last = make_run(run);
     settle();
     // Reversed on the day it was posted, which its copy is paid on.
-    const std::string pay_date = rows_text(
-        "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {last});
+    const std::string pay_date = posted_on(last);
     const std::string copy = ok("reversePayrollRun", {Json(last), Json(pay_date)})["id"];
     record_run(copy);
     const auto pays = [&](const std::string& run) {
@@ -500,10 +505,6 @@ TEST_F(FinalPeriodTest, ARunMadeAgainByAnyRoadPaysWhatIsStillOwedToTheLastDay) {
     std::vector<std::string> ids;
     for (const Json& run : one.runs) ids.push_back(make_run(run));
     settle();
-    const auto posted_on = [&](const std::string& id) {
-      return rows_text(
-          "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {id});
-    };
     const std::string fresh = ids[one.made_fresh];
     const std::string copy =
         ok("reversePayrollRun", {Json(fresh), Json(posted_on(fresh))})["id"].get<std::string>();
@@ -918,10 +919,6 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
       model.left -= slot.paid;
     }
     EXPECT_EQ(her_basic(id), slot.paid) << log;
-  };
-  const auto posted_on = [&](const std::string& id) {
-    return rows_text(
-        "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {id});
   };
   const auto give_back = [&](ModelSlot& slot) {
     if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
