@@ -17,6 +17,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/payroll/hr_feed/advance_balances.hpp"
 #include "db/payroll/hr_feed/final_month_pay.hpp"
+#include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -362,6 +363,8 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
 
   std::vector<PayrollItem> items =
       TAVORO_TRY(final_pay_items(books, exit, dues, line->input, final.account.paid, advance_left));
+  // Leave paid out before the exit that no regular run holds is paid here.
+  TAVORO_TRY(add_encashment_items(books, context, final.view, items));
   PayrollLineInput input = TAVORO_TRY(host_days_before(books, run, final));
   input.items = std::move(items);
   input.overrides = line->input.overrides;

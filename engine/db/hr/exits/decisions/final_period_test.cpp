@@ -667,6 +667,34 @@ TEST_F(FinalPeriodTest, AWriteThatMovesASettledFinalPeriodIsRefusedWithWhatToDo)
   EXPECT_EQ(paid().salary, 22'750'00) << "the last month's 11 of 22 days";
 }
 
+// Leave paid out before the exit is paid once, by the final pay when no
+// regular run holds it: 3 days encashed on 1 Oct 2027, the exit approved on 4
+// Oct (last day Fri 29 Oct), settled on 1 Nov with no October run.
+TEST_F(FinalPeriodTest, LeavePaidOutBeforeTheExitIsPaidByTheFinalPayWhenNoRunHoldsIt) {
+  host->now = "2027-10-01T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  const std::string encashed = ok("encashLeave", {Json{{"employeeId", "e-1"},
+                                                       {"typeId", "annual"},
+                                                       {"daysMilli", 3000},
+                                                       {"effectiveDate", "2027-10-01"},
+                                                       {"leaveYear", "2027"},
+                                                       {"note", "School fees"}}})["id"];
+  start_exit("2027-10-29");
+  host->now = "2027-10-04T09:00:00.000Z";
+  submit();
+  approve();
+  host->now = "2027-11-01T09:00:00.000Z";
+  settle();
+  const std::string key = "leave:" + encashed;
+  EXPECT_EQ(rows_text("SELECT count(*) FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
+                      "json_each(l.data_json,'$.input.items') i WHERE l.employee_id='e-1' AND "
+                      "r.reversal_entry_id IS NULL AND r.status<>'discarded' AND "
+                      "json_extract(i.value,'$.definition.id')=?",
+                      {key}),
+            "1")
+      << "the 3 days paid out once";
+}
+
 // A line that pays nothing takes nothing back: daily Wanjiru, marked absent
 // all of 6-12 July, is paid nothing that week and her advance waits for the
 // final pay, which takes what the crossing week left.
@@ -948,12 +976,23 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
     ModelSlot& slot =
         model.slots[static_cast<std::size_t>(pick(static_cast<int>(model.slots.size())))];
     switch (pick(6)) {
-      case 0: {  // a run of the slot made and recorded
+      case 0: {  // a run of the slot made and recorded, or made for the other and she added
         if (!slot.run.empty()) break;
-        log += " run " + slot.start;
-        const auto created = run("createPayrollRun", {slot_json(slot)});
+        const bool named = pick(2) == 0;
+        log += std::string(named ? " run+add " : " run ") + slot.start;
+        Json input = slot_json(slot);
+        if (named) input["employeeIds"] = Json::array({"e-2"});
+        const auto created = run("createPayrollRun", {input});
         ASSERT_TRUE(created) << log << " " << created.error().message;
         const std::string id = (*created)["id"];
+        if (named) {
+          // Refused by name only while the final pay elsewhere left nothing to the runs.
+          const bool closed = model.exit == FinalPeriodModel::Exit::Settled &&
+                              model.in_final(slot) && model.left == 0;
+          EXPECT_EQ(refusal("addPayrollEmployees", {Json(id), {"e-1"}}),
+                    closed ? "INVALID_INPUT: " + std::string(kFinalPayElsewhere) : "answered")
+              << log;
+        }
         const auto recorded = record(id);
         ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
         made(slot, id);
@@ -1056,7 +1095,8 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
   EXPECT_EQ(total.lowest_paye, 0) << log;
 }
 
-// Random sequences of runs made, reversed, copied, discarded and made fresh,
+// Random sequences of runs made (the leaver in them or added by name),
+// reversed, copied, discarded and made fresh,
 // of the exit approved, settled and its final pay reversed, and of an advance
 // lent, for a monthly or daily leaver, each checked against the model. CI runs
 // the first seeds; TAVORO_FINAL_PERIOD_SEEDS runs more. Seeds that failed are
