@@ -327,6 +327,9 @@ inline constexpr std::string_view kDuesChangedCode = "dues_changed_since_submiss
 inline constexpr std::string_view kDuesLeftApartCode = "dues_left_after_settlement";
 // The word of a recovery the exit's final pay could take only part of.
 inline constexpr std::string_view kFinalPayRecoveredApartCode = "final_pay_recovered_apart";
+// The word of what a settled exit's final period leaves apart as the facts
+// stand now.
+inline constexpr std::string_view kFinalPeriodLeftApartCode = "final_period_left_apart";
 
 // ---- history -------------------------------------------------------------------------
 // Appends one exit_actions row by the current actor under the write's claim.

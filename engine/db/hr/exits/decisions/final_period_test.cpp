@@ -975,7 +975,13 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
   for (int step = 0; step < steps; ++step) {
     ModelSlot& slot =
         model.slots[static_cast<std::size_t>(pick(static_cast<int>(model.slots.size())))];
-    switch (pick(6)) {
+    // Runs and reversals weigh most, so that sequences reach a settled exit and
+    // go on moving its runs.
+    constexpr int kWeights[] = {3, 3, 1, 2, 1, 1};
+    int roll = pick(11);
+    int action = 0;
+    while (roll >= kWeights[action]) roll -= kWeights[action++];
+    switch (action) {
       case 0: {  // a run of the slot made and recorded, or made for the other and she added
         if (!slot.run.empty()) break;
         const bool named = pick(2) == 0;
@@ -1082,6 +1088,16 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
     // again: the days left apart.
     owed = before + model.owed_final() - model.left;
     EXPECT_EQ(owed, model.standing() + model.final_salary) << log;
+    // The exit says what is left apart, as the facts stand now.
+    const std::string apart = model.left == 0
+                                  ? ""
+                                  : "The final period's salary comes to " +
+                                        core::format_amount_text(model.owed_final()) +
+                                        " and the standing runs and final pay pay " +
+                                        core::format_amount_text(model.owed_final() - model.left) +
+                                        ": make the reversed run again, or pay " +
+                                        core::format_amount_text(model.left) + " apart.";
+    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), apart) << log;
   }
   EXPECT_EQ(total.salary, owed) << log;
   EXPECT_LE(total.advance, model.lent) << log;
