@@ -695,6 +695,42 @@ TEST_F(FinalPeriodTest, LeavePaidOutBeforeTheExitIsPaidByTheFinalPayWhenNoRunHol
       << "the 3 days paid out once";
 }
 
+// A settled exit says what its final period leaves apart as the facts stand,
+// to a reader of pay only: monthly 45,500.00 to Mon 16 Aug 2027, August's run
+// (11 of 22 days, 22,750.00) recorded on 13 Aug and the final pay on 17 Aug;
+// August's run reversed on 31 Aug and its copy discarded leaves 22,750.00
+// apart, which a fresh run of August pays.
+TEST_F(FinalPeriodTest, ASettledExitSaysWhatItsFinalPeriodLeavesApartAsTheFactsStand) {
+  host->now = "2027-08-13T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  start_exit("2027-08-16");
+  submit();
+  approve();
+  const Json august{{"period", "2027-08"},
+                    {"frequency", "monthly"},
+                    {"payDate", "2027-08-13"},
+                    {"kind", "regular"}};
+  const std::string run = make_run(august);
+  host->now = "2027-08-17T09:00:00.000Z";
+  settle();
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+  host->now = "2027-08-31T09:00:00.000Z";
+  const std::string copy = ok("reversePayrollRun", {Json(run), Json(posted_on(run))})["id"];
+  ok("discardPayrollRun", {Json(copy), Json("Made again from the register")});
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
+            "The final period's salary comes to 22,750.00 and the standing runs and final pay "
+            "pay 0.00: make the reversed run again, or pay 22,750.00 apart.");
+  const auto seen =
+      as(test_support::approver("m-2", "Clerk", {"hr.view"}), "getExit", {Json("x-1")});
+  ASSERT_TRUE(seen) << seen.error().message;
+  for (const Json& warning : (*seen)["warnings"]) {
+    EXPECT_NE(warning["code"], kFinalPeriodLeftApartCode) << "hidden without payroll.view";
+  }
+  make_run(august);
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+  EXPECT_EQ(paid().salary, 22'750'00);
+}
+
 // A line that pays nothing takes nothing back: daily Wanjiru, marked absent
 // all of 6-12 July, is paid nothing that week and her advance waits for the
 // final pay, which takes what the crossing week left.
