@@ -15,10 +15,10 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::array<std::string_view, 7> kPayWarningCodes{
+constexpr std::array<std::string_view, 9> kPayWarningCodes{
     "deductions_cap",     "dues_tax_flags_unverified", "dues_spreading_review",
     "service_pay_review", "exit_expired_leave",        kDuesChangedCode,
-    kDuesLeftApartCode};
+    kDuesLeftApartCode,   kFinalPayRecoveredApartCode, kFinalPeriodLeftApartCode};
 
 template <class Enum, std::size_t N>
 core::Result<Enum> stored_word(const RowMap& row, std::string_view column,

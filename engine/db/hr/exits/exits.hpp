@@ -325,6 +325,11 @@ inline constexpr std::string_view kDuesChangedCode = "dues_changed_since_submiss
 // A settled exit's word of what its settlement over changed dues left to pay
 // or recover apart.
 inline constexpr std::string_view kDuesLeftApartCode = "dues_left_after_settlement";
+// The word of a recovery the exit's final pay could take only part of.
+inline constexpr std::string_view kFinalPayRecoveredApartCode = "final_pay_recovered_apart";
+// The word of what a settled exit's final period leaves apart as the facts
+// stand now.
+inline constexpr std::string_view kFinalPeriodLeftApartCode = "final_period_left_apart";
 
 // ---- history -------------------------------------------------------------------------
 // Appends one exit_actions row by the current actor under the write's claim.

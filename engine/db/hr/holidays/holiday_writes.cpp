@@ -12,6 +12,7 @@
 #include "db/base/sync/claims.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr_links/date_room.hpp"
 
@@ -128,6 +129,7 @@ core::Result<std::uint32_t> recount_leave_for_holiday(BooksContext& books, std::
 
 core::Result<HolidayChange> save_holiday(BooksContext& books, const Holiday& holiday) {
   TAVORO_TRY(check_hr_date_room(holiday.date));
+  TAVORO_TRY(check_holiday_before_settled_final_pay(books, holiday.date));
   HolidayChange change;
   change.holiday = TAVORO_TRY(upsert_holiday(books, holiday, false));
   const std::string label = TAVORO_TRY(holiday_day_label(holiday.date));
@@ -140,6 +142,7 @@ core::Result<HolidayChange> save_holiday(BooksContext& books, const Holiday& hol
 core::Result<HolidayChange> archive_holiday(BooksContext& books, const Holiday& holiday) {
   const std::optional<Holiday> held = TAVORO_TRY(listed(books, holiday));
   if (!held) return std::unexpected(core::invalid_input("Holiday not found"));
+  TAVORO_TRY(check_holiday_before_settled_final_pay(books, holiday.date));
   HolidayChange change;
   change.holiday = TAVORO_TRY(upsert_holiday(books, holiday, true));
   const std::string label = TAVORO_TRY(holiday_day_label(holiday.date));

@@ -10,6 +10,7 @@
 #include "core/stable_id.hpp"
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/sync/claims.hpp"
+#include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/hr/leave_ledger/ledger_listing.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
@@ -119,6 +120,8 @@ core::Json leave_ledger_entries_json(const std::vector<LeaveLedgerEntry>& entrie
 
 core::Result<LeaveLedgerEntry> insert_leave_ledger_row(BooksContext& books,
                                                        const LeaveMovement& movement) {
+  TAVORO_TRY(
+      check_leave_before_settled_final_pay(books, movement.employee_id, movement.effective_date));
   const std::string id = TAVORO_TRY(new_id(books));
   const std::string now = TAVORO_TRY(clock_now_text(books));
   TAVORO_TRY(sql_execute(

@@ -9,10 +9,12 @@
 #include "db/approvals/approvals.hpp"
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/payroll/employees/employee_write_date.hpp"
@@ -154,6 +156,16 @@ core::Status apply_overtime_decision_status(BooksContext& books, std::string_vie
                                             OvertimeStatus status) {
   const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Overtime, id));
   TAVORO_TRY(add_claim_doc(books, key));
+  if (status == OvertimeStatus::Approved) {
+    const auto claim = TAVORO_TRY(
+        query_first_row(books.connection, "SELECT employee_id,date FROM overtime_claims WHERE id=?",
+                        {std::string(id)}));
+    if (claim) {
+      const std::string employee = TAVORO_TRY(row_string(*claim, "employee_id"));
+      const std::string date = TAVORO_TRY(row_string(*claim, "date"));
+      TAVORO_TRY(check_overtime_before_settled_final_pay(books, employee, date));
+    }
+  }
   return write_overtime_decided_status(books, id, status);
 }
 

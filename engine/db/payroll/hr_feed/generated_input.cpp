@@ -109,6 +109,17 @@ core::Status add_arrears_items(const HrPayFeed& feed, std::vector<PayrollItem>& 
   return {};
 }
 
+core::Json items_json(std::span<const PayrollItem> items, bool hr_keyed_only) {
+  core::Json out = core::Json::array();
+  for (const PayrollItem& item : items) {
+    if (hr_keyed_only && !is_hr_generated_item(item.definition.id)) continue;
+    out.push_back(payroll_item_to_json(item));
+  }
+  return out;
+}
+
+}  // namespace
+
 core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& run,
                                   const HrEmployeeView& view, std::vector<PayrollItem>& items) {
   const HrPaySources& hr = hr_pay_sources();
@@ -116,6 +127,9 @@ core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& 
       TAVORO_TRY(hr.leave_encashments(books, view.id, view.spell_start, run.period_end));
   for (const HrLeaveEncashment& row : rows) {
     const std::string key = "leave:" + row.id;
+    const bool held = std::ranges::any_of(
+        items, [&](const PayrollItem& item) { return item.definition.id == key; });
+    if (held) continue;
     const std::optional<core::Amount> paid =
         TAVORO_TRY(item_total_in_live_runs(books, view.id, key, run.id));
     if (paid) continue;
@@ -131,17 +145,6 @@ core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& 
   }
   return {};
 }
-
-core::Json items_json(std::span<const PayrollItem> items, bool hr_keyed_only) {
-  core::Json out = core::Json::array();
-  for (const PayrollItem& item : items) {
-    if (hr_keyed_only && !is_hr_generated_item(item.definition.id)) continue;
-    out.push_back(payroll_item_to_json(item));
-  }
-  return out;
-}
-
-}  // namespace
 
 core::Result<std::string> month_label(std::string_view month) {
   const std::string first = TAVORO_TRY(core::parse_iso_date(std::string(month) + "-01"));

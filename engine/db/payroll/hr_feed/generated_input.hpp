@@ -56,6 +56,12 @@ core::Result<std::optional<HrPayrollSnapshot>> serialize_hr_pay_feed(
 
 // The period's basic pay from its segments, weighted by their working days:
 // 0 with none, the first segment's pay when no day is a working day.
+// Adds the leave the employee had paid out in the spell to the run's end that
+// no live run other than `run` pays and the items do not hold yet: a pay-out is
+// paid once, by the next line of the person, or by the final pay.
+core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& run,
+                                  const HrEmployeeView& view, std::vector<PayrollItem>& items);
+
 core::Result<core::Amount> segments_basic_pay(std::span<const PaySegment> segments);
 
 // "Mar 2026" of "2026-03".

@@ -13,6 +13,7 @@
 #include "db/payroll/attendance/attendance_pay.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/hr_feed/final_month_pay.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
 
@@ -115,7 +116,22 @@ core::Result<std::optional<FinalPeriodHeld>> final_period_held_elsewhere(
       TAVORO_TRY(final_pay_found_lines(books, view.id, view.spell_end->substr(0, 7), run_id));
   if (!found) return std::nullopt;
   held.left_to_runs = TAVORO_TRY(final_period_left_to_runs(books, view, *view.spell_end, *found));
+  held.recovers_paid_ahead = TAVORO_TRY(
+      final_pay_recovers_paid_ahead(books, view.id, view.spell_end->substr(0, 7), run_id));
   return held;
+}
+
+core::Result<bool> final_period_closed_to_run(BooksContext& books, std::string_view employee_id,
+                                              std::string_view period_start,
+                                              std::string_view period_end,
+                                              std::string_view run_id) {
+  const bool held =
+      TAVORO_TRY(final_pay_held_elsewhere(books, employee_id, period_start.substr(0, 7), run_id));
+  if (!held) return false;
+  const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee_id, period_end));
+  const std::optional<FinalPeriodHeld> left =
+      TAVORO_TRY(final_period_held_elsewhere(books, view, period_start, period_end, run_id));
+  return !left || left->left_to_runs <= 0;
 }
 
 core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end) {
@@ -149,7 +165,9 @@ core::Result<std::optional<SpellShare>> spell_share_of_period(
                           .period_end = period_end,
                           .first = first};
     const std::string paid_to = TAVORO_TRY(last_day_left_to_run(worth, *held));
-    last = held->left_to_runs > 0 ? paid_to : std::min(last, paid_to);
+    // What the final pay left to the runs reaches past the last day only
+    // where the final pay takes those days back as salary paid ahead.
+    last = held->recovers_paid_ahead ? paid_to : std::min(last, paid_to);
   }
   if (view.frequency == PayFrequency::Daily) {
     if (period_start == period_end) return std::nullopt;

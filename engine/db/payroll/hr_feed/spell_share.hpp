@@ -37,10 +37,21 @@ core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_
 struct FinalPeriodHeld {
   std::string first{};
   core::Amount left_to_runs = 0;
+  // The final pay takes back salary paid for days after the last day, which
+  // a run made again pays as the run it copies did.
+  bool recovers_paid_ahead = false;
 };
 core::Result<std::optional<FinalPeriodHeld>> final_period_held_elsewhere(
     BooksContext& books, const HrEmployeeView& view, std::string_view period_start,
     std::string_view period_end, std::string_view run_id);
+
+// Whether a final pay in a live run other than `run_id` of the month the
+// period starts in holds every day of the employee's final period the period
+// reaches: it left nothing to the runs. A run reversed after the final pay
+// gives its days back, and a run made again by any road pays them.
+core::Result<bool> final_period_closed_to_run(BooksContext& books, std::string_view employee_id,
+                                              std::string_view period_start,
+                                              std::string_view period_end, std::string_view run_id);
 
 // None when the view's spell covers the period: it ends on or after the
 // period's end (or not at all) and starts on or before its start, or starts

@@ -26,6 +26,7 @@
 #include "db/payroll/payroll_reading.hpp"
 #include "db/payroll/payroll_text.hpp"
 #include "db/payroll/settings/payroll_settings.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
 
@@ -213,6 +214,14 @@ core::Result<SalaryAdvance> record_salary_advance(BooksContext& books,
     // before a rehire or after a last day would be recovered by none.
     TAVORO_TRY(check_employee_write_days(ctx, input.employee_id, input.date, input.date,
                                          kNotEmployedOnDate));
+    // A settled final pay recovered what was lent to its last day; no run
+    // recovers one lent in that spell since.
+    const std::vector<LiveExit> exits = TAVORO_TRY(live_exits_from(ctx, input.date));
+    for (const LiveExit& exit : exits) {
+      if (exit.employee_id == input.employee_id && exit.settled) {
+        return std::unexpected(core::invalid_input(kFinalPaySettledAdvance));
+      }
+    }
     TAVORO_TRY(require_advance_money_account(ctx, input.money_account_id));
     const PayrollSettings settings = TAVORO_TRY(load_payroll_settings(ctx));
     const std::string loans =

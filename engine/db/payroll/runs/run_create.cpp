@@ -19,6 +19,7 @@
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/employees/reply_redaction.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
+#include "db/payroll/hr_feed/spell_share.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
 
@@ -51,17 +52,20 @@ core::Result<std::string> a_year_after(std::string_view date) {
 }
 
 // A leaver whose final pay another run holds was paid there from the first day
-// of the final month to the last day; a regular run starting in that month
-// leaves them out, and refuses them when named. One starting before it pays
-// them the days before the final month (the spell share).
+// of the final month to the last day, less what the runs it found paying
+// those days paid; a regular run starting in that month leaves them out, and
+// refuses them when named, unless such a run was reversed since and gave its
+// days back. One starting before it pays them the days before the final month
+// (the spell share).
 core::Result<std::vector<const Employee*>> without_final_pay_elsewhere(
-    BooksContext& books, const std::vector<const Employee*>& chosen, std::string_view period,
+    BooksContext& books, const std::vector<const Employee*>& chosen, const PayPeriodDays& days,
     std::string_view run_id, bool named) {
   std::vector<const Employee*> kept;
   kept.reserve(chosen.size());
   for (const Employee* employee : chosen) {
-    const bool held = TAVORO_TRY(final_pay_held_elsewhere(books, employee->id, period, run_id));
-    if (!held) {
+    const bool closed =
+        TAVORO_TRY(final_period_closed_to_run(books, employee->id, days.start, days.end, run_id));
+    if (!closed) {
       kept.push_back(employee);
     } else if (named) {
       return std::unexpected(core::invalid_input(kFinalPayElsewhere));
@@ -161,8 +165,8 @@ core::Result<PayrollRun> create_run(BooksContext& books, const CreatePayrollRun&
     }
     const std::string run_id = TAVORO_TRY(new_id(ctx));
     if (input.kind == PayrollRunKind::Regular) {
-      chosen = TAVORO_TRY(without_final_pay_elsewhere(ctx, chosen, days.start.substr(0, 7), run_id,
-                                                      input.employee_ids.has_value()));
+      chosen = TAVORO_TRY(
+          without_final_pay_elsewhere(ctx, chosen, days, run_id, input.employee_ids.has_value()));
     }
     const PayrollSettings settings = TAVORO_TRY(load_payroll_settings(ctx));
     const Company company = TAVORO_TRY(require_company(ctx));

@@ -16,9 +16,11 @@
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/hr_feed/spell_share.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_text.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/supplementary/final_pay_cap.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
@@ -174,8 +176,15 @@ core::Result<PayrollLine> add_payroll_employee_line(BooksContext& books,
   } else {
     line_id = TAVORO_TRY(new_id(books));
   }
-  PayrollLine line = TAVORO_TRY(compute_payroll_line(
-      line_id, run.id, employee, generated, payroll_line_context(run, std::move(earlier))));
+  // A recovery the HR figures plan takes no more than the line pays; what is
+  // left stays owed, for the next run.
+  PayrollLineInput input = generated;
+  const ComputeLine compute = [&](const PayrollLineInput& tried) {
+    return compute_payroll_line(line_id, run.id, employee, tried,
+                                payroll_line_context(run, earlier));
+  };
+  CappedFinalPay capped = TAVORO_TRY(take_no_more_than_paid(input, compute));
+  PayrollLine line = std::move(capped.line);
   line.hr_snapshot = std::move(fed.snapshot);
   core::Json json = serialize_payroll_line(line);
   const std::string text = TAVORO_TRY(compact_json_text(json));
@@ -296,9 +305,9 @@ core::Result<PayrollRun> add_payroll_employees(BooksContext& books, std::string_
         return std::unexpected(core::invalid_input("Choose registered employees"));
       }
       if (run.kind == PayrollRunKind::Regular) {
-        const bool held =
-            TAVORO_TRY(final_pay_held_elsewhere(ctx, id, run.period_start.substr(0, 7), run.id));
-        if (held) return std::unexpected(core::invalid_input(kFinalPayElsewhere));
+        const bool closed = TAVORO_TRY(
+            final_period_closed_to_run(ctx, id, run.period_start, run.period_end, run.id));
+        if (closed) return std::unexpected(core::invalid_input(kFinalPayElsewhere));
       }
       kept.push_back(&*found);
     }

@@ -17,10 +17,12 @@
 #include "db/base/write_transaction.hpp"
 #include "db/payroll/hr_feed/advance_balances.hpp"
 #include "db/payroll/hr_feed/final_month_pay.hpp"
+#include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/supplementary/final_pay_cap.hpp"
 #include "db/payroll/supplementary/final_pay_links.hpp"
 
 namespace tavoro::db {
@@ -189,6 +191,7 @@ core::Result<PayrollRun> final_pay_run(BooksContext& books, const FinalPayExit& 
 
 core::Json prepared_record(std::string_view run_id, const PayrollLine& line,
                            const std::vector<std::string>& period_line_ids,
+                           const std::vector<RecoveredApart>& recovered_apart,
                            const std::optional<core::Json>& dues_change, std::string_view note) {
   core::Json prior = core::Json::array();
   for (const std::string& id : line.prior_line_ids) prior.push_back(id);
@@ -198,6 +201,7 @@ core::Json prepared_record(std::string_view run_id, const PayrollLine& line,
   out["priorLineIds"] = std::move(prior);
   out["periodLineIds"] = line_ids_json(period_line_ids);
   if (dues_change) out["duesChange"] = *dues_change;
+  if (!recovered_apart.empty()) out["recoveredApart"] = recovered_apart_json(recovered_apart);
   out["note"] = note;
   return out;
 }
@@ -207,6 +211,7 @@ struct PreparedLine {
   const PayrollRun* run = nullptr;
   const FinalPayExit* exit = nullptr;
   std::vector<std::string> period_line_ids{};
+  std::vector<RecoveredApart> recovered_apart{};
   std::string note{};
 };
 
@@ -245,10 +250,11 @@ core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
                            {text, prepared.line.id}));
     TAVORO_TRY(set_record_dims(ctx, "payroll_lines", prepared.line.id, exit.dims));
     TAVORO_TRY(update_payroll_totals(ctx, run.id));
-    TAVORO_TRY(links->link_run(ctx, exit.id, run.id,
-                               prepared_record(run.id, prepared.line, prepared.period_line_ids,
-                                               exit.dues_change_record, prepared.note),
-                               true));
+    TAVORO_TRY(links->link_run(
+        ctx, exit.id, run.id,
+        prepared_record(run.id, prepared.line, prepared.period_line_ids, prepared.recovered_apart,
+                        exit.dues_change_record, prepared.note),
+        true));
     core::Json audit = core::Json::object();
     audit["exitId"] = exit.id;
     audit["runId"] = run.id;
@@ -262,10 +268,12 @@ core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
                           .files = std::nullopt};
 }
 
-}  // namespace
-
-core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
-                                            std::string_view period, std::string_view run_id) {
+// Whether another live run of the payroll month holds a line of the employee
+// with an item whose id and kind are like the patterns.
+core::Result<bool> final_pay_item_elsewhere(BooksContext& books, std::string_view employee_id,
+                                            std::string_view period, std::string_view run_id,
+                                            std::string_view item_like,
+                                            std::string_view kind_like) {
   // The month's runs come first (CROSS JOIN keeps that order): joined the
   // other way, SQLite tests the items of every line the employee ever had
   // before it looks at the line's run, and parses each whole to do so.
@@ -275,9 +283,22 @@ core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_vie
       "l.employee_id=? WHERE r.period=? AND r.id<>? AND l.removed_at IS NULL AND "
       "r.status<>'discarded' AND r.reversal_entry_id IS NULL AND EXISTS(SELECT 1 FROM "
       "json_each(l.data_json,'$.input.items') WHERE json_extract(value,'$.definition.id') LIKE "
-      "'exit:%') LIMIT 1",
-      {std::string(employee_id), std::string(period), std::string(run_id)}));
+      "? AND json_extract(value,'$.definition.kind') LIKE ?) LIMIT 1",
+      {std::string(employee_id), std::string(period), std::string(run_id), std::string(item_like),
+       std::string(kind_like)}));
   return !std::holds_alternative<std::monostate>(found);
+}
+
+}  // namespace
+
+core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
+                                            std::string_view period, std::string_view run_id) {
+  return final_pay_item_elsewhere(books, employee_id, period, run_id, "exit:%", "%");
+}
+
+core::Result<bool> final_pay_recovers_paid_ahead(BooksContext& books, std::string_view employee_id,
+                                                 std::string_view period, std::string_view run_id) {
+  return final_pay_item_elsewhere(books, employee_id, period, run_id, "exit:%:salary", "deduction");
 }
 
 core::Json serialize_settle_exit_result(const SettleExitResult& result) {
@@ -342,19 +363,28 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
 
   std::vector<PayrollItem> items =
       TAVORO_TRY(final_pay_items(books, exit, dues, line->input, final.account.paid, advance_left));
+  // Leave paid out before the exit that no regular run holds is paid here.
+  TAVORO_TRY(add_encashment_items(books, context, final.view, items));
   PayrollLineInput input = TAVORO_TRY(host_days_before(books, run, final));
   input.items = std::move(items);
   input.overrides = line->input.overrides;
   input.hr_note = std::string(note);
-  PayrollLine computed = TAVORO_TRY(compute_payroll_line(
-      line->id, run.id, employee, input, payroll_line_context(context, std::move(earlier))));
-  PreparedLine prepared{.line = std::move(computed),
+  const ComputeLine compute = [&](const PayrollLineInput& tried) {
+    return compute_payroll_line(line->id, run.id, employee, tried,
+                                payroll_line_context(context, earlier));
+  };
+  CappedFinalPay capped = TAVORO_TRY(take_no_more_than_paid(input, compute));
+  PreparedLine prepared{.line = std::move(capped.line),
                         .run = &run,
                         .exit = &exit,
                         .period_line_ids = final.account.paid_line_ids,
+                        .recovered_apart = std::move(capped.apart),
                         .note = std::string(note)};
   prepared.line.hr_snapshot = line->hr_snapshot;
   if (exit.dues_change) prepared.line.warnings.push_back(*exit.dues_change);
+  for (const RecoveredApart& apart : prepared.recovered_apart) {
+    prepared.line.warnings.push_back(recovered_apart_sentence(apart, employee.data.name));
+  }
   const std::string claim_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id));
   return store_final_pay_line(books, prepared, claim_key);
 }

@@ -70,12 +70,19 @@ inline constexpr std::string_view kFinalPayElsewhere =
     "This leaver's final pay for the month is in another run";
 core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
                                             std::string_view period, std::string_view run_id);
+// Whether such a final pay takes back salary that runs paid for days after
+// the last day.
+core::Result<bool> final_pay_recovers_paid_ahead(BooksContext& books, std::string_view employee_id,
+                                                 std::string_view period, std::string_view run_id);
 // The posted lines that such a final pay found paying the leaver's final
 // period when it was prepared, as its prepared record keeps them; none when
 // no live run other than `run_id` holds one.
 core::Result<std::optional<std::vector<std::string>>> final_pay_found_lines(
     BooksContext& books, std::string_view employee_id, std::string_view period,
     std::string_view run_id);
+
+inline constexpr std::string_view kFinalPaySettledAdvance =
+    "The final pay is settled. Reverse it to lend against this spell's pay.";
 
 // Every member runs inside the caller's write, except view and load, which
 // only read.
@@ -84,6 +91,7 @@ struct LiveExit {
   std::string id{};
   std::string employee_id{};
   std::string last_day{};
+  bool settled = false;  // its final pay recorded
 };
 
 struct PayrollExitLinks {

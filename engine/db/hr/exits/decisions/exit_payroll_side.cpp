@@ -135,7 +135,7 @@ core::Result<std::vector<std::string>> exits_of_run(BooksContext& books, std::st
 core::Result<std::vector<LiveExit>> exits_live_from(BooksContext& books, std::string_view date) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
-      "SELECT id,employee_id,last_day FROM exits WHERE status<>'cancelled' AND last_day>=? "
+      "SELECT id,employee_id,last_day,status FROM exits WHERE status<>'cancelled' AND last_day>=? "
       "ORDER BY id",
       {std::string(date)}));
   std::vector<LiveExit> exits;
@@ -145,6 +145,8 @@ core::Result<std::vector<LiveExit>> exits_live_from(BooksContext& books, std::st
     exit.id = TAVORO_TRY(row_string(row, "id"));
     exit.employee_id = TAVORO_TRY(row_string(row, "employee_id"));
     exit.last_day = TAVORO_TRY(row_string(row, "last_day"));
+    const std::string status = TAVORO_TRY(row_string(row, "status"));
+    exit.settled = status == "settled";
     exits.push_back(std::move(exit));
   }
   return exits;

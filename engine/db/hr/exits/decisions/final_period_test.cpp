@@ -6,15 +6,20 @@
 // after her final pay settled it. Every figure is counted by hand.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/amount_text.hpp"
 #include "core/dates.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/base/testing/before_write_lock.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
+#include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
@@ -42,11 +47,12 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
   }
 
   // Wanjiru ("e-1") leaving, and Otieno ("e-2") staying on, so no run is empty.
-  void hire(PayFrequency frequency, core::Amount basic) {
+  void hire(PayFrequency frequency, core::Amount basic, const char* since = "2025-01-01") {
     for (const char* id : {"e-1", "e-2"}) {
-      EmployeeInput record = test_support::pay_record(
-          id == std::string("e-1") ? "Wanjiru" : "Otieno", basic, "2025-01-01");
+      EmployeeInput record =
+          test_support::pay_record(id == std::string("e-1") ? "Wanjiru" : "Otieno", basic, since);
       record.frequency = frequency;
+      record.overtime_eligible = true;
       put(id, record);
     }
   }
@@ -115,7 +121,8 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
     const std::string text = rows_text(
         "SELECT group_concat(l.data_json,char(10)) FROM payroll_lines l JOIN payroll_runs r ON "
         "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
-        "r.status<>'discarded' AND r.reversal_entry_id IS NULL");
+        "r.status<>'discarded' AND r.reversal_entry_id IS NULL",
+        {}, "");
     std::size_t from = 0;
     while (from < text.size()) {
       const std::size_t to = std::min(text.find('\n', from), text.size());
@@ -143,6 +150,12 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
         "reversal_entry_id IS NULL ORDER BY period_start DESC LIMIT 1");
   }
 
+  // The date the run's entry was posted on, which a reversal may be dated.
+  std::string posted_on(const std::string& id) {
+    return rows_text(
+        "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {id});
+  }
+
   // The run reversed on its pay date and its copy recorded as it stands.
   void reverse_and_make_again(const std::string& id) {
     const std::string pay_date = rows_text("SELECT pay_date FROM payroll_runs WHERE id=?", {id});
@@ -151,6 +164,7 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
   }
 
   void every_day_and_recovery_taken_once(Afterwards afterwards);
+  void model_sequence(std::uint32_t seed, std::string& log);
 
   std::string exit_warning(std::string_view code) {
     std::string said;
@@ -412,8 +426,7 @@ TEST_F(FinalPeriodTest, ARunTheFinalPayCountedIsPaidAgainWhenMadeAgain) {
     for (const Json& run : one.runs) last = make_run(run);
     settle();
     // Reversed on the day it was posted, which its copy is paid on.
-    const std::string pay_date = rows_text(
-        "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {last});
+    const std::string pay_date = posted_on(last);
     const std::string copy = ok("reversePayrollRun", {Json(last), Json(pay_date)})["id"];
     record_run(copy);
     const auto pays = [&](const std::string& run) {
@@ -432,6 +445,290 @@ TEST_F(FinalPeriodTest, ARunTheFinalPayCountedIsPaidAgainWhenMadeAgain) {
     EXPECT_EQ(pays(again), std::to_string(one.reversed));
     EXPECT_EQ(paid().salary, one.span);
   }
+}
+
+// A run the final pay counted, reversed after settlement, gives its days back
+// to whichever road makes them again: its copy discarded and a fresh run of
+// its period made, which holds the leaver for what is still owed (the monthly
+// one added to it by name), and a
+// crossing week's copy, which never pays past the last day.
+// - monthly 45,500.00 to Mon 16 Aug 2027, 18,000.00 lent on 1 Jul recovered
+//   7,000.00 a run: July whole and 11 of August's 22 working days, 22,750.00;
+//   the advance 7,000.00 in July and August and 4,000.00 in the final pay;
+// - daily 1,480.00 to Tue 29 Feb 2028, weeks from Mon 31 Jan to Sun 5 Mar:
+//   the 26 days but Sundays to the last day, 38,480.00; the week of 21-27 Feb
+//   made fresh, the crossing week's copy paying 28 and 29 Feb only.
+TEST_F(FinalPeriodTest, ARunMadeAgainByAnyRoadPaysWhatIsStillOwedToTheLastDay) {
+  struct Case {
+    const char* what;
+    PayFrequency frequency;
+    core::Amount basic;
+    const char* last_day;
+    const char* now;
+    std::vector<Json> runs;
+    std::size_t made_fresh;             // the run reversed, its copy discarded, made fresh
+    std::optional<std::size_t> copied;  // a run reversed and its copy recorded
+    bool named;                         // the leaver added to the fresh run by name
+    core::Amount span;
+    core::Amount lent;
+  };
+  std::vector<Json> weeks = four_weeks_from("daily", "2028-01-31");
+  weeks.push_back(run_of("daily", "2028-02", "2028-02-28", "2028-03-05"));
+  const auto month = [](const char* period, const char* pay_date) {
+    return Json{
+        {"period", period}, {"frequency", "monthly"}, {"payDate", pay_date}, {"kind", "regular"}};
+  };
+  const Case cases[] = {
+      {"monthly", PayFrequency::Monthly, 45'500'00, "2027-08-16", "2027-08-13T09:00:00.000Z",
+       std::vector<Json>{month("2027-07", "2027-07-30"), month("2027-08", "2027-08-13")}, 1,
+       std::nullopt, true, 68'250'00, 18'000'00},
+      {"daily", PayFrequency::Daily, 1'480'00, "2028-02-29", "2028-03-01T09:00:00.000Z", weeks, 3,
+       4, false, 38'480'00, 0},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    TearDown();
+    SetUp();
+    host->now = one.now;
+    hire(one.frequency, one.basic);
+    if (one.lent > 0) {
+      ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                      {"amount", one.lent},
+                                      {"moneyAccountId", account("1020")},
+                                      {"date", "2027-07-01"},
+                                      {"recoverPerRun", 7'000'00},
+                                      {"note", "School fees"}}});
+    }
+    start_exit(one.last_day);
+    submit();
+    approve();
+    std::vector<std::string> ids;
+    for (const Json& run : one.runs) ids.push_back(make_run(run));
+    settle();
+    const std::string fresh = ids[one.made_fresh];
+    const std::string copy =
+        ok("reversePayrollRun", {Json(fresh), Json(posted_on(fresh))})["id"].get<std::string>();
+    ok("discardPayrollRun", {Json(copy), Json("Made again from the register")});
+    if (one.named) {
+      Json others = one.runs[one.made_fresh];
+      others["employeeIds"] = Json::array({"e-2"});
+      const std::string id = ok("createPayrollRun", {others})["id"];
+      ok("addPayrollEmployees", {Json(id), {"e-1"}});
+      record_run(id);
+    } else {
+      make_run(one.runs[one.made_fresh]);
+    }
+    if (one.copied) {
+      const std::string crossing = ids[*one.copied];
+      record_run(ok("reversePayrollRun", {Json(crossing), Json(posted_on(crossing))})["id"]);
+    }
+    const Paid total = paid();
+    EXPECT_EQ(total.salary, one.span) << "every day to the last paid once";
+    EXPECT_EQ(total.advance, one.lent) << "the advance taken back once";
+    EXPECT_EQ(total.lowest_net, 0);
+    EXPECT_EQ(total.lowest_paye, 0);
+  }
+}
+
+// A final pay takes back no more than it pays and says what is left to
+// recover apart, and the books go on owing it: monthly 45,500.00, hired on 1
+// June 2027, all of July paid on 20 Jul; a 20,000.00 advance lent on 21 Jul,
+// last day Fri 30 Jul. Her final pay holds only a few days' leave pay: the
+// advance is taken back as far as that pay's net goes, the rest stays owed.
+TEST_F(FinalPeriodTest, AFinalPayTakesBackNoMoreThanItPaysAndSaysWhatIsLeftApart) {
+  constexpr core::Amount kLent = 20'000'00;
+  host->now = "2027-07-20T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
+  make_run(Json{{"period", "2027-07"},
+                {"frequency", "monthly"},
+                {"payDate", "2027-07-20"},
+                {"kind", "regular"}});
+  host->now = "2027-07-21T09:00:00.000Z";
+  ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                  {"amount", kLent},
+                                  {"moneyAccountId", account("1020")},
+                                  {"date", "2027-07-21"},
+                                  {"recoverPerRun", kLent},
+                                  {"note", "Hospital bill"}}});
+  start_exit("2027-07-30");
+  submit();
+  approve();
+  settle();
+  const Paid total = paid();
+  EXPECT_EQ(total.lowest_net, 0);
+  EXPECT_EQ(total.lowest_paye, 0);
+  const Json line = core::parse_json(rows_text(
+      "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
+      "l.employee_id='e-1' AND r.kind='oneOff'"));
+  EXPECT_EQ(line["result"]["netPay"], 0) << "all her final pay nets is taken back";
+  ASSERT_GT(total.advance, 0);
+  ASSERT_LT(total.advance, kLent);
+  EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode),
+            "The final pay could take back only " + core::format_amount_text(total.advance) +
+                " of the 20,000.00 of the salary advance: recover " +
+                core::format_amount_text(kLent - total.advance) + " from Wanjiru apart.");
+  core::Amount owed = -1;
+  for (const Json& balance : ok("salaryAdvanceBalances", {})) {
+    if (balance["employeeId"] == "e-1") owed = balance["balance"].get<core::Amount>();
+  }
+  EXPECT_EQ(owed, kLent - total.advance) << "recovered and apart make what was lent";
+}
+
+// A write that would move what a settled final pay counted is refused with
+// what to do, and nothing of it is kept: monthly 45,500.00, last day Mon 16
+// Aug 2027, August's run recorded on 13 Aug and the final pay on 17 Aug; each
+// write made on 20 Aug.
+TEST_F(FinalPeriodTest, AWriteThatMovesASettledFinalPeriodIsRefusedWithWhatToDo) {
+  struct Case {
+    const char* what;
+    const char* method;
+    Json argument;
+    std::string_view said;
+  };
+  const Json leave{
+      {"employeeId", "e-1"},     {"typeId", "annual"},      {"startDate", "2027-08-10"},
+      {"endDate", "2027-08-11"}, {"halfStart", false},      {"halfEnd", false},
+      {"reason", "Family"},      {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
+      {"overrideNote", "Agreed"}};
+  const Case cases[] = {
+      {"a pay change dated before the last month", "recordPayChange",
+       Json{{"employeeId", "e-1"},
+            {"effectiveDate", "2027-07-26"},
+            {"basicPay", 50'600'00},
+            {"recurringItems", Json::array()},
+            {"note", "Review"}},
+       kFinalPaySettled},
+      {"leave added in the last month", "adjustLeave",
+       Json{{"employeeId", "e-1"},
+            {"typeId", "annual"},
+            {"daysMilli", 3000},
+            {"effectiveDate", "2027-08-10"},
+            {"leaveYear", "2027"},
+            {"note", "Carried days found"}},
+       kFinalPaySettledLeave},
+      {"annual leave recorded in the last month", "recordLeave", leave, kFinalPaySettledLeave},
+      {"an advance lent in the last month", "recordSalaryAdvance",
+       Json{{"employeeId", "e-1"},
+            {"amount", 5'000'00},
+            {"moneyAccountId", "1020"},
+            {"date", "2027-08-10"},
+            {"recoverPerRun", 5'000'00},
+            {"note", "Fare"}},
+       kFinalPaySettledAdvance},
+      {"a holiday in the last month", "saveHoliday",
+       Json{{"date", "2027-08-10"},
+            {"name", "Founders' Day"},
+            {"source", "manual"},
+            {"archived", false}},
+       kFinalPaySettledHoliday},
+  };
+  host->now = "2027-08-13T09:00:00.000Z";
+  set_module("attendance", true);
+  hire(PayFrequency::Monthly, 45'500'00);
+  start_exit("2027-08-16");
+  submit();
+  approve();
+  make_run(Json{{"period", "2027-08"},
+                {"frequency", "monthly"},
+                {"payDate", "2027-08-13"},
+                {"kind", "regular"}});
+  Json taken = leave;
+  taken["startDate"] = "2027-08-02";
+  taken["endDate"] = "2027-08-03";
+  const std::string taken_id = ok("recordLeave", {taken})["id"];
+  host->now = "2027-08-17T09:00:00.000Z";
+  settle();
+  host->now = "2027-08-20T09:00:00.000Z";
+  const auto everything = [&] {
+    return rows_text(
+        "SELECT (SELECT count(*) FROM leave_ledger)||' '||(SELECT count(*) FROM "
+        "employee_events)||' '||(SELECT count(*) FROM holidays)||' '||(SELECT count(*) FROM "
+        "entries)");
+  };
+  const std::string before = everything();
+  for (Case one : cases) {
+    SCOPED_TRACE(one.what);
+    if (one.argument.contains("moneyAccountId")) one.argument["moneyAccountId"] = account("1020");
+    EXPECT_EQ(refusal(one.method, {one.argument}), "INVALID_INPUT: " + std::string(one.said));
+    EXPECT_EQ(everything(), before) << "nothing kept";
+  }
+  EXPECT_EQ(refusal("cancelLeave", {Json{{"id", taken_id}, {"note", "Worked those days"}}}),
+            "INVALID_INPUT: " + std::string(kFinalPaySettledLeave));
+  EXPECT_EQ(everything(), before) << "nothing kept";
+  // With no policy to wait for, the claim is approved as it is submitted.
+  EXPECT_EQ(refusal("submitOvertime", {Json{{"employeeId", "e-1"},
+                                            {"date", "2027-08-12"},
+                                            {"hoursMilli", 3000},
+                                            {"class", "weekday"},
+                                            {"rateBps", 15'000},
+                                            {"note", "Stocktake"}}}),
+            "INVALID_INPUT: " + std::string(kFinalPaySettledOvertime));
+  EXPECT_EQ(rows_text("SELECT count(*) FROM overtime_claims"), "0");
+  EXPECT_EQ(paid().salary, 22'750'00) << "the last month's 11 of 22 days";
+}
+
+// Leave paid out before the exit is paid once, by the final pay when no
+// regular run holds it: 3 days encashed on 1 Oct 2027, the exit approved on 4
+// Oct (last day Fri 29 Oct), settled on 1 Nov with no October run.
+TEST_F(FinalPeriodTest, LeavePaidOutBeforeTheExitIsPaidByTheFinalPayWhenNoRunHoldsIt) {
+  host->now = "2027-10-01T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  const std::string encashed = ok("encashLeave", {Json{{"employeeId", "e-1"},
+                                                       {"typeId", "annual"},
+                                                       {"daysMilli", 3000},
+                                                       {"effectiveDate", "2027-10-01"},
+                                                       {"leaveYear", "2027"},
+                                                       {"note", "School fees"}}})["id"];
+  start_exit("2027-10-29");
+  host->now = "2027-10-04T09:00:00.000Z";
+  submit();
+  approve();
+  host->now = "2027-11-01T09:00:00.000Z";
+  settle();
+  const std::string key = "leave:" + encashed;
+  EXPECT_EQ(rows_text("SELECT count(*) FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
+                      "json_each(l.data_json,'$.input.items') i WHERE l.employee_id='e-1' AND "
+                      "r.reversal_entry_id IS NULL AND r.status<>'discarded' AND "
+                      "json_extract(i.value,'$.definition.id')=?",
+                      {key}),
+            "1")
+      << "the 3 days paid out once";
+}
+
+// A settled exit says what its final period leaves apart as the facts stand,
+// to a reader of pay only: monthly 45,500.00 to Mon 16 Aug 2027, August's run
+// (11 of 22 days, 22,750.00) recorded on 13 Aug and the final pay on 17 Aug;
+// August's run reversed on 31 Aug and its copy discarded leaves 22,750.00
+// apart, which a fresh run of August pays.
+TEST_F(FinalPeriodTest, ASettledExitSaysWhatItsFinalPeriodLeavesApartAsTheFactsStand) {
+  host->now = "2027-08-13T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  start_exit("2027-08-16");
+  submit();
+  approve();
+  const Json august{{"period", "2027-08"},
+                    {"frequency", "monthly"},
+                    {"payDate", "2027-08-13"},
+                    {"kind", "regular"}};
+  const std::string run = make_run(august);
+  host->now = "2027-08-17T09:00:00.000Z";
+  settle();
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+  host->now = "2027-08-31T09:00:00.000Z";
+  const std::string copy = ok("reversePayrollRun", {Json(run), Json(posted_on(run))})["id"];
+  ok("discardPayrollRun", {Json(copy), Json("Made again from the register")});
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
+            "The final period's salary comes to 22,750.00 and the standing runs and final pay "
+            "pay 0.00: make the reversed run again, or pay 22,750.00 apart.");
+  const auto seen =
+      as(test_support::approver("m-2", "Clerk", {"hr.view"}), "getExit", {Json("x-1")});
+  ASSERT_TRUE(seen) << seen.error().message;
+  for (const Json& warning : (*seen)["warnings"]) {
+    EXPECT_NE(warning["code"], kFinalPeriodLeftApartCode) << "hidden without payroll.view";
+  }
+  make_run(august);
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+  EXPECT_EQ(paid().salary, 22'750'00);
 }
 
 // A line that pays nothing takes nothing back: daily Wanjiru, marked absent
@@ -551,6 +848,330 @@ TEST_F(FinalPeriodTest, ADailyLeaversMarksArePaidPeriodByPeriod) {
                         "instr(data_json,'Salary already paid above')>0"),
               "0")
         << "nothing clawed back";
+  }
+}
+
+// ---- the final period's account, as a model -------------------------------------
+// Written from the rule, not the engine: a month's pay shared over its
+// working days (Monday to Friday) and rounded half up; a day's pay times the
+// days but Sunday. A run made before the exit pays its whole period, one made
+// once it is approved pays to the last day, a copy pays as the run it copies
+// did (past the last day too, which the final pay takes back). A run of a slot of the final period
+// made while the exit is settled pays of what reversals gave back no more than its own days are
+// worth, to the last day (or past it when the final pay takes salary paid
+// ahead back); a settled final pay pays the rest of what the final period owes.
+
+struct ModelSlot {
+  std::string start;
+  std::string end;
+  std::string period;  // the payroll month it is filed under
+  std::string run;     // the standing run, if any
+  core::Amount paid = 0;
+};
+
+struct FinalPeriodModel {
+  PayFrequency frequency = PayFrequency::Monthly;
+  core::Amount basic = 0;
+  std::string first;  // of the final period: the last day's month
+  std::string last_day;
+  std::vector<ModelSlot> slots;
+  enum class Exit { None, Approved, Settled } exit = Exit::None;
+  std::string final_run;
+  core::Amount final_salary = 0;
+  core::Amount left = 0;  // given back by reversals since settlement, not yet paid again
+  bool ahead = false;     // the standing final pay takes salary paid ahead back
+  core::Amount lent = 0;
+
+  static bool working(const std::string& date, PayFrequency frequency) {
+    const int weekday = *core::weekday_number(date);  // 0 Sunday
+    return frequency == PayFrequency::Daily ? weekday != 0 : weekday != 0 && weekday != 6;
+  }
+  int days(const std::string& from, const std::string& to) const {
+    int count = 0;
+    for (std::string d = from; d <= to; d = *core::add_days(d, 1)) count += working(d, frequency);
+    return count;
+  }
+  // What the slot's days from its start to `to` are worth.
+  core::Amount worth(const ModelSlot& slot, const std::string& to) const {
+    const int counted = days(std::max(slot.start, std::string()), std::min(to, slot.end));
+    if (frequency == PayFrequency::Daily) return basic * counted;
+    const int month = days(slot.start, slot.end);
+    return (basic * counted * 2 + month) / (2 * month);
+  }
+  bool in_final(const ModelSlot& slot) const { return slot.end >= first; }
+  core::Amount owed_final() const {
+    core::Amount owed = 0;
+    for (const ModelSlot& slot : slots) {
+      if (in_final(slot)) owed += worth(slot, last_day);
+    }
+    return owed;
+  }
+  // What a run of the slot made now pays her.
+  core::Amount pays(const ModelSlot& slot) const {
+    if (!in_final(slot) || exit == Exit::None) return worth(slot, slot.end);
+    if (exit == Exit::Approved) return worth(slot, last_day);
+    const std::string cap = ahead ? slot.end : last_day;
+    if (frequency == PayFrequency::Daily) {
+      return std::min<core::Amount>(left / basic, days(slot.start, std::min(cap, slot.end))) *
+             basic;
+    }
+    core::Amount best = 0;
+    for (std::string d = slot.start; d <= std::min(cap, slot.end); d = *core::add_days(d, 1)) {
+      if (worth(slot, d) <= left) best = worth(slot, d);
+    }
+    return best;
+  }
+  core::Amount standing() const {
+    core::Amount total = 0;
+    for (const ModelSlot& slot : slots) {
+      if (!slot.run.empty()) total += slot.paid;
+    }
+    return total;
+  }
+};
+
+void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
+  std::mt19937 random(seed);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  FinalPeriodModel model;
+  model.frequency = pick(2) == 0 ? PayFrequency::Monthly : PayFrequency::Daily;
+  const bool monthly = model.frequency == PayFrequency::Monthly;
+  model.basic = monthly ? 45'500'00 : 1'480'00;
+  // Monthly: July and August 2027. Daily: the two weeks before Mon 1 Nov 2027
+  // and the weeks of November to the one holding the last day.
+  model.first = monthly ? "2027-08-01" : "2027-11-01";
+  std::vector<std::string> workdays;
+  for (std::string d = model.first; d.substr(0, 7) == model.first.substr(0, 7);
+       d = *core::add_days(d, 1)) {
+    if (FinalPeriodModel::working(d, model.frequency)) workdays.push_back(d);
+  }
+  model.last_day = workdays[static_cast<std::size_t>(pick(static_cast<int>(workdays.size())))];
+  if (monthly) {
+    model.slots = {{"2027-07-01", "2027-07-31", "2027-07", "", 0},
+                   {"2027-08-01", "2027-08-31", "2027-08", "", 0}};
+  } else {
+    for (std::string start = "2027-10-18"; start <= model.last_day;
+         start = *core::add_days(start, 7)) {
+      model.slots.push_back({start, *core::add_days(start, 6), start.substr(0, 7), "", 0});
+    }
+  }
+  log = std::string(monthly ? "monthly" : "daily") + " to " + model.last_day + ":";
+  host->now = monthly ? "2027-09-02T09:00:00.000Z" : "2027-12-02T09:00:00.000Z";
+  hire(model.frequency, model.basic);
+  start_exit(model.last_day);
+
+  const auto slot_json = [&](const ModelSlot& slot) {
+    return run_of(monthly ? "monthly" : "daily", slot.period.c_str(), slot.start.c_str(),
+                  slot.end.c_str());
+  };
+  const auto record = [&](const std::string& id) {
+    return run("approvePayrollRun", {Json(id), Json{{"note", "Checked against the sheet"}}});
+  };
+  const auto her_basic = [&](const std::string& id) {
+    const std::string text = rows_text(
+        "SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE run_id=? AND "
+        "employee_id='e-1' AND removed_at IS NULL",
+        {id});
+    return text.empty() ? core::Amount{0} : std::stoll(text);
+  };
+  // A copy holds the reversed run's lines as they were.
+  const auto made = [&](ModelSlot& slot, const std::string& id,
+                        std::optional<core::Amount> copied = std::nullopt) {
+    slot.run = id;
+    slot.paid = copied ? *copied : model.pays(slot);
+    if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
+      model.left -= slot.paid;
+    }
+    EXPECT_EQ(her_basic(id), slot.paid) << log;
+  };
+  const auto give_back = [&](ModelSlot& slot) {
+    if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
+      model.left += slot.paid;
+    }
+    slot.run.clear();
+    slot.paid = 0;
+  };
+  const auto settle_now = [&] {
+    const auto prepared = run("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
+    ASSERT_TRUE(prepared) << log << " " << prepared.error().message;
+    model.final_run = (*prepared)["payrollRunId"].get<std::string>();
+    const auto recorded = record(model.final_run);
+    ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+    model.exit = FinalPeriodModel::Exit::Settled;
+    model.left = 0;
+    core::Amount in_final = 0;
+    for (const ModelSlot& slot : model.slots) {
+      if (!slot.run.empty() && model.in_final(slot)) in_final += slot.paid;
+    }
+    model.final_salary = model.owed_final() - in_final;
+    model.ahead = model.final_salary < 0;
+  };
+
+  const int steps = 1 + pick(15);
+  for (int step = 0; step < steps; ++step) {
+    ModelSlot& slot =
+        model.slots[static_cast<std::size_t>(pick(static_cast<int>(model.slots.size())))];
+    // Runs and reversals weigh most, so that sequences reach a settled exit and
+    // go on moving its runs.
+    constexpr int kWeights[] = {3, 3, 1, 2, 1, 1};
+    int roll = pick(11);
+    int action = 0;
+    while (roll >= kWeights[action]) roll -= kWeights[action++];
+    switch (action) {
+      case 0: {  // a run of the slot made and recorded, or made for the other and she added
+        if (!slot.run.empty()) break;
+        const bool named = pick(2) == 0;
+        log += std::string(named ? " run+add " : " run ") + slot.start;
+        Json input = slot_json(slot);
+        if (named) input["employeeIds"] = Json::array({"e-2"});
+        const auto created = run("createPayrollRun", {input});
+        ASSERT_TRUE(created) << log << " " << created.error().message;
+        const std::string id = (*created)["id"];
+        if (named) {
+          // Refused by name only while the final pay elsewhere left nothing to the runs.
+          const bool closed = model.exit == FinalPeriodModel::Exit::Settled &&
+                              model.in_final(slot) && model.left == 0;
+          EXPECT_EQ(refusal("addPayrollEmployees", {Json(id), {"e-1"}}),
+                    closed ? "INVALID_INPUT: " + std::string(kFinalPayElsewhere) : "answered")
+              << log;
+        }
+        const auto recorded = record(id);
+        ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+        made(slot, id);
+        break;
+      }
+      case 1: {  // the slot's run reversed: its copy recorded, discarded, or made fresh
+        if (slot.run.empty()) break;
+        const int road = pick(3);
+        log += std::string(" reverse ") + slot.start +
+               (road == 0   ? " copy"
+                : road == 1 ? " discard"
+                            : " fresh");
+        const auto copy = run("reversePayrollRun", {Json(slot.run), Json(posted_on(slot.run))});
+        ASSERT_TRUE(copy) << log << " " << copy.error().message;
+        const std::string copy_id = (*copy)["id"];
+        const core::Amount was = slot.paid;
+        give_back(slot);
+        if (road == 0) {
+          const auto recorded = record(copy_id);
+          ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+          made(slot, copy_id, was);
+          break;
+        }
+        ok("discardPayrollRun", {Json(copy_id), Json("Made again from the register")});
+        if (road == 2) {
+          const auto created = run("createPayrollRun", {slot_json(slot)});
+          ASSERT_TRUE(created) << log << " " << created.error().message;
+          const std::string id = (*created)["id"];
+          const auto recorded = record(id);
+          ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+          made(slot, id);
+        }
+        break;
+      }
+      case 2:  // the exit submitted and approved
+        if (model.exit != FinalPeriodModel::Exit::None) break;
+        log += " approve";
+        submit();
+        approve();
+        model.exit = FinalPeriodModel::Exit::Approved;
+        break;
+      case 3:  // the final pay prepared and recorded
+        if (model.exit != FinalPeriodModel::Exit::Approved) break;
+        log += " settle";
+        settle_now();
+        break;
+      case 4: {  // the final pay reversed, its copy discarded: the exit waits again
+        if (model.exit != FinalPeriodModel::Exit::Settled) break;
+        log += " unsettle";
+        const auto copy =
+            run("reversePayrollRun", {Json(model.final_run), Json(posted_on(model.final_run))});
+        ASSERT_TRUE(copy) << log << " " << copy.error().message;
+        ok("discardPayrollRun", {(*copy)["id"], Json("Redo the final pay")});
+        model.exit = FinalPeriodModel::Exit::Approved;
+        model.final_salary = 0;
+        model.left = 0;
+        model.ahead = false;
+        break;
+      }
+      case 5: {  // an advance lent before the exit
+        if (model.exit != FinalPeriodModel::Exit::None || model.lent > 0) break;
+        const core::Amount amount = (1 + pick(20)) * 1'000'00;
+        log += " lend " + std::to_string(amount);
+        ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                        {"amount", amount},
+                                        {"moneyAccountId", account("1020")},
+                                        {"date", model.slots.front().start},
+                                        {"recoverPerRun", (1 + pick(10)) * 1'000'00},
+                                        {"note", "Rent"}}});
+        model.lent = amount;
+        break;
+      }
+      default:
+        break;
+    }
+    if (HasFatalFailure()) return;
+  }
+
+  const Paid total = paid();
+  core::Amount owed = model.standing() + model.final_salary;
+  if (model.exit == FinalPeriodModel::Exit::Settled) {
+    core::Amount before = 0;
+    for (const ModelSlot& slot : model.slots) {
+      if (!slot.run.empty() && !model.in_final(slot)) before += slot.paid;
+    }
+    // What the final period owes, less what reversals gave back and no run paid
+    // again: the days left apart.
+    owed = before + model.owed_final() - model.left;
+    EXPECT_EQ(owed, model.standing() + model.final_salary) << log;
+    // The exit says what is left apart, as the facts stand now.
+    const std::string apart = model.left == 0
+                                  ? ""
+                                  : "The final period's salary comes to " +
+                                        core::format_amount_text(model.owed_final()) +
+                                        " and the standing runs and final pay pay " +
+                                        core::format_amount_text(model.owed_final() - model.left) +
+                                        ": make the reversed run again, or pay " +
+                                        core::format_amount_text(model.left) + " apart.";
+    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), apart) << log;
+  }
+  EXPECT_EQ(total.salary, owed) << log;
+  EXPECT_LE(total.advance, model.lent) << log;
+  core::Amount balance = 0;
+  for (const Json& one : ok("salaryAdvanceBalances", {})) {
+    if (one["employeeId"] == "e-1") balance = one["balance"].get<core::Amount>();
+  }
+  EXPECT_EQ(total.advance + balance, model.lent)
+      << log << ": recovered and owed make what was lent";
+  EXPECT_EQ(total.lowest_net, 0) << log;
+  EXPECT_EQ(total.lowest_paye, 0) << log;
+}
+
+// Random sequences of runs made (the leaver in them or added by name),
+// reversed, copied, discarded and made fresh,
+// of the exit approved, settled and its final pay reversed, and of an advance
+// lent, for a monthly or daily leaver, each checked against the model. CI runs
+// the first seeds; TAVORO_FINAL_PERIOD_SEEDS runs more. Seeds that failed are
+// kept in the list and run every time.
+TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
+  // 40: a copy made while the exit waited paid as the run it copied (the
+  // model's rule mended); 76: an advance instalment larger than a short last
+  // week's pay left its net below nil.
+  std::vector<std::uint32_t> seeds{40, 76};
+  const char* asked = std::getenv("TAVORO_FINAL_PERIOD_SEEDS");
+  const std::uint32_t count = asked != nullptr ? static_cast<std::uint32_t>(std::stoul(asked)) : 24;
+  for (std::uint32_t seed = 1; seed <= count; ++seed) {
+    if (seed != 40 && seed != 76) seeds.push_back(seed);
+  }
+  for (const std::uint32_t seed : seeds) {
+    TearDown();
+    SetUp();
+    std::string log;
+    model_sequence(seed, log);
+    if (HasFailure()) {
+      ADD_FAILURE() << "seed " << seed << ": " << log;
+      return;
+    }
   }
 }
 

@@ -63,6 +63,16 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
 // decided or settled.
 core::Status note_dues_change(BooksContext& books, Exit& exit);
 
+// What the standing final pay could not take back, one pay warning a
+// recovery (`recovered_apart_sentence`).
+core::Status note_recovered_apart(BooksContext& books, Exit& exit);
+
+// What a settled exit's final period leaves apart as the facts stand now: the
+// salary it owes less what the standing runs and final pay pay of it, said as
+// a pay warning when not nil.
+core::Status note_final_period_left(BooksContext& books, Exit& exit);
+std::string final_period_left_sentence(core::Amount owed, core::Amount paid, core::Amount left);
+
 // One component handed to payroll: the pack's rule for the item (INVALID_INPUT
 // "Set country final-dues component rules before calculating final pay" without
 // one), the amount unless a figure override of the item replaces it, and the
