@@ -267,15 +267,16 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     }
     if (amount) *amount = signed_by(*amount, cell_of(row, direction_cell), marks);
     const auto balance = read_amount(cell_of(row, balance_cell), currency.exponent, decimal);
-    if (const auto kind = summary_kind(row)) {
-      summaries.add(*kind, row_number, raw, result.lines.size(),
-                    SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out});
-      continue;
-    }
     const std::string& date_text = cell_of(row, date_cell);
     std::optional<std::string> date;
     if (!layout.date_pattern || layout.date_pattern->search(trim_text(date_text))) {
       date = read_date_in(date_text, order);
+    }
+    if (const auto kind = summary_kind(row);
+        kind && summaries.worded(
+                    *kind, row_number, raw, date.has_value(), result.lines,
+                    SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out})) {
+      continue;
     }
     const std::string lower = lower_text(raw);
     const bool balance_line = lower.find("balance") != std::string::npos;
@@ -313,6 +314,7 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
+  summaries.settle(result.lines, line_rows, raws);
   // The layout names each column's side; a bank's Dr is money out, and a balance
   // that runs against its debits and credits on every line is asked about.
   ColumnMapping named;

@@ -260,7 +260,7 @@ class TabReader {
         skip(SkipReason::Heading);
         continue;
       }
-      const std::optional<std::string>& date = date_of(cell_of(row, m_.date));
+      const std::optional<std::string> date = date_of(cell_of(row, m_.date));
       const RowMoney money = row_money(row, m_, exponent_, mark_);
       const auto balance = read_amount(cell_of(row, m_.balance), exponent_, mark_);
       const Label label = row_label(row, date.has_value(), before_first_row);
@@ -269,8 +269,14 @@ class TabReader {
         skip(SkipReason::Opening);
         continue;
       }
-      if (label == Label::Totals) {
+      // Words alone make no total: a dated row of money is one only when it sums the
+      // rows since the last total or follows the tab's last row of its own.
+      if (label == Label::Totals &&
+          (!date || !money.amount || *money.amount == 0 ||
+           sums_rows(directed(*money.amount, m_.direction)) || i > last_plain_row(tab, header))) {
         skip(SkipReason::Totals);
+        since_in_ = 0;
+        since_out_ = 0;
         continue;
       }
       if (!money.given || (money.amount && *money.amount == 0)) {
@@ -301,13 +307,40 @@ class TabReader {
         derived = *balance - out.amount;
       }
       before_first_row = false;
+      (out.amount > 0 ? since_in_ : since_out_) += std::llabs(out.amount);
       book_.rows.push_back(std::move(out));
     }
+    since_in_ = 0;
+    since_out_ = 0;
+    last_plain_.reset();
     if (first_tab)
       book_.opening = opening_row ? opening_row : balance_before ? balance_before : derived;
   }
 
  private:
+  bool sums_rows(std::int64_t amount) const {
+    if (since_in_ == 0 && since_out_ == 0) return false;
+    const std::int64_t total = std::llabs(amount);
+    return total == since_in_ || total == since_out_ || total == std::llabs(since_in_ - since_out_);
+  }
+
+  // The index of the tab's last dated row of money that no word makes a total:
+  // the end of its block of rows, found once a tab.
+  std::size_t last_plain_row(const CashBookTab& tab, std::size_t header) {
+    if (last_plain_) return *last_plain_;
+    last_plain_ = 0;
+    for (std::size_t i = tab.rows.size(); i > header + 1; --i) {
+      const Row& row = tab.rows[i - 1];
+      if (blank_row(row) || !date_of(cell_of(row, m_.date))) continue;
+      const RowMoney money = row_money(row, m_, exponent_, mark_);
+      if (!money.amount || *money.amount == 0) continue;
+      if (row_label(row, true, false) != Label::None) continue;
+      last_plain_ = i - 1;
+      break;
+    }
+    return *last_plain_;
+  }
+
   // A book's rows share their few hundred dates: each text is read once.
   const std::optional<std::string>& date_of(const std::string& text) {
     if (const auto found = dates_.find(text); found != dates_.end()) return found->second;
@@ -352,6 +385,10 @@ class TabReader {
   static constexpr std::size_t kKeptDates = 3660;
   std::unordered_map<std::string, std::optional<std::string>> dates_;
   std::optional<std::string> unkept_;
+  // The money in and out of the rows since the tab's last total.
+  std::int64_t since_in_ = 0;
+  std::int64_t since_out_ = 0;
+  std::optional<std::size_t> last_plain_;
 };
 
 }  // namespace

@@ -621,12 +621,13 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     }
     if (amount) amount = signed_by(*amount, cell_at(row, mapping.direction), marks);
     const auto balance = read_amount(cell_at(row, mapping.balance), currency.exponent, decimal);
-    if (const auto kind = summary_kind(row)) {
-      summaries.add(*kind, row_number, raw, result.lines.size(),
-                    SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out});
+    const auto date = read_date_in(cell_at(row, mapping.date), order);
+    if (const auto kind = summary_kind(row);
+        kind && summaries.worded(
+                    *kind, row_number, raw, date.has_value(), result.lines,
+                    SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out})) {
       continue;
     }
-    const auto date = read_date_in(cell_at(row, mapping.date), order);
     if (!date) {
       if (!amount_given || balance_row(lower)) continue;
       result.issues.push_back(make_issue(
@@ -652,6 +653,7 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
+  summaries.settle(result.lines, line_rows, raws);
   apply_sign(line_sign(std::span<const Line>(result.lines), mapping.amount_sign,
                        mapping_sign_headers(rows, mapping), mapping_own_side(rows, mapping)),
              result, summaries);
