@@ -143,7 +143,8 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        "02/05/2026,TURNOVER TAX PAYMENT PRN 2025,02/05/2026,1500.00,,7500.00\n"
        "02/05/2026,SALE,03/05/2026,,500.00,8000.00\n",
        {{"2026-05-01", -100000}, {"2026-05-02", -150000}, {"2026-05-02", 50000}},
-       1000000, 800000},
+       1000000,
+       800000},
       {"a Turnover Tax payment first, without a balance",
        "Date,Details,Amount\n01/05/2026,Turnover Tax May,-1500.00\n"
        "01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n",
@@ -156,7 +157,8 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
         {"2026-05-02", -25000},
         {"2026-05-02", 30000},
         {"2026-05-02", 50000}},
-       1000000, 955000},
+       1000000,
+       955000},
       {"a dated total row amid the lines that sums those above it",
        "Date,Description,Money out,Money in\n01/05/2026,Rent,1000.00,\n"
        "01/05/2026,Total,1000.00,\n02/05/2026,Sale,,500.00\n",
