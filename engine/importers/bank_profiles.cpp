@@ -197,7 +197,7 @@ LineDateChoice line_date(const Rows& rows, const TableLayout& layout, const Head
     const std::string text = squeeze_spaces(header[cell]);
     if (text.empty() || text.size() > kMaxHeadingBytes) continue;
     if (date_column && date_column->pattern.search(text)) {
-      candidates.push_back(DateCandidate{cell, 0});
+      candidates.push_back(DateCandidate{cell, 0, true});
     } else if (const auto standing = header_date_standing(text)) {
       candidates.push_back(DateCandidate{cell, 1 + *standing});
     }

@@ -112,6 +112,10 @@ constexpr HeaderWord kHeaderWords[] = {
     {"post date", GuessRole::Date, 1},
     {"date posted", GuessRole::Date, 1},
     {"date", GuessRole::Date},
+    // A heading of the transaction alone over dates ("Trans", "Txn") is its date.
+    {"trans", GuessRole::Date, 0, true},
+    {"tran", GuessRole::Date, 0, true},
+    {"txn", GuessRole::Date, 0, true},
     {"fecha", GuessRole::Date},
     {"datum", GuessRole::Date},
     {"buchungstag", GuessRole::Date},

@@ -22,6 +22,8 @@ namespace tavoro::importers {
 struct DateCandidate {
   std::size_t column = 0;
   int standing = 0;
+  // The bank's layout names it the lines' date.
+  bool own = false;
 };
 
 struct LineDateChoice {
@@ -31,14 +33,18 @@ struct LineDateChoice {
   std::vector<std::size_t> open;
 };
 
-// The lines' date column among the candidates. A column is the statement's own
-// when its header names the statement or its period, or when it stays on one day
-// (or turns over once, as a statement drawn up across midnight) while another
-// moves with the lines; it is taken only when no other stands. A value date is
-// taken only when no column of the line's own date stands. Of the rest the lowest
-// standing is taken; two of that standing whose dates differ on a row leave the
-// choice open, and so do a bare "Date" and another date column when neither moves. Candidates whose
-// cells are mostly no dates count only when no other does.
+// The lines' date column among the candidates. A line's date is the column whose
+// header names the transaction or posting (a closed list of those words, or the
+// layout's own date column), else a bare "Date"; no other date column (a value,
+// effective or clearing date, whatever its days) dates a line while one of those
+// stands, and where none does, two that differ leave the choice to the user. A
+// column is the statement's own when its header names the statement or its
+// period, or when a bare or other date stays on one day (or turns over once, as a
+// statement drawn up across midnight) while another moves with the lines; it is
+// taken only when no other stands. Of the rest the lowest standing is taken; two
+// of that standing whose dates differ on a row leave the choice open, and so do a
+// bare "Date" and another date column when neither moves. Candidates whose cells
+// are mostly no dates count only when no other does.
 LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
                                 std::span<const DateCandidate> candidates);
 
@@ -54,6 +60,10 @@ std::vector<std::size_t> date_order_columns(const Row& header,
 
 // A header of the day a line's money cleared ("Value Date", "Valuta").
 bool names_value_date(std::string_view header);
+
+// A header that names the transaction or its posting ("Txn Date", "TRANSACTION_DATE",
+// "Trans", "Posting Dt", "Book Date", "Buchungstag"): the line's own date.
+bool names_line_date(std::string_view header);
 
 // A header of a date of the statement rather than of its lines: the day it was
 // drawn up or printed, its period's first or last day.

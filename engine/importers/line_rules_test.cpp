@@ -483,6 +483,42 @@ TEST(LineRules, AValueDateNeverDatesALineWhereItsOwnDateStands) {
   EXPECT_EQ(layouts, 12U);
 }
 
+// However the headers name the other dates (a value, effective or clearing date) and
+// however their days fall, they never date a line where a column names the
+// transaction or its posting: not by a layout of the pack, not by the guess, not by
+// the guess remembered for next month.
+TEST(LineRules, NoOtherDateDatesALineWhereTheTransactionsStands) {
+  const Layout layouts[] = {
+      {"", "TRANSACTION_DATE,VALUE_DATE,DESCRIPTION,DEBIT,CREDIT,BALANCE", "LVTOIB"},
+      {"ke.equity", "Transaction Date,Effective Date,Particulars,Money Out,Money In,Balance",
+       "LVTOIB"},
+      {"", "Txn Date,Clearing Date,Description,Money Out,Money In,Balance", "LVTOIB"},
+      {"", "Clearing Date,Txn Date,Description,Money Out,Money In,Balance", "VLTOIB"},
+      {"", "Trans,Value Dt,Details,Withdrawals,Deposits,Balance", "LVTOIB"},
+      {"", "Posting Date,Settlement Date,Details,Debit,Credit,Balance", "LVTOIB"},
+      {"", "Book Date,Effective Date,Narration,Debits,Credits,Balance", "LVTOIB"},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.header);
+    const Rows january = value_dated_rows(layout, "01");
+    if (*layout.id != '\0') {
+      const auto by_pack = read_by_pack(january);
+      ASSERT_TRUE(by_pack.has_value());
+      EXPECT_EQ(by_pack->first, layout.id);
+      expect_dated_by_the_line(by_pack->second, "01");
+    }
+    const auto mapping = guess_mapping(january);
+    ASSERT_TRUE(mapping.has_value());
+    EXPECT_TRUE(mapping->date_choices.empty());
+    expect_dated_by_the_line(
+        rows_to_statement(january, *mapping, Currency{}, kGenericTableSource).value(), "01");
+    expect_dated_by_the_line(
+        rows_to_statement(value_dated_rows(layout, "02"), *mapping, Currency{}, kGenericTableSource)
+            .value(),
+        "02");
+  }
+}
+
 // Two date columns whose headers do not say which is the line's, neither moving:
 // the user is asked. Where a header says, or one column moves, nobody is.
 TEST(LineRules, DateColumnsNothingTellsApartAsk) {
@@ -521,6 +557,15 @@ TEST(LineRules, DateColumnsNothingTellsApartAsk) {
       {"Value Dt,Transaction Dt,Description,Amount\n17/01/2025,15/01/2025,Naivas,-450.00\n",
        {},
        "2025-01-15"},
+      // Where no header names the transaction, the other dates are the user's to choose.
+      {"Effective Date,Value Date,Description,Amount\n17/01/2025,18/01/2025,Naivas,-450.00\n"
+       "17/01/2025,20/01/2025,Shell,-300.00\n18/01/2025,21/01/2025,Java,-20.00\n",
+       {0, 1},
+       "2025-01-17"},
+      {"VALUE DATE,Clearing Date,Description,Amount\n17/01/2025,18/01/2025,Naivas,-450.00\n"
+       "17/01/2025,20/01/2025,Shell,-300.00\n",
+       {1, 0},
+       "2025-01-18"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.csv);

@@ -217,7 +217,8 @@ std::string header_text(std::string_view raw) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool capital = text[i] >= 'A' && text[i] <= 'Z';
     if (capital && i > 0 && text[i - 1] >= 'a' && text[i - 1] <= 'z') out += ' ';
-    out += text[i];
+    // "TRANSACTION_DATE" is "transaction date", as "TransactionDate" is.
+    out += text[i] == '_' ? ' ' : text[i];
   }
   return lower_text(out);
 }

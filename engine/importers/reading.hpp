@@ -24,7 +24,7 @@ std::string lower_text(std::string_view text);
 std::string squeeze_spaces(std::string_view text);
 bool blank_row(const Row& row);
 // A column's heading as its words are matched: lower case, white space squeezed,
-// and words a bank's export runs together ("RunningBalance") apart.
+// and words an export runs together ("RunningBalance") or joins by underscores apart.
 std::string header_text(std::string_view raw);
 // The non-empty cells of a row joined by spaces.
 std::string row_text(const Row& row);
