@@ -77,13 +77,33 @@ struct RowMoney {
 // The side a row's Dr/Cr marker gives, in its column or after the amount: a cash
 // book's Dr is money in, where a bank's statement has it out.
 std::optional<bool> marked_in(const Row& row, const CashBookMapping& m) {
-  std::optional<bool> bank_in = direction_of(cell_of(row, m.marker));
-  if (!bank_in) {
+  std::string_view mark = cell_of(row, m.marker);
+  if (!direction_of(mark)) {
     const std::vector<std::string_view> words = split_words(cell_of(row, m.amount));
-    if (words.size() > 1) bank_in = direction_of(words.back());
+    mark = words.size() > 1 ? words.back() : std::string_view();
   }
+  // "Deposit" and "Withdrawal" name the side; only Dr and Cr are the book's own.
+  if (const auto side = side_of(mark)) return side;
+  const std::optional<bool> bank_in = direction_of(mark);
   if (!bank_in) return std::nullopt;
   return m.marker_dr_out ? *bank_in : !*bank_in;
+}
+
+// A balance as the book writes it: a trailing Dr or Cr is the book's own side, so
+// "12,000.00 Dr" is money held, where a bank's statement has it owed.
+std::optional<std::int64_t> book_balance(std::string_view text, const CashBookMapping& m,
+                                         int exponent, DecimalMark mark) {
+  const auto value = read_amount(text, exponent, mark);
+  if (!value || m.marker_dr_out) return value;
+  const std::string_view t = trim_text(text);
+  std::size_t end = t.size();
+  while (end > 0 &&
+         ((t[end - 1] >= 'a' && t[end - 1] <= 'z') || (t[end - 1] >= 'A' && t[end - 1] <= 'Z'))) {
+    --end;
+  }
+  const std::string_view tail = t.substr(end);
+  const bool marked = !tail.empty() && !side_of(tail) && direction_of(tail);
+  return marked ? -*value : *value;
 }
 
 RowMoney row_money(const Row& row, const CashBookMapping& m, int exponent, DecimalMark mark) {
@@ -262,7 +282,7 @@ class TabReader {
       }
       const std::optional<std::string> date = date_of(cell_of(row, m_.date));
       const RowMoney money = row_money(row, m_, exponent_, mark_);
-      const auto balance = read_amount(cell_of(row, m_.balance), exponent_, mark_);
+      const auto balance = book_balance(cell_of(row, m_.balance), m_, exponent_, mark_);
       const Label label = row_label(row, date.has_value(), before_first_row);
       if (label == Label::Opening) {
         if (!opening_row) opening_row = balance ? balance : money.amount;

@@ -506,7 +506,11 @@ bool amounts_marked(const Rows& rows, std::size_t header_row, std::optional<std:
 // Debit and credit columns say money in on a bank's statement where a cash book
 // says money out.
 SignHeaders mapping_sign_headers(const Rows& rows, const ColumnMapping& m) {
-  if (m.direction) return SignHeaders::Marker;
+  // A type column of deposits and withdrawals names each line's side outright.
+  if (m.direction) {
+    return sides_named(rows, m.header_row + 1, m.direction) ? SignHeaders::Told
+                                                            : SignHeaders::Marker;
+  }
   if (m.amount) {
     return amounts_marked(rows, m.header_row, m.amount) ? SignHeaders::Marker
                                                         : SignHeaders::OneColumn;

@@ -631,5 +631,70 @@ TEST(LineRules, ACashBooksDrCrMarkerIsItsOwnSide) {
   EXPECT_FALSE(guess_sheet_mapping(rows)->sides_untold);
 }
 
+// A type column's words name the side outright: money-in words (deposit, receipt,
+// paid in, in) and money-out words read alike in a bank's statement and a cash book,
+// guessed or mapped by hand, whichever way the book's Dr goes; a cash book's balance
+// marked "Dr" is money held.
+TEST(LineRules, SideWordsAreSidesAndABooksDrBalanceIsMoneyHeld) {
+  const std::pair<const char*, const char*> words[] = {{"Deposit", "Withdrawal"},
+                                                       {"Receipt", "Payment"},
+                                                       {"In", "Out"},
+                                                       {"Paid in", "Paid out"},
+                                                       {"DEPOSIT", "WITHDRAWAL"}};
+  const std::vector<std::int64_t> expected = {642000, -900000, 15000};
+  for (const auto& [in, out] : words) {
+    SCOPED_TRACE(in);
+    const std::string csv = std::string("Date,Details,Type,Amount,Balance\n") +
+                            "02/03/2025,Takings," + in + ",6420.00,18420.00\n" +
+                            "03/03/2025,Stock," + out + ",9000.00,9420.00\n" + "04/03/2025,Sale," +
+                            in + ",150.00,9570.00\n";
+    const Rows rows = parse_csv(csv).value();
+    std::vector<std::int64_t> amounts;
+    for (const Line& line : read_by_guess(rows).lines) amounts.push_back(line.amount);
+    EXPECT_EQ(amounts, expected);
+    EXPECT_TRUE(read_by_guess(rows).amount_sign_settled);
+    const auto guessed = guess_sheet_mapping(rows);
+    ASSERT_TRUE(guessed.has_value());
+    CashBookMapping by_hand;
+    by_hand.date = 0;
+    by_hand.description = 1;
+    by_hand.marker = 2;
+    by_hand.amount = 3;
+    by_hand.balance = 4;
+    for (const bool dr_out : {false, true}) {
+      SCOPED_TRACE(dr_out);
+      by_hand.marker_dr_out = dr_out;
+      for (const CashBookMapping& mapping : {*guessed, by_hand}) {
+        const auto book_read = read_cash_book({CashBookTab{"Cash", rows}}, mapping, Currency{});
+        ASSERT_TRUE(book_read.has_value()) << book_read.error().message << to_json(mapping).dump();
+        const CashBook& book = *book_read;
+        std::vector<std::int64_t> rows_read;
+        for (const CashBookRow& row : book.rows) rows_read.push_back(row.amount);
+        EXPECT_EQ(rows_read, expected) << to_json(book).dump();
+      }
+    }
+  }
+  // The book's Dr balance is money held, so its opening before the first row is too.
+  const Rows dr_balance = parse_csv(
+                              "Date,Details,Dr,Cr,Balance\n"
+                              "01/03/2025,Balance b/f,,,12000.00 Dr\n"
+                              "02/03/2025,Takings,6420.00,,18420.00 Dr\n"
+                              "03/03/2025,Stock,,9000.00,9420.00 Dr\n"
+                              "04/03/2025,Loan repaid,,10000.00,580.00 Cr\n")
+                              .value();
+  const auto mapping = guess_sheet_mapping(dr_balance);
+  ASSERT_TRUE(mapping.has_value());
+  const auto book_read = read_cash_book({CashBookTab{"Cash", dr_balance}}, *mapping, Currency{});
+  ASSERT_TRUE(book_read.has_value()) << book_read.error().message;
+  const CashBook& book = *book_read;
+  std::vector<std::int64_t> amounts;
+  for (const CashBookRow& row : book.rows) amounts.push_back(row.amount);
+  EXPECT_EQ(amounts, (std::vector<std::int64_t>{642000, -900000, -1000000}))
+      << to_json(book).dump();
+  EXPECT_EQ(book.opening, 1200000);
+  ASSERT_EQ(book.rows.size(), 3U);
+  EXPECT_EQ(book.rows[2].balance, -58000);
+}
+
 }  // namespace
 }  // namespace tavoro::importers

@@ -26,7 +26,7 @@ std::optional<std::size_t> column_named(const Row& header, std::span<const std::
     if (std::ranges::find(names, cell) == names.end()) continue;
     if (c == taken.date || c == taken.description || c == taken.amount || c == taken.money_in ||
         c == taken.money_out || c == taken.balance || c == taken.reference || c == taken.category ||
-        c == taken.counterparty) {
+        c == taken.counterparty || c == taken.marker) {
       continue;
     }
     return c;
