@@ -1,0 +1,103 @@
+// A generated statement or cash book read as the import pages read a file, and
+// judged against the lines it truly holds: right (every line, its date and its
+// amount, without a question), asked (a question stands: the columns, which date,
+// the sign or the date order; every line still read), or wrong (a line dropped,
+// added, moved to another day or turned, with nothing asked).
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "importers/cash_book.hpp"
+#include "importers/importers.hpp"
+#include "importers/testing/pack_fixtures.hpp"
+#include "importers/testing/statement_grammar.hpp"
+
+namespace tavoro::importers::testing {
+
+enum class Verdict { Right, Asked, Wrong };
+
+struct Judged {
+  Verdict verdict = Verdict::Wrong;
+  std::string why;
+};
+
+inline std::vector<TrueLine> true_lines_of(std::span<const Line> lines) {
+  std::vector<TrueLine> out;
+  for (const Line& line : lines) out.push_back({line.date, line.amount});
+  return out;
+}
+
+inline std::string lines_text(const std::vector<TrueLine>& lines) {
+  std::string out;
+  for (const TrueLine& line : lines) out += line.date + " " + std::to_string(line.amount) + "; ";
+  return out;
+}
+
+inline Judged judged(const std::vector<TrueLine>& read, const std::vector<TrueLine>& truth,
+                     bool asked, const std::string& question) {
+  if (read.size() != truth.size()) {
+    return {Verdict::Wrong, "read " + std::to_string(read.size()) + " lines of " +
+                                std::to_string(truth.size()) + ": " + lines_text(read)};
+  }
+  if (asked) return {Verdict::Asked, question};
+  if (read != truth) return {Verdict::Wrong, "read " + lines_text(read)};
+  return {Verdict::Right, ""};
+}
+
+// The rows the file gives: CSV text parsed, or the workbook's first tab.
+inline Result<Rows> generated_rows(const GeneratedFile& file, bool workbook) {
+  if (!workbook) return parse_csv(csv_text(file.rows));
+  const std::string bytes = xlsx_bytes(file.rows);
+  const auto sheets = read_spreadsheet(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!sheets) return std::unexpected(sheets.error());
+  if (sheets->empty()) return Rows{};
+  return sheets->front().rows;
+}
+
+inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& truth) {
+  static const core::Json profiles = kenyan_profiles();
+  ReaderInput input;
+  input.rows = rows;
+  // The pack's layouts first, as the page tries them; a read that leaves a question
+  // goes on to the guessed columns.
+  for (const core::Json& profile : profiles) {
+    const auto detected = detect_bank(input, profile, {});
+    if (!detected || !*detected) continue;
+    const auto read = parse_bank(input, profile, Currency{}, {});
+    if (!read || read->lines.empty()) continue;
+    if (!read->line_date_settled || !read->amount_sign_settled) break;
+    const bool order = read->date_order && !read->date_order_settled;
+    return judged(true_lines_of(read->lines), truth, order,
+                  profile["id"].get<std::string>() + " asks the date order");
+  }
+  const auto mapping = guess_mapping(rows);
+  if (!mapping) return {Verdict::Asked, "asks for the columns"};
+  const auto read = rows_to_statement(rows, *mapping, Currency{}, kGenericTableSource);
+  if (!read) return {Verdict::Asked, "asks for the columns: " + read.error().message};
+  std::string question;
+  if (mapping->date_choices.size() > 1) question += "which date; ";
+  if (!read->amount_sign_settled) question += "the sign; ";
+  if (read->date_order && !read->date_order_settled) question += "the date order; ";
+  return judged(true_lines_of(read->lines), truth, !question.empty(), question);
+}
+
+inline Judged judge_cash_book(const Rows& rows, const std::vector<TrueLine>& truth) {
+  const auto mapping = guess_sheet_mapping(rows);
+  if (!mapping) return {Verdict::Asked, "asks for the columns"};
+  const auto book = read_cash_book({CashBookTab{"Cash", rows}}, *mapping, Currency{});
+  if (!book) return {Verdict::Asked, "asks for the columns: " + book.error().message};
+  std::vector<TrueLine> read;
+  for (const CashBookRow& row : book->rows) read.push_back({row.date, row.amount});
+  return judged(read, truth, mapping->sides_untold, "which side");
+}
+
+inline Judged judge_generated(const GeneratedFile& file, bool workbook) {
+  const auto rows = generated_rows(file, workbook);
+  if (!rows) return {Verdict::Wrong, "unreadable: " + rows.error().message};
+  return file.cash_book ? judge_cash_book(*rows, file.lines) : judge_statement(*rows, file.lines);
+}
+
+}  // namespace tavoro::importers::testing
