@@ -35,8 +35,11 @@ void write_out(const char* folder, const testing::GeneratedFile& file, core::Jso
       << testing::xlsx_bytes(file.rows);
   core::Json lines = core::Json::array();
   for (const testing::TrueLine& line : file.lines) lines.push_back({line.date, line.amount});
-  truth.push_back(
-      {{"stem", stem}, {"name", file.name}, {"cashBook", file.cash_book}, {"lines", lines}});
+  truth.push_back({{"stem", stem},
+                   {"name", file.name},
+                   {"cashBook", file.cash_book},
+                   {"lines", lines},
+                   {"closing", file.closing ? core::Json(*file.closing) : core::Json()}});
 }
 
 void BM_GeneratedFilesRead(benchmark::State& state) {

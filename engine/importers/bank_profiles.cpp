@@ -315,6 +315,7 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     raws.push_back(raw);
   }
   summaries.settle(result.lines, line_rows, raws);
+  balances_before_made_after(result.lines);
   // The layout names each column's side; a bank's Dr is money out, and a balance
   // that runs against its debits and credits on every line is asked about.
   ColumnMapping named;

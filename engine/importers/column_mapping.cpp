@@ -662,6 +662,7 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     raws.push_back(raw);
   }
   summaries.settle(result.lines, line_rows, raws);
+  balances_before_made_after(result.lines);
   apply_sign(line_sign(std::span<const Line>(result.lines), mapping.amount_sign,
                        mapping_sign_headers(rows, mapping), mapping_own_side(rows, mapping)),
              result, summaries);

@@ -17,7 +17,7 @@ using testing::Judged;
 using testing::Verdict;
 
 // Seeds that once read wrong, kept whatever the sample draws.
-constexpr std::array<std::uint64_t, 1> kOnceWrong = {0};
+constexpr std::array<std::uint64_t, 2> kOnceWrong = {1017, 2812};
 
 constexpr std::uint64_t kSample = 150;
 

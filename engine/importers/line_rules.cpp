@@ -183,6 +183,36 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
   return choice;
 }
 
+bool balances_before_made_after(std::vector<Line>& lines) {
+  const BalanceSays says = balance_says(std::span<const Line>(lines));
+  if (says != BalanceSays::Breaks) return false;
+  const bool newest_first = lines_run(std::span<const Line>(lines)) == LinesRun::NewestFirst;
+  // The line at a step of time, oldest first.
+  const auto at = [&](std::size_t i) -> Line& {
+    return newest_first ? lines[lines.size() - 1 - i] : lines[i];
+  };
+  for (const std::int64_t way : {1, -1}) {
+    std::size_t fits = 0;
+    bool misfit = false;
+    for (std::size_t i = 1; i < lines.size() && !misfit; ++i) {
+      const Line& earlier = at(i - 1);
+      const Line& later = at(i);
+      if (!earlier.balance || !later.balance) continue;
+      if (*later.balance - *earlier.balance == way * earlier.amount) {
+        ++fits;
+      } else {
+        misfit = true;
+      }
+    }
+    if (misfit || fits < 2) continue;
+    for (Line& line : lines) {
+      if (line.balance) *line.balance += way * line.amount;
+    }
+    return true;
+  }
+  return false;
+}
+
 void apply_sign(const SignReading& sign, ReaderResult& result, SummaryRows& summaries) {
   result.amount_sign_settled = sign.settled;
   result.amount_sign = sign.sign;

@@ -200,6 +200,13 @@ SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> giv
   return SignReading{};
 }
 
+// A balance written before each line, as some exports print it: where every
+// neighbouring pair of lines, taken in the order their dates run, shows the balance
+// moving by the earlier line's amount (read as it stands or turned) and the balance
+// after each line fits no reading, each line's balance is made the one after it.
+// True when it was.
+bool balances_before_made_after(std::vector<Line>& lines);
+
 class SummaryRows;
 
 // The reading onto a table's lines and the summary rows read with them: amounts

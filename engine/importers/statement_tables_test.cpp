@@ -135,6 +135,19 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        "Date,Description,Amount\n01/05/2026,TOTAL ENERGIES FUEL,-1000.00\n"
        "02/05/2026,Balance transfer from savings,500.00\n",
        kRentThenSale},
+      // A balance written before each line is money held, oldest or newest first.
+      {"a balance before each line",
+       "Date,Description,Money Out,Money In,Balance\n01/05/2026,Rent,1000.00,,10000.00\n"
+       "02/05/2026,Sale,,500.00,9000.00\n03/05/2026,Fuel,200.00,,9500.00\n",
+       {{"2026-05-01", -100000}, {"2026-05-02", 50000}, {"2026-05-03", -20000}},
+       1000000,
+       930000},
+      {"a balance before each line, newest first",
+       "Date,Description,Withdrawals,Deposits,Balance\n03/05/2026,Fuel,200.00,,9500.00\n"
+       "02/05/2026,Sale,,500.00,9000.00\n01/05/2026,Rent,1000.00,,10000.00\n",
+       {{"2026-05-03", -20000}, {"2026-05-02", 50000}, {"2026-05-01", -100000}},
+       1000000,
+       930000},
       // Words never make a summary of a dated line of money amid the others that
       // sums nothing above it.
       {"a Turnover Tax payment amid the lines",

@@ -36,13 +36,20 @@ inline std::string lines_text(const std::vector<TrueLine>& lines) {
 }
 
 inline Judged judged(const std::vector<TrueLine>& read, const std::vector<TrueLine>& truth,
-                     bool asked, const std::string& question) {
+                     bool asked, const std::string& question,
+                     std::optional<std::int64_t> closing = std::nullopt,
+                     std::optional<std::int64_t> true_closing = std::nullopt) {
   if (read.size() != truth.size()) {
     return {Verdict::Wrong, "read " + std::to_string(read.size()) + " lines of " +
                                 std::to_string(truth.size()) + ": " + lines_text(read)};
   }
   if (asked) return {Verdict::Asked, question};
   if (read != truth) return {Verdict::Wrong, "read " + lines_text(read)};
+  // The closing balance prefills the reconciliation: a balance the file shows is
+  // given as money held, or not at all.
+  if (closing && true_closing && *closing != *true_closing) {
+    return {Verdict::Wrong, "closing balance " + std::to_string(*closing)};
+  }
   return {Verdict::Right, ""};
 }
 
@@ -57,7 +64,8 @@ inline Result<Rows> generated_rows(const GeneratedFile& file, bool workbook) {
   return sheets->front().rows;
 }
 
-inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& truth) {
+inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& truth,
+                              std::optional<std::int64_t> true_closing) {
   static const core::Json profiles = kenyan_profiles();
   ReaderInput input;
   input.rows = rows;
@@ -71,7 +79,8 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
     if (!read->line_date_settled || !read->amount_sign_settled) break;
     const bool order = read->date_order && !read->date_order_settled;
     return judged(true_lines_of(read->lines), truth, order,
-                  profile["id"].get<std::string>() + " asks the date order");
+                  profile["id"].get<std::string>() + " asks the date order", read->closing_balance,
+                  true_closing);
   }
   const auto mapping = guess_mapping(rows);
   if (!mapping) return {Verdict::Asked, "asks for the columns"};
@@ -81,7 +90,8 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
   if (mapping->date_choices.size() > 1) question += "which date; ";
   if (!read->amount_sign_settled) question += "the sign; ";
   if (read->date_order && !read->date_order_settled) question += "the date order; ";
-  return judged(true_lines_of(read->lines), truth, !question.empty(), question);
+  return judged(true_lines_of(read->lines), truth, !question.empty(), question,
+                read->closing_balance, true_closing);
 }
 
 inline Judged judge_cash_book(const Rows& rows, const std::vector<TrueLine>& truth) {
@@ -97,7 +107,8 @@ inline Judged judge_cash_book(const Rows& rows, const std::vector<TrueLine>& tru
 inline Judged judge_generated(const GeneratedFile& file, bool workbook) {
   const auto rows = generated_rows(file, workbook);
   if (!rows) return {Verdict::Wrong, "unreadable: " + rows.error().message};
-  return file.cash_book ? judge_cash_book(*rows, file.lines) : judge_statement(*rows, file.lines);
+  return file.cash_book ? judge_cash_book(*rows, file.lines)
+                        : judge_statement(*rows, file.lines, file.closing);
 }
 
 }  // namespace tavoro::importers::testing

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ struct GeneratedFile {
   bool cash_book = false;
   Rows rows;
   std::vector<TrueLine> lines;
+  // The money held after the last line, where the file shows a balance.
+  std::optional<std::int64_t> closing;
 };
 
 class Draw {
@@ -73,6 +76,8 @@ inline constexpr std::array<W, 9> kDescription = {
     "Description",         "Details",          "Narration",
     "Narrative",           "Particulars",      "DESCRIPTION",
     "Transaction Details", "Tran Particulars", "NARRATION"};
+inline constexpr std::array<W, 3> kOwedBalance = {"Outstanding Balance", "Amount Owed",
+                                                  "Balance Owed"};
 inline constexpr std::array<W, 6> kBalance = {"Balance",      "Ledger Balance", "Running Balance",
                                               "Book Balance", "BALANCE",        "Closing Bal"};
 struct Sides {
@@ -245,8 +250,9 @@ inline GeneratedFile generated_statement(std::uint64_t seed) {
   const int style = static_cast<int>(draw.below(4));
   const bool other_date = draw.chance(65);
   const bool other_first = other_date && draw.chance(40);
-  const int sign = static_cast<int>(draw.below(4));     // split, signed, marker column, marked cell
-  const int balance = static_cast<int>(draw.below(3));  // after, none, broken
+  const int sign = static_cast<int>(draw.below(4));  // split, signed, marker column, marked cell
+  // After each line, none, broken once, before each line, or an amount owed after it.
+  const int balance = static_cast<int>(draw.below(5));
   const bool newest_first = draw.chance(15);
   const bool summaries = draw.chance(40);
   const W own = draw.pick(kOwnDate);
@@ -257,7 +263,14 @@ inline GeneratedFile generated_statement(std::uint64_t seed) {
   const Sides marks = draw.pick(kMarks);
   const W mark_header = marks.ledger ? draw.pick(kLedgerMarkHeaders) : draw.pick(kSideMarkHeaders);
   const W amount_header = draw.pick(kAmount);
-  const W balance_header = draw.pick(kBalance);
+  const W balance_header = balance == 4 ? draw.pick(kOwedBalance) : draw.pick(kBalance);
+  // Lines of one day cannot show which way a balance before each line, or one owed,
+  // runs (either reads as the other taken newest first): such a file's lines span
+  // two days.
+  if ((balance == 3 || balance == 4) && lines.front().date == lines.back().date) {
+    lines.back().date = add_days(lines.back().date, 1);
+    lines.back().cleared = add_days(lines.back().cleared, 1);
+  }
   const bool thousands = draw.chance(50);
   file.name =
       "statement seed " + std::to_string(seed) + ": " + std::string(own) +
@@ -289,6 +302,7 @@ inline GeneratedFile generated_statement(std::uint64_t seed) {
   const std::size_t broken_at = 1 + draw.below(lines.size() - 1);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const DrawnLine& line = lines[i];
+    const std::int64_t before = running;
     running += line.amount;
     Row row;
     if (other_first) add_cell(row, date_text(line.cleared, style));
@@ -315,7 +329,9 @@ inline GeneratedFile generated_statement(std::uint64_t seed) {
         add_cell(row, plain + (line.amount > 0 ? " Cr" : " Dr"));
     }
     if (balance != 1) {
-      const std::int64_t shown = balance == 2 && i == broken_at ? running + 10'000 : running;
+      std::int64_t shown = balance == 2 && i == broken_at ? running + 10'000 : running;
+      if (balance == 3) shown = before;
+      if (balance == 4) shown = -running;
       add_cell(row, cents_text(shown, thousands));
     }
     body.push_back(std::move(row));
@@ -328,7 +344,7 @@ inline GeneratedFile generated_statement(std::uint64_t seed) {
   const auto summary_row = [&](std::string words, std::int64_t figure) {
     Row row(width);
     row[other_first ? 2 : 1] = std::move(words);
-    if (balance != 1) row[width - 1] = cents_text(figure, thousands);
+    if (balance != 1) row[width - 1] = cents_text(balance == 4 ? -figure : figure, thousands);
     return row;
   };
   if (summaries && balance != 1 && !newest_first) {
@@ -338,6 +354,7 @@ inline GeneratedFile generated_statement(std::uint64_t seed) {
   if (summaries && balance != 1 && !newest_first) {
     file.rows.push_back(summary_row("Closing Balance", running));
   }
+  if (balance != 1 && balance != 2) file.closing = running;
   if (newest_first) std::reverse(lines.begin(), lines.end());
   for (const DrawnLine& line : lines) file.lines.push_back({line.date, line.amount});
   return file;

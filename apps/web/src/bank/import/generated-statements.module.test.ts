@@ -23,6 +23,8 @@ interface Truth {
   name: string;
   cashBook: boolean;
   lines: [string, number][];
+  /** The money held after the last line, where the file shows a balance. */
+  closing: number | null;
 }
 
 const truths = JSON.parse(readFileSync(`${FOLDER}/truth.json`, "utf8")) as Truth[];
@@ -32,8 +34,12 @@ async function statementVerdict(name: string, truth: Truth): Promise<[Verdict, s
   const step = await readAsKenyanPage({ name, bytes: new Uint8Array(readFileSync(`${FOLDER}/${name}`)) });
   if (step.step === "mapping") return ["asked", "asks"];
   if (step.step !== "done") return ["wrong", step.step];
-  const lines = step.done.result.lines.map((line) => [line.date, line.amount]);
-  return JSON.stringify(lines) === JSON.stringify(truth.lines) ? ["right", ""] : ["wrong", JSON.stringify(lines)];
+  const { lines: read, closingBalance } = step.done.result;
+  const lines = read.map((line) => [line.date, line.amount]);
+  if (JSON.stringify(lines) !== JSON.stringify(truth.lines)) return ["wrong", JSON.stringify(lines)];
+  // The closing balance prefills the reconciliation: money held, or none.
+  if (truth.closing !== null && typeof closingBalance === "number" && closingBalance !== truth.closing) return ["wrong", `closing ${closingBalance}`];
+  return ["right", ""];
 }
 
 function bookVerdict(name: string, truth: Truth): [Verdict, string] {
