@@ -181,9 +181,14 @@ SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> giv
         if (item.amount > 0) ++plus;
         if (item.amount < 0) ++minus;
       }
-      // A balance against every sign is a card's own way round (spending plus):
-      // asked, the balance's way offered first.
-      if (says == BalanceSays::TheOtherWay) return SignReading{AmountSign::PlusOut, false, false};
+      // A balance against every sign is asked about. Offered first is what the signs
+      // say: spending plus, as a card's own export, is turned; spending minus, as
+      // an export of money held, stands, its balance an amount owed. Signs even
+      // both ways say nothing, and the balance's way is offered.
+      if (says == BalanceSays::TheOtherWay) {
+        if (minus > plus) return SignReading{AmountSign::PlusIn, false, true};
+        return SignReading{AmountSign::PlusOut, false, false};
+      }
       return owed_when(AmountSign::PlusIn, says == BalanceSays::Agrees || plus <= minus);
     }
     case SignHeaders::DebitCredit:

@@ -696,5 +696,55 @@ TEST(LineRules, SideWordsAreSidesAndABooksDrBalanceIsMoneyHeld) {
   EXPECT_EQ(book.rows[2].balance, -58000);
 }
 
+// Questions asked where only the balance speaks, with what the file says offered
+// first: a card exported with money-held signs keeps them, its balance owed; a
+// cash book's Debit and Credit whose balance runs the bank's way are offered so and
+// asked; Dr and Cr with no balance are read the book's way and said to be.
+TEST(LineRules, WhatOnlyTheBalanceSaysIsAskedTheFilesOwnWayOfferedFirst) {
+  const Rows held_signs = parse_csv(
+                              "Date,Details,Amount,Balance\n"
+                              "03/03/2025,Naivas Westlands,-4500.00,14500.00\n"
+                              "05/03/2025,Shell Waiyaki Way,-3000.50,17500.50\n"
+                              "12/03/2025,Payment - thank you,10000.00,7500.50\n"
+                              "20/03/2025,Java House,-1200.25,8700.75\n")
+                              .value();
+  const ReaderResult card = read_by_guess_asked(held_signs);
+  EXPECT_FALSE(card.amount_sign_settled);
+  EXPECT_EQ(card.amount_sign, AmountSign::PlusIn);
+  EXPECT_TRUE(card.balance_owed);
+  ASSERT_EQ(card.lines.size(), 4U);
+  EXPECT_EQ(card.lines[0].amount, -450000);
+  EXPECT_EQ(card.closing_balance, -870075);
+
+  const Rows bank_way = parse_csv(
+                            "Date,Particulars,Debit,Credit,Balance\n"
+                            "02/03/2025,Sales,,500.00,1500.00\n"
+                            "03/03/2025,Rent,200.00,,1300.00\n")
+                            .value();
+  const auto offered = guess_sheet_mapping(bank_way);
+  ASSERT_TRUE(offered.has_value());
+  EXPECT_TRUE(offered->sides_untold);
+  EXPECT_EQ(offered->money_in, 3U);
+  const Rows book_way = parse_csv(
+                            "Date,Particulars,Debit,Credit,Balance\n"
+                            "02/03/2025,Sales,500.00,,1500.00\n"
+                            "03/03/2025,Rent,,200.00,1300.00\n")
+                            .value();
+  EXPECT_FALSE(guess_sheet_mapping(book_way)->sides_untold);
+
+  const Rows no_balance = parse_csv(
+                              "Date,Particulars,Amount,Dr/Cr\n02/03/2025,Sales,500.00,Dr\n"
+                              "03/03/2025,Rent,200.00,Cr\n")
+                              .value();
+  const auto said = guess_sheet_mapping(no_balance);
+  ASSERT_TRUE(said.has_value());
+  EXPECT_TRUE(said->sides_untold);
+  const Rows sides_named = parse_csv(
+                               "Date,Particulars,Amount,Type\n02/03/2025,Sales,500.00,Deposit\n"
+                               "03/03/2025,Rent,200.00,Withdrawal\n")
+                               .value();
+  EXPECT_FALSE(guess_sheet_mapping(sides_named)->sides_untold);
+}
+
 }  // namespace
 }  // namespace tavoro::importers
