@@ -455,6 +455,30 @@ void expect_dated_by_the_line(const ReaderResult& read, std::string_view month) 
   EXPECT_TRUE(read.line_date_settled);
 }
 
+// A month of the layout dated by its lines' own dates by the pack's layout (where
+// the layout has an id), by the guess, and by the guess remembered for next month.
+void expect_dated_by_every_reader(const Layout& layout) {
+  SCOPED_TRACE(layout.header);
+  const Rows january = value_dated_rows(layout, "01");
+  if (*layout.id != '\0') {
+    const auto by_pack = read_by_pack(january);
+    ASSERT_TRUE(by_pack.has_value());
+    EXPECT_EQ(by_pack->first, layout.id);
+    expect_dated_by_the_line(by_pack->second, "01");
+  }
+  const auto mapping = guess_mapping(january);
+  ASSERT_TRUE(mapping.has_value());
+  EXPECT_TRUE(mapping->date_choices.empty());
+  expect_dated_by_the_line(
+      rows_to_statement(january, *mapping, Currency{}, kGenericTableSource).value(), "01");
+  ColumnMapping remembered = *mapping;
+  remembered.date_choices.clear();
+  expect_dated_by_the_line(
+      rows_to_statement(value_dated_rows(layout, "02"), remembered, Currency{}, kGenericTableSource)
+          .value(),
+      "02");
+}
+
 // Where the line's own date stands, its value date never dates it: not by the
 // pack's layout, not by the guess, not by the guess remembered for next month.
 TEST(LineRules, AValueDateNeverDatesALineWhereItsOwnDateStands) {
@@ -462,23 +486,7 @@ TEST(LineRules, AValueDateNeverDatesALineWhereItsOwnDateStands) {
   for (const Layout& layout : kKenyanLayouts) {
     if (std::string_view(layout.cells).find('V') == std::string_view::npos) continue;
     ++layouts;
-    SCOPED_TRACE(layout.header);
-    const Rows january = value_dated_rows(layout, "01");
-    const auto by_pack = read_by_pack(january);
-    ASSERT_TRUE(by_pack.has_value());
-    EXPECT_EQ(by_pack->first, layout.id);
-    expect_dated_by_the_line(by_pack->second, "01");
-    const auto mapping = guess_mapping(january);
-    ASSERT_TRUE(mapping.has_value());
-    EXPECT_TRUE(mapping->date_choices.empty());
-    expect_dated_by_the_line(
-        rows_to_statement(january, *mapping, Currency{}, kGenericTableSource).value(), "01");
-    ColumnMapping remembered = *mapping;
-    remembered.date_choices.clear();
-    expect_dated_by_the_line(rows_to_statement(value_dated_rows(layout, "02"), remembered,
-                                               Currency{}, kGenericTableSource)
-                                 .value(),
-                             "02");
+    expect_dated_by_every_reader(layout);
   }
   EXPECT_EQ(layouts, 12U);
 }
@@ -498,25 +506,7 @@ TEST(LineRules, NoOtherDateDatesALineWhereTheTransactionsStands) {
       {"", "Posting Date,Settlement Date,Details,Debit,Credit,Balance", "LVTOIB"},
       {"", "Book Date,Effective Date,Narration,Debits,Credits,Balance", "LVTOIB"},
   };
-  for (const Layout& layout : layouts) {
-    SCOPED_TRACE(layout.header);
-    const Rows january = value_dated_rows(layout, "01");
-    if (*layout.id != '\0') {
-      const auto by_pack = read_by_pack(january);
-      ASSERT_TRUE(by_pack.has_value());
-      EXPECT_EQ(by_pack->first, layout.id);
-      expect_dated_by_the_line(by_pack->second, "01");
-    }
-    const auto mapping = guess_mapping(january);
-    ASSERT_TRUE(mapping.has_value());
-    EXPECT_TRUE(mapping->date_choices.empty());
-    expect_dated_by_the_line(
-        rows_to_statement(january, *mapping, Currency{}, kGenericTableSource).value(), "01");
-    expect_dated_by_the_line(
-        rows_to_statement(value_dated_rows(layout, "02"), *mapping, Currency{}, kGenericTableSource)
-            .value(),
-        "02");
-  }
+  for (const Layout& layout : layouts) expect_dated_by_every_reader(layout);
 }
 
 // Two date columns whose headers do not say which is the line's, neither moving:
