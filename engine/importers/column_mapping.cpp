@@ -71,6 +71,7 @@ constexpr HeaderWord kHeaderWords[] = {
     {"val. date", GuessRole::ValueDate},
     {"val date", GuessRole::ValueDate},
     {"value dt", GuessRole::ValueDate},
+    {"value", GuessRole::ValueDate, 0, true},
     {"dr/cr", GuessRole::Direction},
     {"cr/dr", GuessRole::Direction},
     {"d/c", GuessRole::Direction},

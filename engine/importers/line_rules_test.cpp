@@ -505,6 +505,8 @@ TEST(LineRules, NoOtherDateDatesALineWhereTheTransactionsStands) {
       {"", "Trans,Value Dt,Details,Withdrawals,Deposits,Balance", "LVTOIB"},
       {"", "Posting Date,Settlement Date,Details,Debit,Credit,Balance", "LVTOIB"},
       {"", "Book Date,Effective Date,Narration,Debits,Credits,Balance", "LVTOIB"},
+      // The Co-op MSME layout's headers, reordered.
+      {"", "Details,Trans,Channel,Value,Reference,Credit,Debit,Book Balance", "TLTVRIOB"},
   };
   for (const Layout& layout : layouts) expect_dated_by_every_reader(layout);
 }

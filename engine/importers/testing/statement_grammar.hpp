@@ -69,9 +69,9 @@ inline constexpr std::array<W, 16> kOwnDate = {
     "Booking Date", "Transaction Dt",   "Txn Dt",           "Trans",     "TransactionDate",
     "POSTING_DATE"};
 // A later date of the same line: when the money cleared.
-inline constexpr std::array<W, 9> kOtherDate = {"Value Date", "VALUE_DATE",     "Value Dt",
-                                                "Val. Date",  "Effective Date", "Clearing Date",
-                                                "VALUE DATE", "EFFECTIVE_DATE", "Settlement Date"};
+inline constexpr std::array<W, 10> kOtherDate = {
+    "Value Date",    "VALUE_DATE", "Value Dt",       "Val. Date",       "Effective Date",
+    "Clearing Date", "VALUE DATE", "EFFECTIVE_DATE", "Settlement Date", "Value"};
 inline constexpr std::array<W, 9> kDescription = {
     "Description",         "Details",          "Narration",
     "Narrative",           "Particulars",      "DESCRIPTION",
