@@ -49,8 +49,10 @@ void BM_GeneratedFilesRead(benchmark::State& state) {
   std::size_t right = 0;
   std::size_t asked = 0;
   std::size_t wrong = 0;
+  // Asked, with a reading offered first that is not the file's truth.
+  std::size_t offered_turned = 0;
   for (auto _ : state) {
-    right = asked = wrong = 0;
+    right = asked = wrong = offered_turned = 0;
     core::Json truth = core::Json::array();
     for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
       for (const testing::GeneratedFile& file :
@@ -60,6 +62,7 @@ void BM_GeneratedFilesRead(benchmark::State& state) {
           const testing::Judged judged = testing::judge_generated(file, workbook);
           if (judged.verdict == testing::Verdict::Right) ++right;
           if (judged.verdict == testing::Verdict::Asked) ++asked;
+          if (judged.why.ends_with("offered turned")) ++offered_turned;
           if (judged.verdict == testing::Verdict::Wrong) {
             ++wrong;
             std::fprintf(stderr, "%s (%s): %s\n", file.name.c_str(), workbook ? "workbook" : "CSV",
@@ -73,6 +76,7 @@ void BM_GeneratedFilesRead(benchmark::State& state) {
   state.counters["right"] = static_cast<double>(right);
   state.counters["asked"] = static_cast<double>(asked);
   state.counters["wrong"] = static_cast<double>(wrong);
+  state.counters["offered_turned"] = static_cast<double>(offered_turned);
 }
 BENCHMARK(BM_GeneratedFilesRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -327,8 +327,8 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
   // A bank's own layout needs no balance to say its debit is money out.
   SignHeaders headers = mapping_sign_headers(rows, named);
   if (headers == SignHeaders::DebitCredit) headers = SignHeaders::Marker;
-  apply_sign(line_sign(std::span<const Line>(result.lines), std::nullopt, headers), result,
-             summaries);
+  const bool owed = balance_cell && names_owed_balance(cell_of(rows[match.row], balance_cell));
+  apply_sign(table_line_sign(result.lines, owed, std::nullopt, headers), result, summaries);
   summaries.give_balances(result);
   check_balances(result, line_rows, raws);
   summaries.check_lines(result);

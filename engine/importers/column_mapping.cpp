@@ -56,6 +56,9 @@ constexpr HeaderWord kHeaderWords[] = {
     {"opening balance", GuessRole::None},
     {"opening_balance", GuessRole::None},
     {"balance", GuessRole::Balance},
+    // What a card or a loan still owes is its balance ("Amount Owed"), no amount.
+    {"owed", GuessRole::Balance},
+    {"outstanding", GuessRole::Balance},
     {"saldo", GuessRole::Balance},
     {"solde", GuessRole::Balance},
     {"kontostand", GuessRole::Balance},
@@ -664,9 +667,12 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
   }
   summaries.settle(result.lines, line_rows, raws);
   balances_before_made_after(result.lines);
-  apply_sign(line_sign(std::span<const Line>(result.lines), mapping.amount_sign,
-                       mapping_sign_headers(rows, mapping), mapping_own_side(rows, mapping)),
-             result, summaries);
+  const bool owed =
+      mapping.balance && names_owed_balance(cell_at(rows[mapping.header_row], mapping.balance));
+  const SignReading sign =
+      table_line_sign(result.lines, owed, mapping.amount_sign, mapping_sign_headers(rows, mapping),
+                      mapping_own_side(rows, mapping));
+  apply_sign(sign, result, summaries);
   summaries.give_balances(result);
   check_balances(result, line_rows, raws);
   summaries.check_lines(result);

@@ -17,7 +17,8 @@ using testing::Judged;
 using testing::Verdict;
 
 // Seeds that once read wrong, kept whatever the sample draws.
-constexpr std::array<std::uint64_t, 2> kOnceWrong = {1017, 2812};
+constexpr std::array<std::uint64_t, 8> kOnceWrong = {1017, 2812, 1108, 1139,
+                                                     1306, 1361, 1594, 2146};
 
 constexpr std::uint64_t kSample = 150;
 
@@ -25,6 +26,7 @@ struct Counts {
   std::size_t right = 0;
   std::size_t asked = 0;
   std::size_t wrong = 0;
+  std::size_t offered_turned = 0;  // asked, the reading offered first not the truth
 };
 
 void expect_read(const GeneratedFile& file, Counts& counts) {
@@ -36,6 +38,7 @@ void expect_read(const GeneratedFile& file, Counts& counts) {
         break;
       case Verdict::Asked:
         ++counts.asked;
+        if (judged.why.ends_with("offered turned")) ++counts.offered_turned;
         break;
       case Verdict::Wrong:
         ++counts.wrong;
@@ -59,8 +62,9 @@ TEST(GeneratedStatements, EveryFileReadsRightOrAsksAndNoneLosesALine) {
   EXPECT_EQ(counts.wrong, 0U);
   // Most files say all a reader needs: the grammar asks only where a file cannot tell.
   EXPECT_GT(counts.right, counts.asked);
-  std::printf("generated files: %zu right, %zu asked, %zu wrong\n", counts.right, counts.asked,
-              counts.wrong);
+  std::printf(
+      "generated files: %zu right, %zu asked (%zu offering another reading first), %zu wrong\n",
+      counts.right, counts.asked, counts.offered_turned, counts.wrong);
 }
 
 }  // namespace

@@ -213,6 +213,23 @@ bool balances_before_made_after(std::vector<Line>& lines) {
   return false;
 }
 
+bool names_owed_balance(std::string_view header) {
+  const std::string cell = header_text(header);
+  return starts_a_word(cell, "owed") || starts_a_word(cell, "outstanding");
+}
+
+SignReading table_line_sign(const std::vector<Line>& lines, bool balance_named_owed,
+                            std::optional<AmountSign> given, SignHeaders headers, AmountSign own) {
+  if (!balance_named_owed) return line_sign(std::span<const Line>(lines), given, headers, own);
+  std::vector<Line> held = lines;
+  for (Line& line : held) {
+    if (line.balance) line.balance = -*line.balance;
+  }
+  SignReading sign = line_sign(std::span<const Line>(held), given, headers, own);
+  sign.balance_owed = true;
+  return sign;
+}
+
 void apply_sign(const SignReading& sign, ReaderResult& result, SummaryRows& summaries) {
   result.amount_sign_settled = sign.settled;
   result.amount_sign = sign.sign;

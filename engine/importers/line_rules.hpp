@@ -212,6 +212,15 @@ SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> giv
 // True when it was.
 bool balances_before_made_after(std::vector<Line>& lines);
 
+// A balance heading that names an amount owed ("Amount Owed", "Outstanding Balance").
+bool names_owed_balance(std::string_view header);
+
+// line_sign over a table's lines; a balance headed as owed is one whichever way it
+// runs, so the sign is read against it as money held and it is given so.
+SignReading table_line_sign(const std::vector<Line>& lines, bool balance_named_owed,
+                            std::optional<AmountSign> given, SignHeaders headers,
+                            AmountSign own = AmountSign::PlusIn);
+
 class SummaryRows;
 
 // The reading onto a table's lines and the summary rows read with them: amounts

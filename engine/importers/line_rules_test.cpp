@@ -708,6 +708,23 @@ TEST(LineRules, WhatOnlyTheBalanceSaysIsAskedTheFilesOwnWayOfferedFirst) {
   EXPECT_EQ(card.lines[0].amount, -450000);
   EXPECT_EQ(card.closing_balance, -870075);
 
+  // A balance headed as owed is one however it runs: a card's spending plus against
+  // it is asked, turned and its balance owed offered first.
+  const Rows spending_plus = parse_csv(
+                                 "Date,Details,Amount,Amount Owed\n"
+                                 "03/03/2025,Naivas Westlands,4500.00,14500.00\n"
+                                 "05/03/2025,Shell Waiyaki Way,3000.50,17500.50\n"
+                                 "12/03/2025,Payment - thank you,-10000.00,7500.50\n")
+                                 .value();
+  const ReaderResult owed = read_by_guess(spending_plus);
+  EXPECT_FALSE(owed.amount_sign_settled);
+  EXPECT_EQ(owed.amount_sign, AmountSign::PlusOut);
+  EXPECT_TRUE(owed.balance_owed);
+  ASSERT_EQ(owed.lines.size(), 3U);
+  EXPECT_EQ(owed.lines[0].amount, -450000);
+  EXPECT_EQ(owed.lines[2].amount, 1000000);
+  EXPECT_EQ(owed.closing_balance, -750050);
+
   const Rows bank_way = parse_csv(
                             "Date,Particulars,Debit,Credit,Balance\n"
                             "02/03/2025,Sales,,500.00,1500.00\n"

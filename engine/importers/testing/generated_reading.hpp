@@ -43,7 +43,9 @@ inline Judged judged(const std::vector<TrueLine>& read, const std::vector<TrueLi
     return {Verdict::Wrong, "read " + std::to_string(read.size()) + " lines of " +
                                 std::to_string(truth.size()) + ": " + lines_text(read)};
   }
-  if (asked) return {Verdict::Asked, question};
+  // A question offers first the reading it read the lines by: where it is not the
+  // truth, the question says so.
+  if (asked) return {Verdict::Asked, read == truth ? question : question + "offered turned"};
   if (read != truth) return {Verdict::Wrong, "read " + lines_text(read)};
   // The closing balance prefills the reconciliation: a balance the file shows is
   // given as money held, or not at all.
@@ -78,9 +80,11 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
     if (!read || read->lines.empty()) continue;
     if (!read->line_date_settled || !read->amount_sign_settled) break;
     const bool order = read->date_order && !read->date_order_settled;
-    return judged(true_lines_of(read->lines), truth, order,
+    Judged by_pack = judged(true_lines_of(read->lines), truth, order,
                   profile["id"].get<std::string>() + " asks the date order", read->closing_balance,
                   true_closing);
+    by_pack.why = "by " + profile["id"].get<std::string>() + ": " + by_pack.why;
+    return by_pack;
   }
   const auto mapping = guess_mapping(rows);
   if (!mapping) return {Verdict::Asked, "asks for the columns"};

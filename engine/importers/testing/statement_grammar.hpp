@@ -264,6 +264,9 @@ inline GeneratedFile generated_statement(std::uint64_t seed) {
   const W mark_header = marks.ledger ? draw.pick(kLedgerMarkHeaders) : draw.pick(kSideMarkHeaders);
   const W amount_header = draw.pick(kAmount);
   const W balance_header = balance == 4 ? draw.pick(kOwedBalance) : draw.pick(kBalance);
+  // A card's own export writes spending plus beside the amount owed; others keep
+  // the signs of money held.
+  const bool spending_plus = sign == 1 && balance == 4 && draw.chance(50);
   // Lines of one day cannot show which way a balance before each line, or one owed,
   // runs (either reads as the other taken newest first): such a file's lines span
   // two days.
@@ -319,7 +322,7 @@ inline GeneratedFile generated_statement(std::uint64_t seed) {
         break;
       }
       case 1:
-        add_cell(row, cents_text(line.amount, thousands));
+        add_cell(row, cents_text(spending_plus ? -line.amount : line.amount, thousands));
         break;
       case 2:
         add_cell(row, plain);
