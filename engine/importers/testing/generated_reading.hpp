@@ -81,8 +81,8 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
     if (!read->line_date_settled || !read->amount_sign_settled) break;
     const bool order = read->date_order && !read->date_order_settled;
     Judged by_pack = judged(true_lines_of(read->lines), truth, order,
-                  profile["id"].get<std::string>() + " asks the date order", read->closing_balance,
-                  true_closing);
+                            profile["id"].get<std::string>() + " asks the date order",
+                            read->closing_balance, true_closing);
     by_pack.why = "by " + profile["id"].get<std::string>() + ": " + by_pack.why;
     return by_pack;
   }
