@@ -197,7 +197,7 @@ LineDateChoice line_date(const Rows& rows, const TableLayout& layout, const Head
     const std::string text = squeeze_spaces(header[cell]);
     if (text.empty() || text.size() > kMaxHeadingBytes) continue;
     if (date_column && date_column->pattern.search(text)) {
-      candidates.push_back(DateCandidate{cell, 0});
+      candidates.push_back(DateCandidate{cell, 0, true});
     } else if (const auto standing = header_date_standing(text)) {
       candidates.push_back(DateCandidate{cell, 1 + *standing});
     }
@@ -267,15 +267,16 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     }
     if (amount) *amount = signed_by(*amount, cell_of(row, direction_cell), marks);
     const auto balance = read_amount(cell_of(row, balance_cell), currency.exponent, decimal);
-    if (const auto kind = summary_kind(row)) {
-      summaries.add(*kind, row_number, raw, result.lines.size(),
-                    SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out});
-      continue;
-    }
     const std::string& date_text = cell_of(row, date_cell);
     std::optional<std::string> date;
     if (!layout.date_pattern || layout.date_pattern->search(trim_text(date_text))) {
       date = read_date_in(date_text, order);
+    }
+    if (const auto kind = summary_kind(row);
+        kind &&
+        summaries.worded(*kind, row_number, raw, date.has_value(), result.lines,
+                         SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out})) {
+      continue;
     }
     const std::string lower = lower_text(raw);
     const bool balance_line = lower.find("balance") != std::string::npos;
@@ -313,6 +314,8 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
+  summaries.settle(result.lines, line_rows, raws);
+  balances_before_made_after(result.lines);
   // The layout names each column's side; a bank's Dr is money out, and a balance
   // that runs against its debits and credits on every line is asked about.
   ColumnMapping named;
@@ -324,8 +327,8 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
   // A bank's own layout needs no balance to say its debit is money out.
   SignHeaders headers = mapping_sign_headers(rows, named);
   if (headers == SignHeaders::DebitCredit) headers = SignHeaders::Marker;
-  apply_sign(line_sign(std::span<const Line>(result.lines), std::nullopt, headers), result,
-             summaries);
+  const bool owed = balance_cell && names_owed_balance(cell_of(rows[match.row], balance_cell));
+  apply_sign(table_line_sign(result.lines, owed, std::nullopt, headers), result, summaries);
   summaries.give_balances(result);
   check_balances(result, line_rows, raws);
   summaries.check_lines(result);

@@ -77,13 +77,33 @@ struct RowMoney {
 // The side a row's Dr/Cr marker gives, in its column or after the amount: a cash
 // book's Dr is money in, where a bank's statement has it out.
 std::optional<bool> marked_in(const Row& row, const CashBookMapping& m) {
-  std::optional<bool> bank_in = direction_of(cell_of(row, m.marker));
-  if (!bank_in) {
+  std::string_view mark = cell_of(row, m.marker);
+  if (!direction_of(mark)) {
     const std::vector<std::string_view> words = split_words(cell_of(row, m.amount));
-    if (words.size() > 1) bank_in = direction_of(words.back());
+    mark = words.size() > 1 ? words.back() : std::string_view();
   }
+  // "Deposit" and "Withdrawal" name the side; only Dr and Cr are the book's own.
+  if (const auto side = side_of(mark)) return side;
+  const std::optional<bool> bank_in = direction_of(mark);
   if (!bank_in) return std::nullopt;
   return m.marker_dr_out ? *bank_in : !*bank_in;
+}
+
+// A balance as the book writes it: a trailing Dr or Cr is the book's own side, so
+// "12,000.00 Dr" is money held, where a bank's statement has it owed.
+std::optional<std::int64_t> book_balance(std::string_view text, const CashBookMapping& m,
+                                         int exponent, DecimalMark mark) {
+  const auto value = read_amount(text, exponent, mark);
+  if (!value || m.marker_dr_out) return value;
+  const std::string_view t = trim_text(text);
+  std::size_t end = t.size();
+  while (end > 0 &&
+         ((t[end - 1] >= 'a' && t[end - 1] <= 'z') || (t[end - 1] >= 'A' && t[end - 1] <= 'Z'))) {
+    --end;
+  }
+  const std::string_view tail = t.substr(end);
+  const bool marked = !tail.empty() && !side_of(tail) && direction_of(tail);
+  return marked ? -*value : *value;
 }
 
 RowMoney row_money(const Row& row, const CashBookMapping& m, int exponent, DecimalMark mark) {
@@ -260,17 +280,23 @@ class TabReader {
         skip(SkipReason::Heading);
         continue;
       }
-      const std::optional<std::string>& date = date_of(cell_of(row, m_.date));
+      const std::optional<std::string> date = date_of(cell_of(row, m_.date));
       const RowMoney money = row_money(row, m_, exponent_, mark_);
-      const auto balance = read_amount(cell_of(row, m_.balance), exponent_, mark_);
+      const auto balance = book_balance(cell_of(row, m_.balance), m_, exponent_, mark_);
       const Label label = row_label(row, date.has_value(), before_first_row);
       if (label == Label::Opening) {
         if (!opening_row) opening_row = balance ? balance : money.amount;
         skip(SkipReason::Opening);
         continue;
       }
-      if (label == Label::Totals) {
+      // Words alone make no total: a dated row of money is one only when it sums the
+      // rows since the last total or follows the tab's last row of its own.
+      if (label == Label::Totals &&
+          (!date || !money.amount || *money.amount == 0 ||
+           sums_rows(directed(*money.amount, m_.direction)) || i > last_plain_row(tab, header))) {
         skip(SkipReason::Totals);
+        since_in_ = 0;
+        since_out_ = 0;
         continue;
       }
       if (!money.given || (money.amount && *money.amount == 0)) {
@@ -301,13 +327,40 @@ class TabReader {
         derived = *balance - out.amount;
       }
       before_first_row = false;
+      (out.amount > 0 ? since_in_ : since_out_) += std::llabs(out.amount);
       book_.rows.push_back(std::move(out));
     }
+    since_in_ = 0;
+    since_out_ = 0;
+    last_plain_.reset();
     if (first_tab)
       book_.opening = opening_row ? opening_row : balance_before ? balance_before : derived;
   }
 
  private:
+  bool sums_rows(std::int64_t amount) const {
+    if (since_in_ == 0 && since_out_ == 0) return false;
+    const std::int64_t total = std::llabs(amount);
+    return total == since_in_ || total == since_out_ || total == std::llabs(since_in_ - since_out_);
+  }
+
+  // The index of the tab's last dated row of money that no word makes a total:
+  // the end of its block of rows, found once a tab.
+  std::size_t last_plain_row(const CashBookTab& tab, std::size_t header) {
+    if (last_plain_) return *last_plain_;
+    last_plain_ = 0;
+    for (std::size_t i = tab.rows.size(); i > header + 1; --i) {
+      const Row& row = tab.rows[i - 1];
+      if (blank_row(row) || !date_of(cell_of(row, m_.date))) continue;
+      const RowMoney money = row_money(row, m_, exponent_, mark_);
+      if (!money.amount || *money.amount == 0) continue;
+      if (row_label(row, true, false) != Label::None) continue;
+      last_plain_ = i - 1;
+      break;
+    }
+    return *last_plain_;
+  }
+
   // A book's rows share their few hundred dates: each text is read once.
   const std::optional<std::string>& date_of(const std::string& text) {
     if (const auto found = dates_.find(text); found != dates_.end()) return found->second;
@@ -352,6 +405,10 @@ class TabReader {
   static constexpr std::size_t kKeptDates = 3660;
   std::unordered_map<std::string, std::optional<std::string>> dates_;
   std::optional<std::string> unkept_;
+  // The money in and out of the rows since the tab's last total.
+  std::int64_t since_in_ = 0;
+  std::int64_t since_out_ = 0;
+  std::optional<std::size_t> last_plain_;
 };
 
 }  // namespace

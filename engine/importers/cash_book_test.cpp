@@ -72,6 +72,32 @@ TEST(CashBook, EveryRowLeftOutIsNamedByItsRowAndReason) {
   EXPECT_FALSE(book->sign_from_category);
 }
 
+// A row is a total by its figures, never by its words alone: dated rows of money
+// narrated "Total" or "Balance" amid the others are rows; a dated total that sums the
+// rows above it, or follows the tab's last row, is a total.
+TEST(CashBook, RowsNarratedTotalOrBalanceAreRowsUnlessTheyAreTotals) {
+  const CashBookTab tab{"Jan",
+                        {
+                            {"Date", "Details", "Category", "Amount", "Balance"},
+                            {"02/01/2025", "Takings", "Sales", "5,000.00", ""},
+                            {"03/01/2025", "Total", "Fuel", "-1,200.00", ""},
+                            {"03/01/2025", "Total", "", "3,800.00", ""},
+                            {"04/01/2025", "Balance", "Sales", "700.00", ""},
+                            {"05/01/2025", "Turnover tax", "Tax", "-150.00", ""},
+                            {"31/01/2025", "Total", "", "9,999.00", ""},
+                        },
+                        1};
+  const auto book = read_cash_book({tab}, amount_mapping(), kShillings);
+  ASSERT_TRUE(book) << book.error().message;
+  std::vector<std::pair<std::string, std::int64_t>> rows;
+  for (const CashBookRow& row : book->rows) rows.emplace_back(row.description, row.amount);
+  const std::vector<std::pair<std::string, std::int64_t>> expected = {
+      {"Takings", 500000}, {"Total", -120000}, {"Balance", 70000}, {"Turnover tax", -15000}};
+  EXPECT_EQ(rows, expected);
+  const std::vector<std::pair<std::size_t, std::string>> skipped = {{4, "totals"}, {7, "totals"}};
+  EXPECT_EQ(skipped_of(*book), skipped);
+}
+
 TEST(CashBook, ASingleAmountColumnTakesTheChosenDirection) {
   const Rows rows = {{"Date", "Details", "Category", "Amount", "Balance"},
                      {"1/2/2025", "Stock", "Purchases", "-300", ""},

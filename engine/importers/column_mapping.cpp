@@ -56,6 +56,9 @@ constexpr HeaderWord kHeaderWords[] = {
     {"opening balance", GuessRole::None},
     {"opening_balance", GuessRole::None},
     {"balance", GuessRole::Balance},
+    // What a card or a loan still owes is its balance ("Amount Owed"), no amount.
+    {"owed", GuessRole::Balance},
+    {"outstanding", GuessRole::Balance},
     {"saldo", GuessRole::Balance},
     {"solde", GuessRole::Balance},
     {"kontostand", GuessRole::Balance},
@@ -71,6 +74,7 @@ constexpr HeaderWord kHeaderWords[] = {
     {"val. date", GuessRole::ValueDate},
     {"val date", GuessRole::ValueDate},
     {"value dt", GuessRole::ValueDate},
+    {"value", GuessRole::ValueDate, 0, true},
     {"dr/cr", GuessRole::Direction},
     {"cr/dr", GuessRole::Direction},
     {"d/c", GuessRole::Direction},
@@ -112,6 +116,10 @@ constexpr HeaderWord kHeaderWords[] = {
     {"post date", GuessRole::Date, 1},
     {"date posted", GuessRole::Date, 1},
     {"date", GuessRole::Date},
+    // A heading of the transaction alone over dates ("Trans", "Txn") is its date.
+    {"trans", GuessRole::Date, 0, true},
+    {"tran", GuessRole::Date, 0, true},
+    {"txn", GuessRole::Date, 0, true},
     {"fecha", GuessRole::Date},
     {"datum", GuessRole::Date},
     {"buchungstag", GuessRole::Date},
@@ -502,7 +510,11 @@ bool amounts_marked(const Rows& rows, std::size_t header_row, std::optional<std:
 // Debit and credit columns say money in on a bank's statement where a cash book
 // says money out.
 SignHeaders mapping_sign_headers(const Rows& rows, const ColumnMapping& m) {
-  if (m.direction) return SignHeaders::Marker;
+  // A type column of deposits and withdrawals names each line's side outright.
+  if (m.direction) {
+    return sides_named(rows, m.header_row + 1, m.direction) ? SignHeaders::Told
+                                                            : SignHeaders::Marker;
+  }
   if (m.amount) {
     return amounts_marked(rows, m.header_row, m.amount) ? SignHeaders::Marker
                                                         : SignHeaders::OneColumn;
@@ -621,12 +633,13 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     }
     if (amount) amount = signed_by(*amount, cell_at(row, mapping.direction), marks);
     const auto balance = read_amount(cell_at(row, mapping.balance), currency.exponent, decimal);
-    if (const auto kind = summary_kind(row)) {
-      summaries.add(*kind, row_number, raw, result.lines.size(),
-                    SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out});
+    const auto date = read_date_in(cell_at(row, mapping.date), order);
+    if (const auto kind = summary_kind(row);
+        kind && summaries.worded(
+                    *kind, row_number, raw, date.has_value(), result.lines,
+                    SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out})) {
       continue;
     }
-    const auto date = read_date_in(cell_at(row, mapping.date), order);
     if (!date) {
       if (!amount_given || balance_row(lower)) continue;
       result.issues.push_back(make_issue(
@@ -652,9 +665,14 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
-  apply_sign(line_sign(std::span<const Line>(result.lines), mapping.amount_sign,
-                       mapping_sign_headers(rows, mapping), mapping_own_side(rows, mapping)),
-             result, summaries);
+  summaries.settle(result.lines, line_rows, raws);
+  balances_before_made_after(result.lines);
+  const bool owed =
+      mapping.balance && names_owed_balance(cell_at(rows[mapping.header_row], mapping.balance));
+  const SignReading sign =
+      table_line_sign(result.lines, owed, mapping.amount_sign, mapping_sign_headers(rows, mapping),
+                      mapping_own_side(rows, mapping));
+  apply_sign(sign, result, summaries);
   summaries.give_balances(result);
   check_balances(result, line_rows, raws);
   summaries.check_lines(result);

@@ -505,6 +505,27 @@ TEST(StatementWorkbooks, AnEmptyTabCostsACellOfTheBudget) {
   EXPECT_EQ(read_spreadsheet(workbook(2001, 0)).error().message, kTooLargeToRead);
 }
 
+// Tabs without cells cost a cell each, so their markup is bounded across the whole
+// workbook: tabs of 8,000,000 bytes of markup and no cell are read while their markup
+// together is within what the budget's cells may take, and refused past it.
+TEST(StatementWorkbooks, TheMarkupOfTabsWithoutCellsIsBoundedAcrossTheWorkbook) {
+  const std::string markup(8'000'000, ' ');
+  const auto workbook = [&](std::size_t tabs) {
+    std::string listed;
+    for (std::size_t i = 0; i < tabs; ++i) listed += R"(<sheet name="Blank" r:id="none"/>)";
+    return stored_zip({
+        {"xl/workbook.xml", "<workbook><sheets>" + listed + "</sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="none" Target="worksheets/none.xml"/></Relationships>)"},
+        {"xl/worksheets/none.xml", "<worksheet><sheetData>" + markup + "</sheetData></worksheet>"},
+    });
+  };
+  const auto within = read_spreadsheet(workbook(31));
+  ASSERT_TRUE(within) << within.error().message;
+  EXPECT_EQ(within->size(), 31U);
+  EXPECT_EQ(read_spreadsheet(workbook(33)).error().message, kTooLargeToRead);
+}
+
 // A sheet leaves its empty rows out of its file, and the reader leaves them out too:
 // a sheet whose one line is its last row holds two rows, each with its number.
 TEST(StatementWorkbooks, RowsLeftOutOfTheFileCostNothing) {

@@ -22,6 +22,13 @@ constexpr auto kStatementDateWords =
     std::to_array<std::string_view>({"statement", "period", "print", "generated", "report",
                                      "run date", "as at", "as of", "start date", "end date"});
 
+// The words of a transaction or of its posting, at the start of a word of the
+// header: "tran" for "Trans", "Transaction" and "Transaktionsdatum", "post" for
+// "Posting" and "Posted", "book" for "Booking" and "Book Date".
+constexpr auto kLineDateWords = std::to_array<std::string_view>(
+    {"tran", "txn", "trx", "trn", "post", "book", "buchung", "operation", "operazion",
+     "op\u00e9ration", "operaci\u00f3n", "bokf\u00f6ring", "boek", "contabil", "registrazion"});
+
 bool letter(char c) {
   const auto u = static_cast<unsigned char>(c);
   return (u >= 'a' && u <= 'z') || u >= 0x80;
@@ -41,6 +48,8 @@ struct DateColumn {
   DateCandidate candidate;
   bool statement = false;
   bool value_date = false;
+  // Its header names the transaction or posting, or it is the layout's own date.
+  bool line = false;
   // Headed by the bare word for a date, which says nothing of which date it is.
   bool plain = false;
   std::size_t dates = 0;
@@ -77,7 +86,9 @@ DateColumn date_column(const Rows& rows, std::size_t header_row, DateCandidate c
     out.statement = names_statement_date(header);
     out.value_date = names_value_date(header);
     out.plain = std::ranges::find(kPlainDateWords, header_text(header)) != kPlainDateWords.end();
+    out.line = !out.statement && !out.value_date && names_line_date(header);
   }
+  out.line = out.line || candidate.own;
   return out;
 }
 
@@ -102,6 +113,12 @@ bool differ(const DateColumn& a, const DateColumn& b) {
 }
 
 }  // namespace
+
+bool names_line_date(std::string_view header) {
+  const std::string cell = header_text(header);
+  return std::ranges::any_of(kLineDateWords,
+                             [&](std::string_view word) { return starts_a_word(cell, word); });
+}
 
 bool names_statement_date(std::string_view header) {
   const std::string cell = header_text(header);
@@ -128,16 +145,21 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
     columns.push_back(date_column(rows, header_row, candidate));
   }
   if (std::ranges::any_of(columns, mostly_dates)) std::erase_if(columns, std::not_fn(mostly_dates));
-  // A value date is when the money cleared: where the line's own date stands, it
-  // never dates the line, however few days that date shows.
-  if (std::ranges::any_of(columns,
-                          [](const DateColumn& c) { return !c.value_date && !c.statement; })) {
-    std::erase_if(columns, [](const DateColumn& c) { return c.value_date; });
+  // A value, effective or clearing date is when the money cleared: where a column
+  // of the line's own date stands, no other dates the line, however its days fall.
+  // A bare "Date" beside them is the line's as likely as not; without any of
+  // these, the user says which of the others it is.
+  const auto own = [](const DateColumn& c) { return (c.line || c.plain) && !c.statement; };
+  if (std::ranges::any_of(columns, own)) {
+    std::erase_if(columns, [](const DateColumn& c) { return !c.line && !c.plain && !c.statement; });
   }
   std::size_t most_days = 0;
   for (const DateColumn& c : columns) most_days = std::max(most_days, c.days.size());
   for (DateColumn& c : columns) {
     const std::size_t days = c.days.size();
+    // Only a bare "Date" may be the statement's by its days: a header that names
+    // another date says which date it is.
+    if (!c.plain) continue;
     c.statement = c.statement || (days == 1 && most_days >= 2) || (days == 2 && most_days >= 3);
   }
   const auto before = [](const DateColumn& a, const DateColumn& b) {
@@ -149,12 +171,63 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
   if (columns.empty()) return choice;
   const DateColumn& best = columns.front();
   choice.column = best.candidate.column;
+  // Without a column of the line's own date, another dates the lines only by the
+  // user's word when a second, not the statement's, differs from it.
+  const bool named = best.line || best.plain;
   for (std::size_t i = 1; i < columns.size(); ++i) {
-    if (told_apart(best, columns[i]) || !differ(best, columns[i])) continue;
+    const bool asked = !named && !columns[i].statement;
+    if ((!asked && told_apart(best, columns[i])) || !differ(best, columns[i])) continue;
     if (choice.open.empty()) choice.open.push_back(best.candidate.column);
     choice.open.push_back(columns[i].candidate.column);
   }
   return choice;
+}
+
+bool balances_before_made_after(std::vector<Line>& lines) {
+  const BalanceSays says = balance_says(std::span<const Line>(lines));
+  if (says != BalanceSays::Breaks) return false;
+  const bool newest_first = lines_run(std::span<const Line>(lines)) == LinesRun::NewestFirst;
+  // The line at a step of time, oldest first.
+  const auto at = [&](std::size_t i) -> Line& {
+    return newest_first ? lines[lines.size() - 1 - i] : lines[i];
+  };
+  for (const std::int64_t way : {1, -1}) {
+    std::size_t fits = 0;
+    bool misfit = false;
+    for (std::size_t i = 1; i < lines.size() && !misfit; ++i) {
+      const Line& earlier = at(i - 1);
+      const Line& later = at(i);
+      if (!earlier.balance || !later.balance) continue;
+      if (*later.balance - *earlier.balance == way * earlier.amount) {
+        ++fits;
+      } else {
+        misfit = true;
+      }
+    }
+    if (misfit || fits < 2) continue;
+    for (Line& line : lines) {
+      if (line.balance) *line.balance += way * line.amount;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool names_owed_balance(std::string_view header) {
+  const std::string cell = header_text(header);
+  return starts_a_word(cell, "owed") || starts_a_word(cell, "outstanding");
+}
+
+SignReading table_line_sign(const std::vector<Line>& lines, bool balance_named_owed,
+                            std::optional<AmountSign> given, SignHeaders headers, AmountSign own) {
+  if (!balance_named_owed) return line_sign(std::span<const Line>(lines), given, headers, own);
+  std::vector<Line> held = lines;
+  for (Line& line : held) {
+    if (line.balance) line.balance = -*line.balance;
+  }
+  SignReading sign = line_sign(std::span<const Line>(held), given, headers, own);
+  sign.balance_owed = true;
+  return sign;
 }
 
 void apply_sign(const SignReading& sign, ReaderResult& result, SummaryRows& summaries) {

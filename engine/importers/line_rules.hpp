@@ -22,6 +22,8 @@ namespace tavoro::importers {
 struct DateCandidate {
   std::size_t column = 0;
   int standing = 0;
+  // The bank's layout names it the lines' date.
+  bool own = false;
 };
 
 struct LineDateChoice {
@@ -31,14 +33,18 @@ struct LineDateChoice {
   std::vector<std::size_t> open;
 };
 
-// The lines' date column among the candidates. A column is the statement's own
-// when its header names the statement or its period, or when it stays on one day
-// (or turns over once, as a statement drawn up across midnight) while another
-// moves with the lines; it is taken only when no other stands. A value date is
-// taken only when no column of the line's own date stands. Of the rest the lowest
-// standing is taken; two of that standing whose dates differ on a row leave the
-// choice open, and so do a bare "Date" and another date column when neither moves. Candidates whose
-// cells are mostly no dates count only when no other does.
+// The lines' date column among the candidates. A line's date is the column whose
+// header names the transaction or posting (a closed list of those words, or the
+// layout's own date column), else a bare "Date"; no other date column (a value,
+// effective or clearing date, whatever its days) dates a line while one of those
+// stands, and where none does, two that differ leave the choice to the user. A
+// column is the statement's own when its header names the statement or its
+// period, or when a bare or other date stays on one day (or turns over once, as a
+// statement drawn up across midnight) while another moves with the lines; it is
+// taken only when no other stands. Of the rest the lowest standing is taken; two
+// of that standing whose dates differ on a row leave the choice open, and so do a
+// bare "Date" and another date column when neither moves. Candidates whose cells
+// are mostly no dates count only when no other does.
 LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
                                 std::span<const DateCandidate> candidates);
 
@@ -54,6 +60,10 @@ std::vector<std::size_t> date_order_columns(const Row& header,
 
 // A header of the day a line's money cleared ("Value Date", "Valuta").
 bool names_value_date(std::string_view header);
+
+// A header that names the transaction or its posting ("Txn Date", "TRANSACTION_DATE",
+// "Trans", "Posting Dt", "Book Date", "Buchungstag"): the line's own date.
+bool names_line_date(std::string_view header);
 
 // A header of a date of the statement rather than of its lines: the day it was
 // drawn up or printed, its period's first or last day.
@@ -171,9 +181,14 @@ SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> giv
         if (item.amount > 0) ++plus;
         if (item.amount < 0) ++minus;
       }
-      // A balance against every sign is a card's own way round (spending plus):
-      // asked, the balance's way offered first.
-      if (says == BalanceSays::TheOtherWay) return SignReading{AmountSign::PlusOut, false, false};
+      // A balance against every sign is asked about. Offered first is what the signs
+      // say: spending plus, as a card's own export, is turned; spending minus, as
+      // an export of money held, stands, its balance an amount owed. Signs even
+      // both ways say nothing, and the balance's way is offered.
+      if (says == BalanceSays::TheOtherWay) {
+        if (minus > plus) return SignReading{AmountSign::PlusIn, false, true};
+        return SignReading{AmountSign::PlusOut, false, false};
+      }
       return owed_when(AmountSign::PlusIn, says == BalanceSays::Agrees || plus <= minus);
     }
     case SignHeaders::DebitCredit:
@@ -189,6 +204,22 @@ SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> giv
   }
   return SignReading{};
 }
+
+// A balance written before each line, as some exports print it: where every
+// neighbouring pair of lines, taken in the order their dates run, shows the balance
+// moving by the earlier line's amount (read as it stands or turned) and the balance
+// after each line fits no reading, each line's balance is made the one after it.
+// True when it was.
+bool balances_before_made_after(std::vector<Line>& lines);
+
+// A balance heading that names an amount owed ("Amount Owed", "Outstanding Balance").
+bool names_owed_balance(std::string_view header);
+
+// line_sign over a table's lines; a balance headed as owed is one whichever way it
+// runs, so the sign is read against it as money held and it is given so.
+SignReading table_line_sign(const std::vector<Line>& lines, bool balance_named_owed,
+                            std::optional<AmountSign> given, SignHeaders headers,
+                            AmountSign own = AmountSign::PlusIn);
 
 class SummaryRows;
 

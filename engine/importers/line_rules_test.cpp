@@ -455,6 +455,30 @@ void expect_dated_by_the_line(const ReaderResult& read, std::string_view month) 
   EXPECT_TRUE(read.line_date_settled);
 }
 
+// A month of the layout dated by its lines' own dates by the pack's layout (where
+// the layout has an id), by the guess, and by the guess remembered for next month.
+void expect_dated_by_every_reader(const Layout& layout) {
+  SCOPED_TRACE(layout.header);
+  const Rows january = value_dated_rows(layout, "01");
+  if (*layout.id != '\0') {
+    const auto by_pack = read_by_pack(january);
+    ASSERT_TRUE(by_pack.has_value());
+    EXPECT_EQ(by_pack->first, layout.id);
+    expect_dated_by_the_line(by_pack->second, "01");
+  }
+  const auto mapping = guess_mapping(january);
+  ASSERT_TRUE(mapping.has_value());
+  EXPECT_TRUE(mapping->date_choices.empty());
+  expect_dated_by_the_line(
+      rows_to_statement(january, *mapping, Currency{}, kGenericTableSource).value(), "01");
+  ColumnMapping remembered = *mapping;
+  remembered.date_choices.clear();
+  expect_dated_by_the_line(
+      rows_to_statement(value_dated_rows(layout, "02"), remembered, Currency{}, kGenericTableSource)
+          .value(),
+      "02");
+}
+
 // Where the line's own date stands, its value date never dates it: not by the
 // pack's layout, not by the guess, not by the guess remembered for next month.
 TEST(LineRules, AValueDateNeverDatesALineWhereItsOwnDateStands) {
@@ -462,25 +486,29 @@ TEST(LineRules, AValueDateNeverDatesALineWhereItsOwnDateStands) {
   for (const Layout& layout : kKenyanLayouts) {
     if (std::string_view(layout.cells).find('V') == std::string_view::npos) continue;
     ++layouts;
-    SCOPED_TRACE(layout.header);
-    const Rows january = value_dated_rows(layout, "01");
-    const auto by_pack = read_by_pack(january);
-    ASSERT_TRUE(by_pack.has_value());
-    EXPECT_EQ(by_pack->first, layout.id);
-    expect_dated_by_the_line(by_pack->second, "01");
-    const auto mapping = guess_mapping(january);
-    ASSERT_TRUE(mapping.has_value());
-    EXPECT_TRUE(mapping->date_choices.empty());
-    expect_dated_by_the_line(
-        rows_to_statement(january, *mapping, Currency{}, kGenericTableSource).value(), "01");
-    ColumnMapping remembered = *mapping;
-    remembered.date_choices.clear();
-    expect_dated_by_the_line(rows_to_statement(value_dated_rows(layout, "02"), remembered,
-                                               Currency{}, kGenericTableSource)
-                                 .value(),
-                             "02");
+    expect_dated_by_every_reader(layout);
   }
   EXPECT_EQ(layouts, 12U);
+}
+
+// However the headers name the other dates (a value, effective or clearing date) and
+// however their days fall, they never date a line where a column names the
+// transaction or its posting: not by a layout of the pack, not by the guess, not by
+// the guess remembered for next month.
+TEST(LineRules, NoOtherDateDatesALineWhereTheTransactionsStands) {
+  const Layout layouts[] = {
+      {"", "TRANSACTION_DATE,VALUE_DATE,DESCRIPTION,DEBIT,CREDIT,BALANCE", "LVTOIB"},
+      {"ke.equity", "Transaction Date,Effective Date,Particulars,Money Out,Money In,Balance",
+       "LVTOIB"},
+      {"", "Txn Date,Clearing Date,Description,Money Out,Money In,Balance", "LVTOIB"},
+      {"", "Clearing Date,Txn Date,Description,Money Out,Money In,Balance", "VLTOIB"},
+      {"", "Trans,Value Dt,Details,Withdrawals,Deposits,Balance", "LVTOIB"},
+      {"", "Posting Date,Settlement Date,Details,Debit,Credit,Balance", "LVTOIB"},
+      {"", "Book Date,Effective Date,Narration,Debits,Credits,Balance", "LVTOIB"},
+      // The Co-op MSME layout's headers, reordered.
+      {"", "Details,Trans,Channel,Value,Reference,Credit,Debit,Book Balance", "TLTVRIOB"},
+  };
+  for (const Layout& layout : layouts) expect_dated_by_every_reader(layout);
 }
 
 // Two date columns whose headers do not say which is the line's, neither moving:
@@ -521,6 +549,15 @@ TEST(LineRules, DateColumnsNothingTellsApartAsk) {
       {"Value Dt,Transaction Dt,Description,Amount\n17/01/2025,15/01/2025,Naivas,-450.00\n",
        {},
        "2025-01-15"},
+      // Where no header names the transaction, the other dates are the user's to choose.
+      {"Effective Date,Value Date,Description,Amount\n17/01/2025,18/01/2025,Naivas,-450.00\n"
+       "17/01/2025,20/01/2025,Shell,-300.00\n18/01/2025,21/01/2025,Java,-20.00\n",
+       {0, 1},
+       "2025-01-17"},
+      {"VALUE DATE,Clearing Date,Description,Amount\n17/01/2025,18/01/2025,Naivas,-450.00\n"
+       "17/01/2025,20/01/2025,Shell,-300.00\n",
+       {1, 0},
+       "2025-01-18"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.csv);
@@ -584,6 +621,138 @@ TEST(LineRules, ACashBooksDrCrMarkerIsItsOwnSide) {
     EXPECT_EQ(amounts, book);
   }
   EXPECT_FALSE(guess_sheet_mapping(rows)->sides_untold);
+}
+
+// A type column's words name the side outright: money-in words (deposit, receipt,
+// paid in, in) and money-out words read alike in a bank's statement and a cash book,
+// guessed or mapped by hand, whichever way the book's Dr goes; a cash book's balance
+// marked "Dr" is money held.
+TEST(LineRules, SideWordsAreSidesAndABooksDrBalanceIsMoneyHeld) {
+  const std::pair<const char*, const char*> words[] = {{"Deposit", "Withdrawal"},
+                                                       {"Receipt", "Payment"},
+                                                       {"In", "Out"},
+                                                       {"Paid in", "Paid out"},
+                                                       {"DEPOSIT", "WITHDRAWAL"}};
+  const std::vector<std::int64_t> expected = {642000, -900000, 15000};
+  for (const auto& [in, out] : words) {
+    SCOPED_TRACE(in);
+    const std::string csv = std::string("Date,Details,Type,Amount,Balance\n") +
+                            "02/03/2025,Takings," + in + ",6420.00,18420.00\n" +
+                            "03/03/2025,Stock," + out + ",9000.00,9420.00\n" + "04/03/2025,Sale," +
+                            in + ",150.00,9570.00\n";
+    const Rows rows = parse_csv(csv).value();
+    std::vector<std::int64_t> amounts;
+    for (const Line& line : read_by_guess(rows).lines) amounts.push_back(line.amount);
+    EXPECT_EQ(amounts, expected);
+    EXPECT_TRUE(read_by_guess(rows).amount_sign_settled);
+    const auto guessed = guess_sheet_mapping(rows);
+    ASSERT_TRUE(guessed.has_value());
+    CashBookMapping by_hand;
+    by_hand.date = 0;
+    by_hand.description = 1;
+    by_hand.marker = 2;
+    by_hand.amount = 3;
+    by_hand.balance = 4;
+    for (const bool dr_out : {false, true}) {
+      SCOPED_TRACE(dr_out);
+      by_hand.marker_dr_out = dr_out;
+      for (const CashBookMapping& mapping : {*guessed, by_hand}) {
+        const auto book_read = read_cash_book({CashBookTab{"Cash", rows}}, mapping, Currency{});
+        ASSERT_TRUE(book_read.has_value()) << book_read.error().message << to_json(mapping).dump();
+        const CashBook& book = *book_read;
+        std::vector<std::int64_t> rows_read;
+        for (const CashBookRow& row : book.rows) rows_read.push_back(row.amount);
+        EXPECT_EQ(rows_read, expected) << to_json(book).dump();
+      }
+    }
+  }
+  // The book's Dr balance is money held, so its opening before the first row is too.
+  const Rows dr_balance = parse_csv(
+                              "Date,Details,Dr,Cr,Balance\n"
+                              "01/03/2025,Balance b/f,,,12000.00 Dr\n"
+                              "02/03/2025,Takings,6420.00,,18420.00 Dr\n"
+                              "03/03/2025,Stock,,9000.00,9420.00 Dr\n"
+                              "04/03/2025,Loan repaid,,10000.00,580.00 Cr\n")
+                              .value();
+  const auto mapping = guess_sheet_mapping(dr_balance);
+  ASSERT_TRUE(mapping.has_value());
+  const auto book_read = read_cash_book({CashBookTab{"Cash", dr_balance}}, *mapping, Currency{});
+  ASSERT_TRUE(book_read.has_value()) << book_read.error().message;
+  const CashBook& book = *book_read;
+  std::vector<std::int64_t> amounts;
+  for (const CashBookRow& row : book.rows) amounts.push_back(row.amount);
+  EXPECT_EQ(amounts, (std::vector<std::int64_t>{642000, -900000, -1000000}))
+      << to_json(book).dump();
+  EXPECT_EQ(book.opening, 1200000);
+  ASSERT_EQ(book.rows.size(), 3U);
+  EXPECT_EQ(book.rows[2].balance, -58000);
+}
+
+// Questions asked where only the balance speaks, with what the file says offered
+// first: a card exported with money-held signs keeps them, its balance owed; a
+// cash book's Debit and Credit whose balance runs the bank's way are offered so and
+// asked; Dr and Cr with no balance are read the book's way and said to be.
+TEST(LineRules, WhatOnlyTheBalanceSaysIsAskedTheFilesOwnWayOfferedFirst) {
+  const Rows held_signs = parse_csv(
+                              "Date,Details,Amount,Balance\n"
+                              "03/03/2025,Naivas Westlands,-4500.00,14500.00\n"
+                              "05/03/2025,Shell Waiyaki Way,-3000.50,17500.50\n"
+                              "12/03/2025,Payment - thank you,10000.00,7500.50\n"
+                              "20/03/2025,Java House,-1200.25,8700.75\n")
+                              .value();
+  const ReaderResult card = read_by_guess_asked(held_signs);
+  EXPECT_FALSE(card.amount_sign_settled);
+  EXPECT_EQ(card.amount_sign, AmountSign::PlusIn);
+  EXPECT_TRUE(card.balance_owed);
+  ASSERT_EQ(card.lines.size(), 4U);
+  EXPECT_EQ(card.lines[0].amount, -450000);
+  EXPECT_EQ(card.closing_balance, -870075);
+
+  // A balance headed as owed is one however it runs: a card's spending plus against
+  // it is asked, turned and its balance owed offered first.
+  const Rows spending_plus = parse_csv(
+                                 "Date,Details,Amount,Amount Owed\n"
+                                 "03/03/2025,Naivas Westlands,4500.00,14500.00\n"
+                                 "05/03/2025,Shell Waiyaki Way,3000.50,17500.50\n"
+                                 "12/03/2025,Payment - thank you,-10000.00,7500.50\n")
+                                 .value();
+  const ReaderResult owed = read_by_guess(spending_plus);
+  EXPECT_FALSE(owed.amount_sign_settled);
+  EXPECT_EQ(owed.amount_sign, AmountSign::PlusOut);
+  EXPECT_TRUE(owed.balance_owed);
+  ASSERT_EQ(owed.lines.size(), 3U);
+  EXPECT_EQ(owed.lines[0].amount, -450000);
+  EXPECT_EQ(owed.lines[2].amount, 1000000);
+  EXPECT_EQ(owed.closing_balance, -750050);
+
+  const Rows bank_way = parse_csv(
+                            "Date,Particulars,Debit,Credit,Balance\n"
+                            "02/03/2025,Sales,,500.00,1500.00\n"
+                            "03/03/2025,Rent,200.00,,1300.00\n")
+                            .value();
+  const auto offered = guess_sheet_mapping(bank_way);
+  ASSERT_TRUE(offered.has_value());
+  EXPECT_TRUE(offered->sides_untold);
+  EXPECT_EQ(offered->money_in, 3U);
+  const Rows book_way = parse_csv(
+                            "Date,Particulars,Debit,Credit,Balance\n"
+                            "02/03/2025,Sales,500.00,,1500.00\n"
+                            "03/03/2025,Rent,,200.00,1300.00\n")
+                            .value();
+  EXPECT_FALSE(guess_sheet_mapping(book_way)->sides_untold);
+
+  const Rows no_balance = parse_csv(
+                              "Date,Particulars,Amount,Dr/Cr\n02/03/2025,Sales,500.00,Dr\n"
+                              "03/03/2025,Rent,200.00,Cr\n")
+                              .value();
+  const auto said = guess_sheet_mapping(no_balance);
+  ASSERT_TRUE(said.has_value());
+  EXPECT_TRUE(said->sides_untold);
+  const Rows sides_named = parse_csv(
+                               "Date,Particulars,Amount,Type\n02/03/2025,Sales,500.00,Deposit\n"
+                               "03/03/2025,Rent,200.00,Withdrawal\n")
+                               .value();
+  EXPECT_FALSE(guess_sheet_mapping(sides_named)->sides_untold);
 }
 
 }  // namespace

@@ -217,7 +217,8 @@ std::string header_text(std::string_view raw) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool capital = text[i] >= 'A' && text[i] <= 'Z';
     if (capital && i > 0 && text[i - 1] >= 'a' && text[i - 1] <= 'z') out += ' ';
-    out += text[i];
+    // "TRANSACTION_DATE" is "transaction date", as "TransactionDate" is.
+    out += text[i] == '_' ? ' ' : text[i];
   }
   return lower_text(out);
 }
@@ -387,19 +388,45 @@ void DateOrderVote::note(ReaderResult& result, DateOrder used) const {
   result.date_order_settled = day_first_ != month_first_;
 }
 
-std::optional<bool> direction_of(std::string_view text) {
+std::optional<bool> side_of(std::string_view text) {
   const std::string word = lower_text(squeeze_spaces(text));
-  // Dutch exports say "Af" and "Bij", Italian ones "Dare" and "Avere".
-  // Nordic and Polish exports mark D and K (debet, kredit).
-  static constexpr std::array<std::string_view, 16> out = {
-      "dr",   "d",          "db",   "debit", "debito", "d\u00e9bito", "d\u00e9bit", "cargo",
-      "debe", "withdrawal", "soll", "s",     "af",     "dare",        "addebito",   "debet"};
-  static constexpr std::array<std::string_view, 17> in = {
-      "cr",    "c", "credit", "credito", "cr\u00e9dito", "cr\u00e9dit", "abono", "haber", "deposit",
-      "haben", "h", "in",     "bij",     "avere",        "accredito",   "k",     "kredit"};
+  // Dutch exports say "Af" and "Bij": off and onto the account.
+  static constexpr auto out = std::to_array<std::string_view>(
+      {"withdrawal", "withdrawals", "payment", "payments", "paid out", "out", "money out",
+       "cash out", "outflow", "outgoing", "spent", "af"});
+  static constexpr auto in = std::to_array<std::string_view>(
+      {"deposit", "deposits", "receipt", "receipts", "paid in", "in", "money in", "cash in",
+       "inflow", "incoming", "received", "credit to account", "credit to the account", "bij"});
   if (std::ranges::find(out, word) != out.end()) return false;
   if (std::ranges::find(in, word) != in.end()) return true;
   return std::nullopt;
+}
+
+std::optional<bool> direction_of(std::string_view text) {
+  if (const auto side = side_of(text)) return side;
+  const std::string word = lower_text(squeeze_spaces(text));
+  // Italian exports say "Dare" and "Avere"; Nordic and Polish ones mark D and K
+  // (debet, kredit).
+  static constexpr auto out = std::to_array<std::string_view>(
+      {"dr", "d", "db", "debit", "debito", "d\u00e9bito", "d\u00e9bit", "cargo", "debe", "soll",
+       "s", "dare", "addebito", "debet"});
+  static constexpr auto in = std::to_array<std::string_view>(
+      {"cr", "c", "credit", "credito", "cr\u00e9dito", "cr\u00e9dit", "abono", "haber", "haben",
+       "h", "avere", "accredito", "k", "kredit"});
+  if (std::ranges::find(out, word) != out.end()) return false;
+  if (std::ranges::find(in, word) != in.end()) return true;
+  return std::nullopt;
+}
+
+bool sides_named(const Rows& rows, std::size_t first_row, std::optional<std::size_t> column) {
+  if (!column) return false;
+  bool any = false;
+  for (std::size_t r = first_row; r < rows.size(); ++r) {
+    if (*column >= rows[r].size() || trim_text(rows[r][*column]).empty()) continue;
+    if (!side_of(rows[r][*column])) return false;
+    any = true;
+  }
+  return any;
 }
 
 std::int64_t signed_by(std::int64_t amount, std::string_view indicator) {

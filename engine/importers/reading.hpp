@@ -24,7 +24,7 @@ std::string lower_text(std::string_view text);
 std::string squeeze_spaces(std::string_view text);
 bool blank_row(const Row& row);
 // A column's heading as its words are matched: lower case, white space squeezed,
-// and words a bank's export runs together ("RunningBalance") apart.
+// and words an export runs together ("RunningBalance") or joins by underscores apart.
 std::string header_text(std::string_view raw);
 // The non-empty cells of a row joined by spaces.
 std::string row_text(const Row& row);
@@ -58,9 +58,17 @@ class DateOrderVote {
   bool month_first_ = false;
 };
 
-// A debit/credit indicator ("Dr", "Cr", "D", "C", "Debit", "Credit" and their
-// Spanish, French, German, Dutch and Italian words): true for money in.
+// A word that names the side itself ("Deposit", "Withdrawal", "Receipt", "Payment",
+// "Paid in", "In", "Out"): true for money in, in a bank's statement and a cash book
+// alike.
+std::optional<bool> side_of(std::string_view text);
+// A side word, or a debit/credit indicator ("Dr", "Cr", "D", "C", "Debit", "Credit"
+// and their Spanish, French, German and Italian words) read the bank's way, whose
+// debit is money out: true for money in. A cash book reads the indicator its own
+// way round; the side words never turn.
 std::optional<bool> direction_of(std::string_view text);
+// Whether every filled cell of the column from `first_row` on is a side word.
+bool sides_named(const Rows& rows, std::size_t first_row, std::optional<std::size_t> column);
 // The amount with the sign the indicator gives, when it gives one.
 std::int64_t signed_by(std::int64_t amount, std::string_view indicator);
 

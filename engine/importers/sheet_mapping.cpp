@@ -26,7 +26,7 @@ std::optional<std::size_t> column_named(const Row& header, std::span<const std::
     if (std::ranges::find(names, cell) == names.end()) continue;
     if (c == taken.date || c == taken.description || c == taken.amount || c == taken.money_in ||
         c == taken.money_out || c == taken.balance || c == taken.reference || c == taken.category ||
-        c == taken.counterparty) {
+        c == taken.counterparty || c == taken.marker) {
       continue;
     }
     return c;
@@ -69,6 +69,23 @@ bool marked_amounts(const Rows& rows, std::size_t first, std::size_t end, std::s
   return false;
 }
 
+// Whether the sampled rows carry Dr/Cr markers (in their column or after the
+// amount) rather than words of a side.
+bool ledger_marked(const Rows& rows, const CashBookMapping& mapping) {
+  const std::size_t first = mapping.header_row + 1;
+  const std::size_t end = std::min(rows.size(), first + kSampledBookRows);
+  for (std::size_t r = first; r < end; ++r) {
+    std::string_view mark;
+    if (mapping.marker && *mapping.marker < rows[r].size()) mark = rows[r][*mapping.marker];
+    if (!direction_of(mark) && mapping.amount && *mapping.amount < rows[r].size()) {
+      const std::vector<std::string_view> words = split_words(rows[r][*mapping.amount]);
+      if (words.size() > 1) mark = words.back();
+    }
+    if (direction_of(mark) && !side_of(mark)) return true;
+  }
+  return false;
+}
+
 // Whether the sampled rows' Dr/Cr markers, read as a cash book's, run against its
 // balance on every row.
 bool markers_against_the_balance(const Rows& rows, const CashBookMapping& mapping) {
@@ -90,10 +107,14 @@ std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows) {
   if (!guessed) return std::nullopt;
   // The guess reads debit and credit as a bank prints them; a cash book's own Dr is
   // money in, unless its balance has already said otherwise.
-  if (guessed->money_in && mapping_sign_headers(rows, *guessed) == SignHeaders::DebitCredit &&
-      !split_sign_by_balance(rows, *guessed)) {
-    std::swap(guessed->money_in, guessed->money_out);
-    untold = true;
+  if (guessed->money_in && mapping_sign_headers(rows, *guessed) == SignHeaders::DebitCredit) {
+    if (!split_sign_by_balance(rows, *guessed)) {
+      std::swap(guessed->money_in, guessed->money_out);
+      untold = true;
+    } else if (mapping_own_side(rows, *guessed) == AmountSign::PlusIn) {
+      // The balance runs the bank's way: offered so, and asked, never turned unsaid.
+      untold = true;
+    }
   }
   CashBookMapping mapping;
   mapping.sides_untold = untold;
@@ -122,6 +143,11 @@ std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows) {
   // row are offered the bank's way, for the user to confirm.
   if (mapping.amount && markers_against_the_balance(rows, mapping)) {
     mapping.marker_dr_out = true;
+    mapping.sides_untold = true;
+  }
+  // Dr and Cr without a balance: nothing shows whose they are, so the book's own way
+  // is read and said. Words of a side need no balance.
+  if (mapping.amount && !mapping.balance && ledger_marked(rows, mapping)) {
     mapping.sides_untold = true;
   }
   if (!mapping.counterparty) {

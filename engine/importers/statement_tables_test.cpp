@@ -135,6 +135,47 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        "Date,Description,Amount\n01/05/2026,TOTAL ENERGIES FUEL,-1000.00\n"
        "02/05/2026,Balance transfer from savings,500.00\n",
        kRentThenSale},
+      // A balance written before each line is money held, oldest or newest first.
+      {"a balance before each line",
+       "Date,Description,Money Out,Money In,Balance\n01/05/2026,Rent,1000.00,,10000.00\n"
+       "02/05/2026,Sale,,500.00,9000.00\n03/05/2026,Fuel,200.00,,9500.00\n",
+       {{"2026-05-01", -100000}, {"2026-05-02", 50000}, {"2026-05-03", -20000}},
+       1000000,
+       930000},
+      {"a balance before each line, newest first",
+       "Date,Description,Withdrawals,Deposits,Balance\n03/05/2026,Fuel,200.00,,9500.00\n"
+       "02/05/2026,Sale,,500.00,9000.00\n01/05/2026,Rent,1000.00,,10000.00\n",
+       {{"2026-05-03", -20000}, {"2026-05-02", 50000}, {"2026-05-01", -100000}},
+       1000000,
+       930000},
+      // Words never make a summary of a dated line of money amid the others that
+      // sums nothing above it.
+      {"a Turnover Tax payment amid the lines",
+       "TXN DATE,DESCRIPTION,VALUE DATE,MONEY OUT,MONEY IN,LEDGER BALANCE\n"
+       "01/05/2026,RENT,01/05/2026,1000.00,,9000.00\n"
+       "02/05/2026,TURNOVER TAX PAYMENT PRN 2025,02/05/2026,1500.00,,7500.00\n"
+       "02/05/2026,SALE,03/05/2026,,500.00,8000.00\n",
+       {{"2026-05-01", -100000}, {"2026-05-02", -150000}, {"2026-05-02", 50000}},
+       1000000,
+       800000},
+      {"a Turnover Tax payment first, without a balance",
+       "Date,Details,Amount\n01/05/2026,Turnover Tax May,-1500.00\n"
+       "01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n",
+       {{"2026-05-01", -150000}, {"2026-05-01", -100000}, {"2026-05-02", 50000}}},
+      {"lines narrated Total and Balance amid the others",
+       "Date,Description,Money out,Money in,Balance\n"
+       "01/05/2026,Rent,1000.00,,9000.00\n02/05/2026,Total,250.00,,8750.00\n"
+       "02/05/2026,Balance,,300.00,9050.00\n02/05/2026,Sale,,500.00,9550.00\n",
+       {{"2026-05-01", -100000},
+        {"2026-05-02", -25000},
+        {"2026-05-02", 30000},
+        {"2026-05-02", 50000}},
+       1000000,
+       955000},
+      {"a dated total row amid the lines that sums those above it",
+       "Date,Description,Money out,Money in\n01/05/2026,Rent,1000.00,\n"
+       "01/05/2026,Total,1000.00,\n02/05/2026,Sale,,500.00\n",
+       kRentThenSale},
   };
   for (const TableCase& c : cases) expect_read(c);
 }

@@ -93,6 +93,22 @@ std::optional<std::int64_t> balance_of(const SummaryFigures& f) {
   return std::llabs(f.in.value_or(0)) - std::llabs(f.out.value_or(0));
 }
 
+// The one amount of a row, signed as the lines are read: its amount cell, else its
+// money in less its money out; none for a row of no money.
+std::optional<std::int64_t> amount_of(const SummaryFigures& f) {
+  if (f.amount) return *f.amount;
+  if (!f.in && !f.out) return std::nullopt;
+  return std::llabs(f.in.value_or(0)) - std::llabs(f.out.value_or(0));
+}
+
+// Whether the running balance moves by the row's amount from the line before it: a
+// total repeats a balance or leaves it blank, a transaction moves it.
+bool moves_balance(const SummaryFigures& f, const Line* before) {
+  const auto amount = amount_of(f);
+  if (!before || !before->balance || !f.balance || !amount) return false;
+  return std::llabs(*f.balance - *before->balance) == std::llabs(*amount);
+}
+
 }  // namespace
 
 std::optional<SummaryKind> summary_kind(const Row& row) {
@@ -105,6 +121,92 @@ std::optional<SummaryKind> summary_kind(const Row& row) {
 void SummaryRows::add(SummaryKind kind, std::size_t row, std::string raw, std::size_t lines_before,
                       SummaryFigures figures) {
   entries_.push_back(Entry{kind, row, std::move(raw), lines_before, figures});
+}
+
+bool SummaryRows::worded(SummaryKind kind, std::size_t row, std::string raw, bool dated,
+                         const std::vector<Line>& lines, SummaryFigures figures) {
+  const auto amount = amount_of(figures);
+  const auto taken = [&] {
+    add(kind, row, std::move(raw), lines.size(), figures);
+    return true;
+  };
+  if (!dated || !amount || *amount == 0) return taken();
+  if (moves_balance(figures, lines.empty() ? nullptr : &lines.back())) {
+    pending_.push_back(Entry{kind, row, std::move(raw), lines.size(), figures});
+    return false;
+  }
+  std::size_t from = 0;
+  for (const Entry& entry : entries_) {
+    if (entry.kind == SummaryKind::Turnover) from = entry.lines_before;
+  }
+  if (from < lines.size()) {
+    const std::int64_t in = sum_of(lines, from, lines.size(), 1);
+    const std::int64_t out = -sum_of(lines, from, lines.size(), -1);
+    const std::int64_t net = in - out;
+    bool sums = false;
+    if (figures.in || figures.out) {
+      sums = (!figures.in || std::llabs(*figures.in) == in) &&
+             (!figures.out || std::llabs(*figures.out) == out);
+    } else {
+      const std::int64_t total = std::llabs(*amount);
+      sums = total == in || total == out || total == std::llabs(net);
+    }
+    if (sums) return taken();
+  }
+  pending_.push_back(Entry{kind, row, std::move(raw), lines.size(), figures});
+  return false;
+}
+
+void SummaryRows::settle(std::vector<Line>& lines, std::vector<std::size_t>& line_rows,
+                         std::vector<std::string>& raws) {
+  if (pending_.empty()) return;
+  const auto pending_at = [&](std::size_t index) {
+    return std::ranges::any_of(pending_, [&](const Entry& e) { return e.lines_before == index; });
+  };
+  std::optional<std::size_t> first;
+  std::optional<std::size_t> last;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (pending_at(i)) continue;
+    if (!first) first = i;
+    last = i;
+  }
+  std::vector<std::size_t> removed;
+  std::vector<Entry> taken;
+  for (Entry& entry : pending_) {
+    const std::size_t at = entry.lines_before;
+    if (at >= lines.size()) continue;
+    // A total sums the lines above it, so one before them all is a line.
+    const bool leading = !first || at < *first;
+    const bool outside = leading ? entry.kind != SummaryKind::Turnover : at > *last;
+    if (!outside || moves_balance(entry.figures, at == 0 ? nullptr : &lines[at - 1])) continue;
+    removed.push_back(at);
+    taken.push_back(std::move(entry));
+  }
+  pending_.clear();
+  if (removed.empty()) return;
+  std::ranges::sort(removed);
+  const auto removed_before = [&](std::size_t index) {
+    return static_cast<std::size_t>(std::ranges::lower_bound(removed, index) - removed.begin());
+  };
+  for (Entry& entry : entries_) entry.lines_before -= removed_before(entry.lines_before);
+  for (Entry& entry : taken) {
+    entry.lines_before -= removed_before(entry.lines_before);
+    entries_.push_back(std::move(entry));
+  }
+  std::ranges::stable_sort(entries_, {}, &Entry::row);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (std::ranges::binary_search(removed, i)) continue;
+    if (kept != i) {
+      lines[kept] = std::move(lines[i]);
+      if (i < line_rows.size()) line_rows[kept] = line_rows[i];
+      if (i < raws.size()) raws[kept] = std::move(raws[i]);
+    }
+    ++kept;
+  }
+  lines.resize(kept);
+  line_rows.resize(std::min(line_rows.size(), kept));
+  raws.resize(std::min(raws.size(), kept));
 }
 
 void SummaryRows::turn_amounts() {

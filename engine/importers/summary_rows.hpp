@@ -14,9 +14,10 @@ namespace tavoro::importers {
 
 enum class SummaryKind { Opening, Closing, Turnover, Balance };
 
-// What the row says it is, from any of its cells ("Opening balance", "Balance b/f",
-// "Turnover", "Total", "Closing balance" and their equivalents), a record-type cell
-// included; none for a transaction's row ("Total Energies", "Balance transfer").
+// What the row's words would make it, from any of its cells ("Opening balance",
+// "Balance b/f", "Turnover", "Total", "Closing balance" and their equivalents), a
+// record-type cell included; none for a transaction's row ("Total Energies",
+// "Balance transfer"). Words alone never make a summary: see SummaryRows::worded.
 std::optional<SummaryKind> summary_kind(const Row& row);
 
 // The figures of one summary row as the table gives them.
@@ -32,6 +33,19 @@ class SummaryRows {
   // A summary row met after `lines_before` lines of the table.
   void add(SummaryKind kind, std::size_t row, std::string raw, std::size_t lines_before,
            SummaryFigures figures);
+  // A row whose words name a summary, met after the lines so far. It is one only
+  // when it is no transaction: without a date of its own or an amount, or with the
+  // amount of the lines since the last total; true when it was taken so. Otherwise
+  // the caller reads it as a line, the next of `lines`, and settle() decides once the
+  // table is read: it is still a summary when it stands outside the block of the
+  // other lines (a balance before the first, a balance or a total after the last),
+  // unless the running balance moves by its amount.
+  bool worded(SummaryKind kind, std::size_t row, std::string raw, bool dated,
+              const std::vector<Line>& lines, SummaryFigures figures);
+  // The worded rows read as lines that stand outside the block, taken back out of
+  // the lines (and their rows and texts, kept alongside) as summaries.
+  void settle(std::vector<Line>& lines, std::vector<std::size_t>& line_rows,
+              std::vector<std::string>& raws);
   // Amounts read the other way round: the rows' turn with the lines'.
   void turn_amounts();
   // Balances that are an amount owed, as money held: each its negative.
@@ -52,6 +66,8 @@ class SummaryRows {
     SummaryFigures figures;
   };
   std::vector<Entry> entries_;
+  // Worded rows read as lines: `lines_before` is the line's own index.
+  std::vector<Entry> pending_;
   bool given_opening_ = false;
   bool given_closing_ = false;
 };

@@ -2,6 +2,7 @@
 // shown as dates. The XML is read by a small scanner that knows only elements,
 // attributes, text and the predefined and numeric entities; a document type
 // declaration (and with it any entity definition) makes the file unreadable.
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -404,13 +405,19 @@ Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes) {
       listed.emplace_back(attribute(tag.attributes, "name"), attribute(tag.attributes, "id"));
     }
   }
+  // The sheets' markup together inflates to what the cells of the whole budget may
+  // take: tabs without cells, each charged one, cannot between them inflate the
+  // budget's markup once for every tab.
+  std::size_t markup_left = kMaxSheetBytesPerCell * cells.left();
   for (std::size_t i = 0; i < listed.size(); ++i) {
     const auto target = targets.find(listed[i].second);
     const std::string path = target != targets.end()
                                  ? target->second
                                  : "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-    std::size_t sheet_limit = kMaxSheetBytesPerCell * cells.left();
+    const std::size_t allowed = std::min(markup_left, kMaxSheetBytesPerCell * cells.left());
+    std::size_t sheet_limit = allowed;
     const auto xml = TAVORO_TRY(part_within(path, sheet_limit));
+    markup_left -= allowed - sheet_limit;
     if (!xml) return unreadable();
     Sheet sheet = TAVORO_TRY(sheet_rows(*xml, strings, dates, from_1904, cells));
     // A tab costs its rows, and an empty one a cell, as an empty row does: the

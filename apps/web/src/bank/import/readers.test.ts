@@ -181,6 +181,19 @@ describe("reading tables", () => {
     expect(outcome).toMatchObject({ done: { reader: { id: "generic.table" }, shownAs: "Bank statement", mapping } });
   });
 
+  it("dates a saved mapping's lines by the column the guess settles on, and keeps the user's choice where it asks", () => {
+    const dated = [["Value Date", "Transaction Date", "Details", "Amount"], ["2026-01-04", "2026-01-02", "Rent", "-100"]];
+    const kept = { headerRow: 0, date: 0, description: 2, amount: 3 };
+    const saved = [{ signature: headerSignature(dated[0]), mapping: kept }];
+    mocked.importersRowsToStatement.mockReturnValue(found("generic.table"));
+    mocked.importersGuessMapping.mockReturnValue({ ...kept, date: 1 });
+    readTable({ rows: dated, picked: null, readers: ke, currency, saved });
+    expect(mocked.importersRowsToStatement).toHaveBeenLastCalledWith(dated, { ...kept, date: 1 }, currency, { source: "generic.table" });
+    mocked.importersGuessMapping.mockReturnValue({ ...kept, date: 1, dateChoices: [1, 0] });
+    readTable({ rows: dated, picked: null, readers: ke, currency, saved });
+    expect(mocked.importersRowsToStatement).toHaveBeenLastCalledWith(dated, kept, currency, { source: "generic.table" });
+  });
+
   it("names a picked profile that the mapping read", () => {
     mocked.importersParseBank.mockReturnValue(none);
     mocked.importersRowsToStatement.mockReturnValue(found("generic.table"));

@@ -261,7 +261,8 @@ function readHeldRows(request: TableRequest, held: HeldRows): TableOutcome {
       untold ??= reader;
     }
   }
-  const mapping = given ?? savedMappingFor(rows, saved) ?? importersGuessMapping(held);
+  const remembered = given ? null : savedMappingFor(rows, saved);
+  const mapping = given ?? (remembered ? datedByTheGuess(remembered, importersGuessMapping(held)) : importersGuessMapping(held));
   if (!mapping) return { askMapping: null };
   let result: ReaderResult;
   try {
@@ -300,6 +301,19 @@ function readHeldRows(request: TableRequest, held: HeldRows): TableOutcome {
       rows,
     },
   };
+}
+
+/**
+ * A remembered mapping with the lines' date the guess settles on, where it settles one
+ * without asking: a column that names the transaction dates the lines, so a mapping
+ * kept from a read that took a value date never carries it to the next file.
+ */
+function datedByTheGuess(remembered: ColumnMapping, guess: ColumnMapping | null): ColumnMapping {
+  if (!guess || guess.headerRow !== remembered.headerRow || guess.date === remembered.date) return remembered;
+  if ((guess.dateChoices?.length ?? 0) > 1) return remembered;
+  const others = [remembered.description, remembered.amount, remembered.moneyIn, remembered.moneyOut, remembered.balance, remembered.reference, remembered.direction];
+  if (others.includes(guess.date)) return remembered;
+  return { ...remembered, date: guess.date };
 }
 
 /** The readers data as loaded, or none when it is not of the declared shape. */

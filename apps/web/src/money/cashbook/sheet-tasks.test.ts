@@ -83,13 +83,14 @@ describe("the cash book's steps over a file's rows", () => {
   });
   // A cash book's Dr/Cr marker, in its column or after the amount, from a CSV and the
   // workbook LibreOffice saves of it: Dr is money in, unless the sheet's balance shows
-  // a bank's way, when that way is offered for the user to confirm.
+  // a bank's way, when that way is offered for the user to confirm; without a balance
+  // the book's way is read and the user asked to confirm it.
   const SIGN_RULE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../../../tests/fixtures/statements/sign-rule");
   it.each(["cash-marker-column", "cash-in-cell", "cash-marker-no-balance", "cash-marker-bank-way"].flatMap((name) => [`${name}.csv`, `${name}.xlsx`]))(
     "read %s's Dr/Cr the way the book goes",
     (file) => {
       const read = sheetTasks.readSheet({ name: file, bytes: new Uint8Array(readFileSync(path.join(SIGN_RULE, file))) }, KES, []);
-      expect(read.mapping?.sidesUntold === true).toBe(file.startsWith("cash-marker-bank-way"));
+      expect(read.mapping?.sidesUntold === true).toBe(file.startsWith("cash-marker-bank-way") || file.startsWith("cash-marker-no-balance"));
       const { groups } = sheetTasks.readBook([0], read.mapping!, KES, { mainTab: read.choices[0]!.name, dateOrder: "dmy" });
       expect(groups.reduce((sum, group) => sum + group.moneyIn, 0)).toBe(85_000);
       expect(groups.reduce((sum, group) => sum + group.moneyOut, 0)).toBe(32_050);
