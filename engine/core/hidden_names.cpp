@@ -88,6 +88,12 @@ bool word_starts_at(std::string_view text, std::size_t at) {
   return at < text.size() && name_alphanumeric_at(text, at);
 }
 
+// Whether an apostrophe before `at` ends the word as a possessive does: an s
+// and then no letter ("Kiprono Motors's diesel", "Faraji's advance").
+bool possessive_at(std::string_view text, std::size_t at) {
+  return (text[at] == 's' || text[at] == 'S') && !word_starts_at(text, at + 1);
+}
+
 std::vector<std::string_view> folded_views(std::string_view folded) {
   std::vector<std::string_view> out;
   std::size_t at = 0;
@@ -191,7 +197,8 @@ std::vector<TextWord> text_words(std::string_view text) {
     const std::size_t next = at + c.length_bytes;
     if (open && is_name_mark(c.code_point)) {
       current.end = next;
-    } else if (open && is_name_apostrophe(c.code_point) && word_starts_at(text, next)) {
+    } else if (open && is_name_apostrophe(c.code_point) && word_starts_at(text, next) &&
+               !possessive_at(text, next)) {
       // Dropped inside a word: Ng'ang'a reads as NGANGA does.
     } else if (c.code_point != kReplacementCharacter &&
                append_name_folded(current.folded, c.code_point)) {

@@ -48,6 +48,9 @@ TEST(HiddenNames, ANameIsReplacedHoweverItIsWritten) {
       {"PAID DUKA BORA", "PAID Contact 4"},
       {"ZOË MÜLLER", "Contact 5"},
       {"Ann and ANN, ann.", "Contact 6 and Contact 6, Contact 6."},
+      // A possessive's s is no letter of the name.
+      {"Mwangi Hardware's van, Faraji Kiprono\u2019s advance",
+       "Contact 3's van, Employee 1\u2019s advance"},
       // Other words that hold a name's letters are left alone.
       {"Annex of Faraji Kipronos", "Annex of Faraji Kipronos"},
       // A business's name without its trade words is found alone; a trade
@@ -80,6 +83,7 @@ TEST(HiddenNames, FoldedWordsHoldANameInEitherOrder) {
   const std::string words = folded_words("MPESA TO KIPRONO,  FARAJI 0722-000");
   EXPECT_EQ(words, " mpesa to kiprono faraji 0722 000 ");
   EXPECT_TRUE(folded_words_hold_name(words, "Faraji Kiprono"));
+  EXPECT_TRUE(folded_words_hold_name(folded_words("Kiprono Motors's diesel"), "Kiprono Motors"));
   EXPECT_TRUE(folded_words_hold_name(words, "kiprono"));
   EXPECT_FALSE(folded_words_hold_name(words, "Kipro"));
   EXPECT_FALSE(folded_words_hold_name(words, "Faraji Mwangi"));
