@@ -79,6 +79,14 @@ constexpr AiRecordMember kEmployeeMembers[] = {
     {"paymentMethod", FieldClass::Bank, Never},
 };
 
+// An account of the chart as its list reads it.
+constexpr AiRecordMember kAccountMembers[] = {
+    {"id", FieldClass::Directory, AsIs},       {"handle", FieldClass::Directory, AsIs},
+    {"code", FieldClass::Directory, AsIs},     {"name", FieldClass::Directory, AsIs},
+    {"type", FieldClass::Directory, AsIs},     {"role", FieldClass::Directory, AsIs},
+    {"archived", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -87,9 +95,10 @@ struct DeclaredKind {
 constexpr DeclaredKind kDeclaredKinds[] = {
     {"contact", kContactMembers},
     {"employee", kEmployeeMembers},
+    {"account", kAccountMembers},
 };
 
-constexpr std::string_view kDeclaredKindNames[] = {"contact", "employee"};
+constexpr std::string_view kDeclaredKindNames[] = {"contact", "employee", "account"};
 
 }  // namespace
 
