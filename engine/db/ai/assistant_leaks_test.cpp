@@ -340,7 +340,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "stock_move",
                                                   "stock_transfer",
                                                   "supplier_payment",
-                                                  "transaction",
                                                   "withholding_certificate"};
   EXPECT_EQ(left, expected);
 }

@@ -87,6 +87,22 @@ constexpr AiRecordMember kAccountMembers[] = {
     {"archived", FieldClass::Directory, AsIs},
 };
 
+// A posted entry as its list reads it, with its lines when read in detail; whether it is
+// private payroll is read and taken off before the members are.
+constexpr AiRecordMember kTransactionMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"memo", FieldClass::Directory, AsIs},
+    {"source", FieldClass::Directory, AsIs},
+    {"sourceRef", FieldClass::Directory, AsIs},
+    {"reversesId", FieldClass::Directory, AsIs},
+    {"createdById", FieldClass::Directory, AsIs},
+    {"privatePayroll", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -96,9 +112,10 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"contact", kContactMembers},
     {"employee", kEmployeeMembers},
     {"account", kAccountMembers},
+    {"transaction", kTransactionMembers},
 };
 
-constexpr std::string_view kDeclaredKindNames[] = {"contact", "employee", "account"};
+constexpr std::string_view kDeclaredKindNames[] = {"contact", "employee", "account", "transaction"};
 
 }  // namespace
 
