@@ -336,7 +336,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "recurring",
                                                   "request",
                                                   "rule",
-                                                  "statement_line",
                                                   "stock_move",
                                                   "stock_transfer",
                                                   "supplier_payment",

@@ -103,6 +103,15 @@ constexpr AiRecordMember kTransactionMembers[] = {
     {"foreign", FieldClass::Directory, AsIs},
 };
 
+// An imported statement line.
+constexpr AiRecordMember kStatementLineMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},      {"description", FieldClass::Directory, AsIs},
+    {"amount", FieldClass::Directory, AsIs},    {"status", FieldClass::Directory, AsIs},
+    {"accountId", FieldClass::Directory, AsIs}, {"categoryId", FieldClass::Directory, AsIs},
+    {"source", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -113,9 +122,11 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"employee", kEmployeeMembers},
     {"account", kAccountMembers},
     {"transaction", kTransactionMembers},
+    {"statement_line", kStatementLineMembers},
 };
 
-constexpr std::string_view kDeclaredKindNames[] = {"contact", "employee", "account", "transaction"};
+constexpr std::string_view kDeclaredKindNames[] = {"contact", "employee", "account", "transaction",
+                                                   "statement_line"};
 
 }  // namespace
 
