@@ -314,7 +314,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "asset",
                                                   "asset_class",
                                                   "attachment",
-                                                  "audit_event",
                                                   "bill",
                                                   "budget",
                                                   "company",

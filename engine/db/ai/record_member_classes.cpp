@@ -112,6 +112,15 @@ constexpr AiRecordMember kStatementLineMembers[] = {
     {"source", FieldClass::Directory, AsIs},
 };
 
+// An audit event: what happened, when and by whom; its detail is the written record
+// itself and never goes out.
+constexpr AiRecordMember kAuditEventMembers[] = {
+    {"id", FieldClass::Directory, AsIs},      {"handle", FieldClass::Directory, AsIs},
+    {"at", FieldClass::Directory, AsIs},      {"action", FieldClass::Directory, AsIs},
+    {"actorId", FieldClass::Directory, AsIs}, {"actorName", FieldClass::Directory, AsIs},
+    {"via", FieldClass::Directory, AsIs},     {"detail", FieldClass::General, Never},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -123,10 +132,11 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"account", kAccountMembers},
     {"transaction", kTransactionMembers},
     {"statement_line", kStatementLineMembers},
+    {"audit_event", kAuditEventMembers},
 };
 
-constexpr std::string_view kDeclaredKindNames[] = {"contact", "employee", "account", "transaction",
-                                                   "statement_line"};
+constexpr std::string_view kDeclaredKindNames[] = {"contact",     "employee",       "account",
+                                                   "transaction", "statement_line", "audit_event"};
 
 }  // namespace
 
