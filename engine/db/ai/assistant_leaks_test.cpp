@@ -313,7 +313,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "approval_policy",
                                                   "asset",
                                                   "asset_class",
-                                                  "attachment",
                                                   "bill",
                                                   "budget",
                                                   "company",

@@ -121,6 +121,13 @@ constexpr AiRecordMember kAuditEventMembers[] = {
     {"via", FieldClass::Directory, AsIs},     {"detail", FieldClass::General, Never},
 };
 
+// An attachment's metadata; its bytes never go out.
+constexpr AiRecordMember kAttachmentMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},   {"mime", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs}, {"byteLength", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -133,10 +140,11 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"transaction", kTransactionMembers},
     {"statement_line", kStatementLineMembers},
     {"audit_event", kAuditEventMembers},
+    {"attachment", kAttachmentMembers},
 };
 
-constexpr std::string_view kDeclaredKindNames[] = {"contact",     "employee",       "account",
-                                                   "transaction", "statement_line", "audit_event"};
+constexpr std::string_view kDeclaredKindNames[] = {
+    "contact", "employee", "account", "transaction", "statement_line", "audit_event", "attachment"};
 
 }  // namespace
 
