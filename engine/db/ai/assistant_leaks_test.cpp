@@ -319,7 +319,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "credit_note",
                                                   "depreciation_run",
                                                   "dimension",
-                                                  "etims_doc",
                                                   "goods_receipt",
                                                   "invoice",
                                                   "item",

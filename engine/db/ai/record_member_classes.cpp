@@ -128,6 +128,15 @@ constexpr AiRecordMember kAttachmentMembers[] = {
     {"createdAt", FieldClass::Directory, AsIs}, {"byteLength", FieldClass::Directory, AsIs},
 };
 
+// A fiscal document's delivery state.
+constexpr AiRecordMember kEtimsDocMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
+    {"kind", FieldClass::Directory, AsIs},      {"invoiceId", FieldClass::Directory, AsIs},
+    {"state", FieldClass::Directory, AsIs},     {"subtotal", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},       {"errorCode", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -141,10 +150,12 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"statement_line", kStatementLineMembers},
     {"audit_event", kAuditEventMembers},
     {"attachment", kAttachmentMembers},
+    {"etims_doc", kEtimsDocMembers},
 };
 
-constexpr std::string_view kDeclaredKindNames[] = {
-    "contact", "employee", "account", "transaction", "statement_line", "audit_event", "attachment"};
+constexpr std::string_view kDeclaredKindNames[] = {"contact",     "employee",       "account",
+                                                   "transaction", "statement_line", "audit_event",
+                                                   "attachment",  "etims_doc"};
 
 }  // namespace
 
