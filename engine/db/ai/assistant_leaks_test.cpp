@@ -327,7 +327,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "payment_run",
                                                   "payroll_run",
                                                   "payslip",
-                                                  "purchase",
                                                   "purchase_order",
                                                   "quote",
                                                   "recurring",

@@ -137,6 +137,16 @@ constexpr AiRecordMember kEtimsDocMembers[] = {
     {"createdAt", FieldClass::Directory, AsIs},
 };
 
+// A supplier's evidence from KRA; the supplier's PIN is an identity number, like a
+// contact's.
+constexpr AiRecordMember kPurchaseMembers[] = {
+    {"id", FieldClass::Directory, AsIs},           {"handle", FieldClass::Directory, AsIs},
+    {"supplierName", FieldClass::Directory, AsIs}, {"supplierPin", FieldClass::Identity, Never},
+    {"date", FieldClass::Directory, AsIs},         {"total", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},          {"decision", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},      {"origin", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -151,11 +161,12 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"audit_event", kAuditEventMembers},
     {"attachment", kAttachmentMembers},
     {"etims_doc", kEtimsDocMembers},
+    {"purchase", kPurchaseMembers},
 };
 
 constexpr std::string_view kDeclaredKindNames[] = {"contact",     "employee",       "account",
                                                    "transaction", "statement_line", "audit_event",
-                                                   "attachment",  "etims_doc"};
+                                                   "attachment",  "etims_doc",      "purchase"};
 
 }  // namespace
 
