@@ -316,7 +316,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "bill",
                                                   "budget",
                                                   "company",
-                                                  "credit_note",
                                                   "depreciation_run",
                                                   "dimension",
                                                   "goods_receipt",

@@ -147,6 +147,15 @@ constexpr AiRecordMember kPurchaseMembers[] = {
     {"entryId", FieldClass::Directory, AsIs},      {"origin", FieldClass::Directory, AsIs},
 };
 
+// A sales credit note.
+constexpr AiRecordMember kCreditNoteMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
+    {"invoiceId", FieldClass::Directory, AsIs}, {"contactId", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},      {"reason", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},     {"tax", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -162,11 +171,12 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"attachment", kAttachmentMembers},
     {"etims_doc", kEtimsDocMembers},
     {"purchase", kPurchaseMembers},
+    {"credit_note", kCreditNoteMembers},
 };
 
-constexpr std::string_view kDeclaredKindNames[] = {"contact",     "employee",       "account",
-                                                   "transaction", "statement_line", "audit_event",
-                                                   "attachment",  "etims_doc",      "purchase"};
+constexpr std::string_view kDeclaredKindNames[] = {
+    "contact",     "employee",   "account",   "transaction", "statement_line",
+    "audit_event", "attachment", "etims_doc", "purchase",    "credit_note"};
 
 }  // namespace
 
