@@ -322,7 +322,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "invoice",
                                                   "item",
                                                   "journal",
-                                                  "payment",
                                                   "payment_run",
                                                   "payroll_run",
                                                   "payslip",

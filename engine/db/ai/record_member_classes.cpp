@@ -156,6 +156,19 @@ constexpr AiRecordMember kCreditNoteMembers[] = {
     {"entryId", FieldClass::Directory, AsIs},
 };
 
+// A payment against an invoice.
+constexpr AiRecordMember kPaymentMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"invoiceId", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},
+    {"amount", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"accountId", FieldClass::Directory, AsIs},
+    {"reference", FieldClass::Directory, AsIs},
+    {"reversalEntryId", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -172,11 +185,12 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"etims_doc", kEtimsDocMembers},
     {"purchase", kPurchaseMembers},
     {"credit_note", kCreditNoteMembers},
+    {"payment", kPaymentMembers},
 };
 
 constexpr std::string_view kDeclaredKindNames[] = {
-    "contact",     "employee",   "account",   "transaction", "statement_line",
-    "audit_event", "attachment", "etims_doc", "purchase",    "credit_note"};
+    "contact",    "employee",  "account",  "transaction", "statement_line", "audit_event",
+    "attachment", "etims_doc", "purchase", "credit_note", "payment"};
 
 }  // namespace
 
