@@ -309,8 +309,7 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
     }
   }
   std::ranges::sort(left);
-  const std::vector<std::string_view> expected = {"approval",
-                                                  "approval_policy",
+  const std::vector<std::string_view> expected = {"approval_policy",
                                                   "asset",
                                                   "asset_class",
                                                   "bill",

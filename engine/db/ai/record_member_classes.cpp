@@ -169,6 +169,14 @@ constexpr AiRecordMember kPaymentMembers[] = {
     {"reversalEntryId", FieldClass::Directory, AsIs},
 };
 
+// A pending approval.
+constexpr AiRecordMember kApprovalMembers[] = {
+    {"id", FieldClass::Directory, AsIs},           {"handle", FieldClass::Directory, AsIs},
+    {"documentKind", FieldClass::Directory, AsIs}, {"documentId", FieldClass::Directory, AsIs},
+    {"requesterId", FieldClass::Directory, AsIs},  {"withdrawn", FieldClass::Directory, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -186,11 +194,12 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"purchase", kPurchaseMembers},
     {"credit_note", kCreditNoteMembers},
     {"payment", kPaymentMembers},
+    {"approval", kApprovalMembers},
 };
 
 constexpr std::string_view kDeclaredKindNames[] = {
     "contact",    "employee",  "account",  "transaction", "statement_line", "audit_event",
-    "attachment", "etims_doc", "purchase", "credit_note", "payment"};
+    "attachment", "etims_doc", "purchase", "credit_note", "payment",        "approval"};
 
 }  // namespace
 
