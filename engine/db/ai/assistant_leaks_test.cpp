@@ -319,7 +319,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "dimension",
                                                   "goods_receipt",
                                                   "invoice",
-                                                  "item",
                                                   "journal",
                                                   "payment_run",
                                                   "payroll_run",

@@ -177,6 +177,17 @@ constexpr AiRecordMember kApprovalMembers[] = {
     {"foreign", FieldClass::Directory, AsIs},
 };
 
+// A stock item.
+constexpr AiRecordMember kItemMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
+    {"name", FieldClass::Directory, AsIs},      {"key", FieldClass::Directory, AsIs},
+    {"sku", FieldClass::Directory, AsIs},       {"unit", FieldClass::Directory, AsIs},
+    {"quantity", FieldClass::Directory, AsIs},  {"cost", FieldClass::Directory, AsIs},
+    {"price", FieldClass::Directory, AsIs},     {"taxClass", FieldClass::Directory, AsIs},
+    {"origin", FieldClass::Directory, AsIs},    {"createdBy", FieldClass::Directory, AsIs},
+    {"updatedBy", FieldClass::Directory, AsIs}, {"foreign", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -195,11 +206,13 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"credit_note", kCreditNoteMembers},
     {"payment", kPaymentMembers},
     {"approval", kApprovalMembers},
+    {"item", kItemMembers},
 };
 
 constexpr std::string_view kDeclaredKindNames[] = {
-    "contact",    "employee",  "account",  "transaction", "statement_line", "audit_event",
-    "attachment", "etims_doc", "purchase", "credit_note", "payment",        "approval"};
+    "contact",     "employee",   "account",   "transaction", "statement_line",
+    "audit_event", "attachment", "etims_doc", "purchase",    "credit_note",
+    "payment",     "approval",   "item"};
 
 }  // namespace
 
