@@ -328,7 +328,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "recurring",
                                                   "request",
                                                   "rule",
-                                                  "stock_move",
                                                   "stock_transfer",
                                                   "supplier_payment",
                                                   "withholding_certificate"};

@@ -188,6 +188,16 @@ constexpr AiRecordMember kItemMembers[] = {
     {"updatedBy", FieldClass::Directory, AsIs}, {"foreign", FieldClass::Directory, AsIs},
 };
 
+// A stock movement.
+constexpr AiRecordMember kStockMoveMembers[] = {
+    {"id", FieldClass::Directory, AsIs},         {"handle", FieldClass::Directory, AsIs},
+    {"itemId", FieldClass::Directory, AsIs},     {"date", FieldClass::Directory, AsIs},
+    {"kind", FieldClass::Directory, AsIs},       {"quantity", FieldClass::Directory, AsIs},
+    {"unitCost", FieldClass::Directory, AsIs},   {"balance", FieldClass::Directory, AsIs},
+    {"locationId", FieldClass::Directory, AsIs}, {"note", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -207,12 +217,13 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"payment", kPaymentMembers},
     {"approval", kApprovalMembers},
     {"item", kItemMembers},
+    {"stock_move", kStockMoveMembers},
 };
 
 constexpr std::string_view kDeclaredKindNames[] = {
     "contact",     "employee",   "account",   "transaction", "statement_line",
     "audit_event", "attachment", "etims_doc", "purchase",    "credit_note",
-    "payment",     "approval",   "item"};
+    "payment",     "approval",   "item",      "stock_move"};
 
 }  // namespace
 
