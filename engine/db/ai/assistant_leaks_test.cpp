@@ -316,7 +316,6 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "budget",
                                                   "company",
                                                   "depreciation_run",
-                                                  "dimension",
                                                   "goods_receipt",
                                                   "invoice",
                                                   "journal",

@@ -198,6 +198,13 @@ constexpr AiRecordMember kStockMoveMembers[] = {
     {"entryId", FieldClass::Directory, AsIs},
 };
 
+// A branch, department or project.
+constexpr AiRecordMember kDimensionMembers[] = {
+    {"id", FieldClass::Directory, AsIs},   {"handle", FieldClass::Directory, AsIs},
+    {"code", FieldClass::Directory, AsIs}, {"name", FieldClass::Directory, AsIs},
+    {"kind", FieldClass::Directory, AsIs}, {"archived", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -218,12 +225,13 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"approval", kApprovalMembers},
     {"item", kItemMembers},
     {"stock_move", kStockMoveMembers},
+    {"dimension", kDimensionMembers},
 };
 
 constexpr std::string_view kDeclaredKindNames[] = {
     "contact",     "employee",   "account",   "transaction", "statement_line",
     "audit_event", "attachment", "etims_doc", "purchase",    "credit_note",
-    "payment",     "approval",   "item",      "stock_move"};
+    "payment",     "approval",   "item",      "stock_move",  "dimension"};
 
 }  // namespace
 
