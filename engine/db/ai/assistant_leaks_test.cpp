@@ -328,8 +328,7 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "request",
                                                   "rule",
                                                   "stock_transfer",
-                                                  "supplier_payment",
-                                                  "withholding_certificate"};
+                                                  "supplier_payment"};
   EXPECT_EQ(left, expected);
 }
 

@@ -205,6 +205,16 @@ constexpr AiRecordMember kDimensionMembers[] = {
     {"kind", FieldClass::Directory, AsIs}, {"archived", FieldClass::Directory, AsIs},
 };
 
+// A withholding certificate.
+constexpr AiRecordMember kWithholdingCertificateMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
+    {"contactId", FieldClass::Directory, AsIs}, {"date", FieldClass::Directory, AsIs},
+    {"kind", FieldClass::Directory, AsIs},      {"code", FieldClass::Directory, AsIs},
+    {"taxable", FieldClass::Directory, AsIs},   {"amount", FieldClass::Directory, AsIs},
+    {"billId", FieldClass::Directory, AsIs},    {"invoiceId", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
@@ -226,12 +236,14 @@ constexpr DeclaredKind kDeclaredKinds[] = {
     {"item", kItemMembers},
     {"stock_move", kStockMoveMembers},
     {"dimension", kDimensionMembers},
+    {"withholding_certificate", kWithholdingCertificateMembers},
 };
 
 constexpr std::string_view kDeclaredKindNames[] = {
-    "contact",     "employee",   "account",   "transaction", "statement_line",
-    "audit_event", "attachment", "etims_doc", "purchase",    "credit_note",
-    "payment",     "approval",   "item",      "stock_move",  "dimension"};
+    "contact",        "employee",    "account",    "transaction",
+    "statement_line", "audit_event", "attachment", "etims_doc",
+    "purchase",       "credit_note", "payment",    "approval",
+    "item",           "stock_move",  "dimension",  "withholding_certificate"};
 
 }  // namespace
 
