@@ -143,6 +143,7 @@ constexpr Probe kContactProbes[] = {
     {"email", "baraka.fundi@mail.example"},
     {"phone", "0711234567"},
     {"taxId", "A055512345Q"},
+    {"supplierPin", "P051299999X"},
 };
 
 class AssistantRecordClassesTest : public AssistantLeaksTest {
@@ -158,6 +159,11 @@ class AssistantRecordClassesTest : public AssistantLeaksTest {
     exec(
         "INSERT INTO contacts(id,kind,name,tax_id,phone,email) VALUES('c-amani','supplier',"
         "'Amani Hardware Ltd','A055512345Q','0711234567','baraka.fundi@mail.example')");
+    exec(
+        "INSERT INTO etims_purchases(id,supplier_name,supplier_pin,invoice_number,date,total,tax,"
+        "fetched_at) "
+        "VALUES('p-amani','Amani Hardware Ltd','P051299999X','INV-9','2026-01-05',116000,16000,"
+        "'2026-01-05T08:00:00Z')");
   }
 
   void share_names(const core::Actor& reader, bool shared) {
@@ -309,16 +315,23 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
     }
   }
   std::ranges::sort(left);
-  const std::vector<std::string_view> expected = {"approval_policy",
+  const std::vector<std::string_view> expected = {"approval",
+                                                  "approval_policy",
                                                   "asset",
                                                   "asset_class",
+                                                  "attachment",
                                                   "bill",
                                                   "budget",
                                                   "company",
+                                                  "credit_note",
                                                   "depreciation_run",
+                                                  "dimension",
+                                                  "etims_doc",
                                                   "goods_receipt",
                                                   "invoice",
+                                                  "item",
                                                   "journal",
+                                                  "payment",
                                                   "payment_run",
                                                   "payroll_run",
                                                   "payslip",
@@ -327,8 +340,12 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
                                                   "recurring",
                                                   "request",
                                                   "rule",
+                                                  "statement_line",
+                                                  "stock_move",
                                                   "stock_transfer",
-                                                  "supplier_payment"};
+                                                  "supplier_payment",
+                                                  "transaction",
+                                                  "withholding_certificate"};
   EXPECT_EQ(left, expected);
 }
 

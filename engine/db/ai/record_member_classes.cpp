@@ -87,31 +87,6 @@ constexpr AiRecordMember kAccountMembers[] = {
     {"archived", FieldClass::Directory, AsIs},
 };
 
-// A posted entry as its list reads it, with its lines when read in detail; whether it is
-// private payroll is read and taken off before the members are.
-constexpr AiRecordMember kTransactionMembers[] = {
-    {"id", FieldClass::Directory, AsIs},
-    {"handle", FieldClass::Directory, AsIs},
-    {"date", FieldClass::Directory, AsIs},
-    {"memo", FieldClass::Directory, AsIs},
-    {"source", FieldClass::Directory, AsIs},
-    {"sourceRef", FieldClass::Directory, AsIs},
-    {"reversesId", FieldClass::Directory, AsIs},
-    {"createdById", FieldClass::Directory, AsIs},
-    {"privatePayroll", FieldClass::Directory, AsIs},
-    {"lines", FieldClass::Directory, AsIs},
-    {"foreign", FieldClass::Directory, AsIs},
-};
-
-// An imported statement line.
-constexpr AiRecordMember kStatementLineMembers[] = {
-    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
-    {"date", FieldClass::Directory, AsIs},      {"description", FieldClass::Directory, AsIs},
-    {"amount", FieldClass::Directory, AsIs},    {"status", FieldClass::Directory, AsIs},
-    {"accountId", FieldClass::Directory, AsIs}, {"categoryId", FieldClass::Directory, AsIs},
-    {"source", FieldClass::Directory, AsIs},
-};
-
 // An audit event: what happened, when and by whom; its detail is the written record
 // itself and never goes out.
 constexpr AiRecordMember kAuditEventMembers[] = {
@@ -121,98 +96,26 @@ constexpr AiRecordMember kAuditEventMembers[] = {
     {"via", FieldClass::Directory, AsIs},     {"detail", FieldClass::General, Never},
 };
 
-// An attachment's metadata; its bytes never go out.
-constexpr AiRecordMember kAttachmentMembers[] = {
-    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
-    {"entryId", FieldClass::Directory, AsIs},   {"mime", FieldClass::Directory, AsIs},
-    {"createdAt", FieldClass::Directory, AsIs}, {"byteLength", FieldClass::Directory, AsIs},
-};
-
-// A fiscal document's delivery state.
-constexpr AiRecordMember kEtimsDocMembers[] = {
-    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
-    {"kind", FieldClass::Directory, AsIs},      {"invoiceId", FieldClass::Directory, AsIs},
-    {"state", FieldClass::Directory, AsIs},     {"subtotal", FieldClass::Directory, AsIs},
-    {"tax", FieldClass::Directory, AsIs},       {"errorCode", FieldClass::Directory, AsIs},
-    {"createdAt", FieldClass::Directory, AsIs},
-};
-
 // A supplier's evidence from KRA; the supplier's PIN is an identity number, like a
-// contact's.
+// contact's, and KRA's own record of it carries the PIN too.
 constexpr AiRecordMember kPurchaseMembers[] = {
-    {"id", FieldClass::Directory, AsIs},           {"handle", FieldClass::Directory, AsIs},
-    {"supplierName", FieldClass::Directory, AsIs}, {"supplierPin", FieldClass::Identity, Never},
-    {"date", FieldClass::Directory, AsIs},         {"total", FieldClass::Directory, AsIs},
-    {"tax", FieldClass::Directory, AsIs},          {"decision", FieldClass::Directory, AsIs},
-    {"entryId", FieldClass::Directory, AsIs},      {"origin", FieldClass::Directory, AsIs},
-};
-
-// A sales credit note.
-constexpr AiRecordMember kCreditNoteMembers[] = {
-    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
-    {"invoiceId", FieldClass::Directory, AsIs}, {"contactId", FieldClass::Directory, AsIs},
-    {"date", FieldClass::Directory, AsIs},      {"reason", FieldClass::Directory, AsIs},
-    {"total", FieldClass::Directory, AsIs},     {"tax", FieldClass::Directory, AsIs},
-    {"entryId", FieldClass::Directory, AsIs},
-};
-
-// A payment against an invoice.
-constexpr AiRecordMember kPaymentMembers[] = {
     {"id", FieldClass::Directory, AsIs},
     {"handle", FieldClass::Directory, AsIs},
-    {"invoiceId", FieldClass::Directory, AsIs},
-    {"entryId", FieldClass::Directory, AsIs},
-    {"amount", FieldClass::Directory, AsIs},
+    {"supplierName", FieldClass::Directory, AsIs},
+    {"supplierPin", FieldClass::Identity, Never},
     {"date", FieldClass::Directory, AsIs},
-    {"accountId", FieldClass::Directory, AsIs},
-    {"reference", FieldClass::Directory, AsIs},
-    {"reversalEntryId", FieldClass::Directory, AsIs},
-};
-
-// A pending approval.
-constexpr AiRecordMember kApprovalMembers[] = {
-    {"id", FieldClass::Directory, AsIs},           {"handle", FieldClass::Directory, AsIs},
-    {"documentKind", FieldClass::Directory, AsIs}, {"documentId", FieldClass::Directory, AsIs},
-    {"requesterId", FieldClass::Directory, AsIs},  {"withdrawn", FieldClass::Directory, AsIs},
-    {"foreign", FieldClass::Directory, AsIs},
-};
-
-// A stock item.
-constexpr AiRecordMember kItemMembers[] = {
-    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
-    {"name", FieldClass::Directory, AsIs},      {"key", FieldClass::Directory, AsIs},
-    {"sku", FieldClass::Directory, AsIs},       {"unit", FieldClass::Directory, AsIs},
-    {"quantity", FieldClass::Directory, AsIs},  {"cost", FieldClass::Directory, AsIs},
-    {"price", FieldClass::Directory, AsIs},     {"taxClass", FieldClass::Directory, AsIs},
-    {"origin", FieldClass::Directory, AsIs},    {"createdBy", FieldClass::Directory, AsIs},
-    {"updatedBy", FieldClass::Directory, AsIs}, {"foreign", FieldClass::Directory, AsIs},
-};
-
-// A stock movement.
-constexpr AiRecordMember kStockMoveMembers[] = {
-    {"id", FieldClass::Directory, AsIs},         {"handle", FieldClass::Directory, AsIs},
-    {"itemId", FieldClass::Directory, AsIs},     {"date", FieldClass::Directory, AsIs},
-    {"kind", FieldClass::Directory, AsIs},       {"quantity", FieldClass::Directory, AsIs},
-    {"unitCost", FieldClass::Directory, AsIs},   {"balance", FieldClass::Directory, AsIs},
-    {"locationId", FieldClass::Directory, AsIs}, {"note", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},
+    {"decision", FieldClass::Directory, AsIs},
     {"entryId", FieldClass::Directory, AsIs},
-};
-
-// A branch, department or project.
-constexpr AiRecordMember kDimensionMembers[] = {
-    {"id", FieldClass::Directory, AsIs},   {"handle", FieldClass::Directory, AsIs},
-    {"code", FieldClass::Directory, AsIs}, {"name", FieldClass::Directory, AsIs},
-    {"kind", FieldClass::Directory, AsIs}, {"archived", FieldClass::Directory, AsIs},
-};
-
-// A withholding certificate.
-constexpr AiRecordMember kWithholdingCertificateMembers[] = {
-    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
-    {"contactId", FieldClass::Directory, AsIs}, {"date", FieldClass::Directory, AsIs},
-    {"kind", FieldClass::Directory, AsIs},      {"code", FieldClass::Directory, AsIs},
-    {"taxable", FieldClass::Directory, AsIs},   {"amount", FieldClass::Directory, AsIs},
-    {"billId", FieldClass::Directory, AsIs},    {"invoiceId", FieldClass::Directory, AsIs},
-    {"entryId", FieldClass::Directory, AsIs},
+    {"origin", FieldClass::Directory, AsIs},
+    {"invoiceNumber", FieldClass::Directory, AsIs},
+    {"raw", FieldClass::Identity, Never},
+    {"matchedEntryId", FieldClass::Directory, AsIs},
+    {"matchedBy", FieldClass::Directory, AsIs},
+    {"decidedAt", FieldClass::Directory, AsIs},
+    {"kraState", FieldClass::Directory, AsIs},
+    {"fetchedAt", FieldClass::Directory, AsIs},
 };
 
 struct DeclaredKind {
@@ -221,29 +124,13 @@ struct DeclaredKind {
 };
 
 constexpr DeclaredKind kDeclaredKinds[] = {
-    {"contact", kContactMembers},
-    {"employee", kEmployeeMembers},
-    {"account", kAccountMembers},
-    {"transaction", kTransactionMembers},
-    {"statement_line", kStatementLineMembers},
-    {"audit_event", kAuditEventMembers},
-    {"attachment", kAttachmentMembers},
-    {"etims_doc", kEtimsDocMembers},
+    {"contact", kContactMembers},   {"employee", kEmployeeMembers},
+    {"account", kAccountMembers},   {"audit_event", kAuditEventMembers},
     {"purchase", kPurchaseMembers},
-    {"credit_note", kCreditNoteMembers},
-    {"payment", kPaymentMembers},
-    {"approval", kApprovalMembers},
-    {"item", kItemMembers},
-    {"stock_move", kStockMoveMembers},
-    {"dimension", kDimensionMembers},
-    {"withholding_certificate", kWithholdingCertificateMembers},
 };
 
-constexpr std::string_view kDeclaredKindNames[] = {
-    "contact",        "employee",    "account",    "transaction",
-    "statement_line", "audit_event", "attachment", "etims_doc",
-    "purchase",       "credit_note", "payment",    "approval",
-    "item",           "stock_move",  "dimension",  "withholding_certificate"};
+constexpr std::string_view kDeclaredKindNames[] = {"contact", "employee", "account", "audit_event",
+                                                   "purchase"};
 
 }  // namespace
 
