@@ -143,6 +143,7 @@ constexpr Probe kContactProbes[] = {
     {"email", "baraka.fundi@mail.example"},
     {"phone", "0711234567"},
     {"taxId", "A055512345Q"},
+    {"supplierPin", "P051299999X"},
 };
 
 class AssistantRecordClassesTest : public AssistantLeaksTest {
@@ -158,6 +159,11 @@ class AssistantRecordClassesTest : public AssistantLeaksTest {
     exec(
         "INSERT INTO contacts(id,kind,name,tax_id,phone,email) VALUES('c-amani','supplier',"
         "'Amani Hardware Ltd','A055512345Q','0711234567','baraka.fundi@mail.example')");
+    exec(
+        "INSERT INTO etims_purchases(id,supplier_name,supplier_pin,invoice_number,date,total,tax,"
+        "fetched_at) "
+        "VALUES('p-amani','Amani Hardware Ltd','P051299999X','INV-9','2026-01-05',116000,16000,"
+        "'2026-01-05T08:00:00Z')");
   }
 
   void share_names(const core::Actor& reader, bool shared) {
@@ -237,6 +243,110 @@ TEST_F(AssistantRecordClassesTest, NoReadHandsAMemberOfAClassTheAssistantMayNotR
     }
   }
   EXPECT_TRUE(read_records) << "some role reads the contact";
+}
+
+// The members a list's rows carry, as its select names them: a column's alias,
+// else its name. Pseudo-columns (`_data` and the like) are unpacked by the read
+// and stand for no member of their own.
+std::vector<std::string> select_members(const CollectionProjection& list) {
+  std::vector<std::string> members;
+  const std::string select(list.select);
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= select.size(); ++at) {
+    const char c = at < select.size() ? select[at] : ',';
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c != ',' || depth != 0) continue;
+    std::string column = select.substr(start, at - start);
+    start = at + 1;
+    const std::size_t as = column.rfind(" AS ");
+    column = as == std::string::npos ? column.substr(column.find('.') + 1) : column.substr(as + 4);
+    if (!column.starts_with('_')) members.push_back(column);
+  }
+  return members;
+}
+
+// Every member of every record (an object with an id, at any depth) in a reply.
+void record_members(const Json& value, std::vector<std::string>& out) {
+  if (value.is_array()) {
+    for (const Json& item : value) record_members(item, out);
+  } else if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      if (value.contains("id")) out.push_back(key);
+      record_members(member, out);
+    }
+  }
+}
+
+// Each declared kind, read every way the catalogue offers it: its list's
+// columns and its method's own reply, as the book's owner reads it before the
+// projection. A member the kind does not declare would be dropped from the
+// assistant's reply, so a writer that adds one fails here first.
+TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) {
+  bool read_some = false;
+  for (const AiEntityRow& row : ai_entities()) {
+    const auto members = ai_record_members(row.kind);
+    if (!members || row.kind == "employee" || row.kind == "contact") continue;
+    std::vector<std::string> found;
+    if (const auto list = collection_projection(row.read.key)) found = select_members(**list);
+    for (const bool with_object : {false, true}) {
+      const std::vector<Json> args =
+          with_object ? std::vector<Json>{Json::object()} : std::vector<Json>{};
+      const auto reply = dispatch(*ctx, row.read.method, args);
+      if (reply) record_members(*reply, found);
+    }
+    read_some = read_some || !found.empty();
+    for (const std::string& key : found) {
+      EXPECT_NE(std::ranges::find(*members, key, &AiRecordMember::key), members->end())
+          << row.kind << " " << key << " (" << row.read.method << ")";
+    }
+  }
+  EXPECT_TRUE(read_some);
+}
+
+// The kinds still projected by their keys' words, found from the catalogue:
+// a kind it adds is either declared or named here, so none slips by.
+TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
+  std::vector<std::string_view> left;
+  for (const AiEntityRow& row : ai_entities()) {
+    if (!ai_record_members(row.kind) && std::ranges::find(left, row.kind) == left.end()) {
+      left.push_back(row.kind);
+    }
+  }
+  std::ranges::sort(left);
+  const std::vector<std::string_view> expected = {"approval",
+                                                  "approval_policy",
+                                                  "asset",
+                                                  "asset_class",
+                                                  "attachment",
+                                                  "bill",
+                                                  "budget",
+                                                  "company",
+                                                  "credit_note",
+                                                  "depreciation_run",
+                                                  "dimension",
+                                                  "etims_doc",
+                                                  "goods_receipt",
+                                                  "invoice",
+                                                  "item",
+                                                  "journal",
+                                                  "payment",
+                                                  "payment_run",
+                                                  "payroll_run",
+                                                  "payslip",
+                                                  "purchase_order",
+                                                  "quote",
+                                                  "recurring",
+                                                  "request",
+                                                  "rule",
+                                                  "statement_line",
+                                                  "stock_move",
+                                                  "stock_transfer",
+                                                  "supplier_payment",
+                                                  "transaction",
+                                                  "withholding_certificate"};
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace

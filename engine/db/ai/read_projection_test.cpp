@@ -72,8 +72,9 @@ TEST_F(ReadProjectionTest, NamesWithQuotesAndBackslashesBecomeAliasesToo) {
   const auto out = ai_project_read(*ctx, ai_money_style, "transaction", memo);
   ASSERT_TRUE(out) << out.error().message;
   EXPECT_EQ((*out)["memo"], "Paid " + alias("contact", "c-1") + " and " + alias("contact", "c-2"));
+  // A name is a member of a report's row, not of an entry.
   const Json record = core::parse_json(R"({"id":"c-3","name":"Duka \"Bora\" Two"})");
-  const auto seen = ai_project_read(*ctx, ai_money_style, "transaction", record);
+  const auto seen = ai_project_read(*ctx, ai_money_style, "report", record);
   ASSERT_TRUE(seen) << seen.error().message;
   EXPECT_EQ((*seen)["name"], alias("contact", "c-1") + " Two");
 }

@@ -79,17 +79,58 @@ constexpr AiRecordMember kEmployeeMembers[] = {
     {"paymentMethod", FieldClass::Bank, Never},
 };
 
+// An account of the chart as its list reads it.
+constexpr AiRecordMember kAccountMembers[] = {
+    {"id", FieldClass::Directory, AsIs},       {"handle", FieldClass::Directory, AsIs},
+    {"code", FieldClass::Directory, AsIs},     {"name", FieldClass::Directory, AsIs},
+    {"type", FieldClass::Directory, AsIs},     {"role", FieldClass::Directory, AsIs},
+    {"archived", FieldClass::Directory, AsIs},
+};
+
+// An audit event: what happened, when and by whom; its detail is the written record
+// itself and never goes out.
+constexpr AiRecordMember kAuditEventMembers[] = {
+    {"id", FieldClass::Directory, AsIs},      {"handle", FieldClass::Directory, AsIs},
+    {"at", FieldClass::Directory, AsIs},      {"action", FieldClass::Directory, AsIs},
+    {"actorId", FieldClass::Directory, AsIs}, {"actorName", FieldClass::Directory, AsIs},
+    {"via", FieldClass::Directory, AsIs},     {"detail", FieldClass::General, Never},
+};
+
+// A supplier's evidence from KRA; the supplier's PIN is an identity number, like a
+// contact's, and KRA's own record of it carries the PIN too.
+constexpr AiRecordMember kPurchaseMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"supplierName", FieldClass::Directory, AsIs},
+    {"supplierPin", FieldClass::Identity, Never},
+    {"date", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},
+    {"decision", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},
+    {"origin", FieldClass::Directory, AsIs},
+    {"invoiceNumber", FieldClass::Directory, AsIs},
+    {"raw", FieldClass::Identity, Never},
+    {"matchedEntryId", FieldClass::Directory, AsIs},
+    {"matchedBy", FieldClass::Directory, AsIs},
+    {"decidedAt", FieldClass::Directory, AsIs},
+    {"kraState", FieldClass::Directory, AsIs},
+    {"fetchedAt", FieldClass::Directory, AsIs},
+};
+
 struct DeclaredKind {
   std::string_view kind;
   std::span<const AiRecordMember> members;
 };
 
 constexpr DeclaredKind kDeclaredKinds[] = {
-    {"contact", kContactMembers},
-    {"employee", kEmployeeMembers},
+    {"contact", kContactMembers},   {"employee", kEmployeeMembers},
+    {"account", kAccountMembers},   {"audit_event", kAuditEventMembers},
+    {"purchase", kPurchaseMembers},
 };
 
-constexpr std::string_view kDeclaredKindNames[] = {"contact", "employee"};
+constexpr std::string_view kDeclaredKindNames[] = {"contact", "employee", "account", "audit_event",
+                                                   "purchase"};
 
 }  // namespace
 
