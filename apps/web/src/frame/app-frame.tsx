@@ -9,6 +9,7 @@ import { CLOUD_BACKUP_META } from "@/base/constants";
 import { activeBusiness, activeBusinessId, businessStore } from "@/device/businesses";
 import { BooksDialogsHost, type RegisterOpener } from "@/books/dialogs-host";
 import { useOnline } from "@/kit/overlays/gate";
+import { holdTypedAhead, type TypedAhead } from "@/kit/overlays/typed-ahead";
 import { BREAKPOINTS, useMinWidth } from "@/kit/use-min-width";
 import { AppShell, type AppShellProps } from "./app-shell";
 import { BACKUP_SECRET_META, useBackupNudge } from "@/page/backup-state";
@@ -70,25 +71,37 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [paletteLoaded, setPaletteLoaded] = useState(false);
   const [quickAddOpen, setQuickAddOpen] = useState(false);
+  // Read by the key's listener, which two presses can reach before a render.
+  const paletteShown = useRef(false);
+  const typedAhead = useRef<TypedAhead | null>(null);
+  const changePalette = useCallback((open: boolean) => {
+    typedAhead.current?.stop();
+    typedAhead.current = open ? holdTypedAhead() : null;
+    paletteShown.current = open;
+    setPaletteLoaded(true);
+    setPaletteOpen(open);
+  }, []);
+  const takeTypedAhead = useCallback(() => {
+    const typed = typedAhead.current?.take() ?? "";
+    typedAhead.current = null;
+    return typed;
+  }, []);
   const warmPalette = useCallback(() => {
     setPaletteLoaded(true);
     void loadPalette();
   }, []);
-  const openPalette = useCallback(() => {
-    setPaletteLoaded(true);
-    setPaletteOpen(true);
-  }, []);
+  const openPalette = useCallback(() => changePalette(true), [changePalette]);
   useEffect(() => {
     if (!hasCompany) return;
     const onKey = (event: KeyboardEvent) => {
       if (!isPaletteKey(event)) return;
       event.preventDefault();
-      setPaletteLoaded(true);
-      setPaletteOpen((open) => !open);
+      changePalette(!paletteShown.current);
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [hasCompany]);
+  }, [hasCompany, changePalette]);
+  useEffect(() => () => typedAhead.current?.stop(), []);
 
   // Quick add: each choice by its method and its screen; the record sheet once it is plugged in.
   const recordMoney = useEntryPoint("recordMoney");
@@ -237,7 +250,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         <Overlay key={id} />
       ))}
       <Suspense fallback={null}>
-        {paletteLoaded && <SearchPalette open={paletteOpen} onOpenChange={setPaletteOpen} />}
+        {paletteLoaded && <SearchPalette open={paletteOpen} onOpenChange={changePalette} takeTypedAhead={takeTypedAhead} />}
         {quickAddOpen && (
           <QuickAddSheet open={quickAddOpen} onOpenChange={setQuickAddOpen} allowed={allowed} openRecord={openRecord} />
         )}
