@@ -9,7 +9,7 @@ import { CLOUD_BACKUP_META } from "@/base/constants";
 import { activeBusiness, activeBusinessId, businessStore } from "@/device/businesses";
 import { BooksDialogsHost, type RegisterOpener } from "@/books/dialogs-host";
 import { useOnline } from "@/kit/overlays/gate";
-import { holdTypedAhead, type TypedAhead } from "@/kit/overlays/typed-ahead";
+import { useTypedAhead } from "@/kit/overlays/typed-ahead";
 import { BREAKPOINTS, useMinWidth } from "@/kit/use-min-width";
 import { AppShell, type AppShellProps } from "./app-shell";
 import { BACKUP_SECRET_META, useBackupNudge } from "@/page/backup-state";
@@ -73,19 +73,17 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const [quickAddOpen, setQuickAddOpen] = useState(false);
   // Read by the key's listener, which two presses can reach before a render.
   const paletteShown = useRef(false);
-  const typedAhead = useRef<TypedAhead | null>(null);
-  const changePalette = useCallback((open: boolean) => {
-    typedAhead.current?.stop();
-    typedAhead.current = open ? holdTypedAhead() : null;
-    paletteShown.current = open;
-    setPaletteLoaded(true);
-    setPaletteOpen(open);
-  }, []);
-  const takeTypedAhead = useCallback(() => {
-    const typed = typedAhead.current?.take() ?? "";
-    typedAhead.current = null;
-    return typed;
-  }, []);
+  const typedAhead = useTypedAhead();
+  const changePalette = useCallback(
+    (open: boolean) => {
+      if (open) typedAhead.start();
+      else typedAhead.stop();
+      paletteShown.current = open;
+      setPaletteLoaded(true);
+      setPaletteOpen(open);
+    },
+    [typedAhead],
+  );
   const warmPalette = useCallback(() => {
     setPaletteLoaded(true);
     void loadPalette();
@@ -101,7 +99,6 @@ export function AppLayout({ children }: { children: ReactNode }) {
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [hasCompany, changePalette]);
-  useEffect(() => () => typedAhead.current?.stop(), []);
 
   // Quick add: each choice by its method and its screen; the record sheet once it is plugged in.
   const recordMoney = useEntryPoint("recordMoney");
@@ -250,7 +247,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         <Overlay key={id} />
       ))}
       <Suspense fallback={null}>
-        {paletteLoaded && <SearchPalette open={paletteOpen} onOpenChange={changePalette} takeTypedAhead={takeTypedAhead} />}
+        {paletteLoaded && <SearchPalette open={paletteOpen} onOpenChange={changePalette} takeTypedAhead={typedAhead.take} />}
         {quickAddOpen && (
           <QuickAddSheet open={quickAddOpen} onOpenChange={setQuickAddOpen} allowed={allowed} openRecord={openRecord} />
         )}

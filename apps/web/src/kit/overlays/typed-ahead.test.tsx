@@ -2,8 +2,8 @@
 // long its input takes to get focus, and the page gets none of them.
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { lazy, Suspense, useEffect, useRef, useState } from "react";
-import { holdTypedAhead, type TypedAhead } from "./typed-ahead";
+import { lazy, Suspense, useEffect, useState } from "react";
+import { useTypedAhead } from "./typed-ahead";
 
 function LateBox({ take }: { take: () => string }) {
   const [text, setText] = useState("");
@@ -24,23 +24,22 @@ function LateBox({ take }: { take: () => string }) {
 function Page({ loaded }: { loaded: Promise<{ default: typeof LateBox }> }) {
   const [Box] = useState(() => lazy(() => loaded));
   const [open, setOpen] = useState(false);
-  const held = useRef<TypedAhead | null>(null);
+  const typedAhead = useTypedAhead();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (!(event.ctrlKey && event.key === "k")) return;
       event.preventDefault();
-      held.current?.stop();
-      held.current = open ? null : holdTypedAhead();
+      if (open) typedAhead.stop();
+      else typedAhead.start();
       setOpen(!open);
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [open]);
-  const take = () => held.current?.take() ?? "";
+  }, [open, typedAhead]);
   return (
     <>
       <input aria-label="On the page" />
-      <Suspense fallback={null}>{open && <Box take={take} />}</Suspense>
+      <Suspense fallback={null}>{open && <Box take={typedAhead.take} />}</Suspense>
     </>
   );
 }
@@ -65,7 +64,7 @@ describe("keys typed while a box opened by a key loads", () => {
     expect(onPage).toHaveValue("");
   });
 
-  it("lets keys reach the page again once the box closed before its input took focus", async () => {
+  it("drops what was typed and lets keys reach the page again once the box closed before its input took focus", async () => {
     const user = userEvent.setup();
     render(<Page loaded={new Promise(() => {})} />);
     const onPage = screen.getByRole("textbox", { name: "On the page" });

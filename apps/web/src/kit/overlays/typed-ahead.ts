@@ -1,6 +1,7 @@
 // Keys typed after the key that opens a box and before its input has focus. A box loaded on
 // first use can take a third of a second to take focus on a freshly loaded page, and a person
 // who knows the key types on at once: until then the page, not the box, would get the letters.
+import { useEffect, useMemo, useRef } from "react";
 
 export interface TypedAhead {
   /** What was typed so far; holding ends, so the keys after it reach the input itself. */
@@ -34,4 +35,28 @@ export function holdTypedAhead(target: Window = window): TypedAhead {
       typed = "";
     },
   };
+}
+
+/** One hold at a time for a box: begun as it is asked for, taken by its input's focus. */
+export function useTypedAhead() {
+  const held = useRef<TypedAhead | null>(null);
+  useEffect(() => () => held.current?.stop(), []);
+  return useMemo(
+    () => ({
+      start() {
+        held.current?.stop();
+        held.current = holdTypedAhead();
+      },
+      stop() {
+        held.current?.stop();
+        held.current = null;
+      },
+      take() {
+        const typed = held.current?.take() ?? "";
+        held.current = null;
+        return typed;
+      },
+    }),
+    [],
+  );
 }
