@@ -1,7 +1,7 @@
 // The searchable picker for accounts, categories and contacts: an inline combobox on wide
 // screens, a drawer of tall rows on narrow ones (easier to hit with a thumb).
 import * as Ariakit from "@ariakit/react";
-import { useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { cn } from "../cn";
 import { ChevronDownIcon } from "../icons";
 import { Dialog, DialogDescription, DialogTitle, DrawerBody, DrawerContent, DrawerHeader } from "../overlays/dialog";
@@ -159,6 +159,10 @@ function ActiveOptionInView() {
   return null;
 }
 
+function keepEditsInInput(event: KeyboardEvent<HTMLInputElement>) {
+  if (event.key === "Backspace" || event.key === "Delete") event.stopPropagation();
+}
+
 function InlinePicker({
   options,
   value,
@@ -216,6 +220,10 @@ function InlinePicker({
         // focus, and it is lost there.
         focusOnMove={false}
         onFocus={(event) => event.preventDefault()}
+        // Nor does an edit of the text: left to itself the combobox hands every key that is
+        // not a letter to the active option, giving it focus for the while.
+        onKeyDownCapture={keepEditsInInput}
+        onKeyUpCapture={keepEditsInInput}
         placeholder={placeholder}
         data-slot="combobox-picker"
         className={cn("h-9 w-full rounded-md border bg-background px-3 text-sm outline-none focus-visible:ring-2 focus-visible:ring-ring aria-invalid:border-destructive", className)}

@@ -114,7 +114,8 @@ describe("ComboboxPicker", () => {
 
 describe("typing into the inline picker", () => {
   type User = ReturnType<typeof userEvent.setup>;
-  // Each key of "rent" changes what the list shows, and at "re" which option is first.
+  // Each key of "rent" changes what the list shows, and at "re" which option is first; a
+  // letter taken back is an edit of the input's own.
   it.each([
     ["tabbed to", async (_user: User, input: HTMLElement) => input.focus()],
     ["clicked, its list open", async (user: User, input: HTMLElement) => user.click(input)],
@@ -141,7 +142,7 @@ describe("typing into the inline picker", () => {
       event.stopImmediatePropagation();
     };
     for (const type of ["focus", "focusin"] as const) document.addEventListener(type, keepFocus, true);
-    await user.keyboard("rent");
+    await user.keyboard("ren{Backspace}nt");
     for (const type of ["focus", "focusin"] as const) document.removeEventListener(type, keepFocus, true);
     expect(input).toHaveValue("rent");
     expect(elsewhere).toEqual([]);
