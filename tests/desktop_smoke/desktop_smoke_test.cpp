@@ -7,7 +7,9 @@
 // the eTIMS page, whose set-up card stands on the device status the program's own
 // eTIMS agent answered through its host command. A category's name typed at the
 // keyboard's full speed into the picker of "Record money out" stays whole while the
-// picker's list opens and filters under it. Started on its own under Xvfb
+// picker's list opens and filters under it, also after a dialog with a picker was
+// opened and closed; a search typed straight after Ctrl+K reaches the palette's input
+// on a fresh window. Started on its own under Xvfb
 // with TAVORO_STARTUP_REPORT set, the program writes the report of the
 // interface's boot. The program alone without a display ends with status 1.
 #include <arpa/inet.h>
@@ -430,51 +432,106 @@ TEST_F(DesktopSmoke, OpensTheEtimsSetUpCardOfAKenyanBook) {
             true);
 }
 
-// The keys go through WebDriver's Element Send Keys, one after another with no pause,
-// into the picker as the keyboard reaches it, its list not yet open.
-TEST_F(DesktopSmoke, KeepsEveryLetterTypedIntoACategoryPicker) {
-  await_ready();
-  const Json business =
-      script("return JSON.parse(localStorage.getItem('tavoro.businesses'))[0].id;");
-  ASSERT_TRUE(business.is_string()) << business.dump();
-  const Json set_up = invoke("'db_request', " + Json{{"businessId", business},
-                                                     {"method", "setupCompany"},
-                                                     {"args", Json::array({kenyan_book()})}}
-                                                    .dump());
-  ASSERT_TRUE(set_up.contains("ok")) << set_up.dump();
-  ASSERT_TRUE(http("POST", session_ + "/url", Json{{"url", "tavoro://localhost/money"}}.dump()));
-  await_ready();
-  ASSERT_EQ(await_script("const out = [...document.querySelectorAll('button')]"
-                         ".find(b => b.textContent.trim() === 'Money out');"
-                         "if (out) out.click(); return !!out;",
-                         30s),
-            true)
-      << script("return document.body.innerText;").dump();
-  const std::string category =
-      "const dialog = [...document.querySelectorAll('[role=dialog]')]"
-      ".find(d => d.textContent.includes('Record money out'));"
-      "const picker = dialog && [...dialog.querySelectorAll('input[role=combobox]')]"
-      ".find(i => [...i.labels].some(l => l.textContent.includes('What was it for?')));";
-  ASSERT_EQ(await_script(category + "return !!picker;", 30s), true)
-      << script("return document.body.innerText;").dump();
-  const Json element = script(category + "return picker;");
-  ASSERT_TRUE(element.is_object() && element.size() == 1) << element.dump();
-  const std::string reference = element.begin().value().get<std::string>();
+// A Kenyan book set up on the program's first business, its window then at `path`.
+class DesktopBook : public DesktopSmoke {
+ protected:
+  void open_book_at(const std::string& path) {
+    await_ready();
+    const Json business =
+        script("return JSON.parse(localStorage.getItem('tavoro.businesses'))[0].id;");
+    ASSERT_TRUE(business.is_string()) << business.dump();
+    const Json set_up = invoke("'db_request', " + Json{{"businessId", business},
+                                                       {"method", "setupCompany"},
+                                                       {"args", Json::array({kenyan_book()})}}
+                                                      .dump());
+    ASSERT_TRUE(set_up.contains("ok")) << set_up.dump();
+    ASSERT_TRUE(http("POST", session_ + "/url", Json{{"url", "tavoro://localhost" + path}}.dump()));
+    await_ready();
+  }
 
-  // How often focus left the input, counted before anything of the page's own can stop
-  // the event: a key that lands while focus is elsewhere is lost.
-  script(category +
-         "picker.dataset.focusLeft = '0';"
-         "document.addEventListener('focusout', (event) => { if (event.target === picker)"
-         " picker.dataset.focusLeft = String(Number(picker.dataset.focusLeft) + 1); }, true);");
-  const std::string focus_left = category + "return picker.dataset.focusLeft;";
+  // Clicks the first button whose text is `text`, once there is one.
+  void click_button(const std::string& text) {
+    ASSERT_EQ(
+        await_script("const button = [...document.querySelectorAll('button')]"
+                     ".find(b => b.textContent.trim() === " +
+                         Json(text).dump() + "); if (button) button.click(); return !!button;",
+                     30s),
+        true)
+        << script("return document.body.innerText;").dump();
+  }
+
+  // A script's start that names `picker`: the combobox "What was it for?" of the dialog
+  // whose text holds `dialog`.
+  static std::string category_in(const std::string& dialog) {
+    return "const dialog = [...document.querySelectorAll('[role=dialog]')]"
+           ".find(d => d.textContent.includes(" +
+           Json(dialog).dump() +
+           "));"
+           "const picker = dialog && [...dialog.querySelectorAll('input[role=combobox]')]"
+           ".find(i => [...i.labels].some(l => l.textContent.includes('What was it for?')));";
+  }
+
+  // The WebDriver reference of the element `find` (a script's start) names `picker`.
+  std::string reference_of(const std::string& find) {
+    if (await_script(find + "return !!picker;", 30s) != true) {
+      ADD_FAILURE() << script("return document.body.innerText;").dump();
+      return "";
+    }
+    const Json element = script(find + "return picker;");
+    if (!element.is_object() || element.size() != 1) {
+      ADD_FAILURE() << element.dump();
+      return "";
+    }
+    return element.begin().value().get<std::string>();
+  }
+
+  // Element Send Keys: the keys one after another with no pause.
+  void send_keys(const std::string& reference, const std::string& keys) {
+    auto typed =
+        http("POST", session_ + "/element/" + reference + "/value", Json{{"text", keys}}.dump());
+    ASSERT_TRUE(typed && typed->status == 200) << (typed ? typed->body : "no answer");
+  }
+
+  // From now on counts in its data-focus-left how often focus leaves `picker`, before
+  // anything of the page's own can stop the event: a key that lands while focus is
+  // elsewhere is lost. Answers the script that reads the count.
+  std::string count_focus_leaving(const std::string& find) {
+    script(find +
+           "picker.dataset.focusLeft = '0';"
+           "document.addEventListener('focusout', (event) => { if (event.target === picker)"
+           " picker.dataset.focusLeft = String(Number(picker.dataset.focusLeft) + 1); }, true);");
+    return find + "return picker.dataset.focusLeft;";
+  }
+
+  // Escape, and Leave where what was entered asks first.
+  void close_dialog(const std::string& title) {
+    script(
+        "document.activeElement.dispatchEvent(new KeyboardEvent('keydown',"
+        " {key: 'Escape', bubbles: true}));");
+    ASSERT_EQ(await_script("const open = [...document.querySelectorAll('[role=dialog]')]"
+                           ".some(d => d.textContent.includes(" +
+                               Json(title).dump() +
+                               "));"
+                               "const leave = [...document.querySelectorAll('button')]"
+                               ".find(b => b.textContent.trim() === 'Leave');"
+                               "if (leave) leave.click(); return !open;",
+                           10s),
+              true);
+  }
+};
+
+TEST_F(DesktopBook, KeepsEveryLetterTypedIntoACategoryPicker) {
+  open_book_at("/money");
+  click_button("Money out");
+  const std::string category = category_in("Record money out");
+  const std::string reference = reference_of(category);
+  ASSERT_FALSE(reference.empty());
+  const std::string focus_left = count_focus_leaving(category);
 
   for (const std::string name :
        {"Electricity (KPLC)", "Repairs & maintenance", "Transport & fuel"}) {
     const Json left_before = script(focus_left);
-    auto typed =
-        http("POST", session_ + "/element/" + reference + "/value", Json{{"text", name}}.dump());
-    ASSERT_TRUE(typed && typed->status == 200) << (typed ? typed->body : "no answer");
+    send_keys(reference, name);
     EXPECT_EQ(script(category + "return picker.value;"), name);
     EXPECT_EQ(script(focus_left), left_before) << "focus left the input typing " << name;
     EXPECT_EQ(script(category +
@@ -485,11 +542,59 @@ TEST_F(DesktopSmoke, KeepsEveryLetterTypedIntoACategoryPicker) {
               true)
         << name;
     // Escape closes the list, and the input shows again what is chosen: nothing yet.
-    auto escaped = http("POST", session_ + "/element/" + reference + "/value",
-                        Json{{"text", "\uE00C"}}.dump());
-    ASSERT_TRUE(escaped && escaped->status == 200) << (escaped ? escaped->body : "no answer");
+    send_keys(reference, "\uE00C");
     ASSERT_EQ(await_script(category + "return picker.value === '';", 10s), true);
   }
+}
+
+// A dialog with a picker opened, its list left by Tab while open, and closed; then a
+// picker of another dialog typed into at once.
+TEST_F(DesktopBook, KeepsEveryLetterTypedIntoAPickerAfterADialogWithOneWasClosed) {
+  open_book_at("/money");
+  click_button("Money in");
+  const std::string first = reference_of(category_in("Record money in"));
+  ASSERT_FALSE(first.empty());
+  send_keys(first, "Sal");
+  ASSERT_EQ(await_script("return !!document.querySelector('[role=listbox]');", 10s), true);
+  send_keys(first, "\uE004");
+  close_dialog("Record money in");
+
+  click_button("Money out");
+  const std::string category = category_in("Record money out");
+  const std::string reference = reference_of(category);
+  ASSERT_FALSE(reference.empty());
+  const std::string focus_left = count_focus_leaving(category);
+  send_keys(reference, "Electricity (KPLC)");
+  EXPECT_EQ(script(category + "return picker.value;"), "Electricity (KPLC)");
+  EXPECT_EQ(script(focus_left), "0");
+}
+
+// Ctrl+K and a search in one WebDriver action, with no pause between the keys, on a
+// freshly loaded window whose palette has not yet loaded: every letter reaches its input.
+TEST_F(DesktopBook, TheSearchPaletteTakesEveryLetterTypedStraightAfterCtrlK) {
+  open_book_at("/money");
+  ASSERT_EQ(await_script("return [...document.querySelectorAll('h1')]"
+                         ".some(h => h.textContent.includes('Money in & out'));",
+                         30s),
+            true);
+  const std::string typed = "payroll may";
+  Json keys = Json::array({{{"type", "keyDown"}, {"value", "\uE009"}},
+                           {{"type", "keyDown"}, {"value", "k"}},
+                           {{"type", "keyUp"}, {"value", "k"}},
+                           {{"type", "keyUp"}, {"value", "\uE009"}}});
+  for (const char letter : typed) {
+    keys.push_back({{"type", "keyDown"}, {"value", std::string(1, letter)}});
+    keys.push_back({{"type", "keyUp"}, {"value", std::string(1, letter)}});
+  }
+  auto pressed = http(
+      "POST", session_ + "/actions",
+      Json{{"actions", Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", keys}}})}}
+          .dump());
+  ASSERT_TRUE(pressed && pressed->status == 200) << (pressed ? pressed->body : "no answer");
+  const std::string search = "const search = document.querySelector('input[aria-label=Search]');";
+  ASSERT_EQ(await_script(search + "return !!search && document.activeElement === search;", 30s),
+            true);
+  EXPECT_EQ(script(search + "return search.value;"), typed);
 }
 
 TEST(DesktopStart, WritesItsStartupReportWhenAsked) {

@@ -18,11 +18,9 @@ const REACH = {
   clicked: (picker) => picker.click(),
 };
 
-// Types each name into `picker` reached each way, checks the input holds it whole and
-// that its option is the one Enter would take, then closes the list. Focus never leaves
-// the input while the keys come: a key that lands while it is elsewhere is lost.
-async function typeEveryName(page, picker) {
-  // Counted before anything of the page's own can stop the event.
+// How often focus leaves the input, in its data-focus-left, counted before anything of the
+// page's own can stop the event.
+async function countFocusLeaving(picker) {
   await picker.evaluate((input) => {
     input.dataset.focusLeft = "0";
     const count = (event) => {
@@ -30,6 +28,13 @@ async function typeEveryName(page, picker) {
     };
     input.ownerDocument.addEventListener("focusout", count, true);
   });
+}
+
+// Types each name into `picker` reached each way, checks the input holds it whole and
+// that its option is the one Enter would take, then closes the list. Focus never leaves
+// the input while the keys come: a key that lands while it is elsewhere is lost.
+async function typeEveryName(page, picker) {
+  await countFocusLeaving(picker);
   for (const [how, reach] of Object.entries(REACH)) {
     for (const name of NAMES) {
       await reach(picker);
@@ -85,3 +90,54 @@ test("every letter typed at full speed into a category picker stays in it", asyn
   await shot(page, "bill-line");
   assert.deepEqual(page.problems, []);
 });
+
+// The order a person takes all the time: a drawer and a dialog with a picker opened and
+// closed, the latter's list left by Tab while open, then a picker of another dialog typed
+// into at once. Whatever the earlier ones left behind takes no key from it.
+test("every letter typed into a picker stays after a drawer and a dialog with a picker were opened and closed", async () => {
+  const { page } = await pageOnSetUpBook(harness, "/money");
+  await page.setViewportSize({ width: 600, height: 900 });
+  await page.getByRole("heading", { level: 1, name: "Money in & out" }).waitFor({ timeout: 20_000 });
+
+  // Narrow, the dialog is a drawer and its picker a drawer of tall rows with a search box.
+  // The page's top and its empty table both offer "Money in".
+  const moneyInButton = page.getByRole("button", { name: "Money in", exact: true }).first();
+  await moneyInButton.click();
+  const drawer = page.getByRole("dialog", { name: "Record money in" });
+  await drawer.getByRole("button", { name: "What was it for?" }).click();
+  const choices = page.getByRole("dialog", { name: "What was it for?" });
+  await choices.getByRole("searchbox").fill("sales");
+  await choices.getByRole("option").first().click();
+  await choices.waitFor({ state: "hidden" });
+  await shot(page, "drawer");
+  await closeDialog(page, drawer);
+
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await moneyInButton.click();
+  const moneyIn = page.getByRole("dialog", { name: "Record money in" });
+  const inPicker = moneyIn.getByRole("combobox", { name: "What was it for?" });
+  await inPicker.click();
+  await page.keyboard.type("Sal");
+  await page.getByRole("listbox").waitFor();
+  await page.keyboard.press("Tab");
+  await closeDialog(page, moneyIn);
+
+  await page.getByRole("button", { name: "Money out", exact: true }).click();
+  const category = page.getByRole("dialog", { name: "Record money out" }).getByRole("combobox", { name: "What was it for?" });
+  await category.focus();
+  await countFocusLeaving(category);
+  await page.keyboard.type("Electricity (KPLC)");
+  assert.equal(await category.getAttribute("data-focus-left"), "0");
+  assert.equal(await category.inputValue(), "Electricity (KPLC)");
+  await shot(page, "after-dialogs");
+  assert.deepEqual(page.problems, []);
+});
+
+// Escape, and Leave where what was entered asks first.
+async function closeDialog(page, dialog) {
+  await page.keyboard.press("Escape");
+  const leave = page.getByRole("button", { name: "Leave", exact: true });
+  await Promise.race([dialog.waitFor({ state: "hidden" }), leave.waitFor()]);
+  if (await leave.isVisible()) await leave.click();
+  await dialog.waitFor({ state: "hidden" });
+}

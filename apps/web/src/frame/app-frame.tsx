@@ -9,6 +9,7 @@ import { CLOUD_BACKUP_META } from "@/base/constants";
 import { activeBusiness, activeBusinessId, businessStore } from "@/device/businesses";
 import { BooksDialogsHost, type RegisterOpener } from "@/books/dialogs-host";
 import { useOnline } from "@/kit/overlays/gate";
+import { useTypedAhead } from "@/kit/overlays/typed-ahead";
 import { BREAKPOINTS, useMinWidth } from "@/kit/use-min-width";
 import { AppShell, type AppShellProps } from "./app-shell";
 import { BACKUP_SECRET_META, useBackupNudge } from "@/page/backup-state";
@@ -70,25 +71,34 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [paletteLoaded, setPaletteLoaded] = useState(false);
   const [quickAddOpen, setQuickAddOpen] = useState(false);
+  // Read by the key's listener, which two presses can reach before a render.
+  const paletteShown = useRef(false);
+  const typedAhead = useTypedAhead();
+  const changePalette = useCallback(
+    (open: boolean) => {
+      if (open) typedAhead.start();
+      else typedAhead.stop();
+      paletteShown.current = open;
+      setPaletteLoaded(true);
+      setPaletteOpen(open);
+    },
+    [typedAhead],
+  );
   const warmPalette = useCallback(() => {
     setPaletteLoaded(true);
     void loadPalette();
   }, []);
-  const openPalette = useCallback(() => {
-    setPaletteLoaded(true);
-    setPaletteOpen(true);
-  }, []);
+  const openPalette = useCallback(() => changePalette(true), [changePalette]);
   useEffect(() => {
     if (!hasCompany) return;
     const onKey = (event: KeyboardEvent) => {
       if (!isPaletteKey(event)) return;
       event.preventDefault();
-      setPaletteLoaded(true);
-      setPaletteOpen((open) => !open);
+      changePalette(!paletteShown.current);
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [hasCompany]);
+  }, [hasCompany, changePalette]);
 
   // Quick add: each choice by its method and its screen; the record sheet once it is plugged in.
   const recordMoney = useEntryPoint("recordMoney");
@@ -237,7 +247,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         <Overlay key={id} />
       ))}
       <Suspense fallback={null}>
-        {paletteLoaded && <SearchPalette open={paletteOpen} onOpenChange={setPaletteOpen} />}
+        {paletteLoaded && <SearchPalette open={paletteOpen} onOpenChange={changePalette} takeTypedAhead={typedAhead.take} />}
         {quickAddOpen && (
           <QuickAddSheet open={quickAddOpen} onOpenChange={setQuickAddOpen} allowed={allowed} openRecord={openRecord} />
         )}

@@ -132,7 +132,16 @@ function useDebounced(value: string, ms: number): string {
   return settled;
 }
 
-export function SearchPalette({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
+export function SearchPalette({
+  open,
+  onOpenChange,
+  takeTypedAhead,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** What was typed after the palette was asked for and before its input took focus. */
+  takeTypedAhead?: () => string;
+}) {
   const frame = useFrame();
   const navigate = useNavigate();
   const [typed, setTyped] = useState("");
@@ -179,6 +188,10 @@ export function SearchPalette({ open, onOpenChange }: { open: boolean; onOpenCha
           autoFocus
           value={typed}
           onChange={(event) => setTyped(event.target.value)}
+          onFocus={() => {
+            const ahead = takeTypedAhead?.() ?? "";
+            if (ahead !== "") setTyped((now) => now + ahead);
+          }}
           placeholder="Search pages, customers, invoices…"
           aria-label="Search"
           className="h-12 w-full border-b border-stone-200 bg-transparent px-4 text-base outline-none dark:border-stone-800"

@@ -32,6 +32,7 @@ export * from "./overlays/csv-import-dialog";
 export * from "./overlays/menu";
 export * from "./overlays/tooltip";
 export * from "./overlays/gate";
+export * from "./overlays/typed-ahead";
 
 export * from "./pickers/search";
 export * from "./pickers/combobox-picker";

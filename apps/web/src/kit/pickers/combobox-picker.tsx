@@ -1,7 +1,7 @@
 // The searchable picker for accounts, categories and contacts: an inline combobox on wide
 // screens, a drawer of tall rows on narrow ones (easier to hit with a thumb).
 import * as Ariakit from "@ariakit/react";
-import { useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { cn } from "../cn";
 import { ChevronDownIcon } from "../icons";
 import { Dialog, DialogDescription, DialogTitle, DrawerBody, DrawerContent, DrawerHeader } from "../overlays/dialog";
@@ -159,6 +159,10 @@ function ActiveOptionInView() {
   return null;
 }
 
+function keepEditsInInput(event: KeyboardEvent<HTMLInputElement>) {
+  if (event.key === "Backspace" || event.key === "Delete") event.stopPropagation();
+}
+
 function InlinePicker({
   options,
   value,
@@ -216,6 +220,10 @@ function InlinePicker({
         // focus, and it is lost there.
         focusOnMove={false}
         onFocus={(event) => event.preventDefault()}
+        // Nor does an edit of the text: left to itself the combobox hands every key that is
+        // not a letter to the active option, giving it focus for the while.
+        onKeyDownCapture={keepEditsInInput}
+        onKeyUpCapture={keepEditsInInput}
         placeholder={placeholder}
         data-slot="combobox-picker"
         className={cn("h-9 w-full rounded-md border bg-background px-3 text-sm outline-none focus-visible:ring-2 focus-visible:ring-ring aria-invalid:border-destructive", className)}
@@ -231,7 +239,13 @@ function InlinePicker({
         {...aria}
       />
       <ActiveOptionInView />
-      <Ariakit.ComboboxPopover {...FLOATING} sameWidth unmountOnHide className={cn(FLOATING_LIST, "rounded-md border bg-popover p-1 text-popover-foreground shadow-md")}>
+      {/* Without the guards a portal keeps the tab order with: nothing in this list is
+          tabbable, so Tab from the input already reaches the next field. Leaving them out
+          also keeps away the frame the last guard asks for once Tab reaches it, "focus the
+          tabbable after the one focused then", which nothing cancels: landing while another
+          picker is typed into, it sent focus from that input through its list's guards and
+          every later key was lost. */}
+      <Ariakit.ComboboxPopover {...FLOATING} preserveTabOrder={false} sameWidth unmountOnHide className={cn(FLOATING_LIST, "rounded-md border bg-popover p-1 text-popover-foreground shadow-md")}>
         {groups.length === 0 && <div className="px-2 py-4 text-center text-sm text-muted-foreground">{emptyText}</div>}
         {groups.map((group) => (
           <Ariakit.ComboboxGroup key={group.label ?? ""}>

@@ -114,7 +114,8 @@ describe("ComboboxPicker", () => {
 
 describe("typing into the inline picker", () => {
   type User = ReturnType<typeof userEvent.setup>;
-  // Each key of "rent" changes what the list shows, and at "re" which option is first.
+  // Each key of "rent" changes what the list shows, and at "re" which option is first; a
+  // letter taken back is an edit of the input's own.
   it.each([
     ["tabbed to", async (_user: User, input: HTMLElement) => input.focus()],
     ["clicked, its list open", async (user: User, input: HTMLElement) => user.click(input)],
@@ -141,12 +142,64 @@ describe("typing into the inline picker", () => {
       event.stopImmediatePropagation();
     };
     for (const type of ["focus", "focusin"] as const) document.addEventListener(type, keepFocus, true);
-    await user.keyboard("rent");
+    await user.keyboard("ren{Backspace}nt");
     for (const type of ["focus", "focusin"] as const) document.removeEventListener(type, keepFocus, true);
     expect(input).toHaveValue("rent");
     expect(elsewhere).toEqual([]);
     expect(onBlur).not.toHaveBeenCalled();
     expect(input).toHaveAttribute("aria-activedescendant", screen.getByRole("option", { name: /Rent/ }).id);
+  });
+
+  // The order in which a test lost its letters on a loaded machine: a drawer picker chose, then
+  // an inline picker was typed into and left by Tab with its list open. The frames the latter
+  // asks for are held and land after the next picker's first key, as they did there.
+  it("keeps every letter when what was opened and left before asks for its frames between the keys", async () => {
+    const user = userEvent.setup();
+    const before = render(<Picker options={numbered(8)} mode="drawer" />);
+    await user.click(screen.getByRole("button", { name: "Category" }));
+    await user.click(within(await screen.findByRole("dialog", { name: "Category" })).getByRole("option", { name: "Option 3" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    before.unmount();
+    const frames: FrameRequestCallback[] = [];
+    const holdFrames = vi.spyOn(window, "requestAnimationFrame").mockImplementation((frame) => frames.push(frame));
+    const left = render(<Picker options={categories} mode="inline" />);
+    const first = screen.getByRole("combobox", { name: "Category" });
+    await user.click(first);
+    await user.keyboard("kplc{Enter}");
+    await user.clear(first);
+    await user.tab();
+    left.unmount();
+    holdFrames.mockRestore();
+
+    render(<Picker options={categories} mode="inline" />);
+    const input = screen.getByRole("combobox", { name: "Category" });
+    const focused: string[] = [];
+    const noteFocus = (event: FocusEvent) => {
+      if (event.target !== input) focused.push((event.target as HTMLElement).className || (event.target as HTMLElement).tagName);
+    };
+    document.addEventListener("focusin", noteFocus, true);
+    input.focus();
+    await user.keyboard("k");
+    act(() => frames.splice(0).forEach((frame) => frame(performance.now())));
+    await user.keyboard("plc");
+    document.removeEventListener("focusin", noteFocus, true);
+    expect(focused).toEqual([]);
+    expect(input).toHaveValue("kplc");
+  });
+
+  it("goes on to the next field on Tab from its open list", async () => {
+    const user = userEvent.setup();
+    render(
+      <>
+        <Picker options={categories} mode="inline" />
+        <input aria-label="Amount" />
+      </>,
+    );
+    await user.click(screen.getByRole("combobox", { name: "Category" }));
+    await user.keyboard("re");
+    await user.tab();
+    expect(screen.getByRole("textbox", { name: "Amount" })).toHaveFocus();
+    await waitFor(() => expect(screen.queryByRole("listbox")).toBeNull());
   });
 
   it("scrolls to the option the arrow keys reach, and Enter takes it", async () => {
