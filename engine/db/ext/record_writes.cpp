@@ -15,6 +15,7 @@
 #include "db/base/audit.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/sync/sync_state.hpp"
+#include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/ext/ext.hpp"
 #include "db/ext/record_internals.hpp"
