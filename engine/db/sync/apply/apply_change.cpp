@@ -683,9 +683,14 @@ core::Result<bool> merge_sync_change(BooksContext& ctx, const SyncApplyServices&
                               merge.stamps.emplace(std::move(col), std::move(hlc));
                               return RowFlow::Continue;
                             }));
-  const auto* first = std::get_if<std::string>(&change.pk.front());
-  if (first == nullptr) return std::unexpected(core::storage_error());
-  merge.first_key = *first;
+  // A one-row table (the HR settings) is keyed by the number 1, every other by text.
+  if (const auto* number = std::get_if<std::int64_t>(&change.pk.front())) {
+    merge.first_key = std::to_string(*number);
+  } else if (const auto* first = std::get_if<std::string>(&change.pk.front())) {
+    merge.first_key = *first;
+  } else {
+    return std::unexpected(core::storage_error());
+  }
   TAVORO_TRY(merge.fill_recompute_sets());
 
   if (change.op == 'd') return merge.apply_delete(exists);
