@@ -2,9 +2,9 @@
 // that meet over the relay at random points. Amina, paid 50,000.00 a month,
 // may resign to leave on Friday 13 March 2026. Each step records March's run or
 // pays out a day of her leave, lends her an advance or takes one back,
-// reverses a standing run (a final pay too) and discards its copy, or starts
-// and submits her exit or approves it, on either device; or, on the seed
-// device, settles her exit with its final pay; or syncs. Once both devices have met, they
+// reverses a standing run (a final pay too) and discards its copy, starts and
+// submits her exit, approves it or settles it with its final pay, on either
+// device; or syncs. Once both devices have met, they
 // hold the same books and no day of hers is paid twice by the lines standing:
 // what they pay her for March is at most her month.
 // TAVORO_LEAVER_PAY_SEEDS=<first>:<count> runs a range of seeds (the CI run
@@ -88,13 +88,7 @@ class LeaverPayRun {
     const int steps = 1 + static_cast<int>(random_.below(kLeaverMostSteps));
     for (int step = 0; step < steps; ++step) {
       const auto write = static_cast<LeaverWrite>(random_.below(kLeaverWrites));
-      std::size_t on = random_.below(2);
-      // Until the books of two devices that do it apart agree, it is the seed
-      // device's alone: two that settle one exit apart each keep their own
-      // status on it.
-      if (write == LeaverWrite::SettleExit) {
-        on = 0;
-      }
+      const std::size_t on = random_.below(2);
       // Each step a minute after the last: a later write is stamped later.
       host_->now = "2026-03-16T09:" + two_digits(step + 1) + ":00.000Z";
       sequence_ += std::string(kLeaverWriteNames[static_cast<int>(write)]) + " on " +
