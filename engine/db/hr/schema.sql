@@ -228,11 +228,14 @@ CREATE TABLE hr_checklist_templates (
   first_used_at TEXT,
   archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1))
 );
+-- Its first use only moves earlier: two devices that used it apart keep the
+-- earlier of their times.
 CREATE TRIGGER hr_checklist_templates_kept_u BEFORE UPDATE ON hr_checklist_templates
 WHEN OLD.first_used_at IS NOT NULL AND (
   NEW.id IS NOT OLD.id OR NEW.kind IS NOT OLD.kind OR NEW.name IS NOT OLD.name
   OR NEW.version IS NOT OLD.version OR NEW.supersedes_id IS NOT OLD.supersedes_id
-  OR NEW.items_json IS NOT OLD.items_json OR NEW.first_used_at IS NOT OLD.first_used_at)
+  OR NEW.items_json IS NOT OLD.items_json
+  OR (NEW.first_used_at IS NOT OLD.first_used_at AND NOT NEW.first_used_at < OLD.first_used_at))
 BEGIN
   SELECT RAISE(ABORT, 'Used checklists are permanent. Create a new version.');
 END;

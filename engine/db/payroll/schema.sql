@@ -67,7 +67,9 @@ WHEN OLD.entry_id IS NOT NULL AND (
   OR NEW.period_end IS NOT OLD.period_end OR NEW.prepared_by IS NOT OLD.prepared_by
   OR NEW.prepared_at IS NOT OLD.prepared_at OR NEW.prepared_hash IS NOT OLD.prepared_hash
   OR NEW.shortfall_note IS NOT OLD.shortfall_note OR NEW.status = 'draft'
-  OR (OLD.reversal_entry_id IS NOT NULL AND NEW.reversal_entry_id IS NOT OLD.reversal_entry_id))
+  OR (OLD.reversal_entry_id IS NOT NULL AND NEW.reversal_entry_id IS NOT OLD.reversal_entry_id
+      AND NEW.reversal_entry_id IS NOT (SELECT s.reversed_by FROM entry_state s
+                                        WHERE s.entry_id = OLD.entry_id)))
 BEGIN
   SELECT RAISE(ABORT, 'Reverse the payroll run to change it');
 END;
@@ -103,6 +105,20 @@ CREATE TRIGGER payroll_lines_signed_d BEFORE DELETE ON payroll_lines
 WHEN (SELECT entry_id FROM payroll_runs WHERE id = OLD.run_id) IS NOT NULL
 BEGIN
   SELECT RAISE(ABORT, 'Reverse the payroll run to change it');
+END;
+
+-- Two devices that reverse one run apart each post a reversal; once the losing
+-- reversal is undone, its entry's standing reversal is the survivor, and the
+-- run names that one on every device, whichever order the two arrived in. A
+-- reversal id changes only to the one the run's entry stands reversed by.
+CREATE TRIGGER payroll_runs_follow_reversal AFTER UPDATE OF reversed_by ON entry_state
+WHEN NEW.reversed_by IS NOT NULL
+  AND (SELECT source FROM entries WHERE id = NEW.reversed_by) <> 'conflict'
+BEGIN
+  UPDATE payroll_runs SET reversal_entry_id = NEW.reversed_by
+  WHERE entry_id = NEW.entry_id AND reversal_entry_id IS NOT NULL
+    AND reversal_entry_id IS NOT NEW.reversed_by
+    AND (SELECT live FROM entry_state WHERE entry_id = payroll_runs.reversal_entry_id) = 0;
 END;
 
 -- block: payroll_payments
@@ -150,13 +166,26 @@ CREATE TRIGGER payroll_advances_immutable_u BEFORE UPDATE ON payroll_advances
 WHEN NEW.id IS NOT OLD.id OR NEW.employee_id IS NOT OLD.employee_id
   OR NEW.amount IS NOT OLD.amount OR NEW.entry_id IS NOT OLD.entry_id
   OR NEW.data_json IS NOT OLD.data_json
-  OR (OLD.reversal_entry_id IS NOT NULL AND NEW.reversal_entry_id IS NOT OLD.reversal_entry_id)
+  OR (OLD.reversal_entry_id IS NOT NULL AND NEW.reversal_entry_id IS NOT OLD.reversal_entry_id
+      AND NEW.reversal_entry_id IS NOT (SELECT s.reversed_by FROM entry_state s
+                                        WHERE s.entry_id = OLD.entry_id))
 BEGIN
   SELECT RAISE(ABORT, 'Reverse the advance to correct it');
 END;
 CREATE TRIGGER payroll_advances_immutable_d BEFORE DELETE ON payroll_advances
 BEGIN
   SELECT RAISE(ABORT, 'Advance history is permanent');
+END;
+-- An advance taken back on two devices apart follows its entry's standing
+-- reversal, as a run does.
+CREATE TRIGGER payroll_advances_follow_reversal AFTER UPDATE OF reversed_by ON entry_state
+WHEN NEW.reversed_by IS NOT NULL
+  AND (SELECT source FROM entries WHERE id = NEW.reversed_by) <> 'conflict'
+BEGIN
+  UPDATE payroll_advances SET reversal_entry_id = NEW.reversed_by
+  WHERE entry_id = NEW.entry_id AND reversal_entry_id IS NOT NULL
+    AND reversal_entry_id IS NOT NEW.reversed_by
+    AND (SELECT live FROM entry_state WHERE entry_id = payroll_advances.reversal_entry_id) = 0;
 END;
 -- block: pay_detail_changes
 -- New bank or M-PESA details of an employee, open until a second person

@@ -1,10 +1,10 @@
 // Random sequences of the writes that pay a leaver, split over two devices
 // that meet over the relay at random points. Amina, paid 50,000.00 a month,
 // may resign to leave on Friday 13 March 2026. Each step records March's run or
-// pays out a day of her leave or lends her an advance, on either device; or,
-// on the seed device, reverses a standing run (a final pay too) and discards
-// its copy, takes an advance back, starts and submits her exit, approves it or
-// settles it with its final pay; or syncs. Once both devices have met, they
+// pays out a day of her leave, lends her an advance or takes one back,
+// reverses a standing run (a final pay too) and discards its copy, starts and
+// submits her exit, approves it or settles it with its final pay, on either
+// device; or syncs. Once both devices have met, they
 // hold the same books and no day of hers is paid twice by the lines standing:
 // what they pay her for March is at most her month.
 // TAVORO_LEAVER_PAY_SEEDS=<first>:<count> runs a range of seeds (the CI run
@@ -38,7 +38,7 @@ constexpr core::Amount kAminaMonth = 50'000'00;
 constexpr int kLeaverMostSteps = 12;
 // The seeds of the CI run, and every seed that ever failed, kept.
 constexpr std::uint64_t kLeaverSampleSeeds = 12;
-constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 19, 74, 120, 228, 234};
+constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 14, 19, 74, 120, 133, 189, 228, 234};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -88,17 +88,7 @@ class LeaverPayRun {
     const int steps = 1 + static_cast<int>(random_.below(kLeaverMostSteps));
     for (int step = 0; step < steps; ++step) {
       const auto write = static_cast<LeaverWrite>(random_.below(kLeaverWrites));
-      std::size_t on = random_.below(2);
-      // Until the books of two devices that do these apart agree, they are the
-      // seed device's alone: two that take back one run or advance each keep
-      // their own reversal on it (the row may not change once reversed); two
-      // that start one offboarding each keep their own time on its template;
-      // two that settle one exit apart each keep their own status on it.
-      if (write == LeaverWrite::ReverseRun || write == LeaverWrite::TakeBackAdvance ||
-          write == LeaverWrite::MakeExit || write == LeaverWrite::ApproveExit ||
-          write == LeaverWrite::SettleExit) {
-        on = 0;
-      }
+      const std::size_t on = random_.below(2);
       // Each step a minute after the last: a later write is stamped later.
       host_->now = "2026-03-16T09:" + two_digits(step + 1) + ":00.000Z";
       sequence_ += std::string(kLeaverWriteNames[static_cast<int>(write)]) + " on " +

@@ -261,6 +261,7 @@ struct ChangeMerge {
 
   core::Result<bool> reconciliation_group_wins(WorkingMap& working);
   core::Result<bool> merge_existing(WorkingMap working);
+  core::Result<bool> first_use_is_earlier(const SqlValue& arriving);
   core::Result<bool> insert_row(WorkingMap working);
   core::Status insert_rules(WorkingMap& working);
   core::Status keep_one_default_dimension(WorkingMap& working);
@@ -585,6 +586,17 @@ core::Result<bool> ChangeMerge::insert_row(WorkingMap working) {
   return true;
 }
 
+// A checklist is first used once, however many devices used it apart: the
+// earliest use stands on every device, whichever stamp came later.
+core::Result<bool> ChangeMerge::first_use_is_earlier(const SqlValue& arriving) {
+  const auto* when = std::get_if<std::string>(&arriving);
+  if (when == nullptr) return false;
+  const SqlValue local = TAVORO_TRY(query_scalar(
+      ctx.connection, "SELECT first_used_at FROM hr_checklist_templates WHERE id=?", {first_key}));
+  const auto* held = std::get_if<std::string>(&local);
+  return held == nullptr || *when < *held;
+}
+
 core::Result<bool> ChangeMerge::merge_existing(WorkingMap working) {
   bool document_kept = false;
   const ClockedDocument* document = clocked_document_of(table.name);
@@ -605,6 +617,8 @@ core::Result<bool> ChangeMerge::merge_existing(WorkingMap working) {
       keep = document_kept;
     } else if (table.is_group(name)) {
       keep = group_won;
+    } else if (table.name == "hr_checklist_templates" && name == "first_used_at") {
+      keep = TAVORO_TRY(first_use_is_earlier(value));
     } else {
       const std::string_view own = stamp_of(stamps, name);
       keep = change.hlc > std::max(std::string_view(row_stamp), own);
@@ -669,9 +683,14 @@ core::Result<bool> merge_sync_change(BooksContext& ctx, const SyncApplyServices&
                               merge.stamps.emplace(std::move(col), std::move(hlc));
                               return RowFlow::Continue;
                             }));
-  const auto* first = std::get_if<std::string>(&change.pk.front());
-  if (first == nullptr) return std::unexpected(core::storage_error());
-  merge.first_key = *first;
+  // A one-row table (the HR settings) is keyed by the number 1, every other by text.
+  if (const auto* number = std::get_if<std::int64_t>(&change.pk.front())) {
+    merge.first_key = std::to_string(*number);
+  } else if (const auto* first = std::get_if<std::string>(&change.pk.front())) {
+    merge.first_key = *first;
+  } else {
+    return std::unexpected(core::storage_error());
+  }
   TAVORO_TRY(merge.fill_recompute_sets());
 
   if (change.op == 'd') return merge.apply_delete(exists);

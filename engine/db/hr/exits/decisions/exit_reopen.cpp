@@ -201,11 +201,38 @@ core::Status undo_lost_exit_claim(BooksContext& books, std::string_view exit_id,
   return write_exit_event_reversal(books, exit_id, kLostDecision, claim);
 }
 
+namespace {
+
+// Two devices that settle one exit apart each record a final pay; once the
+// losing one is undone, the exit stands settled by the other's run, as it
+// does on the device that recorded it, and with the time that device gave it.
+core::Status settle_on_standing_run(BooksContext& books, std::string_view exit_id) {
+  const std::optional<RowMap> standing = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT p.id AS run_id,a.created_at AS settled_at FROM exits e JOIN exit_actions a ON "
+      "a.exit_id=e.id JOIN payroll_runs p ON p.id=json_extract(a.data_json,'$.runId') WHERE "
+      "e.id=? AND e.status='approved' AND a.kind='settled' AND p.entry_id IS NOT NULL AND "
+      "p.reversal_entry_id IS NULL AND NOT EXISTS(SELECT 1 FROM doc_claims c WHERE "
+      "c.id=a.claim_id AND c.standing='lost') ORDER BY a.created_at,a.id LIMIT 1",
+      {std::string(exit_id)}));
+  if (!standing) return {};
+  const std::string run_id = TAVORO_TRY(row_string(*standing, "run_id"));
+  const std::string settled_at = TAVORO_TRY(row_string(*standing, "settled_at"));
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "UPDATE exits SET status='settled',payroll_run_id=?,updated_at=? WHERE id=?",
+                  {run_id, settled_at, std::string(exit_id)}));
+  return {};
+}
+
+}  // namespace
+
 core::Status settle_lost_exit_claim(BooksContext& books, std::string_view exit_id) {
   const bool present = TAVORO_TRY(exists(books, "SELECT 1 FROM exits WHERE id=?", exit_id));
   if (!present) return {};
   TAVORO_TRY(reopen_exit_after_reversal(books, exit_id));
   TAVORO_TRY(reopen_exit_after_discard(books, exit_id));
+  TAVORO_TRY(settle_on_standing_run(books, exit_id));
   return restore_exit_after_lost_decision(books, exit_id);
 }
 
