@@ -21,6 +21,7 @@ if (typeof window !== "undefined" && typeof window.requestAnimationFrame === "fu
     cleanup();
     for (const id of frames.pending) frames.cancel(id);
     frames.pending.clear();
+    clearPage();
   });
 }
 
@@ -41,4 +42,14 @@ function followFrames(): FollowedFrames {
     cancel(id);
   };
   return { pending, cancel };
+}
+
+// What the overlay library leaves on the page beyond the tree it rendered: the
+// blocked scroll's style and padding, the hidden markers of an outside it kept
+// from the pointer, a portal of a dialog closed as the test ended.
+function clearPage(): void {
+  for (const element of [document.documentElement, document.body]) {
+    for (const name of element.getAttributeNames()) element.removeAttribute(name);
+  }
+  document.body.replaceChildren();
 }
