@@ -46,10 +46,13 @@ function followFrames(): FollowedFrames {
 
 // What the overlay library leaves on the page beyond the tree it rendered: the
 // blocked scroll's style and padding, the hidden markers of an outside it kept
-// from the pointer, a portal of a dialog closed as the test ended.
+// from the pointer, a portal of a dialog closed as the test ended; and what a
+// test stored, which the window the files share would hand the next file.
 function clearPage(): void {
   for (const element of [document.documentElement, document.body]) {
     for (const name of element.getAttributeNames()) element.removeAttribute(name);
   }
   document.body.replaceChildren();
+  localStorage.clear();
+  sessionStorage.clear();
 }
