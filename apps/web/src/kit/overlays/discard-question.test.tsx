@@ -210,6 +210,8 @@ describe.each([1024, 390])("at %i pixels", (width) => {
       expect(onClose).not.toHaveBeenCalled();
       expect(screen.getByRole("textbox", { name: "Name" })).toHaveValue("Peter Otieno");
 
+      // Closed again once the question has left the page, as a person sees it go.
+      await waitFor(() => expect(document.querySelectorAll("[role=dialog]")).toHaveLength(1));
       await close(user);
       await user.click(await screen.findByRole("button", { name: "Leave" }));
       expect(onClose).toHaveBeenCalledTimes(1);
