@@ -31,6 +31,8 @@
 // "storage N". Any other failure is printed as CODE: message and ends the run
 // with status 1.
 //   tavoro_race_writer BOOK MODE COUNT
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -313,9 +315,30 @@ int answer_stock_moves(tavoro::db::BooksContext& books, const std::string& book,
   return 0;
 }
 
+// A refusal counted as STORAGE_ERROR keeps no SQLite code, so the library's own
+// log of it is printed: a failed race then says whether a writer waited out the
+// busy timeout, met a stale snapshot or failed on the disk.
+void print_storage_log(void* /*unused*/, int code, const char* message) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_FULL:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOMEM:
+      std::fprintf(stderr, "sqlite %d: %s\n", code, message);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  sqlite3_config(SQLITE_CONFIG_LOG, print_storage_log, nullptr);
   const std::optional<std::uint64_t> count = argc == 4 ? read_count(argv[3]) : std::nullopt;
   const std::string_view mode = argc == 4 ? argv[2] : "";
   constexpr std::string_view kModes[] = {"post",   "lock",   "reverse",  "stock",     "shelf",
