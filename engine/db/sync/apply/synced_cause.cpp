@@ -189,6 +189,215 @@ core::Result<Reason> check_approved_document(BooksContext& ctx, const SyncApplyS
   return Reason();
 }
 
+// The value of a column of the row, as the store takes it; null when it has none.
+SqlValue cause_value(const SyncOp& change, std::string_view name) {
+  const SyncValue* value = cause_column(change, name);
+  return value == nullptr ? SqlValue() : SqlValue(*value);
+}
+
+// What was done to a staff request after its approval: a fulfilment follows the
+// request's approval at its last step; an undo, a return or a payment the
+// fulfilment it names, a payment also the entry it posted; an undone payment
+// the payment it undoes.
+core::Result<Reason> check_request_event(BooksContext& ctx, const SyncApplyServices& services,
+                                         const SyncOp& change) {
+  const std::string kind = cause_text(change, "kind");
+  const std::string request = cause_text(change, "request_id");
+  const std::string target = cause_json_text(change, "data_json", "target");
+  if (kind == "fulfil") {
+    if (!services.check_approved_document) return std::unexpected(core::storage_error());
+    Reason reason = TAVORO_TRY(services.check_approved_document(ctx, "request", request));
+    if (reason) return Reason("A request's fulfilment: " + *reason);
+    return Reason();
+  }
+  if (kind == "undo" || kind == "return" || kind == "pay") {
+    const bool fulfilled = TAVORO_TRY(
+        found(ctx.connection,
+              "SELECT 1 FROM request_events WHERE request_id=? AND kind='fulfil' AND "
+              "json_extract(data_json,'$.fulfilment.id')=?",
+              {request, target}));
+    if (!fulfilled) return Reason("A request's " + kind + ": Its fulfilment is not on this device");
+    if (kind != "pay") return Reason();
+    const bool posted =
+        TAVORO_TRY(found(ctx.connection, "SELECT 1 FROM entries WHERE id=?",
+                         {cause_json_text(change, "data_json", "entryId")}));
+    if (!posted) return Reason("A request's pay: Its entry is not on this device");
+    return Reason();
+  }
+  if (kind == "undo_payment") {
+    const bool paid = TAVORO_TRY(found(
+        ctx.connection, "SELECT 1 FROM request_events WHERE id=? AND request_id=? AND kind='pay'",
+        {target, request}));
+    if (!paid) return Reason("A request's undone payment: Its payment is not on this device");
+    return Reason();
+  }
+  return Reason("A request event of a kind this device does not write");
+}
+
+// Stock is set aside by the approval of a stock request: for a line of that
+// request, its item and quantity, under the submission that was approved.
+core::Result<Reason> check_stock_reservation(BooksContext& ctx, const SyncApplyServices& services,
+                                             const SyncOp& change) {
+  const std::string request = cause_text(change, "request_id");
+  const bool line = TAVORO_TRY(found(
+      ctx.connection,
+      "SELECT 1 FROM requests r JOIN request_lines l ON l.request_id=r.id AND l.line_no=? WHERE "
+      "r.id=? AND r.kind='stock' AND l.item_id=? AND l.quantity=?",
+      {cause_value(change, "line_no"), request, cause_value(change, "item_id"),
+       cause_value(change, "quantity")}));
+  if (!line) return Reason("Stock set aside: Its request's line is not on this device");
+  const bool submitted = TAVORO_TRY(
+      found(ctx.connection, "SELECT 1 FROM approval_submissions WHERE id=? AND submission_id=?",
+            {"approval|request|" + request, cause_text(change, "submission_id")}));
+  if (!submitted) return Reason("Stock set aside: Its request's submission is not on this device");
+  if (!services.check_approved_document) return std::unexpected(core::storage_error());
+  Reason reason = TAVORO_TRY(services.check_approved_document(ctx, "request", request));
+  if (reason) return Reason("Stock set aside: " + *reason);
+  return Reason();
+}
+
+// A batch's share of a stock movement: a batch of the movement's item, in the
+// movement's direction, and with the other shares no more than the movement's
+// quantity.
+core::Result<Reason> check_batch_move(BooksContext& ctx, const SyncOp& change) {
+  // Shares are rounded to thousandths, as a local write rounds them.
+  const std::optional<RowMap> move = TAVORO_TRY(query_first_row(
+      ctx.connection,
+      "SELECT (m.kind IN ('purchase','import','return_in','adjust_in','transfer_in'))=(?3>0) AS "
+      "along,abs(?3)<=m.quantity-(SELECT COALESCE(SUM(abs(o.quantity)),0) FROM stock_batch_moves "
+      "o WHERE o.move_id=m.id)+0.0005 AS fits FROM stock_moves m JOIN stock_batches b ON "
+      "b.item_id=m.item_id AND b.id=?1 WHERE m.id=?2",
+      {cause_value(change, "batch_id"), cause_value(change, "move_id"),
+       cause_value(change, "quantity")}));
+  if (!move)
+    return Reason("A batch's share: Its movement of the batch's item is not on this device");
+  const std::int64_t along = TAVORO_TRY(row_int(*move, "along"));
+  if (along != 1) return Reason("A batch's share: It goes against its movement");
+  const std::int64_t fits = TAVORO_TRY(row_int(*move, "fits"));
+  if (fits != 1) return Reason("A batch's share: It is more than its movement holds");
+  return Reason();
+}
+
+// An asset's movement is what the entry it names posts for that asset: an
+// addition, once, the asset's own cost posted to its cost account; a
+// depreciation its share in the month's run of that entry; a disposal, a
+// write-off or a transfer the entry's line on the asset's cost account for the
+// event's cost and branch.
+core::Result<Reason> check_asset_event(BooksContext& ctx, const SyncOp& change) {
+  const std::string kind = cause_text(change, "kind");
+  const std::string asset = cause_text(change, "asset_id");
+  const std::string entry = cause_text(change, "entry_id");
+  const std::optional<RowMap> held = TAVORO_TRY(query_first_row(
+      ctx.connection,
+      "SELECT json_extract(data,'$.policy.costAccount') AS account,json_extract(data,"
+      "'$.input.cost') AS cost,json_extract(data,'$.input.openingDepreciation') AS opening FROM "
+      "assets WHERE id=?",
+      {asset}));
+  if (!held) return Reason("An asset's movement: Its asset is not on this device");
+  if (kind == "depreciation") {
+    const bool shared = TAVORO_TRY(found(
+        ctx.connection,
+        "SELECT 1 FROM entries e JOIN asset_runs r ON r.period=substr(e.date,1,7) AND "
+        "r.entry_id=e.id,json_each(r.data,'$.items') i WHERE e.id=? AND "
+        "json_extract(i.value,'$.assetId')=? AND json_extract(i.value,'$.amount')=? AND "
+        "json_extract(i.value,'$.branch') IS ?",
+        {entry, asset, cause_value(change, "depreciation"), cause_value(change, "branch")}));
+    if (!shared) return Reason("An asset's depreciation: Its run is not on this device");
+    return Reason();
+  }
+  const SqlValue account = held->at("account");
+  bool posted = false;
+  if (kind == "addition") {
+    if (cause_value(change, "cost") != held->at("cost") ||
+        cause_value(change, "depreciation") != held->at("opening"))
+      return Reason("An asset's addition: It is not the asset's own cost");
+    const bool added = TAVORO_TRY(found(
+        ctx.connection, "SELECT 1 FROM asset_events WHERE asset_id=? AND kind='addition'", {asset}));
+    if (added) return Reason("An asset's addition: The asset is added already");
+    // A bill's line of the asset may share its account with the bill's other lines.
+    posted = TAVORO_TRY(found(ctx.connection,
+                              "SELECT 1 FROM entry_lines WHERE entry_id=? AND account_id=?",
+                              {entry, account}));
+  } else {
+    posted = TAVORO_TRY(found(ctx.connection,
+                              "SELECT 1 FROM entry_lines WHERE entry_id=? AND account_id=? AND "
+                              "amount=? AND branch_id IS ?",
+                              {entry, account, cause_value(change, "cost"),
+                               cause_value(change, "branch")}));
+  }
+  if (!posted) return Reason("An asset's movement: Its entry does not post it");
+  return Reason();
+}
+
+// A depreciation run is made under a depreciation claim and is its month's
+// posting: the entry it names dated the month's last day under the month's memo
+// and posting the run's total, or no entry for a month with nothing to
+// depreciate.
+core::Result<Reason> check_asset_run(BooksContext& ctx, const SyncOp& change) {
+  const bool claimed = TAVORO_TRY(
+      found(ctx.connection, "SELECT 1 FROM doc_claims WHERE id=? AND action='depreciation'",
+            {cause_value(change, "claim_id")}));
+  if (!claimed) return Reason("A depreciation run: Its write's claim is not on this device");
+  const std::string period = cause_text(change, "period");
+  const std::string data = cause_text(change, "data");
+  const SqlValue entry = cause_value(change, "entry_id");
+  if (std::holds_alternative<std::monostate>(entry)) {
+    const bool empty = TAVORO_TRY(
+        found(ctx.connection,
+              "SELECT 1 WHERE json_extract(?1,'$.total')=0 AND json_extract(?1,'$.period')=?2",
+              {data, period}));
+    if (!empty) return Reason("A depreciation run: It names no entry for what it depreciates");
+    return Reason();
+  }
+  const bool posted = TAVORO_TRY(found(
+      ctx.connection,
+      "SELECT 1 FROM entries e WHERE e.id=?1 AND e.memo='Book depreciation '||?2 AND "
+      "e.date=json_extract(?3,'$.date') AND json_extract(?3,'$.period')=?2 AND "
+      "(SELECT SUM(l.amount) FROM entry_lines l WHERE l.entry_id=e.id AND l.amount>0)="
+      "json_extract(?3,'$.total')",
+      {entry, period, data}));
+  if (!posted) return Reason("A depreciation run: Its month's entry is not on this device");
+  return Reason();
+}
+
+// A swap's answers are its people's acts; a decision follows the colleague's
+// agreement, and where the swap went for approval its approval (or rejection).
+core::Result<Reason> check_swap_decision(BooksContext& ctx, const SyncApplyServices& services,
+                                         const SyncOp& change) {
+  const std::string status = cause_text(change, "status");
+  const std::string swap = cause_text(change, "swap_id");
+  if (status != "pending_approval" && status != "approved" && status != "rejected")
+    return Reason();
+  const bool agreed = TAVORO_TRY(found(
+      ctx.connection,
+      "SELECT 1 FROM shift_swap_decisions WHERE swap_id=? AND status='accepted'", {swap}));
+  if (!agreed) return Reason("A swap's decision: Its colleague's agreement is not on this device");
+  const std::string document = "approval|shift_swap|" + swap;
+  const bool submitted = TAVORO_TRY(found(
+      ctx.connection,
+      "SELECT 1 FROM approval_submissions WHERE id=? AND policy_json IS NOT NULL AND "
+      "policy_json<>'null'",
+      {document}));
+  if (status == "pending_approval") {
+    if (!submitted) return Reason("A swap's decision: It was not sent for approval here");
+    return Reason();
+  }
+  if (!submitted) return Reason();
+  if (status == "rejected") {
+    const bool turned_down = TAVORO_TRY(
+        found(ctx.connection,
+              "SELECT 1 FROM approvals WHERE doc_kind='shift_swap' AND doc_id=? AND "
+              "status='rejected'",
+              {swap}));
+    if (!turned_down) return Reason("A swap's decision: Its rejection is not on this device");
+    return Reason();
+  }
+  if (!services.check_approved_document) return std::unexpected(core::storage_error());
+  Reason reason = TAVORO_TRY(services.check_approved_document(ctx, "shift_swap", swap));
+  if (reason) return Reason("A swap's decision: " + *reason);
+  return Reason();
+}
+
 }  // namespace
 
 bool needs_cause_check(const SyncTable& table) {
@@ -215,6 +424,12 @@ core::Result<std::optional<std::string>> check_synced_cause(BooksContext& ctx,
   if (rule == "approved_stock_adjustment")
     return check_approved_document(ctx, services, change, "stock_adjustment");
   if (rule == "approval_step") return check_approval_step(ctx, services, change);
+  if (rule == "request_event") return check_request_event(ctx, services, change);
+  if (rule == "stock_reservation") return check_stock_reservation(ctx, services, change);
+  if (rule == "batch_move") return check_batch_move(ctx, change);
+  if (rule == "asset_event") return check_asset_event(ctx, change);
+  if (rule == "asset_run") return check_asset_run(ctx, change);
+  if (rule == "swap_decision") return check_swap_decision(ctx, services, change);
   // A written-once table that declares no cause is taken from no peer.
   return Reason("This device does not know what the row records");
 }
