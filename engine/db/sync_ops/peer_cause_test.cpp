@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/approvals/testing/approval_fixture.hpp"
+#include "db/assets/testing/asset_fixture.hpp"
 #include "db/base/sync/synced_tables.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/hr/shifts/shifts.hpp"
@@ -281,7 +282,8 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                                            {"1510", "Equipment depreciation", "asset"},
                                            {"6500", "Depreciation", "expense"},
                                            {"4900", "Disposal results", "income"}}) {
-      ASSERT_TRUE(first_.must("createAccount", {Json{{"code", code}, {"name", name}, {"type", type}}}))
+      ASSERT_TRUE(
+          first_.must("createAccount", {Json{{"code", code}, {"name", name}, {"type", type}}}))
           << first_.failure();
     }
     const auto account = [&](std::string_view code) {
@@ -289,15 +291,8 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                         "SELECT id FROM accounts WHERE code=" + sql_text_literal(code));
     };
     ASSERT_TRUE(first_.must("setModuleEnabled", {"assets", true})) << first_.failure();
-    const auto computers = first_.must("saveAssetClass", {Json{{"name", "Computers"},
-                                                               {"method", "straight_line"},
-                                                               {"lifeMonths", 36},
-                                                               {"annualRateBps", 0},
-                                                               {"residualBps", 0},
-                                                               {"costAccount", account("1500")},
-                                                               {"accumulatedAccount", account("1510")},
-                                                               {"expenseAccount", account("6500")},
-                                                               {"gainLossAccount", account("4900")}}});
+    const auto computers = first_.must(
+        "saveAssetClass", {asset_class_json(account, "Computers", "straight_line", 36)});
     ASSERT_TRUE(computers) << first_.failure();
     ASSERT_TRUE(first_.must("createAsset", {Json{{"name", "Laptop"},
                                                  {"classId", (*computers)["id"]},
@@ -305,15 +300,15 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                                                  {"cost", 3'600'000},
                                                  {"fundingAccount", bank()}}}))
         << first_.failure();
-    ASSERT_TRUE(first_.must("runDepreciation",
-                            {Json{{"period", "2026-03"}, {"overrides", Json::array()}}}))
+    ASSERT_TRUE(
+        first_.must("runDepreciation", {Json{{"period", "2026-03"}, {"overrides", Json::array()}}}))
         << first_.failure();
   }
 
   // Milk kept by batch: ten bought into batch A, three of them spilt.
   void batch_discarded() {
-    const std::string milk =
-        stocked_item("Milk", Json{{"trackBatches", true}, {"batchNo", "A"}, {"expiryDate", "2026-06-01"}});
+    const std::string milk = stocked_item(
+        "Milk", Json{{"trackBatches", true}, {"batchNo", "A"}, {"expiryDate", "2026-06-01"}});
     const std::string batch =
         cells_text(first_.books().connection, "SELECT id FROM stock_batches WHERE batch_no='A'");
     ASSERT_TRUE(first_.must("recordStockMove", {Json{{"itemId", milk},
@@ -625,11 +620,11 @@ TEST_F(PeerCauseTest, ARehireGoesInOnlyWithTheExitItFollows) {
 
 // The leave an exit's final pay paid out follows that exit, approved or settled.
 TEST_F(PeerCauseTest, LeaveSettledAtAnExitGoesInOnlyWithTheExit) {
-  expect_kept_until_caused(CauseCase{"leave_ledger",
-                                     "exit_settlement",
-                                     &PeerCauseTest::exit_settled,
-                                     {{"exits", "status", "approved", "submitted"},
-                                      {"exits", "status", "settled", "submitted"}}});
+  expect_kept_until_caused(CauseCase{
+      "leave_ledger",
+      "exit_settlement",
+      &PeerCauseTest::exit_settled,
+      {{"exits", "status", "approved", "submitted"}, {"exits", "status", "settled", "submitted"}}});
 }
 
 // A peer's rehire of Amina, who never left, and its leave settled at an exit
@@ -638,34 +633,34 @@ TEST_F(PeerCauseTest, AForgedRehireOrExitSettlementIsKeptAside) {
   share();
   exit_approved();
   exchange();
-  const Json reply = second_.apply_forged(Json::array(
-      {third_device_insert("employee_events", "forged-rehire",
-                           Json{{"employee_id", amina_},
-                                {"kind", "rehire"},
-                                {"effective_date", "2026-03-16"},
-                                {"data_json", "{}"},
-                                {"note", ""},
-                                {"reverses_id", nullptr},
-                                {"approval_id", nullptr},
-                                {"actor_id", "m-ami"},
-                                {"actor_name", "Amina"},
-                                {"created_at", "2026-03-16T08:00:00.000Z"}},
-                           1),
-       third_device_insert("leave_ledger", "forged-settlement",
-                           Json{{"employee_id", amina_},
-                                {"type_id", "lt:ke.annual"},
-                                {"kind", "exit_settlement"},
-                                {"days_milli", -5'000},
-                                {"effective_date", "2026-03-13"},
-                                {"leave_year", "2026"},
-                                {"source_id", exit_},
-                                {"reverses_id", nullptr},
-                                {"note", "Final dues settlement"},
-                                {"actor_id", "m-ami"},
-                                {"created_at", "2026-03-16T08:00:00.000Z"},
-                                {"claim_id", nullptr},
-                                {"expires_on", nullptr}},
-                           2)}));
+  const Json reply = second_.apply_forged(
+      Json::array({third_device_insert("employee_events", "forged-rehire",
+                                       Json{{"employee_id", amina_},
+                                            {"kind", "rehire"},
+                                            {"effective_date", "2026-03-16"},
+                                            {"data_json", "{}"},
+                                            {"note", ""},
+                                            {"reverses_id", nullptr},
+                                            {"approval_id", nullptr},
+                                            {"actor_id", "m-ami"},
+                                            {"actor_name", "Amina"},
+                                            {"created_at", "2026-03-16T08:00:00.000Z"}},
+                                       1),
+                   third_device_insert("leave_ledger", "forged-settlement",
+                                       Json{{"employee_id", amina_},
+                                            {"type_id", "lt:ke.annual"},
+                                            {"kind", "exit_settlement"},
+                                            {"days_milli", -5'000},
+                                            {"effective_date", "2026-03-13"},
+                                            {"leave_year", "2026"},
+                                            {"source_id", exit_},
+                                            {"reverses_id", nullptr},
+                                            {"note", "Final dues settlement"},
+                                            {"actor_id", "m-ami"},
+                                            {"created_at", "2026-03-16T08:00:00.000Z"},
+                                            {"claim_id", nullptr},
+                                            {"expires_on", nullptr}},
+                                       2)}));
   EXPECT_EQ(reply["applied"], 0);
   EXPECT_EQ(reply["rejected"], 2);
   EXPECT_EQ(standing("employee_events", "forged-rehire"), "kept aside");
@@ -692,14 +687,16 @@ TEST_F(PeerCauseTest, AStaffRequestsRowsKeptAsideGoInWhenItsApprovalArrivesLater
   ASSERT_EQ(early.size(), 2u);
   const Json kept = apply_on_second(early);
   EXPECT_EQ(kept["rejected"], 2);
-  for (const Json& op : early) EXPECT_EQ(standing(op["tbl"].get<std::string>(), op["pk"][0]), "kept aside");
+  for (const Json& op : early)
+    EXPECT_EQ(standing(op["tbl"].get<std::string>(), op["pk"][0]), "kept aside");
   EXPECT_EQ(on_second("SELECT error FROM sync_rejects ORDER BY error"),
             "Kept aside: A request's fulfilment: Its document was not sent for approval here. It "
             "goes in once what it records reaches this device.; "
             "Kept aside: Stock set aside: Its request's line is not on this device. It goes in "
             "once what it records reaches this device.");
   exchange();
-  for (const Json& op : early) EXPECT_EQ(standing(op["tbl"].get<std::string>(), op["pk"][0]), "in the book");
+  for (const Json& op : early)
+    EXPECT_EQ(standing(op["tbl"].get<std::string>(), op["pk"][0]), "in the book");
   EXPECT_EQ(on_second("SELECT count(*) FROM ext_quarantine"), "0");
   EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
   EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
