@@ -672,6 +672,34 @@ TEST_F(PeerCauseTest, AForgedRehireOrExitSettlementIsKeptAside) {
             "once what it records reaches this device.");
 }
 
+// A peer's disposal of the laptop naming the entry that bought it: kept aside,
+// and the register still holds the laptop, at cost less March's depreciation.
+TEST_F(PeerCauseTest, AForgedDisposalLeavesTheLaptopInTheRegister) {
+  share();
+  depreciation_run();
+  exchange();
+  const std::string laptop = on_second("SELECT id FROM assets");
+  const Json reply = second_.apply_forged(Json::array({third_device_insert(
+      "asset_events", "forged-disposal",
+      Json{{"asset_id", laptop},
+           {"entry_id", on_second("SELECT entry_id FROM asset_events WHERE kind='addition'")},
+           {"kind", "disposal"},
+           {"branch", nullptr},
+           {"cost", -3'600'000},
+           {"depreciation", -100'000}},
+      1)}));
+  EXPECT_EQ(reply["applied"], 0);
+  EXPECT_EQ(standing("asset_events", "forged-disposal"), "kept aside");
+  EXPECT_EQ(on_second("SELECT error FROM sync_rejects"),
+            "Kept aside: An asset's movement: Its entry does not post it. It goes in once what "
+            "it records reaches this device.");
+  const auto rows = second_.must("assetRegister", {Json{{"asAt", "2026-03-31"}}});
+  ASSERT_TRUE(rows) << second_.failure();
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0]["status"], "active");
+  EXPECT_EQ((*rows)[0]["carryingAmount"], 3'500'000);
+}
+
 // Amina's issued flour and the stock set aside for her request, sent first
 // without the request and its approval: both wait aside, then go in over the
 // relay once the rest arrives, and the devices agree.
