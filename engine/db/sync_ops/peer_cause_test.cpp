@@ -730,6 +730,80 @@ TEST_F(PeerCauseTest, AStaffRequestsRowsKeptAsideGoInWhenItsApprovalArrivesLater
   EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
 }
 
+// A peer's step in a staff request's history that names no fulfilment or
+// payment this device holds, and a batch's share a local write could not
+// make: each kept aside with why.
+TEST_F(PeerCauseTest, AForgedRequestStepOrBatchShareIsKeptAsideWithWhy) {
+  share();
+  stock_request_fulfilled();
+  batch_discarded();
+  exchange();
+  const std::string request = on_second("SELECT id FROM requests");
+  const std::string discard = on_second("SELECT id FROM stock_moves WHERE kind='discard'");
+  const std::string batch = on_second("SELECT id FROM stock_batches");
+  struct Forged {
+    std::string_view table;
+    Json cols;
+    std::string why;
+  };
+  const auto step = [&](std::string_view kind, std::string data) {
+    return Json{{"request_id", request}, {"kind", kind}, {"claim_id", "c-9"}, {"data_json", data}};
+  };
+  const auto share_of = [&](std::string_view item_batch, double quantity) {
+    return Json{{"move_id", discard},
+                {"batch_id", item_batch},
+                {"quantity", quantity},
+                {"note", nullptr},
+                {"created_at", "2026-03-20T09:00:00.000Z"}};
+  };
+  const std::vector<Forged> cases = {
+      {"request_events", step("undo", R"({"kind":"undo","target":"no-such"})"),
+       "A request's undo: Its fulfilment is not on this device"},
+      {"request_events", step("return", R"({"kind":"return","target":"no-such"})"),
+       "A request's return: Its fulfilment is not on this device"},
+      {"request_events", step("pay", R"({"kind":"pay","target":"no-such","entryId":"e-9"})"),
+       "A request's pay: Its fulfilment is not on this device"},
+      {"request_events", step("undo_payment", R"({"kind":"undo_payment","target":"no-such"})"),
+       "A request's undone payment: Its payment is not on this device"},
+      {"request_events", step("approve", R"({"kind":"approve"})"),
+       "A request event of a kind this device does not write"},
+      {"stock_batch_moves", share_of(batch, 3), "A batch's share: It goes against its movement"},
+      {"stock_batch_moves", share_of(batch, -1),
+       "A batch's share: It is more than its movement holds"},
+  };
+  int step_number = 1;
+  for (const Forged& forged : cases) {
+    const std::string id = "forged-" + std::to_string(step_number);
+    const Json reply = second_.apply_forged(
+        Json::array({third_device_insert(forged.table, id, forged.cols, step_number++)}));
+    EXPECT_EQ(reply["applied"], 0) << forged.why;
+    EXPECT_EQ(standing(forged.table, id), "kept aside") << forged.why;
+    EXPECT_EQ(
+        on_second("SELECT error FROM sync_rejects WHERE pk=" +
+                  sql_text_literal(Json::array({id}).dump())),
+        "Kept aside: " + forged.why + ". It goes in once what it records reaches this device.");
+  }
+}
+
+// Flour issued to Amina and returned: the request's whole history reaches the
+// other device, kept aside nowhere.
+TEST_F(PeerCauseTest, AStaffRequestsHistoryReachesTheOtherDeviceWhole) {
+  share();
+  stock_request_fulfilled();
+  const std::string request = cells_text(first_.books().connection, "SELECT id FROM requests");
+  ASSERT_TRUE(first_.must(
+      "returnRequestStock",
+      {Json{{"requestId", request}, {"date", "2026-03-21"}, {"note", "Not needed after all"}}}))
+      << first_.failure();
+  exchange();
+  EXPECT_EQ(on_second("SELECT group_concat(kind) FROM (SELECT kind FROM request_events ORDER "
+                      "BY rowid)"),
+            "fulfil,return");
+  EXPECT_EQ(on_second("SELECT count(*) FROM ext_quarantine"), "0");
+  EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+}
+
 // A genuine set arrives whole on the other device, kept aside nowhere.
 TEST_F(PeerCauseTest, AGenuineExitReachesTheOtherDeviceWhole) {
   share();
