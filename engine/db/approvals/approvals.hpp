@@ -300,6 +300,9 @@ core::Result<std::optional<std::string>> check_peer_approved_document(BooksConte
                                                                       std::string_view kind,
                                                                       std::string_view document_id);
 
+// The statements those two checks read their causes with (for the plan test).
+std::span<const std::string_view> peer_decision_reads();
+
 // Withdraws a pending submission (an approved one too when asked) inside the
 // caller's write.
 core::Status withdraw_approval_submission(BooksContext& books, std::string_view kind,

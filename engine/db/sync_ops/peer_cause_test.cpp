@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "db/approvals/testing/approval_fixture.hpp"
+#include "db/assets/testing/asset_fixture.hpp"
 #include "db/base/sync/synced_tables.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
+#include "db/hr/shifts/shifts.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/payroll/testing/role_accounts.hpp"
@@ -205,6 +207,170 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     approve_as(approver("m-hr", "HR", {"approvals.approve", "hr.edit"}), "employee_change", change);
   }
 
+  // Otieno's approved exit settled by his final pay, which pays out the leave
+  // he has left.
+  void exit_settled() {
+    exit_approved();
+    const auto prepared =
+        first_.must("settleExit", {Json{{"id", exit_}, {"note", "Final pay as agreed"}}});
+    ASSERT_TRUE(prepared) << first_.failure();
+    ASSERT_TRUE(first_.must("approvePayrollRun", {(*prepared)["payrollRunId"], nullptr}))
+        << first_.failure();
+  }
+
+  // Otieno left on 13 March and is taken back from the 16th.
+  void rehired() {
+    exit_approved();
+    ASSERT_TRUE(first_.must("recordEmployeeEvent", {Json{{"employeeId", otieno_},
+                                                         {"kind", "rehire"},
+                                                         {"effectiveDate", "2026-03-16"},
+                                                         {"data", Json::object()},
+                                                         {"note", "Back for the season"}}}))
+        << first_.failure();
+  }
+
+  std::string bank() {
+    return cells_text(first_.books().connection, "SELECT id FROM accounts WHERE code='1020'");
+  }
+
+  // An item bought into stock: ten at 100 each, into the numbered batch when
+  // one is given.
+  std::string stocked_item(std::string name, Json more = Json::object()) {
+    Json input = {{"name", std::move(name)}};
+    if (more.contains("trackBatches")) input["trackBatches"] = true;
+    const auto item = first_.must("saveStockItem", {input});
+    EXPECT_TRUE(item) << first_.failure();
+    if (!item) return {};
+    Json move = {{"itemId", (*item)["id"]}, {"date", "2026-03-02"}, {"kind", "purchase"},
+                 {"quantity", 10},          {"unitCost", 100},      {"paidFromAccountId", bank()}};
+    for (auto& [key, value] : more.items()) {
+      if (key != "trackBatches") move[key] = value;
+    }
+    EXPECT_TRUE(first_.must("recordStockMove", {move})) << first_.failure();
+    return (*item)["id"].get<std::string>();
+  }
+
+  // Amina asks for two bags of flour; Finance approves, which sets them aside,
+  // and the store issues them to her.
+  void stock_request_fulfilled() {
+    ASSERT_TRUE(first_.must("setModuleEnabled", {"requests", true})) << first_.failure();
+    const std::string flour = stocked_item("Maize flour");
+    ASSERT_TRUE(first_.must(
+        "saveApprovalPolicy",
+        {Json{{"docKind", "request"}, {"minAmount", 0}, {"steps", {role_step("Finance")}}}}))
+        << first_.failure();
+    const auto saved = first_.must("saveRequest", {Json{{"kind", "stock"},
+                                                        {"employeeId", amina_},
+                                                        {"lines",
+                                                         {{{"itemId", flour},
+                                                           {"description", "Issued to staff"},
+                                                           {"quantity", 2},
+                                                           {"estimatedCost", 0}}}},
+                                                        {"amount", 0}}});
+    ASSERT_TRUE(saved) << first_.failure();
+    const Json id = (*saved)["id"];
+    ASSERT_TRUE(first_.must("submitRequest", {id})) << first_.failure();
+    approve_as(approver("m-2", "Finance", {"approvals.approve", "stock.view"}), "request", id);
+    ASSERT_TRUE(first_.must("fulfilRequest", {Json{{"requestId", id}, {"date", "2026-03-20"}}}))
+        << first_.failure();
+  }
+
+  // A laptop bought on 1 March for 36,000.00 to be written off over three
+  // years, and March's depreciation run: 1,000.00.
+  void depreciation_run() {
+    for (const auto& [code, name, type] : {std::tuple{"1500", "Equipment", "asset"},
+                                           {"1510", "Equipment depreciation", "asset"},
+                                           {"6500", "Depreciation", "expense"},
+                                           {"4900", "Disposal results", "income"}}) {
+      ASSERT_TRUE(
+          first_.must("createAccount", {Json{{"code", code}, {"name", name}, {"type", type}}}))
+          << first_.failure();
+    }
+    const auto account = [&](std::string_view code) {
+      return cells_text(first_.books().connection,
+                        "SELECT id FROM accounts WHERE code=" + sql_text_literal(code));
+    };
+    ASSERT_TRUE(first_.must("setModuleEnabled", {"assets", true})) << first_.failure();
+    const auto computers = first_.must(
+        "saveAssetClass", {asset_class_json(account, "Computers", "straight_line", 36)});
+    ASSERT_TRUE(computers) << first_.failure();
+    ASSERT_TRUE(first_.must("createAsset", {Json{{"name", "Laptop"},
+                                                 {"classId", (*computers)["id"]},
+                                                 {"acquisitionDate", "2026-03-01"},
+                                                 {"cost", 3'600'000},
+                                                 {"fundingAccount", bank()}}}))
+        << first_.failure();
+    ASSERT_TRUE(
+        first_.must("runDepreciation", {Json{{"period", "2026-03"}, {"overrides", Json::array()}}}))
+        << first_.failure();
+  }
+
+  // Milk kept by batch: ten bought into batch A, three of them spilt.
+  void batch_discarded() {
+    const std::string milk = stocked_item(
+        "Milk", Json{{"trackBatches", true}, {"batchNo", "A"}, {"expiryDate", "2026-06-01"}});
+    const std::string batch =
+        cells_text(first_.books().connection, "SELECT id FROM stock_batches WHERE batch_no='A'");
+    ASSERT_TRUE(first_.must("recordStockMove", {Json{{"itemId", milk},
+                                                     {"date", "2026-03-03"},
+                                                     {"kind", "discard"},
+                                                     {"quantity", 3},
+                                                     {"batchId", batch},
+                                                     {"batchNote", "Spilt"}}}))
+        << first_.failure();
+  }
+
+  // The call as a signed-in member.
+  void call_as(core::Actor member, std::string_view method, Json argument) {
+    first_.books().session_actor = std::move(member);
+    const auto answered = first_.call(method, {std::move(argument)});
+    first_.books().session_actor.reset();
+    ASSERT_TRUE(answered) << method << ": " << answered.error().message;
+  }
+
+  // Amina asks Otieno to swap her shift on Tuesday 24 March for his on the
+  // Wednesday; he agrees, and the swap, held by the rule for a manager, is
+  // approved.
+  void swap_approved() {
+    ASSERT_TRUE(first_.must("setModuleEnabled", {"attendance", true})) << first_.failure();
+    Connection& book = first_.books().connection;
+    for (const auto& [employee, user] : {std::pair{amina_, "m-ami"}, {otieno_, "m-oti"}}) {
+      ASSERT_TRUE(sql_execute(book, "UPDATE employees SET user_id=? WHERE id=?",
+                              {std::string(user), employee}));
+    }
+    ASSERT_TRUE(sql_execute(book,
+                            "INSERT INTO shift_weeks(id,week_start,branch_key,published_at,"
+                            "published_by) VALUES(?,'2026-03-23','*','2026-03-19T08:00:00.000Z',"
+                            "'m-9')",
+                            {shift_week_id("2026-03-23")}));
+    for (const auto& [id, employee, date] :
+         {std::tuple{"s-1", amina_, "2026-03-24"}, {"s-2", otieno_, "2026-03-25"}}) {
+      ASSERT_TRUE(sql_execute(
+          book,
+          "INSERT INTO shifts(id,employee_id,date,start_minute,end_minute,break_minutes,"
+          "overnight,label,colour,note,status,created_by,created_at,updated_by,updated_at) "
+          "VALUES(?1,?2,?3,480,960,0,0,'','slate','','active','m-9',?4,'m-9',?4)",
+          {id, employee, date, std::string(host_->now)}));
+    }
+    ASSERT_TRUE(first_.must(
+        "saveApprovalPolicy",
+        {Json{{"docKind", "shift_swap"}, {"minAmount", 0}, {"steps", {role_step("Manager")}}}}))
+        << first_.failure();
+    first_.books().session_actor = approver("m-ami", "Staff", {});
+    const auto asked = first_.call("requestShiftSwap", {Json{{"shiftId", "s-1"},
+                                                             {"kind", "swap"},
+                                                             {"colleagueId", otieno_},
+                                                             {"colleagueShiftId", "s-2"},
+                                                             {"note", "Family visit"}}});
+    first_.books().session_actor.reset();
+    ASSERT_TRUE(asked) << asked.error().message;
+    const Json swap = (*asked)["id"];
+    call_as(approver("m-oti", "Staff", {}), "respondShiftSwap",
+            Json{{"id", swap}, {"accept", true}});
+    approve_as(approver("m-9", "Manager", {"approvals.approve", "attendance.record", "hr.view"}),
+               "shift_swap", swap);
+  }
+
  protected:
   // What the first device sends next, as one set.
   struct Sent {
@@ -274,6 +440,8 @@ struct CauseCase {
   std::string_view kind;
   void (PeerCauseTest::*write)();
   std::vector<CauseState> states;
+  // The column that says the row's kind.
+  std::string_view kind_column = "kind";
 };
 
 const CauseCase* cause_case(std::string_view table) {
@@ -308,6 +476,34 @@ const CauseCase* cause_case(std::string_view table) {
        "taken",
        &PeerCauseTest::leave_recorded,
        {{"leave_requests", "status", "approved", "submitted"}}},
+      {"request_events",
+       "fulfil",
+       &PeerCauseTest::stock_request_fulfilled,
+       {{"approvals", "status", "approved", "rejected"}}},
+      {"stock_reservations",
+       "",
+       &PeerCauseTest::stock_request_fulfilled,
+       {{"approvals", "status", "approved", "rejected"}}},
+      {"stock_batch_moves",
+       "",
+       &PeerCauseTest::batch_discarded,
+       {{"stock_batches", "item_id", nullptr, "no-such-item"}}},
+      {"asset_events",
+       "depreciation",
+       &PeerCauseTest::depreciation_run,
+       {{"asset_runs", "data", nullptr, R"({"period":"2026-03","items":[],"total":0})"}}},
+      {"asset_runs",
+       "",
+       &PeerCauseTest::depreciation_run,
+       // Another entry under another month's memo, with lines of its own.
+       {{"entries", "memo", "Book depreciation 2026-03", "Book depreciation 2026-02"},
+        {"entry_lines", "amount", 100'000, 100'000},
+        {"entry_lines", "amount", -100'000, -100'000}}},
+      {"shift_swap_decisions",
+       "approved",
+       &PeerCauseTest::swap_approved,
+       {{"approvals", "status", "approved", "rejected"}},
+       "status"},
   };
   for (const CauseCase& found : kCases) {
     if (found.table == table) return &found;
@@ -345,7 +541,7 @@ void PeerCauseTest::expect_kept_until_caused(const CauseCase& cause) {
   Json made = Json::array();
   for (const Json& op : sent.ops) {
     if (op["tbl"] != cause.table || op["op"] != "i") continue;
-    if (cause.kind.empty() || op["cols"]["kind"] == cause.kind) made.push_back(op);
+    if (cause.kind.empty() || op["cols"][cause.kind_column] == cause.kind) made.push_back(op);
   }
   ASSERT_FALSE(made.empty());
 
@@ -411,6 +607,201 @@ TEST_F(PeerCauseTest, AHeldPayChangeGoesInOnlyWithItsApproval) {
                                      "pay",
                                      &PeerCauseTest::pay_change_approved,
                                      {{"approvals", "status", "approved", "rejected"}}});
+}
+
+// A rehire follows the exit it ends: Otieno's, in the same set.
+TEST_F(PeerCauseTest, ARehireGoesInOnlyWithTheExitItFollows) {
+  expect_kept_until_caused(CauseCase{"employee_events",
+                                     "rehire",
+                                     &PeerCauseTest::rehired,
+                                     {{"exits", "status", "approved", "submitted"},
+                                      {"exit_actions", "kind", "approved", "clearance"}}});
+}
+
+// The leave an exit's final pay paid out follows that exit, approved or settled.
+TEST_F(PeerCauseTest, LeaveSettledAtAnExitGoesInOnlyWithTheExit) {
+  expect_kept_until_caused(CauseCase{
+      "leave_ledger",
+      "exit_settlement",
+      &PeerCauseTest::exit_settled,
+      {{"exits", "status", "approved", "submitted"}, {"exits", "status", "settled", "submitted"}}});
+}
+
+// A peer's rehire of Amina, who never left, and its leave settled at an exit
+// that is not hers: both kept aside, and her pay and leave stand.
+TEST_F(PeerCauseTest, AForgedRehireOrExitSettlementIsKeptAside) {
+  share();
+  exit_approved();
+  exchange();
+  const Json reply = second_.apply_forged(
+      Json::array({third_device_insert("employee_events", "forged-rehire",
+                                       Json{{"employee_id", amina_},
+                                            {"kind", "rehire"},
+                                            {"effective_date", "2026-03-16"},
+                                            {"data_json", "{}"},
+                                            {"note", ""},
+                                            {"reverses_id", nullptr},
+                                            {"approval_id", nullptr},
+                                            {"actor_id", "m-ami"},
+                                            {"actor_name", "Amina"},
+                                            {"created_at", "2026-03-16T08:00:00.000Z"}},
+                                       1),
+                   third_device_insert("leave_ledger", "forged-settlement",
+                                       Json{{"employee_id", amina_},
+                                            {"type_id", "lt:ke.annual"},
+                                            {"kind", "exit_settlement"},
+                                            {"days_milli", -5'000},
+                                            {"effective_date", "2026-03-13"},
+                                            {"leave_year", "2026"},
+                                            {"source_id", exit_},
+                                            {"reverses_id", nullptr},
+                                            {"note", "Final dues settlement"},
+                                            {"actor_id", "m-ami"},
+                                            {"created_at", "2026-03-16T08:00:00.000Z"},
+                                            {"claim_id", nullptr},
+                                            {"expires_on", nullptr}},
+                                       2)}));
+  EXPECT_EQ(reply["applied"], 0);
+  EXPECT_EQ(reply["rejected"], 2);
+  EXPECT_EQ(standing("employee_events", "forged-rehire"), "kept aside");
+  EXPECT_EQ(standing("leave_ledger", "forged-settlement"), "kept aside");
+  EXPECT_EQ(on_second("SELECT error FROM sync_rejects ORDER BY error"),
+            "Kept aside: A rehire of an employee who has not left. It goes in once what it "
+            "records reaches this device.; "
+            "Kept aside: Leave settled at an exit: Its exit is another employee's. It goes in "
+            "once what it records reaches this device.");
+}
+
+// A peer's disposal of the laptop naming the entry that bought it: kept aside,
+// and the register still holds the laptop, at cost less March's depreciation.
+TEST_F(PeerCauseTest, AForgedDisposalLeavesTheLaptopInTheRegister) {
+  share();
+  depreciation_run();
+  exchange();
+  const std::string laptop = on_second("SELECT id FROM assets");
+  const Json reply = second_.apply_forged(Json::array({third_device_insert(
+      "asset_events", "forged-disposal",
+      Json{{"asset_id", laptop},
+           {"entry_id", on_second("SELECT entry_id FROM asset_events WHERE kind='addition'")},
+           {"kind", "disposal"},
+           {"branch", nullptr},
+           {"cost", -3'600'000},
+           {"depreciation", -100'000}},
+      1)}));
+  EXPECT_EQ(reply["applied"], 0);
+  EXPECT_EQ(standing("asset_events", "forged-disposal"), "kept aside");
+  EXPECT_EQ(on_second("SELECT error FROM sync_rejects"),
+            "Kept aside: An asset's movement: Its entry does not post it. It goes in once what "
+            "it records reaches this device.");
+  const auto rows = second_.must("assetRegister", {Json{{"asAt", "2026-03-31"}}});
+  ASSERT_TRUE(rows) << second_.failure();
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0]["status"], "active");
+  EXPECT_EQ((*rows)[0]["carryingAmount"], 3'500'000);
+}
+
+// Amina's issued flour and the stock set aside for her request, sent first
+// without the request and its approval: both wait aside, then go in over the
+// relay once the rest arrives, and the devices agree.
+TEST_F(PeerCauseTest, AStaffRequestsRowsKeptAsideGoInWhenItsApprovalArrivesLater) {
+  share();
+  stock_request_fulfilled();
+  const Sent sent = sent_by_first();
+  Json early = Json::array();
+  for (const Json& op : sent.ops) {
+    if ((op["tbl"] == "stock_reservations" || op["tbl"] == "request_events") && op["op"] == "i")
+      early.push_back(op);
+  }
+  ASSERT_EQ(early.size(), 2u);
+  const Json kept = apply_on_second(early);
+  EXPECT_EQ(kept["rejected"], 2);
+  for (const Json& op : early)
+    EXPECT_EQ(standing(op["tbl"].get<std::string>(), op["pk"][0]), "kept aside");
+  EXPECT_EQ(on_second("SELECT error FROM sync_rejects ORDER BY error"),
+            "Kept aside: A request's fulfilment: Its document was not sent for approval here. It "
+            "goes in once what it records reaches this device.; "
+            "Kept aside: Stock set aside: Its request's line is not on this device. It goes in "
+            "once what it records reaches this device.");
+  exchange();
+  for (const Json& op : early)
+    EXPECT_EQ(standing(op["tbl"].get<std::string>(), op["pk"][0]), "in the book");
+  EXPECT_EQ(on_second("SELECT count(*) FROM ext_quarantine"), "0");
+  EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+}
+
+// A peer's step in a staff request's history that names no fulfilment or
+// payment this device holds, and a batch's share a local write could not
+// make: each kept aside with why.
+TEST_F(PeerCauseTest, AForgedRequestStepOrBatchShareIsKeptAsideWithWhy) {
+  share();
+  stock_request_fulfilled();
+  batch_discarded();
+  exchange();
+  const std::string request = on_second("SELECT id FROM requests");
+  const std::string discard = on_second("SELECT id FROM stock_moves WHERE kind='discard'");
+  const std::string batch = on_second("SELECT id FROM stock_batches");
+  struct Forged {
+    std::string_view table;
+    Json cols;
+    std::string why;
+  };
+  const auto step = [&](std::string_view kind, std::string data) {
+    return Json{{"request_id", request}, {"kind", kind}, {"claim_id", "c-9"}, {"data_json", data}};
+  };
+  const auto share_of = [&](std::string_view item_batch, double quantity) {
+    return Json{{"move_id", discard},
+                {"batch_id", item_batch},
+                {"quantity", quantity},
+                {"note", nullptr},
+                {"created_at", "2026-03-20T09:00:00.000Z"}};
+  };
+  const std::vector<Forged> cases = {
+      {"request_events", step("undo", R"({"kind":"undo","target":"no-such"})"),
+       "A request's undo: Its fulfilment is not on this device"},
+      {"request_events", step("return", R"({"kind":"return","target":"no-such"})"),
+       "A request's return: Its fulfilment is not on this device"},
+      {"request_events", step("pay", R"({"kind":"pay","target":"no-such","entryId":"e-9"})"),
+       "A request's pay: Its fulfilment is not on this device"},
+      {"request_events", step("undo_payment", R"({"kind":"undo_payment","target":"no-such"})"),
+       "A request's undone payment: Its payment is not on this device"},
+      {"request_events", step("approve", R"({"kind":"approve"})"),
+       "A request event of a kind this device does not write"},
+      {"stock_batch_moves", share_of(batch, 3), "A batch's share: It goes against its movement"},
+      {"stock_batch_moves", share_of(batch, -1),
+       "A batch's share: It is more than its movement holds"},
+  };
+  int step_number = 1;
+  for (const Forged& forged : cases) {
+    const std::string id = "forged-" + std::to_string(step_number);
+    const Json reply = second_.apply_forged(
+        Json::array({third_device_insert(forged.table, id, forged.cols, step_number++)}));
+    EXPECT_EQ(reply["applied"], 0) << forged.why;
+    EXPECT_EQ(standing(forged.table, id), "kept aside") << forged.why;
+    EXPECT_EQ(
+        on_second("SELECT error FROM sync_rejects WHERE pk=" +
+                  sql_text_literal(Json::array({id}).dump())),
+        "Kept aside: " + forged.why + ". It goes in once what it records reaches this device.");
+  }
+}
+
+// Flour issued to Amina and returned: the request's whole history reaches the
+// other device, kept aside nowhere.
+TEST_F(PeerCauseTest, AStaffRequestsHistoryReachesTheOtherDeviceWhole) {
+  share();
+  stock_request_fulfilled();
+  const std::string request = cells_text(first_.books().connection, "SELECT id FROM requests");
+  ASSERT_TRUE(first_.must(
+      "returnRequestStock",
+      {Json{{"requestId", request}, {"date", "2026-03-21"}, {"note", "Not needed after all"}}}))
+      << first_.failure();
+  exchange();
+  EXPECT_EQ(on_second("SELECT group_concat(kind) FROM (SELECT kind FROM request_events ORDER "
+                      "BY rowid)"),
+            "fulfil,return");
+  EXPECT_EQ(on_second("SELECT count(*) FROM ext_quarantine"), "0");
+  EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
 }
 
 // A genuine set arrives whole on the other device, kept aside nowhere.

@@ -12,16 +12,28 @@
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
+namespace {
+
+// The reads of a peer's decision's cause, each by its key.
+constexpr std::string_view kSubmissionOfDocument =
+    "SELECT submission_id,policy_json FROM approval_submissions WHERE id=?";
+constexpr std::string_view kStepApproved =
+    "SELECT 1 FROM approvals WHERE doc_kind=? AND doc_id=? AND submission_id=? AND step=? AND "
+    "status='approved'";
+constexpr std::string_view kPeerDecisionReads[] = {kSubmissionOfDocument, kStepApproved};
+
+}  // namespace
+
+std::span<const std::string_view> peer_decision_reads() {
+  return kPeerDecisionReads;
+}
 
 core::Result<std::optional<std::string>> check_peer_approval_step(
     BooksContext& books, std::string_view kind, std::string_view document_id,
     std::string_view submission_id, std::int64_t step, std::string_view actor_id) {
   using Reason = std::optional<std::string>;
-  const std::optional<RowMap> submission =
-      TAVORO_TRY(query_first_row(books.connection,
-                                 "SELECT submission_id,policy_json FROM "
-                                 "approval_submissions WHERE id=?",
-                                 {approval_submission_key(kind, document_id)}));
+  const std::optional<RowMap> submission = TAVORO_TRY(query_first_row(
+      books.connection, kSubmissionOfDocument, {approval_submission_key(kind, document_id)}));
   if (!submission) return Reason("An approval step of a document not sent for approval here");
   const std::string_view waiting = TAVORO_TRY(row_str(*submission, "submission_id"));
   if (waiting != submission_id) return Reason("An approval step of a submission not made here");
@@ -32,9 +44,7 @@ core::Result<std::optional<std::string>> check_peer_approval_step(
     return Reason("An approval step its policy does not have");
   for (std::int64_t before = 1; before < step; ++before) {
     const SqlValue approved = TAVORO_TRY(query_scalar(
-        books.connection,
-        "SELECT 1 FROM approvals WHERE doc_kind=? AND doc_id=? AND submission_id=? AND step=? "
-        "AND status='approved'",
+        books.connection, kStepApproved,
         {std::string(kind), std::string(document_id), std::string(submission_id), before}));
     if (std::holds_alternative<std::monostate>(approved))
       return Reason("An approval step before the steps it follows");
@@ -50,19 +60,16 @@ core::Result<std::optional<std::string>> check_peer_approved_document(
     BooksContext& books, std::string_view kind, std::string_view document_id) {
   using Reason = std::optional<std::string>;
   const std::optional<RowMap> submission = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT submission_id,policy_json FROM approval_submissions WHERE id=?",
-      {approval_submission_key(kind, document_id)}));
+      books.connection, kSubmissionOfDocument, {approval_submission_key(kind, document_id)}));
   if (!submission) return Reason("Its document was not sent for approval here");
   const std::string submission_id = TAVORO_TRY(row_string(*submission, "submission_id"));
   const std::string_view policy_text = TAVORO_TRY(row_str(*submission, "policy_json"));
   const std::optional<ApprovalPolicy> policy = TAVORO_TRY(read_stored_policy(policy_text));
   if (!policy) return Reason();
-  const SqlValue approved = TAVORO_TRY(query_scalar(
-      books.connection,
-      "SELECT 1 FROM approvals WHERE doc_kind=? AND doc_id=? AND submission_id=? AND step=? AND "
-      "status='approved'",
-      {std::string(kind), std::string(document_id), submission_id,
-       static_cast<std::int64_t>(policy->steps.size())}));
+  const SqlValue approved =
+      TAVORO_TRY(query_scalar(books.connection, kStepApproved,
+                              {std::string(kind), std::string(document_id), submission_id,
+                               static_cast<std::int64_t>(policy->steps.size())}));
   if (std::holds_alternative<std::monostate>(approved))
     return Reason("Its document is not approved");
   return Reason();

@@ -187,7 +187,8 @@ struct WrittenOnce {
 // A peer's row that records a consequence is taken only with its cause; the
 // rules are the apply's (employee_event, approval_step, leave_movement,
 // exit_action, approved_journal, approved_credit_note,
-// approved_stock_adjustment), or the
+// approved_stock_adjustment, request_event, stock_reservation, batch_move,
+// asset_event, asset_run, swap_decision), or the
 // extension and workflow checks that already judge those tables' new rows.
 constexpr WrittenOnce kWrittenOnce[] = {
     {"doc_claims", no_consequence("sync's own note of the documents a write claimed; the "
@@ -206,15 +207,15 @@ constexpr WrittenOnce kWrittenOnce[] = {
     {"recon_events", no_consequence("a reconciliation's history of its preparer's and "
                                     "reviewer's acts")},
     {"stock_counts", no_consequence("a count a person made of what is on the shelf")},
-    {"stock_batch_moves", no_consequence("a batch's share of the stock movement it names by key")},
+    {"stock_batch_moves", caused_by("batch_move")},
     {"stock_transfer_events", no_consequence("a transfer's send or receipt, a person's act")},
     {"location_documents", no_consequence("where a stock document was written")},
     {"approvals", caused_by("approval_step")},
     {"approval_journal_postings", caused_by("approved_journal")},
     {"credit_note_request_results", caused_by("approved_credit_note")},
     {"stock_adjustment_results", caused_by("approved_stock_adjustment")},
-    {"request_events", no_consequence("a staff request's history of its people's acts")},
-    {"stock_reservations", no_consequence("stock set aside for a request's line")},
+    {"request_events", caused_by("request_event")},
+    {"stock_reservations", caused_by("stock_reservation")},
     {"goods_receipt_lines", no_consequence("the lines of a receipt, written with it")},
     {"bill_payments", no_consequence("a payment a person recorded, with its own entry")},
     {"bill_adjustments", no_consequence("names the entry that adjusts a bill")},
@@ -223,8 +224,8 @@ constexpr WrittenOnce kWrittenOnce[] = {
     {"customer_withholding_requests",
      no_consequence("a customer's withholding a person recorded against an entry")},
     {"assets", no_consequence("the asset a person registered")},
-    {"asset_events", no_consequence("an asset's movement, stored with the entry it names")},
-    {"asset_runs", no_consequence("a depreciation run a person made, with its entry")},
+    {"asset_events", caused_by("asset_event")},
+    {"asset_runs", caused_by("asset_run")},
     {"asset_run_undos", no_consequence("a person's undoing of a depreciation run")},
     {"employee_events", caused_by("employee_event")},
     {"hr_policy_acks", no_consequence("an employee's own acknowledgement of a policy")},
@@ -237,7 +238,7 @@ constexpr WrittenOnce kWrittenOnce[] = {
     {"perf_checkins", no_consequence("a check-in a person wrote")},
     {"candidate_stage_moves", no_consequence("a person's move of a candidate")},
     {"safety_inspections", no_consequence("an inspection a person recorded")},
-    {"shift_swap_decisions", no_consequence("a person's answer to a shift swap")},
+    {"shift_swap_decisions", caused_by("swap_decision")},
     {"pos_sales", no_consequence("a sale at the till, with its own entry")},
     {"pos_returns", no_consequence("a return at the till, with its own entry")},
     {"pos_return_reversals", no_consequence("a person's reversal of a till return")},

@@ -246,6 +246,9 @@ core::Status quarantine_change(BooksContext& ctx, std::string_view table,
 // which their own checks judge, aside).
 bool needs_cause_check(const SyncTable& table);
 
+// Every statement the cause rules read their causes with (for the plan test).
+std::span<const std::string_view> cause_reads();
+
 // None when the insert's cause stands here, else why it waits; an error of the
 // store fails the set.
 core::Result<std::optional<std::string>> check_synced_cause(BooksContext& ctx,
