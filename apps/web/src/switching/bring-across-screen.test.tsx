@@ -89,6 +89,24 @@ beforeEach(() => {
   };
 });
 
+// The files are hashed on a thread the whole test run shares, so how soon their reading
+// ends depends on what else runs. Held, the screen is seen while they are still read.
+function holdReading() {
+  const digest = crypto.subtle.digest.bind(crypto.subtle);
+  let release!: () => void;
+  const held = new Promise<void>((resolve) => (release = resolve));
+  const spy = vi.spyOn(crypto.subtle, "digest").mockImplementation(async (algorithm, data) => {
+    await held;
+    return digest(algorithm, data);
+  });
+  return {
+    release() {
+      spy.mockRestore();
+      release();
+    },
+  };
+}
+
 function mount(importSwitch: (input: unknown) => unknown, lockDate: string | null = null) {
   engine.db = fakeDb({
     company: () => COMPANY,
@@ -183,8 +201,13 @@ describe("the bring-across screen", () => {
     mount(() => null, "2026-04-30");
     await user.click(await screen.findByRole("radio", { name: "Tally Prime" }));
     await user.click(screen.getByRole("button", { name: "Continue" }));
+    const reading = holdReading();
     await user.upload(screen.getByLabelText("Add files"), [new File(["<ENVELOPE>1"], "masters.xml"), new File(["<ENVELOPE>2"], "daybook.xml")]);
-    await user.click(await screen.findByRole("button", { name: "Continue" }));
+    // A click while the files are still read falls on a Continue that is shut.
+    expect(screen.getByRole("button", { name: "Continue" })).toBeDisabled();
+    reading.release();
+    expect(await screen.findByText("3 transactions")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Continue" }));
     await user.click(screen.getByRole("button", { name: "Pick the day your balances are for" }));
     await user.click(await screen.findByRole("button", { name: "10 June 2026" }));
     // Without history the first day is 11 June, past the lock.

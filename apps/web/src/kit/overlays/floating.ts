@@ -4,7 +4,10 @@
 // next to the dialog it belongs to (still the dialog's as far as focus and outside clicks
 // go), above every dialog and the prompts over them, and never taller than the room the
 // window leaves on the side it opened to.
-export const FLOATING = { portal: true, gutter: 4 } as const;
+//
+// Tab order is kept by the kit (see leave-by-tab.ts), not by the library's focus guards:
+// one of those guards asks for a frame that nothing cancels, and that frame moves focus.
+export const FLOATING = { portal: true, gutter: 4, preserveTabOrder: false } as const;
 
 /** Above dialogs (z-50) and the prompts over them (z-[60]). */
 export const FLOATING_LAYER = "z-[70]";

@@ -4,6 +4,7 @@ import type { HTMLAttributes, ReactElement, ReactNode } from "react";
 import { cn } from "../cn";
 import { CheckIcon } from "../icons";
 import { FLOATING, FLOATING_LIST } from "./floating";
+import { useLeaveByTab } from "./leave-by-tab";
 
 const PANEL = cn(FLOATING_LIST, "min-w-[8rem] rounded-md border bg-popover p-1 text-popover-foreground shadow-md outline-none");
 
@@ -30,8 +31,9 @@ export function DropdownMenuTrigger({ children }: { children: ReactNode }) {
 }
 
 export function DropdownMenuContent({ className, children, ...props }: { className?: string; children: ReactNode; "aria-label"?: string }) {
+  const leaveByTab = useLeaveByTab("list");
   return (
-    <Ariakit.Menu {...FLOATING} unmountOnHide data-slot="dropdown-menu-content" className={cn(PANEL, className)} {...props}>
+    <Ariakit.Menu {...FLOATING} unmountOnHide data-slot="dropdown-menu-content" className={cn(PANEL, className)} {...props} onKeyDown={leaveByTab}>
       {children}
     </Ariakit.Menu>
   );
@@ -167,8 +169,9 @@ export function PopoverContent({
   "aria-label"?: string;
   onFocusVisible?: never;
 }) {
+  const leaveByTab = useLeaveByTab("panel");
   return (
-    <Ariakit.Popover {...FLOATING} unmountOnHide data-slot="popover-content" className={cn(PANEL, "p-4", className)} {...props}>
+    <Ariakit.Popover {...FLOATING} unmountOnHide data-slot="popover-content" className={cn(PANEL, "p-4", className)} {...props} onKeyDown={leaveByTab}>
       {children}
     </Ariakit.Popover>
   );

@@ -239,13 +239,9 @@ function InlinePicker({
         {...aria}
       />
       <ActiveOptionInView />
-      {/* Without the guards a portal keeps the tab order with: nothing in this list is
-          tabbable, so Tab from the input already reaches the next field. Leaving them out
-          also keeps away the frame the last guard asks for once Tab reaches it, "focus the
-          tabbable after the one focused then", which nothing cancels: landing while another
-          picker is typed into, it sent focus from that input through its list's guards and
-          every later key was lost. */}
-      <Ariakit.ComboboxPopover {...FLOATING} preserveTabOrder={false} sameWidth unmountOnHide className={cn(FLOATING_LIST, "rounded-md border bg-popover p-1 text-popover-foreground shadow-md")}>
+      {/* Nothing in this list is tabbable: focus stays in the input, so Tab from it reaches
+          the next field with no help from the kit. */}
+      <Ariakit.ComboboxPopover {...FLOATING} sameWidth unmountOnHide className={cn(FLOATING_LIST, "rounded-md border bg-popover p-1 text-popover-foreground shadow-md")}>
         {groups.length === 0 && <div className="px-2 py-4 text-center text-sm text-muted-foreground">{emptyText}</div>}
         {groups.map((group) => (
           <Ariakit.ComboboxGroup key={group.label ?? ""}>

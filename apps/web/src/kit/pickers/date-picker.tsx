@@ -7,6 +7,7 @@ import { cn } from "../cn";
 import { formatLongDate } from "../format";
 import { CalendarIcon } from "../icons";
 import { FLOATING, FLOATING_LAYER } from "../overlays/floating";
+import { useLeaveByTab } from "../overlays/leave-by-tab";
 import { buttonClass } from "../ui/button";
 import { BREAKPOINTS, useMinWidth } from "../use-min-width";
 
@@ -19,6 +20,15 @@ function preloadCalendar() {
 
 function CalendarPlaceholder({ months = 1 }: { months?: number }) {
   return <div aria-hidden="true" className="h-[19rem]" style={{ width: `${months * 16.5}rem` }} />;
+}
+
+function CalendarPopover({ label, children }: { label: string; children: ReactNode }) {
+  const leaveByTab = useLeaveByTab("panel");
+  return (
+    <Ariakit.Popover {...FLOATING} unmountOnHide onKeyDown={leaveByTab} className={cn(FLOATING_LAYER, "rounded-md border bg-popover shadow-md")} aria-label={label}>
+      {children}
+    </Ariakit.Popover>
+  );
 }
 
 const defaultFormat = (date: string) => formatLongDate(date, "en-KE");
@@ -86,7 +96,7 @@ export function DatePicker({
         <CalendarIcon />
         <span className="truncate">{value ? formatDate(value) : placeholder}</span>
       </Ariakit.PopoverDisclosure>
-      <Ariakit.Popover {...FLOATING} unmountOnHide className={cn(FLOATING_LAYER, "rounded-md border bg-popover shadow-md")} aria-label={placeholder}>
+      <CalendarPopover label={placeholder}>
         {presets && presets.length > 0 && (
           <div className="flex flex-wrap gap-1 border-b p-2">
             {presets.map((preset) => (
@@ -105,7 +115,7 @@ export function DatePicker({
         <Suspense fallback={<CalendarPlaceholder />}>
           <Calendar start={value || null} selected={{ from: value || null }} onSelect={pick} min={min} max={max} />
         </Suspense>
-      </Ariakit.Popover>
+      </CalendarPopover>
     </Ariakit.PopoverProvider>
   );
 }
@@ -188,7 +198,7 @@ export function DateRangePicker({
         <CalendarIcon />
         <span className="truncate">{rangeButtonText(value, presets, placeholder, formatDate)}</span>
       </Ariakit.PopoverDisclosure>
-      <Ariakit.Popover {...FLOATING} unmountOnHide className={cn(FLOATING_LAYER, "rounded-md border bg-popover shadow-md")} aria-label={ariaLabel ?? placeholder}>
+      <CalendarPopover label={ariaLabel ?? placeholder}>
         {presets && presets.length > 0 && (
           <div className="flex flex-wrap gap-1 border-b p-2">
             {presets.map((preset) => (
@@ -217,7 +227,7 @@ export function DateRangePicker({
           />
         </Suspense>
         {footer && <div className="border-t p-2">{footer}</div>}
-      </Ariakit.Popover>
+      </CalendarPopover>
     </Ariakit.PopoverProvider>
   );
 }

@@ -3,6 +3,7 @@ import * as Ariakit from "@ariakit/react";
 import { cn } from "../cn";
 import { CheckIcon, ChevronDownIcon } from "../icons";
 import { FLOATING, FLOATING_LIST } from "../overlays/floating";
+import { useLeaveByTab } from "../overlays/leave-by-tab";
 import { buttonClass } from "../ui/button";
 
 export interface SelectItem {
@@ -70,21 +71,28 @@ export function Select({
         <span className="truncate">{chosen?.selectedLabel ?? chosen?.label ?? placeholder}</span>
         <ChevronDownIcon className="size-4 opacity-50" />
       </Ariakit.Select>
-      <Ariakit.SelectPopover {...FLOATING} sameWidth unmountOnHide className={cn(FLOATING_LIST, "rounded-md border bg-popover p-1 text-popover-foreground shadow-md")}>
-        {itemRuns(items).map((run, index) =>
-          run.group ? (
-            <Ariakit.SelectGroup key={`${run.group}-${index}`}>
-              <Ariakit.SelectGroupLabel className="px-2 pt-2 pb-1 text-xs font-medium text-muted-foreground">{run.group}</Ariakit.SelectGroupLabel>
-              {run.items.map((item) => (
-                <SelectOptionItem key={item.value} item={item} chosen={item.value === value} />
-              ))}
-            </Ariakit.SelectGroup>
-          ) : (
-            run.items.map((item) => <SelectOptionItem key={item.value} item={item} chosen={item.value === value} />)
-          ),
-        )}
-      </Ariakit.SelectPopover>
+      <SelectList items={items} value={value} />
     </Ariakit.SelectProvider>
+  );
+}
+
+function SelectList({ items, value }: { items: SelectItem[]; value: string }) {
+  const leaveByTab = useLeaveByTab("list");
+  return (
+    <Ariakit.SelectPopover {...FLOATING} sameWidth unmountOnHide onKeyDown={leaveByTab} className={cn(FLOATING_LIST, "rounded-md border bg-popover p-1 text-popover-foreground shadow-md")}>
+      {itemRuns(items).map((run, index) =>
+        run.group ? (
+          <Ariakit.SelectGroup key={`${run.group}-${index}`}>
+            <Ariakit.SelectGroupLabel className="px-2 pt-2 pb-1 text-xs font-medium text-muted-foreground">{run.group}</Ariakit.SelectGroupLabel>
+            {run.items.map((item) => (
+              <SelectOptionItem key={item.value} item={item} chosen={item.value === value} />
+            ))}
+          </Ariakit.SelectGroup>
+        ) : (
+          run.items.map((item) => <SelectOptionItem key={item.value} item={item} chosen={item.value === value} />)
+        ),
+      )}
+    </Ariakit.SelectPopover>
   );
 }
 
