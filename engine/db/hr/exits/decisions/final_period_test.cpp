@@ -761,6 +761,83 @@ TEST_F(FinalPeriodTest, ALineThatPaysNothingRecoversNothing) {
   EXPECT_EQ(total.lowest_net, 0);
 }
 
+// A final pay its recoveries take whole is recorded, settles the exit and
+// posts only what moves: monthly 45,500.00, all of July 2027 paid on 20 Jul,
+// last day Wed 21 Jul (15 of July's 22 working days, 31,022.73), so
+// 14,477.27 was paid ahead. With no leave to pay, every amount of the final
+// pay is nil and the journal gets no entry; with June's 1.75 days of leave
+// (21 a year) at 45,500.00 x 12 / 260 = 2,100.00 a day (3,675.00), the
+// claw-back takes the leave pay in the same salaries account, which nets to
+// nil again. Either way the rest is said to be recovered apart, and the final
+// pay reversed opens the exit again, posting nothing either.
+TEST_F(FinalPeriodTest, AFinalPayOfNilIsRecordedAndPostsOnlyWhatMoves) {
+  constexpr core::Amount kAhead = 45'500'00 - 31'022'73;
+  struct Case {
+    const char* what;
+    std::int64_t entitlement_milli;  // a year's annual leave, accrued monthly
+    core::Amount leave_pay;
+  };
+  const Case cases[] = {
+      {"no leave to pay", 0, 0},
+      {"June's 1.75 days of leave", 21'000, 3'675'00},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    TearDown();
+    SetUp();
+    exec("UPDATE leave_types SET entitlement_milli=" + std::to_string(one.entitlement_milli));
+    host->now = "2027-07-20T09:00:00.000Z";
+    hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
+    make_run(Json{{"period", "2027-07"},
+                  {"frequency", "monthly"},
+                  {"payDate", "2027-07-20"},
+                  {"kind", "regular"}});
+    start_exit("2027-07-21");
+    submit();
+    approve();
+    const std::string entries_before = rows_text("SELECT count(*) FROM entries");
+    host->now = "2027-07-22T09:00:00.000Z";
+    settle();
+    const std::string final_run = rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'");
+    const Json run = ok("payrollRun", {Json(final_run)});
+    EXPECT_EQ(run["status"], "paid") << "nothing is left to pay her";
+    EXPECT_TRUE(run["entryId"].is_null());
+    EXPECT_EQ(rows_text("SELECT count(*) FROM entries"), entries_before) << "nothing posted";
+    Json line;
+    for (const Json& candidate : run["lines"]) {
+      if (candidate["employee"]["id"] == "e-1") line = candidate;
+    }
+    ASSERT_TRUE(line.is_object()) << "the final pay stands with her line";
+    EXPECT_EQ(line["result"]["netPay"], 0);
+    EXPECT_EQ(line["result"]["gross"], 0);
+    core::Amount leave = 0;
+    core::Amount clawed = -1;
+    for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
+      const Json& definition = line["input"]["items"][i]["definition"];
+      const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
+      if (definition["id"] == "exit:x-1:leave_pay") leave = amount;
+      if (definition["id"] == "exit:x-1:salary") {
+        EXPECT_EQ(definition["name"], "Salary already paid above final entitlement");
+        clawed = amount;
+      }
+    }
+    EXPECT_EQ(leave, one.leave_pay);
+    EXPECT_EQ(clawed, one.leave_pay) << "the claw-back takes what the final pay pays";
+    EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode),
+              "The final pay could take back only " + core::format_amount_text(one.leave_pay) +
+                  " of the 14,477.27 of salary paid ahead: recover " +
+                  core::format_amount_text(kAhead - one.leave_pay) + " from Wanjiru apart.");
+    const std::string copy =
+        ok("reversePayrollRun", {Json(final_run), run["postingDate"]})["id"];
+    EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "approved");
+    EXPECT_EQ(rows_text("SELECT count(*) FROM entries"), entries_before) << "nothing to undo";
+    record_run(copy);
+    EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled")
+        << "the copy settles the exit again";
+    EXPECT_EQ(rows_text("SELECT count(*) FROM entries"), entries_before);
+  }
+}
+
 // Weekly Wanjiru's crossing week, drafted before her final pay, plans 5,000.00
 // of her advance; the final pay takes all she still owes, and the week,
 // refreshed, pays 29 and 30 June and recovers nothing. The recovery put back
