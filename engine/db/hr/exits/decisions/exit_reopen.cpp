@@ -168,6 +168,11 @@ core::Status reopen_exit_after_reversal(BooksContext& books, std::string_view ex
                                           exit_id));
   if (!reversed) return {};
   TAVORO_TRY(reverse_exit_leave_settlement(books, exit_id, std::nullopt));
+  const SqlValue run = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT payroll_run_id FROM exits WHERE id=?", {std::string(exit_id)}));
+  if (const auto* run_id = std::get_if<std::string>(&run)) {
+    TAVORO_TRY(take_back_asset_sales(books, exit_id, *run_id));
+  }
   const std::string now = TAVORO_TRY(clock_now_text(books));
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE exits SET status='approved',payroll_run_id=NULL,updated_at=? "

@@ -838,6 +838,116 @@ TEST_F(FinalPeriodTest, AFinalPayOfNilIsRecordedAndPostsOnlyWhatMoves) {
   }
 }
 
+// An asset the leaver keeps is sold to her by her final pay, never a payable
+// to nobody: a laptop of 6,000.00 (no depreciation run) in Wanjiru's hands,
+// monthly 45,500.00, with June 2027's 1.75 days of leave (3,675.00). The sale
+// takes it off the register at 6,000.00 owed by her in staff advances, which
+// the final pay's recovery credits: leaving Wed 21 Jul with no July run, the
+// final pay nets far above 6,000.00 and clears it whole; leaving Fri 30 Jul
+// with all of July paid on 20 Jul, it pays only the leave, and what its net
+// covers (T) is taken, 6,000.00 - T staying owed in staff advances and said
+// to be recovered apart. The final pay reversed brings the laptop back and
+// clears the debt.
+TEST_F(FinalPeriodTest, AnAssetTheFinalPayRecoversIsSoldToTheLeaver) {
+  struct Case {
+    const char* what;
+    const char* last_day;
+    bool july_paid;
+  };
+  const Case cases[] = {
+      {"the final pay covers it", "2027-07-21", false},
+      {"the final pay covers part of it", "2027-07-30", true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    TearDown();
+    SetUp();
+    host->now = "2027-07-20T09:00:00.000Z";
+    hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
+    const std::string laptop = asset_held_by("e-1", 6'000'00, "2027-06-01");
+    const std::string tag = rows_text("SELECT tag FROM assets WHERE id=?", {laptop});
+    if (one.july_paid) {
+      make_run(Json{{"period", "2027-07"},
+                    {"frequency", "monthly"},
+                    {"payDate", "2027-07-20"},
+                    {"kind", "regular"}});
+    }
+    start_exit(one.last_day);
+    exec("UPDATE exits SET clearance_json=json_array(json_object('id','c-1','title','Hand over "
+         "asset " +
+         tag + "','source','asset:" + laptop +
+         "','status','open','amount',NULL,'note','')) WHERE id='x-1'");
+    submit();
+    approve();
+    host->now = "2027-07-31T09:00:00.000Z";
+    settle();
+    const std::string final_run = rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'");
+    const Json line = core::parse_json(rows_text(
+        "SELECT data_json FROM payroll_lines WHERE run_id=? AND employee_id='e-1'", {final_run}));
+    core::Amount taken = -1;
+    std::string credited;
+    for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
+      const Json& definition = line["input"]["items"][i]["definition"];
+      if (definition["id"] == "exit:x-1:recovery:asset:" + laptop) {
+        taken = line["itemAmounts"][i].get<core::Amount>();
+        credited = definition["accountId"].get<std::string>();
+      }
+    }
+    ASSERT_GE(taken, 0);
+    EXPECT_EQ(rows_text("SELECT role FROM accounts WHERE id=?", {credited}), "staffLoans");
+    const auto balance = [&](const std::string& account_id) {
+      return rows_text("SELECT COALESCE(SUM(amount),0) FROM entry_lines WHERE account_id=?",
+                       {account_id});
+    };
+    const auto role_balance = [&](const char* role) {
+      return rows_text(
+          "SELECT COALESCE(SUM(l.amount),0) FROM entry_lines l JOIN accounts a ON "
+          "a.id=l.account_id WHERE a.role=?",
+          {std::string(role)});
+    };
+    const auto register_status = [&] {
+      const Json at{{"asAt", "2027-08-31"}, {"classId", nullptr}, {"branch", nullptr}};
+      for (const Json& row : ok("assetRegister", {at})) {
+        if (row["asset"]["id"] == laptop) return row["status"].get<std::string>();
+      }
+      return std::string("absent");
+    };
+    const auto clearance = [&] {
+      const Json exit = ok("getExit", {Json("x-1")});
+      return exit["clearance"][0]["status"].get<std::string>() + ": " +
+             exit["clearance"][0]["note"].get<std::string>();
+    };
+    EXPECT_EQ(line["result"]["netPay"].get<core::Amount>() >= 0, true);
+    if (one.july_paid) {
+      EXPECT_EQ(line["result"]["netPay"], 0) << "all the leave pay nets is taken back";
+      ASSERT_LT(taken, 6'000'00);
+      EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode),
+                "The final pay could take back only " + core::format_amount_text(taken) +
+                    " of the 6,000.00 of Asset " + tag + " Laptop: recover " +
+                    core::format_amount_text(6'000'00 - taken) + " from Wanjiru apart.");
+    } else {
+      EXPECT_EQ(taken, 6'000'00);
+      EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode), "");
+    }
+    EXPECT_EQ(balance(credited), std::to_string(6'000'00 - taken))
+        << "sold for 6,000.00, less what the final pay took: what she owes apart";
+    EXPECT_EQ(balance(account("1500")), "0") << "the laptop's cost leaves the books";
+    EXPECT_EQ(balance(account("4900")), "0") << "sold at what it carries: no gain or loss";
+    EXPECT_EQ(role_balance("voluntaryDeductionsPayable"), "0") << "a payable to nobody";
+    EXPECT_EQ(register_status(), "disposed");
+    EXPECT_EQ(clearance(), "done: Sold to the leaver for 6,000.00, recovered from the final pay");
+
+    host->now = "2027-08-02T09:00:00.000Z";
+    ok("reversePayrollRun",
+       {Json(final_run), ok("payrollRun", {Json(final_run)})["postingDate"]});
+    EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "approved");
+    EXPECT_EQ(register_status(), "active") << "the sale is taken back with the final pay";
+    EXPECT_EQ(balance(credited), "0");
+    EXPECT_EQ(balance(account("1500")), "600000");
+    EXPECT_EQ(clearance(), "open: ");
+  }
+}
+
 // Weekly Wanjiru's crossing week, drafted before her final pay, plans 5,000.00
 // of her advance; the final pay takes all she still owes, and the week,
 // refreshed, pays 29 and 30 June and recovers nothing. The recovery put back
