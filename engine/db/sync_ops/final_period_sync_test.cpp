@@ -519,5 +519,103 @@ TEST_F(FinalPeriodSyncTest, ALeavePayOutAndAnExitTheDeviceNeverHeldMeetAsAConfli
   }
 }
 
+// A laptop of 6,000.00 in Wanjiru's hands, her exit approved on both
+// devices, and her final pay (11 July days and her leave, far above 6,000.00)
+// recorded on one: once they meet, both read the laptop sold to her and gone
+// from the register, its cost out of the books and its 6,000.00 owed and taken
+// back in staff advances, and her clearance handed over. Her final pay
+// reversed on the other device brings the laptop back on both.
+TEST_F(FinalPeriodSyncTest, AnAssetTheFinalPayRecoversLeavesTheRegisterOnBothDevices) {
+  ASSERT_NO_FATAL_FAILURE(open_space("2026-07-20T09:00:00.000Z"));
+  SyncDevice& seed = first();
+  wanjiru_ = hire(seed, "Wanjiru");
+  hire(seed, "Otieno");
+  ASSERT_TRUE(seed.must("setModuleEnabled", {"assets", true})) << seed.failure();
+  const std::pair<const char*, const char*> accounts[] = {{"1500", "Computers"},
+                                                          {"1510", "Computers depreciation"},
+                                                          {"6500", "Depreciation"},
+                                                          {"4900", "Disposal gain or loss"}};
+  for (const auto& [code, name] : accounts) {
+    const char* type = code[0] == '1' ? "asset" : code[0] == '6' ? "expense" : "income";
+    ASSERT_TRUE(seed.must("createAccount", {Json{{"code", code}, {"name", name}, {"type", type}}}))
+        << seed.failure();
+  }
+  const auto id_of = [&](SyncDevice& device, const char* code) {
+    return text(device, "SELECT id FROM accounts WHERE code='" + std::string(code) + "'");
+  };
+  const auto computers = seed.must("saveAssetClass", {Json{{"name", "Computers"},
+                                                           {"method", "straight_line"},
+                                                           {"lifeMonths", 36},
+                                                           {"annualRateBps", 0},
+                                                           {"residualBps", 0},
+                                                           {"costAccount", id_of(seed, "1500")},
+                                                           {"accumulatedAccount", id_of(seed, "1510")},
+                                                           {"expenseAccount", id_of(seed, "6500")},
+                                                           {"gainLossAccount", id_of(seed, "4900")}}});
+  ASSERT_TRUE(computers) << seed.failure();
+  const auto laptop = seed.must("createAsset", {Json{{"name", "Laptop"},
+                                                     {"classId", (*computers)["id"]},
+                                                     {"acquisitionDate", "2026-06-01"},
+                                                     {"cost", 6'000'00},
+                                                     {"custodianEmployee", wanjiru_},
+                                                     {"fundingAccount", id_of(seed, "1020")}}});
+  ASSERT_TRUE(laptop) << seed.failure();
+  const std::string asset = (*laptop)["id"].get<std::string>();
+  const auto started =
+      seed.must("startExit", {worked_resignation(wanjiru_, "2026-06-17", "2026-07-15")});
+  ASSERT_TRUE(started) << seed.failure();
+  exit_ = (*started)["id"].get<std::string>();
+  submit(seed);
+  approve(seed);
+  share();
+  space_->host->now = "2026-07-31T09:00:00.000Z";
+  settle(first());
+  exchange();
+  const auto reads = [&](SyncDevice& device) {
+    const std::string loans =
+        text(device, "SELECT id FROM accounts WHERE role='staffLoans' AND archived=0");
+    const auto balance = [&](const std::string& account_id) {
+      return text(device, "SELECT COALESCE(SUM(amount),0) FROM entry_lines WHERE account_id='" +
+                              account_id + "'");
+    };
+    const auto register_row = device.must(
+        "assetRegister", {Json{{"asAt", "2026-08-31"}, {"classId", nullptr}, {"branch", nullptr}}});
+    std::string status = "absent";
+    const Json rows = register_row.value_or(Json::array());
+    for (const Json& row : rows) {
+      if (row["asset"]["id"] == asset) status = row["status"].get<std::string>();
+    }
+    const Json exit = device.must("getExit", {Json(exit_)}).value_or(Json::object());
+    std::string cleared;
+    for (const Json& item : exit.value("clearance", Json::array())) {
+      if (item["source"] == "asset:" + asset) cleared = item["status"].get<std::string>();
+    }
+    return status + ", cost " + balance(id_of(device, "1500")) + ", staff advances " +
+           balance(loans) + ", gain or loss " + balance(id_of(device, "4900")) + ", clearance " +
+           cleared;
+  };
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(reads(*device),
+              "disposed, cost 0, staff advances 0, gain or loss 0, clearance done");
+  }
+  expect_same_books();
+
+  space_->host->now = "2026-08-03T09:00:00.000Z";
+  const std::string final_run = text(second(), "SELECT payroll_run_id FROM exits");
+  const auto run = second().must("payrollRun", {Json(final_run)});
+  ASSERT_TRUE(run) << second().failure();
+  ASSERT_TRUE(second().must("reversePayrollRun", {Json(final_run), (*run)["postingDate"]}))
+      << second().failure();
+  exchange({&second(), &first()});
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(reads(*device),
+              "active, cost 600000, staff advances 0, gain or loss 0, clearance open");
+    EXPECT_EQ(text(*device, "SELECT status FROM exits"), "approved");
+  }
+  expect_same_books();
+}
+
 }  // namespace
 }  // namespace tavoro::db::test_support
