@@ -543,15 +543,16 @@ TEST_F(FinalPeriodSyncTest, AnAssetTheFinalPayRecoversLeavesTheRegisterOnBothDev
   const auto id_of = [&](SyncDevice& device, const char* code) {
     return text(device, "SELECT id FROM accounts WHERE code='" + std::string(code) + "'");
   };
-  const auto computers = seed.must("saveAssetClass", {Json{{"name", "Computers"},
-                                                           {"method", "straight_line"},
-                                                           {"lifeMonths", 36},
-                                                           {"annualRateBps", 0},
-                                                           {"residualBps", 0},
-                                                           {"costAccount", id_of(seed, "1500")},
-                                                           {"accumulatedAccount", id_of(seed, "1510")},
-                                                           {"expenseAccount", id_of(seed, "6500")},
-                                                           {"gainLossAccount", id_of(seed, "4900")}}});
+  const auto computers =
+      seed.must("saveAssetClass", {Json{{"name", "Computers"},
+                                        {"method", "straight_line"},
+                                        {"lifeMonths", 36},
+                                        {"annualRateBps", 0},
+                                        {"residualBps", 0},
+                                        {"costAccount", id_of(seed, "1500")},
+                                        {"accumulatedAccount", id_of(seed, "1510")},
+                                        {"expenseAccount", id_of(seed, "6500")},
+                                        {"gainLossAccount", id_of(seed, "4900")}}});
   ASSERT_TRUE(computers) << seed.failure();
   const auto laptop = seed.must("createAsset", {Json{{"name", "Laptop"},
                                                      {"classId", (*computers)["id"]},
@@ -596,8 +597,7 @@ TEST_F(FinalPeriodSyncTest, AnAssetTheFinalPayRecoversLeavesTheRegisterOnBothDev
   };
   for (SyncDevice* device : {&first(), &second()}) {
     SCOPED_TRACE(device->node());
-    EXPECT_EQ(reads(*device),
-              "disposed, cost 0, staff advances 0, gain or loss 0, clearance done");
+    EXPECT_EQ(reads(*device), "disposed, cost 0, staff advances 0, gain or loss 0, clearance done");
   }
   expect_same_books();
 
@@ -615,6 +615,54 @@ TEST_F(FinalPeriodSyncTest, AnAssetTheFinalPayRecoversLeavesTheRegisterOnBothDev
     EXPECT_EQ(text(*device, "SELECT status FROM exits"), "approved");
   }
   expect_same_books();
+}
+
+// Amina's exit started and submitted on each device apart, a minute apart;
+// the later one approved and settled with its final pay (and that final pay
+// reversed, or not) where it was made. The earlier submission reaches the
+// space first and stands: the other exit goes back to a draft on both
+// devices with everything that followed it undone, its leave settled given
+// back, its final pay paying nothing, and its maker told of the conflict.
+TEST_F(FinalPeriodSyncTest, TwoExitsOfOnePersonStartedApartLeaveOneStanding) {
+  struct Case {
+    const char* what;
+    bool final_pay_reversed;
+  };
+  const Case cases[] = {{"the losing exit's final pay stands where it was made", false},
+                        {"the losing exit's final pay reversed where it was made", true}};
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    ASSERT_NO_FATAL_FAILURE(start_unshared_exit());
+    const std::int64_t whole = leave_left(first(), "2026-03-13");
+    ASSERT_GT(whole, 0);
+    ASSERT_NO_FATAL_FAILURE(start_exit(first()));
+    const std::string standing = exit_;
+    space_->host->now = "2026-03-16T09:01:00.000Z";
+    ASSERT_NO_FATAL_FAILURE(start_exit(second()));
+    const std::string lost = exit_;
+    approve(second());
+    settle(second());
+    if (one.final_pay_reversed) {
+      const std::string run =
+          text(second(), "SELECT payroll_run_id FROM exits WHERE id='" + lost + "'");
+      const auto copy = second().must("reversePayrollRun", {Json(run), Json("2026-03-31")});
+      ASSERT_TRUE(copy) << second().failure();
+      ASSERT_TRUE(second().must("discardPayrollRun", {(*copy)["id"]})) << second().failure();
+    }
+    exchange({&first(), &second()});
+
+    EXPECT_EQ(text(first(), "SELECT count(*) FROM sync_conflicts"), "0");
+    EXPECT_NE(text(second(), "SELECT count(*) FROM sync_conflicts WHERE action='exit.submit'"), "0")
+        << "the person whose exit lost is told";
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      EXPECT_EQ(text(*device, "SELECT status FROM exits WHERE id='" + standing + "'"), "submitted");
+      EXPECT_EQ(text(*device, "SELECT status FROM exits WHERE id='" + lost + "'"), "draft");
+      EXPECT_EQ(leave_left(*device, "2026-03-13"), whole) << "her leave given back whole";
+      EXPECT_EQ(paid(*device).salary, 0) << "the lost exit's final pay pays nothing";
+    }
+    expect_same_books();
+  }
 }
 
 }  // namespace

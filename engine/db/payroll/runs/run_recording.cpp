@@ -306,12 +306,11 @@ core::Result<PayrollRun> approve_payroll_run(BooksContext& books, const FinalWri
     const std::string settings =
         TAVORO_TRY(compact_json_text(payroll_settings_to_json(write.settings)));
     const std::string now = TAVORO_TRY(clock_now_text(ctx));
-    TAVORO_TRY(sql_execute(
-        ctx.connection,
-        "UPDATE payroll_runs SET settings_json=?,entry_id=?,status='approved',"
-        "approved_at=?,approved_by=? WHERE id=?",
-        {settings, sql_optional_text(entry_id), now, sql_optional_text(write.approver),
-         write.run_id}));
+    TAVORO_TRY(sql_execute(ctx.connection,
+                           "UPDATE payroll_runs SET settings_json=?,entry_id=?,status='approved',"
+                           "approved_at=?,approved_by=? WHERE id=?",
+                           {settings, sql_optional_text(entry_id), now,
+                            sql_optional_text(write.approver), write.run_id}));
     core::Json detail = core::Json::object();
     detail["runId"] = write.run_id;
     detail["entryId"] = optional_text_json(entry_id);

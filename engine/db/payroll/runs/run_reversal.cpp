@@ -92,11 +92,10 @@ core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_vi
                       {line.id, copy_id, line.employee.id, text}));
       TAVORO_TRY(set_record_dims(ctx, "payroll_lines", line.id, line.employee.data.dims));
     }
-    TAVORO_TRY(write_audit_log(
-        ctx, kAuditPayrollReversed,
-        core::Json{{"runId", run.id},
-                   {"copyId", copy_id},
-                   {"reversalEntryId", optional_text_json(reversal_id)}}));
+    TAVORO_TRY(write_audit_log(ctx, kAuditPayrollReversed,
+                               core::Json{{"runId", run.id},
+                                          {"copyId", copy_id},
+                                          {"reversalEntryId", optional_text_json(reversal_id)}}));
     // The exits the run settled are open again, and carried by the copy.
     TAVORO_TRY(reopen_run_exits_after_reversal(ctx, run.id, copy_id));
     copy = TAVORO_TRY(load_payroll_run(ctx, copy_id));

@@ -118,8 +118,8 @@ core::Result<PayrollItem> recovery_item(BooksContext& books, const PayrollRunCon
 
 core::Result<std::vector<PayrollItem>> final_pay_items(
     BooksContext& books, const PayrollRunContext& context, const FinalPayExit& exit,
-    const FinalPayDues& dues,
-    const PayrollLineInput& current, core::Amount salary_paid, core::Amount advance_left) {
+    const FinalPayDues& dues, const PayrollLineInput& current, core::Amount salary_paid,
+    core::Amount advance_left) {
   std::vector<PayrollItem> items;
   for (const PayrollItem& item : current.items) {
     if (!automatic_item(item)) items.push_back(item);
@@ -370,9 +370,8 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   const core::Amount advance_left =
       TAVORO_TRY(advance_left_to_recover(books, employee.id, run.id, final.account.first));
 
-  std::vector<PayrollItem> items =
-      TAVORO_TRY(final_pay_items(books, context, exit, dues, line->input, final.account.paid,
-                                 advance_left));
+  std::vector<PayrollItem> items = TAVORO_TRY(
+      final_pay_items(books, context, exit, dues, line->input, final.account.paid, advance_left));
   // Leave paid out before the exit that no regular run holds is paid here.
   TAVORO_TRY(add_encashment_items(books, context, final.view, items));
   PayrollLineInput input = TAVORO_TRY(host_days_before(books, run, final));

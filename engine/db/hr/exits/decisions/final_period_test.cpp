@@ -827,8 +827,7 @@ TEST_F(FinalPeriodTest, AFinalPayOfNilIsRecordedAndPostsOnlyWhatMoves) {
               "The final pay could take back only " + core::format_amount_text(one.leave_pay) +
                   " of the 14,477.27 of salary paid ahead: recover " +
                   core::format_amount_text(kAhead - one.leave_pay) + " from Wanjiru apart.");
-    const std::string copy =
-        ok("reversePayrollRun", {Json(final_run), run["postingDate"]})["id"];
+    const std::string copy = ok("reversePayrollRun", {Json(final_run), run["postingDate"]})["id"];
     EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "approved");
     EXPECT_EQ(rows_text("SELECT count(*) FROM entries"), entries_before) << "nothing to undo";
     record_run(copy);
@@ -873,10 +872,11 @@ TEST_F(FinalPeriodTest, AnAssetTheFinalPayRecoversIsSoldToTheLeaver) {
                     {"kind", "regular"}});
     }
     start_exit(one.last_day);
-    exec("UPDATE exits SET clearance_json=json_array(json_object('id','c-1','title','Hand over "
-         "asset " +
-         tag + "','source','asset:" + laptop +
-         "','status','open','amount',NULL,'note','')) WHERE id='x-1'");
+    exec(
+        "UPDATE exits SET clearance_json=json_array(json_object('id','c-1','title','Hand over "
+        "asset " +
+        tag + "','source','asset:" + laptop +
+        "','status','open','amount',NULL,'note','')) WHERE id='x-1'");
     submit();
     approve();
     host->now = "2027-07-31T09:00:00.000Z";
@@ -938,8 +938,7 @@ TEST_F(FinalPeriodTest, AnAssetTheFinalPayRecoversIsSoldToTheLeaver) {
     EXPECT_EQ(clearance(), "done: Sold to the leaver for 6,000.00, recovered from the final pay");
 
     host->now = "2027-08-02T09:00:00.000Z";
-    ok("reversePayrollRun",
-       {Json(final_run), ok("payrollRun", {Json(final_run)})["postingDate"]});
+    ok("reversePayrollRun", {Json(final_run), ok("payrollRun", {Json(final_run)})["postingDate"]});
     EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "approved");
     EXPECT_EQ(register_status(), "active") << "the sale is taken back with the final pay";
     EXPECT_EQ(balance(credited), "0");
