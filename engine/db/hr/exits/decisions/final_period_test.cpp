@@ -181,6 +181,14 @@ Json run_of(const char* frequency, const char* period, const char* start, const 
               {"periodEnd", end}, {"payDate", end},         {"kind", "regular"}};
 }
 
+// All of July 2027 in one monthly run, paid on the 20th.
+Json july_2027_paid_on_the_20th() {
+  return Json{{"period", "2027-07"},
+              {"frequency", "monthly"},
+              {"payDate", "2027-07-20"},
+              {"kind", "regular"}};
+}
+
 void FinalPeriodTest::every_day_and_recovery_taken_once(Afterwards afterwards) {
   struct Pay {
     const char* what;
@@ -539,10 +547,7 @@ TEST_F(FinalPeriodTest, AFinalPayTakesBackNoMoreThanItPaysAndSaysWhatIsLeftApart
   constexpr core::Amount kLent = 20'000'00;
   host->now = "2027-07-20T09:00:00.000Z";
   hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
-  make_run(Json{{"period", "2027-07"},
-                {"frequency", "monthly"},
-                {"payDate", "2027-07-20"},
-                {"kind", "regular"}});
+  make_run(july_2027_paid_on_the_20th());
   host->now = "2027-07-21T09:00:00.000Z";
   ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
                                   {"amount", kLent},
@@ -788,10 +793,7 @@ TEST_F(FinalPeriodTest, AFinalPayOfNilIsRecordedAndPostsOnlyWhatMoves) {
     exec("UPDATE leave_types SET entitlement_milli=" + std::to_string(one.entitlement_milli));
     host->now = "2027-07-20T09:00:00.000Z";
     hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
-    make_run(Json{{"period", "2027-07"},
-                  {"frequency", "monthly"},
-                  {"payDate", "2027-07-20"},
-                  {"kind", "regular"}});
+    make_run(july_2027_paid_on_the_20th());
     start_exit("2027-07-21");
     submit();
     approve();
@@ -866,10 +868,7 @@ TEST_F(FinalPeriodTest, AnAssetTheFinalPayRecoversIsSoldToTheLeaver) {
     const std::string laptop = asset_held_by("e-1", 6'000'00, "2027-06-01");
     const std::string tag = rows_text("SELECT tag FROM assets WHERE id=?", {laptop});
     if (one.july_paid) {
-      make_run(Json{{"period", "2027-07"},
-                    {"frequency", "monthly"},
-                    {"payDate", "2027-07-20"},
-                    {"kind", "regular"}});
+      make_run(july_2027_paid_on_the_20th());
     }
     start_exit(one.last_day);
     exec(
