@@ -665,5 +665,46 @@ TEST_F(FinalPeriodSyncTest, TwoExitsOfOnePersonStartedApartLeaveOneStanding) {
   }
 }
 
+// Amina (no leave to pay) has all of March paid on the 16th and leaves on the
+// 13th: her final pay only claws back salary paid ahead, which it cannot, so
+// it is nil. Settled on both devices apart, the later settlement loses: its
+// run of nil stops standing on both devices, and the exit stays settled by
+// the run that won.
+TEST_F(FinalPeriodSyncTest, AFinalPayOfNilSettledOnBothDevicesApartLeavesOneStanding) {
+  ASSERT_NO_FATAL_FAILURE(open_space("2026-03-16T09:00:00.000Z"));
+  SyncDevice& seed = first();
+  ASSERT_TRUE(sql_execute(seed.books().connection, "UPDATE leave_types SET entitlement_milli=0"));
+  wanjiru_ = hire(seed, "Amina", kMarchMonth);
+  hire(seed, "Otieno", kMarchMonth);
+  record(seed, monthly_run("2026-03", "2026-03-16"));
+  ASSERT_NO_FATAL_FAILURE(start_exit(seed));
+  approve(seed);
+  share();
+  settle(first());
+  const std::string won = text(first(), "SELECT payroll_run_id FROM exits");
+  space_->host->now = "2026-03-16T09:05:00.000Z";
+  settle(second());
+  const std::string lost = text(second(), "SELECT payroll_run_id FROM exits");
+  ASSERT_NE(won, lost);
+  ASSERT_EQ(text(second(), "SELECT entry_id IS NULL FROM payroll_runs WHERE id='" + lost + "'"),
+            "1")
+      << "a final pay of nil";
+  exchange({&first(), &second()});
+  // A loss is the loser's; the winner may only hear of edits it kept over.
+  EXPECT_EQ(text(first(), "SELECT count(*) FROM sync_conflicts WHERE kind<>'superseded_edit'"),
+            "0");
+  EXPECT_EQ(text(second(),
+                 "SELECT group_concat(action,', ') FROM (SELECT DISTINCT action FROM "
+                 "sync_conflicts WHERE kind<>'superseded_edit' ORDER BY action)"),
+            "exit.prepare_payroll, post");
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status||' '||payroll_run_id FROM exits"), "settled " + won);
+    EXPECT_EQ(text(*device, "SELECT status FROM payroll_runs WHERE id='" + lost + "'"), "discarded")
+        << "the losing run of nil stands nowhere";
+  }
+  expect_same_books();
+}
+
 }  // namespace
 }  // namespace tavoro::db::test_support

@@ -200,6 +200,15 @@ core::Status undo_lost_exit_claim(BooksContext& books, std::string_view exit_id,
                                   std::string_view claim_id) {
   const std::optional<std::string> claim{std::string(claim_id)};
   TAVORO_TRY(reverse_exit_leave_settlement(books, exit_id, claim));
+  // A final pay of nil the claim recorded has no entry for the undo to
+  // reverse: it stops standing as its reversal leaves it, and the exit opens
+  // again from it as from a reversed run.
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "UPDATE payroll_runs SET status='discarded' WHERE entry_id IS NULL AND status IN "
+                  "('approved','paid') AND id IN (SELECT json_extract(a.data_json,'$.runId') FROM "
+                  "exit_actions a WHERE a.exit_id=? AND a.kind='settled' AND a.claim_id=?)",
+                  {std::string(exit_id), std::string(claim_id)}));
   const std::optional<RowMap> exit = TAVORO_TRY(query_first_row(
       books.connection, "SELECT employee_id FROM exits WHERE id=?", {std::string(exit_id)}));
   if (!exit) return {};
