@@ -1000,7 +1000,8 @@ WHEN OLD.status = 'settled'
   AND (NEW.status IS NOT OLD.status OR NEW.payroll_run_id IS NOT OLD.payroll_run_id)
   AND NOT (NEW.status = 'approved' AND NEW.payroll_run_id IS NULL
     AND EXISTS (SELECT 1 FROM payroll_runs p WHERE p.id = OLD.payroll_run_id
-      AND p.reversal_entry_id IS NOT NULL))
+      AND (p.reversal_entry_id IS NOT NULL
+        OR (p.entry_id IS NULL AND p.status = 'discarded'))))
 BEGIN SELECT RAISE(ABORT, 'Reverse the payroll run before reopening an exit.'); END;
 CREATE TRIGGER exits_certificate_kept_u BEFORE UPDATE ON exits
 WHEN OLD.certificate_issued_on IS NOT NULL

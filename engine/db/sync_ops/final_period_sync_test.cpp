@@ -519,5 +519,192 @@ TEST_F(FinalPeriodSyncTest, ALeavePayOutAndAnExitTheDeviceNeverHeldMeetAsAConfli
   }
 }
 
+// A laptop of 6,000.00 in Wanjiru's hands, her exit approved on both
+// devices, and her final pay (11 July days and her leave, far above 6,000.00)
+// recorded on one: once they meet, both read the laptop sold to her and gone
+// from the register, its cost out of the books and its 6,000.00 owed and taken
+// back in staff advances, and her clearance handed over. Her final pay
+// reversed on the other device brings the laptop back on both.
+TEST_F(FinalPeriodSyncTest, AnAssetTheFinalPayRecoversLeavesTheRegisterOnBothDevices) {
+  ASSERT_NO_FATAL_FAILURE(open_space("2026-07-20T09:00:00.000Z"));
+  SyncDevice& seed = first();
+  wanjiru_ = hire(seed, "Wanjiru");
+  hire(seed, "Otieno");
+  ASSERT_TRUE(seed.must("setModuleEnabled", {"assets", true})) << seed.failure();
+  const std::pair<const char*, const char*> accounts[] = {{"1500", "Computers"},
+                                                          {"1510", "Computers depreciation"},
+                                                          {"6500", "Depreciation"},
+                                                          {"4900", "Disposal gain or loss"}};
+  for (const auto& [code, name] : accounts) {
+    const char* type = code[0] == '1' ? "asset" : code[0] == '6' ? "expense" : "income";
+    ASSERT_TRUE(seed.must("createAccount", {Json{{"code", code}, {"name", name}, {"type", type}}}))
+        << seed.failure();
+  }
+  const auto id_of = [&](SyncDevice& device, const char* code) {
+    return text(device, "SELECT id FROM accounts WHERE code='" + std::string(code) + "'");
+  };
+  const auto computers =
+      seed.must("saveAssetClass", {Json{{"name", "Computers"},
+                                        {"method", "straight_line"},
+                                        {"lifeMonths", 36},
+                                        {"annualRateBps", 0},
+                                        {"residualBps", 0},
+                                        {"costAccount", id_of(seed, "1500")},
+                                        {"accumulatedAccount", id_of(seed, "1510")},
+                                        {"expenseAccount", id_of(seed, "6500")},
+                                        {"gainLossAccount", id_of(seed, "4900")}}});
+  ASSERT_TRUE(computers) << seed.failure();
+  const auto laptop = seed.must("createAsset", {Json{{"name", "Laptop"},
+                                                     {"classId", (*computers)["id"]},
+                                                     {"acquisitionDate", "2026-06-01"},
+                                                     {"cost", 6'000'00},
+                                                     {"custodianEmployee", wanjiru_},
+                                                     {"fundingAccount", id_of(seed, "1020")}}});
+  ASSERT_TRUE(laptop) << seed.failure();
+  const std::string asset = (*laptop)["id"].get<std::string>();
+  const auto started =
+      seed.must("startExit", {worked_resignation(wanjiru_, "2026-06-17", "2026-07-15")});
+  ASSERT_TRUE(started) << seed.failure();
+  exit_ = (*started)["id"].get<std::string>();
+  submit(seed);
+  approve(seed);
+  share();
+  space_->host->now = "2026-07-31T09:00:00.000Z";
+  settle(first());
+  exchange();
+  const auto reads = [&](SyncDevice& device) {
+    const std::string loans =
+        text(device, "SELECT id FROM accounts WHERE role='staffLoans' AND archived=0");
+    const auto balance = [&](const std::string& account_id) {
+      return text(device, "SELECT COALESCE(SUM(amount),0) FROM entry_lines WHERE account_id='" +
+                              account_id + "'");
+    };
+    const auto register_row = device.must(
+        "assetRegister", {Json{{"asAt", "2026-08-31"}, {"classId", nullptr}, {"branch", nullptr}}});
+    std::string status = "absent";
+    const Json rows = register_row.value_or(Json::array());
+    for (const Json& row : rows) {
+      if (row["asset"]["id"] == asset) status = row["status"].get<std::string>();
+    }
+    const Json exit = device.must("getExit", {Json(exit_)}).value_or(Json::object());
+    std::string cleared;
+    for (const Json& item : exit.value("clearance", Json::array())) {
+      if (item["source"] == "asset:" + asset) cleared = item["status"].get<std::string>();
+    }
+    return status + ", cost " + balance(id_of(device, "1500")) + ", staff advances " +
+           balance(loans) + ", gain or loss " + balance(id_of(device, "4900")) + ", clearance " +
+           cleared;
+  };
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(reads(*device), "disposed, cost 0, staff advances 0, gain or loss 0, clearance done");
+  }
+  expect_same_books();
+
+  space_->host->now = "2026-08-03T09:00:00.000Z";
+  const std::string final_run = text(second(), "SELECT payroll_run_id FROM exits");
+  const auto run = second().must("payrollRun", {Json(final_run)});
+  ASSERT_TRUE(run) << second().failure();
+  ASSERT_TRUE(second().must("reversePayrollRun", {Json(final_run), (*run)["postingDate"]}))
+      << second().failure();
+  exchange({&second(), &first()});
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(reads(*device),
+              "active, cost 600000, staff advances 0, gain or loss 0, clearance open");
+    EXPECT_EQ(text(*device, "SELECT status FROM exits"), "approved");
+  }
+  expect_same_books();
+}
+
+// Amina's exit started and submitted on each device apart, a minute apart;
+// the later one approved and settled with its final pay (and that final pay
+// reversed, or not) where it was made. The earlier submission reaches the
+// space first and stands: the other exit goes back to a draft on both
+// devices with everything that followed it undone, its leave settled given
+// back, its final pay paying nothing, and its maker told of the conflict.
+TEST_F(FinalPeriodSyncTest, TwoExitsOfOnePersonStartedApartLeaveOneStanding) {
+  struct Case {
+    const char* what;
+    bool final_pay_reversed;
+  };
+  const Case cases[] = {{"the losing exit's final pay stands where it was made", false},
+                        {"the losing exit's final pay reversed where it was made", true}};
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    ASSERT_NO_FATAL_FAILURE(start_unshared_exit());
+    const std::int64_t whole = leave_left(first(), "2026-03-13");
+    ASSERT_GT(whole, 0);
+    ASSERT_NO_FATAL_FAILURE(start_exit(first()));
+    const std::string standing = exit_;
+    space_->host->now = "2026-03-16T09:01:00.000Z";
+    ASSERT_NO_FATAL_FAILURE(start_exit(second()));
+    const std::string lost = exit_;
+    approve(second());
+    settle(second());
+    if (one.final_pay_reversed) {
+      const std::string run =
+          text(second(), "SELECT payroll_run_id FROM exits WHERE id='" + lost + "'");
+      const auto copy = second().must("reversePayrollRun", {Json(run), Json("2026-03-31")});
+      ASSERT_TRUE(copy) << second().failure();
+      ASSERT_TRUE(second().must("discardPayrollRun", {(*copy)["id"]})) << second().failure();
+    }
+    exchange({&first(), &second()});
+
+    EXPECT_EQ(text(first(), "SELECT count(*) FROM sync_conflicts"), "0");
+    EXPECT_NE(text(second(), "SELECT count(*) FROM sync_conflicts WHERE action='exit.submit'"), "0")
+        << "the person whose exit lost is told";
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      EXPECT_EQ(text(*device, "SELECT status FROM exits WHERE id='" + standing + "'"), "submitted");
+      EXPECT_EQ(text(*device, "SELECT status FROM exits WHERE id='" + lost + "'"), "draft");
+      EXPECT_EQ(leave_left(*device, "2026-03-13"), whole) << "her leave given back whole";
+      EXPECT_EQ(paid(*device).salary, 0) << "the lost exit's final pay pays nothing";
+    }
+    expect_same_books();
+  }
+}
+
+// Amina (no leave to pay) has all of March paid on the 16th and leaves on the
+// 13th: her final pay only claws back salary paid ahead, which it cannot, so
+// it is nil. Settled on both devices apart, the later settlement loses: its
+// run of nil stops standing on both devices, and the exit stays settled by
+// the run that won.
+TEST_F(FinalPeriodSyncTest, AFinalPayOfNilSettledOnBothDevicesApartLeavesOneStanding) {
+  ASSERT_NO_FATAL_FAILURE(open_space("2026-03-16T09:00:00.000Z"));
+  SyncDevice& seed = first();
+  ASSERT_TRUE(sql_execute(seed.books().connection, "UPDATE leave_types SET entitlement_milli=0"));
+  wanjiru_ = hire(seed, "Amina", kMarchMonth);
+  hire(seed, "Otieno", kMarchMonth);
+  record(seed, monthly_run("2026-03", "2026-03-16"));
+  ASSERT_NO_FATAL_FAILURE(start_exit(seed));
+  approve(seed);
+  share();
+  settle(first());
+  const std::string won = text(first(), "SELECT payroll_run_id FROM exits");
+  space_->host->now = "2026-03-16T09:05:00.000Z";
+  settle(second());
+  const std::string lost = text(second(), "SELECT payroll_run_id FROM exits");
+  ASSERT_NE(won, lost);
+  ASSERT_EQ(text(second(), "SELECT entry_id IS NULL FROM payroll_runs WHERE id='" + lost + "'"),
+            "1")
+      << "a final pay of nil";
+  exchange({&first(), &second()});
+  // A loss is the loser's; the winner may only hear of edits it kept over.
+  EXPECT_EQ(text(first(), "SELECT count(*) FROM sync_conflicts WHERE kind<>'superseded_edit'"),
+            "0");
+  EXPECT_EQ(text(second(),
+                 "SELECT group_concat(action,', ') FROM (SELECT DISTINCT action FROM "
+                 "sync_conflicts WHERE kind<>'superseded_edit' ORDER BY action)"),
+            "exit.prepare_payroll, post");
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status||' '||payroll_run_id FROM exits"), "settled " + won);
+    EXPECT_EQ(text(*device, "SELECT status FROM payroll_runs WHERE id='" + lost + "'"), "discarded")
+        << "the losing run of nil stands nowhere";
+  }
+  expect_same_books();
+}
+
 }  // namespace
 }  // namespace tavoro::db::test_support

@@ -38,7 +38,10 @@ constexpr core::Amount kAminaMonth = 50'000'00;
 constexpr int kLeaverMostSteps = 12;
 // The seeds of the CI run, and every seed that ever failed, kept.
 constexpr std::uint64_t kLeaverSampleSeeds = 12;
-constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 14, 19, 74, 120, 133, 189, 228, 234};
+// 137: two exits of hers started apart, the one that lost settled and its
+// final pay reversed: the settlement's leave row waited for an approved exit
+// on the device that had undone the approval.
+constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 14, 19, 74, 120, 133, 137, 189, 228, 234};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,

@@ -43,6 +43,21 @@ core::Status apply_clearance_completions(BooksContext& books, Exit& exit) {
     item->status = "done";
     item->note = done.note;
   }
+  // An asset that left the register (sold to the leaver by her final pay, or
+  // disposed of otherwise) is cleared by that disposal while it stands.
+  for (ClearanceItem& item : exit.clearance) {
+    if (item.status == "done" || !item.source.starts_with("asset:")) continue;
+    const SqlValue memo = TAVORO_TRY(query_scalar(
+        books.connection,
+        "SELECT e.memo FROM asset_events v JOIN entries e ON e.id=v.entry_id JOIN entry_state s "
+        "ON s.entry_id=e.id WHERE v.asset_id=? AND v.kind IN ('disposal','write_off') AND "
+        "s.live=1 ORDER BY e.seq DESC LIMIT 1",
+        {SqlValue(item.source.substr(6))}));
+    if (const auto* text = std::get_if<std::string>(&memo)) {
+      item.status = "done";
+      item.note = *text;
+    }
+  }
   return {};
 }
 

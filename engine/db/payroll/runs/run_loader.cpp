@@ -366,7 +366,12 @@ core::Result<PayrollRun> load_run(BooksContext& books, std::string_view run_id,
     if (conflict) run.reversal_entry_id = TAVORO_TRY(row_text(*conflict, "reversed_by"));
   }
   run.pay_date = TAVORO_TRY(column_date(row, "pay_date"));
-  if (!run.entry_id && !run.reversal_entry_id) {
+  // A run recorded with nothing to post holds no entry: its stored status
+  // and approval time say it was recorded.
+  const std::optional<std::string> approved_at = TAVORO_TRY(row_text(row, "approved_at"));
+  const bool recorded_nil = !run.entry_id && approved_at.has_value() &&
+                            (stored_status == "approved" || stored_status == "paid");
+  if (!run.entry_id && !run.reversal_entry_id && !recorded_nil) {
     run.status = PayrollRunStatus::Draft;
   } else if (run.reversal_entry_id) {
     run.status = PayrollRunStatus::Approved;

@@ -289,24 +289,31 @@ struct FinalWrite {
 core::Result<PayrollRun> approve_payroll_run(BooksContext& books, const FinalWrite& write) {
   std::optional<PayrollRun> out;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
-    EntryDraft draft;
-    draft.date = write.posting_date;
-    draft.memo = "Payroll " + write.label;
-    draft.source = core::EntrySource::Payroll;
-    draft.source_ref = write.run_id;
-    draft.lines = write.lines;
-    const JournalEntry entry = TAVORO_TRY(post_entry_with_approval(ctx, std::move(draft)));
+    // A run whose every amount is nil (a final pay its recoveries took whole,
+    // netting to nothing account by account) moves no money: it is recorded
+    // as a document with its lines, and the journal gets no entry of it.
+    std::optional<std::string> entry_id;
+    if (!write.lines.empty()) {
+      EntryDraft draft;
+      draft.date = write.posting_date;
+      draft.memo = "Payroll " + write.label;
+      draft.source = core::EntrySource::Payroll;
+      draft.source_ref = write.run_id;
+      draft.lines = write.lines;
+      const JournalEntry entry = TAVORO_TRY(post_entry_with_approval(ctx, std::move(draft)));
+      entry_id = entry.meta.id;
+    }
     const std::string settings =
         TAVORO_TRY(compact_json_text(payroll_settings_to_json(write.settings)));
     const std::string now = TAVORO_TRY(clock_now_text(ctx));
-    TAVORO_TRY(sql_execute(
-        ctx.connection,
-        "UPDATE payroll_runs SET settings_json=?,entry_id=?,status='approved',"
-        "approved_at=?,approved_by=? WHERE id=?",
-        {settings, entry.meta.id, now, sql_optional_text(write.approver), write.run_id}));
+    TAVORO_TRY(sql_execute(ctx.connection,
+                           "UPDATE payroll_runs SET settings_json=?,entry_id=?,status='approved',"
+                           "approved_at=?,approved_by=? WHERE id=?",
+                           {settings, sql_optional_text(entry_id), now,
+                            sql_optional_text(write.approver), write.run_id}));
     core::Json detail = core::Json::object();
     detail["runId"] = write.run_id;
-    detail["entryId"] = entry.meta.id;
+    detail["entryId"] = optional_text_json(entry_id);
     detail["approvedBy"] = optional_text_json(write.approver);
     detail["overrides"] = write.overrides;
     TAVORO_TRY(write_audit_log(ctx, kAuditPayrollApproved, detail));

@@ -14,6 +14,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
+#include "db/payroll/payroll_text.hpp"
 #include "db/payroll/runs/payroll_recording.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
 
@@ -35,7 +36,7 @@ core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_vi
     if (run.reversal_entry_id) {
       return std::unexpected(core::invalid_input("This run was already reversed"));
     }
-    if (!run.entry_id) {
+    if (run.status == PayrollRunStatus::Draft) {
       return std::unexpected(core::invalid_input("Record the run before reversing it"));
     }
     TAVORO_TRY(check_lock_date(ctx, correction_date));
@@ -46,12 +47,22 @@ core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_vi
       return std::unexpected(
           core::invalid_input("Choose a correction date on or after the run's posting date"));
     }
-    const JournalEntry entry = TAVORO_TRY(get_entry(ctx, *run.entry_id));
-    EntryDraft reversal =
-        TAVORO_TRY(core::reversal_entry(entry, std::string(correction_date), std::nullopt));
-    const JournalEntry posted = TAVORO_TRY(post_entry_with_approval(ctx, std::move(reversal)));
-    TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_runs SET reversal_entry_id=? WHERE id=?",
-                           {posted.meta.id, run.id}));
+    std::optional<std::string> reversal_id;
+    if (run.entry_id) {
+      const JournalEntry entry = TAVORO_TRY(get_entry(ctx, *run.entry_id));
+      EntryDraft reversal =
+          TAVORO_TRY(core::reversal_entry(entry, std::string(correction_date), std::nullopt));
+      const JournalEntry posted = TAVORO_TRY(post_entry_with_approval(ctx, std::move(reversal)));
+      reversal_id = posted.meta.id;
+      TAVORO_TRY(sql_execute(ctx.connection,
+                             "UPDATE payroll_runs SET reversal_entry_id=? WHERE id=?",
+                             {posted.meta.id, run.id}));
+    } else {
+      // A run that posted nothing has nothing to undo in the journal: it
+      // stops standing as a discarded draft does, and its copy takes over.
+      TAVORO_TRY(sql_execute(ctx.connection,
+                             "UPDATE payroll_runs SET status='discarded' WHERE id=?", {run.id}));
+    }
     // The days go back to be paid: a device that pays them apart meets this.
     TAVORO_TRY(current_write_claim(ctx));
     for (const PayrollLine& line : run.lines) {
@@ -81,9 +92,10 @@ core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_vi
                       {line.id, copy_id, line.employee.id, text}));
       TAVORO_TRY(set_record_dims(ctx, "payroll_lines", line.id, line.employee.data.dims));
     }
-    TAVORO_TRY(write_audit_log(
-        ctx, kAuditPayrollReversed,
-        core::Json{{"runId", run.id}, {"copyId", copy_id}, {"reversalEntryId", posted.meta.id}}));
+    TAVORO_TRY(write_audit_log(ctx, kAuditPayrollReversed,
+                               core::Json{{"runId", run.id},
+                                          {"copyId", copy_id},
+                                          {"reversalEntryId", optional_text_json(reversal_id)}}));
     // The exits the run settled are open again, and carried by the copy.
     TAVORO_TRY(reopen_run_exits_after_reversal(ctx, run.id, copy_id));
     copy = TAVORO_TRY(load_payroll_run(ctx, copy_id));

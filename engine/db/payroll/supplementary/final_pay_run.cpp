@@ -15,6 +15,7 @@
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/hr_feed/advance_balances.hpp"
 #include "db/payroll/hr_feed/final_month_pay.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
@@ -88,7 +89,8 @@ core::Result<std::string> stock_recovery_account(BooksContext& books, std::strin
   return *text;
 }
 
-core::Result<PayrollItem> recovery_item(BooksContext& books, std::string_view exit_id,
+core::Result<PayrollItem> recovery_item(BooksContext& books, const PayrollRunContext& context,
+                                        std::string_view exit_id,
                                         const FinalPayRecovery& recovery) {
   PayItemDefinition definition{
       .id = "exit:" + std::string(exit_id) + ":recovery:" + recovery.source,
@@ -105,12 +107,19 @@ core::Result<PayrollItem> recovery_item(BooksContext& books, std::string_view ex
     TAVORO_TRY(core::check_identifier(account));
     definition.account_id = std::move(account);
   }
+  if (recovery.source.starts_with("asset:")) {
+    // The asset is sold to the leaver as the final pay is recorded, its
+    // proceeds owed by her among the staff debts this recovery clears.
+    definition.account_id =
+        TAVORO_TRY(payroll_role_account(books, context.settings.mappings, "staffLoans"));
+  }
   return checked_item(std::move(definition), recovery.amount);
 }
 
 core::Result<std::vector<PayrollItem>> final_pay_items(
-    BooksContext& books, const FinalPayExit& exit, const FinalPayDues& dues,
-    const PayrollLineInput& current, core::Amount salary_paid, core::Amount advance_left) {
+    BooksContext& books, const PayrollRunContext& context, const FinalPayExit& exit,
+    const FinalPayDues& dues, const PayrollLineInput& current, core::Amount salary_paid,
+    core::Amount advance_left) {
   std::vector<PayrollItem> items;
   for (const PayrollItem& item : current.items) {
     if (!automatic_item(item)) items.push_back(item);
@@ -154,7 +163,7 @@ core::Result<std::vector<PayrollItem>> final_pay_items(
     // never passes what is still owed.
     if (taken.source == "advance") taken.amount = std::min(taken.amount, advance_left);
     if (taken.amount <= 0) continue;
-    PayrollItem item = TAVORO_TRY(recovery_item(books, exit.id, taken));
+    PayrollItem item = TAVORO_TRY(recovery_item(books, context, exit.id, taken));
     items.push_back(std::move(item));
   }
   return items;
@@ -361,8 +370,8 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   const core::Amount advance_left =
       TAVORO_TRY(advance_left_to_recover(books, employee.id, run.id, final.account.first));
 
-  std::vector<PayrollItem> items =
-      TAVORO_TRY(final_pay_items(books, exit, dues, line->input, final.account.paid, advance_left));
+  std::vector<PayrollItem> items = TAVORO_TRY(
+      final_pay_items(books, context, exit, dues, line->input, final.account.paid, advance_left));
   // Leave paid out before the exit that no regular run holds is paid here.
   TAVORO_TRY(add_encashment_items(books, context, final.view, items));
   PayrollLineInput input = TAVORO_TRY(host_days_before(books, run, final));

@@ -216,8 +216,19 @@ core::Result<Reason> check_leave_movement(BooksContext& ctx, const SyncOp& chang
   const std::string source = cause_text(change, "source_id");
   if (kind == "exit_settlement") {
     Reason reason = TAVORO_TRY(check_exit_cause(ctx, source, employee, {}));
-    if (reason) return Reason("Leave settled at an exit: " + *reason);
-    return Reason();
+    if (!reason) return Reason();
+    // An exit another device moved back meanwhile (a lost submission or
+    // approval undone, a final pay reversed) still shows in its history the
+    // approval and the settlement that wrote this very row; without it the
+    // row would wait here forever while the device that wrote it holds it.
+    const bool settled_it = TAVORO_TRY(
+        found(ctx.connection,
+              "SELECT 1 FROM exit_actions s WHERE s.exit_id=?1 AND s.kind='leave' AND "
+              "json_extract(s.data_json,'$.ledgerId')=?2 AND EXISTS(SELECT 1 FROM exit_actions a "
+              "WHERE a.exit_id=?1 AND a.kind='approved')",
+              {source, change_id(change)}));
+    if (settled_it) return Reason();
+    return Reason("Leave settled at an exit: " + *reason);
   }
   if (kind != "taken") return Reason();
   const std::optional<RowMap> request =

@@ -53,6 +53,15 @@ core::Status undo_lost_exit_claim(BooksContext& books, std::string_view exit_id,
 // reopening said.
 core::Status settle_lost_exit_claim(BooksContext& books, std::string_view exit_id);
 
+// Inside the final pay's recording: each asset the run's final pay recovers
+// disposed of as sold to the leaver for what her dues hold; the sales'
+// entry ids.
+core::Result<core::Json> sell_recovered_assets(BooksContext& books, const Exit& exit,
+                                               std::string_view run_id);
+// The standing sales that the exit's settlement by the run made, reversed.
+core::Status take_back_asset_sales(BooksContext& books, std::string_view exit_id,
+                                   std::string_view run_id);
+
 // Installs payroll's links to exits (the final pay run, the settlement files).
 void install_exit_payroll_links();
 

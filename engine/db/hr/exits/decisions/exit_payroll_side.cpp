@@ -217,6 +217,7 @@ core::Status settle(BooksContext& books, std::string_view exit_id, std::string_v
   const Exit exit = TAVORO_TRY(load_exit(books, exit_id));
   if (!exit.dues) return std::unexpected(core::storage_error());
   TAVORO_TRY(settle_leave(books, exit, run_id));
+  core::Json sales = TAVORO_TRY(sell_recovered_assets(books, exit, run_id));
   const std::string now = TAVORO_TRY(clock_now_text(books));
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE exits SET status='settled',updated_at=? WHERE id=?",
@@ -226,6 +227,7 @@ core::Status settle(BooksContext& books, std::string_view exit_id, std::string_v
   // What the settlement over changed dues left apart stays said on the exit.
   const core::Json prepared = TAVORO_TRY(prepared_on_run(books, exit.id, run_id));
   if (prepared.contains("duesChange")) action["duesChange"] = prepared["duesChange"];
+  if (!sales.empty()) action["assetSales"] = std::move(sales);
   TAVORO_TRY(record_exit_action(books, exit.id, "settled", action));
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
   TAVORO_TRY(post_hr_notice(books, employee.data, employee.id, "exit_settlement",

@@ -62,7 +62,7 @@ core::Result<std::string> status_from_standing(BooksContext& books, std::string_
       {"settled",
        "SELECT 1 FROM exit_actions a JOIN payroll_runs p ON "
        "p.id=json_extract(a.data_json,'$.runId') WHERE a.exit_id=? AND a.kind='settled' AND "
-       "p.reversal_entry_id IS NULL" +
+       "p.reversal_entry_id IS NULL AND p.status<>'discarded'" +
            std::string(kStanding)},
       {"approved", "SELECT 1 FROM exit_actions a WHERE a.exit_id=? AND a.kind='approved'" +
                        std::string(kStanding)},
@@ -162,10 +162,17 @@ core::Status reopen_exit_after_reversal(BooksContext& books, std::string_view ex
   const bool reversed = TAVORO_TRY(exists(books,
                                           "SELECT 1 FROM exits e JOIN payroll_runs p ON "
                                           "p.id=e.payroll_run_id WHERE e.id=? AND "
-                                          "p.reversal_entry_id IS NOT NULL",
+                                          "(p.reversal_entry_id IS NOT NULL OR "
+                                          "(e.status='settled' AND p.entry_id IS NULL AND "
+                                          "p.status='discarded'))",
                                           exit_id));
   if (!reversed) return {};
   TAVORO_TRY(reverse_exit_leave_settlement(books, exit_id, std::nullopt));
+  const SqlValue run = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT payroll_run_id FROM exits WHERE id=?", {std::string(exit_id)}));
+  if (const auto* run_id = std::get_if<std::string>(&run)) {
+    TAVORO_TRY(take_back_asset_sales(books, exit_id, *run_id));
+  }
   const std::string now = TAVORO_TRY(clock_now_text(books));
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE exits SET status='approved',payroll_run_id=NULL,updated_at=? "
@@ -193,6 +200,15 @@ core::Status undo_lost_exit_claim(BooksContext& books, std::string_view exit_id,
                                   std::string_view claim_id) {
   const std::optional<std::string> claim{std::string(claim_id)};
   TAVORO_TRY(reverse_exit_leave_settlement(books, exit_id, claim));
+  // A final pay of nil the claim recorded has no entry for the undo to
+  // reverse: it stops standing as its reversal leaves it, and the exit opens
+  // again from it as from a reversed run.
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "UPDATE payroll_runs SET status='discarded' WHERE entry_id IS NULL AND status IN "
+                  "('approved','paid') AND id IN (SELECT json_extract(a.data_json,'$.runId') FROM "
+                  "exit_actions a WHERE a.exit_id=? AND a.kind='settled' AND a.claim_id=?)",
+                  {std::string(exit_id), std::string(claim_id)}));
   const std::optional<RowMap> exit = TAVORO_TRY(query_first_row(
       books.connection, "SELECT employee_id FROM exits WHERE id=?", {std::string(exit_id)}));
   if (!exit) return {};
@@ -211,7 +227,7 @@ core::Status settle_on_standing_run(BooksContext& books, std::string_view exit_i
       books.connection,
       "SELECT p.id AS run_id,a.created_at AS settled_at FROM exits e JOIN exit_actions a ON "
       "a.exit_id=e.id JOIN payroll_runs p ON p.id=json_extract(a.data_json,'$.runId') WHERE "
-      "e.id=? AND e.status='approved' AND a.kind='settled' AND p.entry_id IS NOT NULL AND "
+      "e.id=? AND e.status='approved' AND a.kind='settled' AND p.status IN ('approved','paid') AND "
       "p.reversal_entry_id IS NULL AND NOT EXISTS(SELECT 1 FROM doc_claims c WHERE "
       "c.id=a.claim_id AND c.standing='lost') ORDER BY a.created_at,a.id LIMIT 1",
       {std::string(exit_id)}));

@@ -181,6 +181,14 @@ Json run_of(const char* frequency, const char* period, const char* start, const 
               {"periodEnd", end}, {"payDate", end},         {"kind", "regular"}};
 }
 
+// All of July 2027 in one monthly run, paid on the 20th.
+Json july_2027_paid_on_the_20th() {
+  return Json{{"period", "2027-07"},
+              {"frequency", "monthly"},
+              {"payDate", "2027-07-20"},
+              {"kind", "regular"}};
+}
+
 void FinalPeriodTest::every_day_and_recovery_taken_once(Afterwards afterwards) {
   struct Pay {
     const char* what;
@@ -539,10 +547,7 @@ TEST_F(FinalPeriodTest, AFinalPayTakesBackNoMoreThanItPaysAndSaysWhatIsLeftApart
   constexpr core::Amount kLent = 20'000'00;
   host->now = "2027-07-20T09:00:00.000Z";
   hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
-  make_run(Json{{"period", "2027-07"},
-                {"frequency", "monthly"},
-                {"payDate", "2027-07-20"},
-                {"kind", "regular"}});
+  make_run(july_2027_paid_on_the_20th());
   host->now = "2027-07-21T09:00:00.000Z";
   ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
                                   {"amount", kLent},
@@ -759,6 +764,186 @@ TEST_F(FinalPeriodTest, ALineThatPaysNothingRecoversNothing) {
       << "the crossing week's 6 days and 13-15 Jul";
   EXPECT_EQ(total.advance, kAdvance);
   EXPECT_EQ(total.lowest_net, 0);
+}
+
+// A final pay its recoveries take whole is recorded, settles the exit and
+// posts only what moves: monthly 45,500.00, all of July 2027 paid on 20 Jul,
+// last day Wed 21 Jul (15 of July's 22 working days, 31,022.73), so
+// 14,477.27 was paid ahead. With no leave to pay, every amount of the final
+// pay is nil and the journal gets no entry; with June's 1.75 days of leave
+// (21 a year) at 45,500.00 x 12 / 260 = 2,100.00 a day (3,675.00), the
+// claw-back takes the leave pay in the same salaries account, which nets to
+// nil again. Either way the rest is said to be recovered apart, and the final
+// pay reversed opens the exit again, posting nothing either.
+TEST_F(FinalPeriodTest, AFinalPayOfNilIsRecordedAndPostsOnlyWhatMoves) {
+  constexpr core::Amount kAhead = 45'500'00 - 31'022'73;
+  struct Case {
+    const char* what;
+    std::int64_t entitlement_milli;  // a year's annual leave, accrued monthly
+    core::Amount leave_pay;
+  };
+  const Case cases[] = {
+      {"no leave to pay", 0, 0},
+      {"June's 1.75 days of leave", 21'000, 3'675'00},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    TearDown();
+    SetUp();
+    exec("UPDATE leave_types SET entitlement_milli=" + std::to_string(one.entitlement_milli));
+    host->now = "2027-07-20T09:00:00.000Z";
+    hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
+    make_run(july_2027_paid_on_the_20th());
+    start_exit("2027-07-21");
+    submit();
+    approve();
+    const std::string entries_before = rows_text("SELECT count(*) FROM entries");
+    host->now = "2027-07-22T09:00:00.000Z";
+    settle();
+    const std::string final_run = rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'");
+    const Json run = ok("payrollRun", {Json(final_run)});
+    EXPECT_EQ(run["status"], "paid") << "nothing is left to pay her";
+    EXPECT_TRUE(run["entryId"].is_null());
+    EXPECT_EQ(rows_text("SELECT count(*) FROM entries"), entries_before) << "nothing posted";
+    Json line;
+    for (const Json& candidate : run["lines"]) {
+      if (candidate["employee"]["id"] == "e-1") line = candidate;
+    }
+    ASSERT_TRUE(line.is_object()) << "the final pay stands with her line";
+    EXPECT_EQ(line["result"]["netPay"], 0);
+    EXPECT_EQ(line["result"]["gross"], 0);
+    core::Amount leave = 0;
+    core::Amount clawed = -1;
+    for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
+      const Json& definition = line["input"]["items"][i]["definition"];
+      const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
+      if (definition["id"] == "exit:x-1:leave_pay") leave = amount;
+      if (definition["id"] == "exit:x-1:salary") {
+        EXPECT_EQ(definition["name"], "Salary already paid above final entitlement");
+        clawed = amount;
+      }
+    }
+    EXPECT_EQ(leave, one.leave_pay);
+    EXPECT_EQ(clawed, one.leave_pay) << "the claw-back takes what the final pay pays";
+    EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode),
+              "The final pay could take back only " + core::format_amount_text(one.leave_pay) +
+                  " of the 14,477.27 of salary paid ahead: recover " +
+                  core::format_amount_text(kAhead - one.leave_pay) + " from Wanjiru apart.");
+    const std::string copy = ok("reversePayrollRun", {Json(final_run), run["postingDate"]})["id"];
+    EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "approved");
+    EXPECT_EQ(rows_text("SELECT count(*) FROM entries"), entries_before) << "nothing to undo";
+    record_run(copy);
+    EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled")
+        << "the copy settles the exit again";
+    EXPECT_EQ(rows_text("SELECT count(*) FROM entries"), entries_before);
+  }
+}
+
+// An asset the leaver keeps is sold to her by her final pay, never a payable
+// to nobody: a laptop of 6,000.00 (no depreciation run) in Wanjiru's hands,
+// monthly 45,500.00, with June 2027's 1.75 days of leave (3,675.00). The sale
+// takes it off the register at 6,000.00 owed by her in staff advances, which
+// the final pay's recovery credits: leaving Wed 21 Jul with no July run, the
+// final pay nets far above 6,000.00 and clears it whole; leaving Fri 30 Jul
+// with all of July paid on 20 Jul, it pays only the leave, and what its net
+// covers (T) is taken, 6,000.00 - T staying owed in staff advances and said
+// to be recovered apart. The final pay reversed brings the laptop back and
+// clears the debt.
+TEST_F(FinalPeriodTest, AnAssetTheFinalPayRecoversIsSoldToTheLeaver) {
+  struct Case {
+    const char* what;
+    const char* last_day;
+    bool july_paid;
+  };
+  const Case cases[] = {
+      {"the final pay covers it", "2027-07-21", false},
+      {"the final pay covers part of it", "2027-07-30", true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    TearDown();
+    SetUp();
+    host->now = "2027-07-20T09:00:00.000Z";
+    hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
+    const std::string laptop = asset_held_by("e-1", 6'000'00, "2027-06-01");
+    const std::string tag = rows_text("SELECT tag FROM assets WHERE id=?", {laptop});
+    if (one.july_paid) {
+      make_run(july_2027_paid_on_the_20th());
+    }
+    start_exit(one.last_day);
+    exec(
+        "UPDATE exits SET clearance_json=json_array(json_object('id','c-1','title','Hand over "
+        "asset " +
+        tag + "','source','asset:" + laptop +
+        "','status','open','amount',NULL,'note','')) WHERE id='x-1'");
+    submit();
+    approve();
+    host->now = "2027-07-31T09:00:00.000Z";
+    settle();
+    const std::string final_run = rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'");
+    const Json line = core::parse_json(rows_text(
+        "SELECT data_json FROM payroll_lines WHERE run_id=? AND employee_id='e-1'", {final_run}));
+    core::Amount taken = -1;
+    std::string credited;
+    for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
+      const Json& definition = line["input"]["items"][i]["definition"];
+      if (definition["id"] == "exit:x-1:recovery:asset:" + laptop) {
+        taken = line["itemAmounts"][i].get<core::Amount>();
+        credited = definition["accountId"].get<std::string>();
+      }
+    }
+    ASSERT_GE(taken, 0);
+    EXPECT_EQ(rows_text("SELECT role FROM accounts WHERE id=?", {credited}), "staffLoans");
+    const auto balance = [&](const std::string& account_id) {
+      return rows_text("SELECT COALESCE(SUM(amount),0) FROM entry_lines WHERE account_id=?",
+                       {account_id});
+    };
+    const auto role_balance = [&](const char* role) {
+      return rows_text(
+          "SELECT COALESCE(SUM(l.amount),0) FROM entry_lines l JOIN accounts a ON "
+          "a.id=l.account_id WHERE a.role=?",
+          {std::string(role)});
+    };
+    const auto register_status = [&] {
+      const Json at{{"asAt", "2027-08-31"}, {"classId", nullptr}, {"branch", nullptr}};
+      for (const Json& row : ok("assetRegister", {at})) {
+        if (row["asset"]["id"] == laptop) return row["status"].get<std::string>();
+      }
+      return std::string("absent");
+    };
+    const auto clearance = [&] {
+      const Json exit = ok("getExit", {Json("x-1")});
+      return exit["clearance"][0]["status"].get<std::string>() + ": " +
+             exit["clearance"][0]["note"].get<std::string>();
+    };
+    EXPECT_EQ(line["result"]["netPay"].get<core::Amount>() >= 0, true);
+    if (one.july_paid) {
+      EXPECT_EQ(line["result"]["netPay"], 0) << "all the leave pay nets is taken back";
+      ASSERT_LT(taken, 6'000'00);
+      EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode),
+                "The final pay could take back only " + core::format_amount_text(taken) +
+                    " of the 6,000.00 of Asset " + tag + " Laptop: recover " +
+                    core::format_amount_text(6'000'00 - taken) + " from Wanjiru apart.");
+    } else {
+      EXPECT_EQ(taken, 6'000'00);
+      EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode), "");
+    }
+    EXPECT_EQ(balance(credited), std::to_string(6'000'00 - taken))
+        << "sold for 6,000.00, less what the final pay took: what she owes apart";
+    EXPECT_EQ(balance(account("1500")), "0") << "the laptop's cost leaves the books";
+    EXPECT_EQ(balance(account("4900")), "0") << "sold at what it carries: no gain or loss";
+    EXPECT_EQ(role_balance("voluntaryDeductionsPayable"), "0") << "a payable to nobody";
+    EXPECT_EQ(register_status(), "disposed");
+    EXPECT_EQ(clearance(), "done: Sold to the leaver for 6,000.00, recovered from the final pay");
+
+    host->now = "2027-08-02T09:00:00.000Z";
+    ok("reversePayrollRun", {Json(final_run), ok("payrollRun", {Json(final_run)})["postingDate"]});
+    EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "approved");
+    EXPECT_EQ(register_status(), "active") << "the sale is taken back with the final pay";
+    EXPECT_EQ(balance(credited), "0");
+    EXPECT_EQ(balance(account("1500")), "600000");
+    EXPECT_EQ(clearance(), "open: ");
+  }
 }
 
 // Weekly Wanjiru's crossing week, drafted before her final pay, plans 5,000.00
