@@ -54,10 +54,12 @@ TEST(GeneratedStatements, EveryFileReadsRightOrAsksAndNoneLosesALine) {
   for (const std::uint64_t seed : kOnceWrong) {
     expect_read(testing::generated_statement(seed), counts);
     expect_read(testing::generated_cash_book(seed), counts);
+    expect_read(testing::generated_mapped_cash_book(seed), counts);
   }
   for (std::uint64_t seed = 1; seed <= kSample; ++seed) {
     expect_read(testing::generated_statement(seed), counts);
     expect_read(testing::generated_cash_book(seed), counts);
+    expect_read(testing::generated_mapped_cash_book(seed), counts);
   }
   EXPECT_EQ(counts.wrong, 0U);
   // Most files say all a reader needs: the grammar asks only where a file cannot tell.

@@ -2,7 +2,8 @@
 // judged against the lines it truly holds: right (every line, its date and its
 // amount, without a question), asked (a question stands: the columns, which date,
 // the sign or the date order; every line still read), or wrong (a line dropped,
-// added, moved to another day or turned, with nothing asked).
+// added, moved to another day or turned, with nothing asked). A book mapped by hand
+// is judged by its mapping: read as chosen, or asked.
 #pragma once
 
 #include <span>
@@ -98,19 +99,46 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
                 read->closing_balance, true_closing);
 }
 
+inline std::vector<TrueLine> book_lines(const CashBook& book) {
+  std::vector<TrueLine> read;
+  for (const CashBookRow& row : book.rows) read.push_back({row.date, row.amount});
+  return read;
+}
+
 inline Judged judge_cash_book(const Rows& rows, const std::vector<TrueLine>& truth) {
   const auto mapping = guess_sheet_mapping(rows);
   if (!mapping) return {Verdict::Asked, "asks for the columns"};
   const auto book = read_cash_book({CashBookTab{"Cash", rows}}, *mapping, Currency{});
   if (!book) return {Verdict::Asked, "asks for the columns: " + book.error().message};
-  std::vector<TrueLine> read;
-  for (const CashBookRow& row : book->rows) read.push_back({row.date, row.amount});
-  return judged(read, truth, mapping->sides_untold, "which side");
+  return judged(book_lines(*book), truth, mapping->sides_untold || book->sides_against_balance,
+                "which side");
+}
+
+// A book read by the columns a person chose: read as they chose them, and asked
+// where the balance moves against them on every row, the chosen reading offered
+// first. Read any other way unasked, it is wrong, even where that way is the truth.
+inline Judged judge_mapped_cash_book(const Rows& rows, const HandMapping& hand,
+                                     const std::vector<TrueLine>& truth) {
+  const auto book = read_cash_book({CashBookTab{"Cash", rows}}, hand.mapping, Currency{});
+  if (!book) return {Verdict::Wrong, "the mapping refused: " + book.error().message};
+  const std::vector<TrueLine> read = book_lines(*book);
+  if (read != hand.lines) {
+    return {Verdict::Wrong, read.size() == hand.lines.size()
+                                ? "not read as mapped: " + lines_text(read)
+                                : "read " + std::to_string(read.size()) + " lines of " +
+                                      std::to_string(hand.lines.size())};
+  }
+  if (book->sides_against_balance) {
+    return {Verdict::Asked, hand.lines == truth ? "which side" : "which side; offered turned"};
+  }
+  if (hand.balance_against) return {Verdict::Wrong, "the balance runs against the mapping unasked"};
+  return {Verdict::Right, ""};
 }
 
 inline Judged judge_generated(const GeneratedFile& file, bool workbook) {
   const auto rows = generated_rows(file, workbook);
   if (!rows) return {Verdict::Wrong, "unreadable: " + rows.error().message};
+  if (file.hand) return judge_mapped_cash_book(*rows, *file.hand, file.lines);
   return file.cash_book ? judge_cash_book(*rows, file.lines)
                         : judge_statement(*rows, file.lines, file.closing);
 }

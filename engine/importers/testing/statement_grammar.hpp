@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/dates.hpp"
+#include "importers/cash_book.hpp"
 #include "importers/importers.hpp"
 
 namespace tavoro::importers::testing {
@@ -28,6 +29,16 @@ struct TrueLine {
   bool operator==(const TrueLine&) const = default;
 };
 
+// The columns a person chose for a cash book, right or turned, and what they make
+// of it: the rows as the mapping reads them, and whether the balance moves against
+// that reading on every row, where the import must ask rather than read either way
+// unsaid.
+struct HandMapping {
+  CashBookMapping mapping;
+  std::vector<TrueLine> lines;
+  bool balance_against = false;
+};
+
 struct GeneratedFile {
   std::string name;  // the grammar's picks, to tell a failing seed by
   bool cash_book = false;
@@ -35,6 +46,8 @@ struct GeneratedFile {
   std::vector<TrueLine> lines;
   // The money held after the last line, where the file shows a balance.
   std::optional<std::int64_t> closing;
+  // A cash book read by the columns a person chose rather than by a guess.
+  std::optional<HandMapping> hand;
 };
 
 class Draw {
@@ -366,9 +379,17 @@ inline GeneratedFile generated_statement(std::uint64_t seed) {
 // A cash book: receipts and payments, Dr and Cr by the book's own side, or an
 // amount beside a type column; a balance after each row or none, written "Dr"
 // where the book's ledger words are its sides.
-inline GeneratedFile generated_cash_book(std::uint64_t seed) {
+//
+// Mapped by hand (`hand_mapped`), the same book is read by the columns a person
+// chose, drawn apart from the book's own draws: its sides as they are or turned, a
+// Dr/Cr column read the book's way or the bank's. The mapping is read as chosen. A
+// balance that moves against it on every row asks. A Dr/Cr column read the bank's way
+// reads the balance's own "Dr" the bank's way too, so that balance agrees with it;
+// such a book's balance is at times written as a plain signed figure.
+inline GeneratedFile cash_book_of(std::uint64_t seed, bool hand_mapped) {
   using namespace grammar;
   Draw draw(seed ^ 0xC0FFEEULL);
+  Draw hand_draw(seed ^ 0x48414E44ULL);
   GeneratedFile file;
   file.cash_book = true;
   const std::vector<DrawnLine> lines = drawn_lines(draw);
@@ -380,11 +401,15 @@ inline GeneratedFile generated_cash_book(std::uint64_t seed) {
   const bool thousands = draw.chance(50);
   const W own = draw.chance(50) ? W("Date") : draw.pick(kOwnDate);
   const W mark_header = marks.ledger ? draw.pick(kLedgerMarkHeaders) : draw.pick(kSideMarkHeaders);
-  const bool drcr_balance = balanced && ((split && sides.ledger) || (!split && marks.ledger));
-  file.name = "cash book seed " + std::to_string(seed) + ": " +
+  const bool turned = hand_mapped && hand_draw.chance(50);
+  const bool ledger = (split && sides.ledger) || (!split && marks.ledger);
+  const bool drcr_balance = balanced && ledger && !(hand_mapped && hand_draw.chance(40));
+  file.name = std::string(hand_mapped ? "hand-mapped " : "") + "cash book seed " +
+              std::to_string(seed) + ": " +
               (split ? std::string(sides.in) + "/" + std::string(sides.out)
                      : "Amount " + std::string(mark_header) + " " + std::string(marks.in)) +
-              (balanced ? ", balance" : "") + (drcr_balance ? " Dr" : "");
+              (balanced ? ", balance" : "") + (drcr_balance ? " Dr" : "") +
+              (hand_mapped ? (turned ? ", mapped turned" : ", mapped") : "");
   Row header = {std::string(own), std::string(draw.pick(kDescription))};
   if (split) {
     header.emplace_back(sides.in);
@@ -425,7 +450,35 @@ inline GeneratedFile generated_cash_book(std::uint64_t seed) {
     file.rows.push_back(std::move(row));
     file.lines.push_back({line.date, line.amount});
   }
+  if (!hand_mapped) return file;
+  HandMapping hand;
+  hand.mapping.date = 0;
+  hand.mapping.description = 1;
+  if (split) {
+    hand.mapping.money_in = turned ? 3 : 2;
+    hand.mapping.money_out = turned ? 2 : 3;
+  } else {
+    hand.mapping.amount = 2;
+    hand.mapping.marker = 3;
+    hand.mapping.marker_dr_out = turned;
+  }
+  if (balanced) hand.mapping.balance = 4;
+  // Words of a side are that side whichever way Dr is read.
+  const bool read_turned = turned && (split || marks.ledger);
+  for (const TrueLine& line : file.lines) {
+    hand.lines.push_back({line.date, read_turned ? -line.amount : line.amount});
+  }
+  hand.balance_against = balanced && read_turned && (split || !drcr_balance);
+  file.hand = std::move(hand);
   return file;
+}
+
+inline GeneratedFile generated_cash_book(std::uint64_t seed) {
+  return cash_book_of(seed, false);
+}
+
+inline GeneratedFile generated_mapped_cash_book(std::uint64_t seed) {
+  return cash_book_of(seed, true);
 }
 
 inline std::string csv_text(const Rows& rows) {
