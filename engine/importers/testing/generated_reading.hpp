@@ -56,15 +56,26 @@ inline Judged judged(const std::vector<TrueLine>& read, const std::vector<TrueLi
   return {Verdict::Right, ""};
 }
 
-// The rows the file gives: CSV text parsed, or the workbook's first tab.
-inline Result<Rows> generated_rows(const GeneratedFile& file, bool workbook) {
-  if (!workbook) return parse_csv(csv_text(file.rows));
-  const std::string bytes = xlsx_bytes(file.rows);
+// A workbook's first tab.
+inline Result<Rows> workbook_rows(std::string_view bytes) {
   const auto sheets = read_spreadsheet(std::span<const std::uint8_t>(
       reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   if (!sheets) return std::unexpected(sheets.error());
   if (sheets->empty()) return Rows{};
   return sheets->front().rows;
+}
+
+// The rows the file gives: CSV text parsed, or the first tab of the workbook of the
+// test's own writing.
+inline Result<Rows> generated_rows(const GeneratedFile& file, bool workbook) {
+  if (!workbook) return parse_csv(csv_text(file.rows));
+  return workbook_rows(xlsx_bytes(file.rows));
+}
+
+// The rows of a saved file: CSV by its name, else a workbook.
+inline Result<Rows> saved_rows(std::string_view name, std::string_view bytes) {
+  if (name.ends_with(".csv")) return parse_csv(bytes);
+  return workbook_rows(bytes);
 }
 
 inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& truth,
@@ -135,12 +146,15 @@ inline Judged judge_mapped_cash_book(const Rows& rows, const HandMapping& hand,
   return {Verdict::Right, ""};
 }
 
-inline Judged judge_generated(const GeneratedFile& file, bool workbook) {
-  const auto rows = generated_rows(file, workbook);
+inline Judged judge_rows(const GeneratedFile& file, const Result<Rows>& rows) {
   if (!rows) return {Verdict::Wrong, "unreadable: " + rows.error().message};
   if (file.hand) return judge_mapped_cash_book(*rows, *file.hand, file.lines);
   return file.cash_book ? judge_cash_book(*rows, file.lines)
                         : judge_statement(*rows, file.lines, file.closing);
+}
+
+inline Judged judge_generated(const GeneratedFile& file, bool workbook) {
+  return judge_rows(file, generated_rows(file, workbook));
 }
 
 }  // namespace tavoro::importers::testing

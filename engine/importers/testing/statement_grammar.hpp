@@ -6,15 +6,19 @@
 // own or no amount, or standing past the lines); words of a side (deposit,
 // withdrawal, receipt, payment, paid in, in, out) are that side, while Dr and Cr are
 // the bank's on a statement and the book's own in a cash book, whose Dr balance is
-// money held. Each file comes as its rows, as CSV and as an .xlsx workbook.
+// money held. Each file comes as its rows, as CSV, as an .xlsx workbook of the
+// test's own writing, and as a flat OpenDocument spreadsheet of typed cells (dates
+// as dates, figures as numbers) for an office suite to open and save as a workbook.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/dates.hpp"
@@ -653,6 +657,137 @@ inline std::string xlsx_bytes(const Rows& rows) {
       {"xl/worksheets/sheet1.xml", sheet},
       {"xl/sharedStrings.xml", shared},
   });
+}
+
+namespace office {
+
+// A date as the grammar writes it (date_text's styles), as ISO and its style; none
+// for any other text.
+inline std::optional<std::pair<std::string, int>> written_date(std::string_view text) {
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-' && digits(text.substr(0, 4)) &&
+      digits(text.substr(5, 2)) && digits(text.substr(8, 2))) {
+    return std::pair{std::string(text), 2};
+  }
+  if (text.size() == 10 && (text[2] == '/' || text[2] == '.') && text[5] == text[2] &&
+      digits(text.substr(0, 2)) && digits(text.substr(3, 2)) && digits(text.substr(6, 4))) {
+    const std::string iso = std::string(text.substr(6, 4)) + "-" + std::string(text.substr(3, 2)) +
+                            "-" + std::string(text.substr(0, 2));
+    return std::pair{iso, text[2] == '/' ? 0 : 3};
+  }
+  if (text.size() == 11 && text[2] == '-' && text[6] == '-' && digits(text.substr(0, 2)) &&
+      digits(text.substr(7, 4))) {
+    for (std::size_t m = 0; m < grammar::kMonths.size(); ++m) {
+      if (text.substr(3, 3) != grammar::kMonths[m]) continue;
+      const std::string month = (m < 9 ? "0" : "") + std::to_string(m + 1);
+      return std::pair{std::string(text.substr(7, 4)) + "-" + month + "-" +
+                           std::string(text.substr(0, 2)),
+                       1};
+    }
+  }
+  return std::nullopt;
+}
+
+// A figure as cents_text writes it, as its plain value and whether it was written
+// with thousands; none for any other text.
+inline std::optional<std::pair<std::string, bool>> written_figure(std::string_view text) {
+  std::string plain;
+  bool grouped = false;
+  std::size_t point = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-' && i == 0) {
+      plain += c;
+    } else if (c == ',' && point == std::string_view::npos) {
+      grouped = true;
+    } else if (c == '.' && point == std::string_view::npos) {
+      point = i;
+      plain += c;
+    } else if (c >= '0' && c <= '9') {
+      plain += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (point == std::string_view::npos || point + 3 != text.size() || point == 0) {
+    return std::nullopt;
+  }
+  return std::pair{plain, grouped};
+}
+
+inline constexpr std::string_view kDateStyles[] = {
+    // dd/mm/yyyy, dd-Mon-yyyy, yyyy-mm-dd, dd.mm.yyyy
+    "<number:day number:style=\"long\"/><number:text>/</number:text><number:month "
+    "number:style=\"long\"/><number:text>/</number:text><number:year number:style=\"long\"/>",
+    "<number:day number:style=\"long\"/><number:text>-</number:text><number:month "
+    "number:textual=\"true\"/><number:text>-</number:text><number:year number:style=\"long\"/>",
+    "<number:year number:style=\"long\"/><number:text>-</number:text><number:month "
+    "number:style=\"long\"/><number:text>-</number:text><number:day number:style=\"long\"/>",
+    "<number:day number:style=\"long\"/><number:text>.</number:text><number:month "
+    "number:style=\"long\"/><number:text>.</number:text><number:year number:style=\"long\"/>"};
+
+}  // namespace office
+
+// The rows as a flat OpenDocument spreadsheet of one tab, each cell typed as a
+// person's spreadsheet holds it: a date the grammar wrote as a date cell shown in
+// its style, a figure as a number shown with two decimals (and thousands where it
+// had them), anything else as text.
+inline std::string fods_text(const Rows& rows) {
+  using workbook::xml_escaped;
+  std::string styles;
+  for (std::size_t d = 0; d < std::size(office::kDateStyles); ++d) {
+    styles += "<number:date-style style:name=\"D" + std::to_string(d) + "\">" +
+              std::string(office::kDateStyles[d]) + "</number:date-style>";
+    styles += "<style:style style:name=\"cd" + std::to_string(d) +
+              "\" style:family=\"table-cell\" style:data-style-name=\"D" + std::to_string(d) +
+              "\"/>";
+  }
+  for (const bool grouped : {false, true}) {
+    const std::string n = grouped ? "1" : "0";
+    styles += "<number:number-style style:name=\"N" + n +
+              "\"><number:number number:decimal-places=\"2\" number:min-decimal-places=\"2\" "
+              "number:min-integer-digits=\"1\"" +
+              std::string(grouped ? " number:grouping=\"true\"" : "") +
+              "/></number:number-style><style:style style:name=\"cn" + n +
+              "\" style:family=\"table-cell\" style:data-style-name=\"N" + n + "\"/>";
+  }
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+      "office:version=\"1.2\" "
+      "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+      "<office:automatic-styles>" +
+      styles +
+      "</office:automatic-styles><office:body><office:spreadsheet><table:table "
+      "table:name=\"Statement\">";
+  for (const Row& row : rows) {
+    out += "<table:table-row>";
+    for (const std::string& cell : row) {
+      if (cell.empty()) {
+        out += "<table:table-cell/>";
+      } else if (const auto date = office::written_date(cell)) {
+        out += "<table:table-cell table:style-name=\"cd" + std::to_string(date->second) +
+               "\" office:value-type=\"date\" office:date-value=\"" + date->first + "\"><text:p>" +
+               cell + "</text:p></table:table-cell>";
+      } else if (const auto figure = office::written_figure(cell)) {
+        out += std::string("<table:table-cell table:style-name=\"cn") +
+               (figure->second ? "1" : "0") + "\" office:value-type=\"float\" office:value=\"" +
+               figure->first + "\"><text:p>" + cell + "</text:p></table:table-cell>";
+      } else {
+        out += "<table:table-cell office:value-type=\"string\"><text:p>" + xml_escaped(cell) +
+               "</text:p></table:table-cell>";
+      }
+    }
+    out += "</table:table-row>";
+  }
+  out += "</table:table></office:spreadsheet></office:body></office:document>\n";
+  return out;
 }
 
 }  // namespace tavoro::importers::testing
