@@ -26,7 +26,7 @@
 
 #include "importers/testing/generated_reading.hpp"
 #include "importers/testing/generated_sample.hpp"
-#include "importers/testing/office_saved.hpp"
+#include "office_saved.hpp"
 
 namespace tavoro::importers {
 namespace {
@@ -71,9 +71,9 @@ void BM_GeneratedFilesRead(benchmark::State& state) {
         samples.push_back(std::move(sample));
       }
     }
-    const fs::path out = folder ? fs::path(folder)
-                                : fs::temp_directory_path() /
-                                      ("tavoro-generated-" + std::to_string(getpid()));
+    const fs::path out =
+        folder ? fs::path(folder)
+               : fs::temp_directory_path() / ("tavoro-generated-" + std::to_string(getpid()));
     fs::create_directories(out);
     bool saved = false;
     if (office) {

@@ -104,9 +104,9 @@ inline constexpr std::size_t kCashBookHeaderSearchRows = 30;
 
 // The rows go the way the mapping says; where the running balance moves against
 // its money columns or Dr/Cr markers on every row, the book says so
-// (`sides_against_balance`) and is read as mapped all the same. Fails with kInvalidMapping for a mapping without a date, without a column that
-// says what a row was, without exactly one way of giving amounts, with a column
-// chosen twice, or with the category deciding and no category column.
+// (`sides_against_balance`) and is read as mapped all the same. Fails with kInvalidMapping for a
+// mapping without a date, without a column that says what a row was, without exactly one way of
+// giving amounts, with a column chosen twice, or with the category deciding and no category column.
 Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
                                 const CashBookMapping& mapping, const Currency& currency,
                                 const CashBookOptions& options = {});

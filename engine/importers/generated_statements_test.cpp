@@ -33,8 +33,7 @@ struct Counts {
   std::size_t offered_turned = 0;  // asked, the reading offered first not the truth
 };
 
-void count(const GeneratedFile& file, const std::string& as, const Judged& judged,
-           Counts& counts) {
+void count(const GeneratedFile& file, const std::string& as, const Judged& judged, Counts& counts) {
   switch (judged.verdict) {
     case Verdict::Right:
       ++counts.right;

@@ -682,9 +682,8 @@ inline std::optional<std::pair<std::string, int>> written_date(std::string_view 
     for (std::size_t m = 0; m < grammar::kMonths.size(); ++m) {
       if (text.substr(3, 3) != grammar::kMonths[m]) continue;
       const std::string month = (m < 9 ? "0" : "") + std::to_string(m + 1);
-      return std::pair{std::string(text.substr(7, 4)) + "-" + month + "-" +
-                           std::string(text.substr(0, 2)),
-                       1};
+      return std::pair{
+          std::string(text.substr(7, 4)) + "-" + month + "-" + std::string(text.substr(0, 2)), 1};
     }
   }
   return std::nullopt;

@@ -79,13 +79,11 @@ inline bool office_saved(const std::filesystem::path& folder,
   bool saved = true;
   for (const SavedFormat& format : kSavedFormats) {
     for (std::size_t at = 0; at < inputs.size() && saved; at += kFilesPerRun) {
-      std::vector<std::string> args = {"soffice",
-                                       "-env:UserInstallation=file://" + (work / "profile").string(),
-                                       "--headless",
-                                       "--convert-to",
-                                       format.filter,
-                                       "--outdir",
-                                       folder.string()};
+      std::vector<std::string> args = {
+          "soffice",      "-env:UserInstallation=file://" + (work / "profile").string(),
+          "--headless",   "--convert-to",
+          format.filter,  "--outdir",
+          folder.string()};
       const std::size_t end = std::min(inputs.size(), at + kFilesPerRun);
       args.insert(args.end(), inputs.begin() + static_cast<std::ptrdiff_t>(at),
                   inputs.begin() + static_cast<std::ptrdiff_t>(end));
