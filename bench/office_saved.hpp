@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,8 @@ struct SavedFormat {
 inline constexpr SavedFormat kSavedFormats[] = {{"xlsx", "xlsx"}, {"xls", "xls:MS Excel 97"}};
 
 // Files to one run of the suite: a run's start costs about a second.
-inline constexpr std::size_t kFilesPerRun = 400;
+inline constexpr std::size_t kFilesPerRun = 200;
+inline constexpr int kPasses = 3;
 
 inline bool run_program(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -75,24 +77,37 @@ inline bool office_saved(const std::filesystem::path& folder,
     const fs::path path = work / "in" / (stem + ".fods");
     std::ofstream(path, std::ios::binary) << text;
     inputs.push_back(path.string());
+    // A workbook left from an earlier run would pass for this run's.
+    for (const SavedFormat& format : kSavedFormats) {
+      fs::remove(folder / (stem + "." + format.extension));
+    }
   }
   bool saved = true;
   for (const SavedFormat& format : kSavedFormats) {
-    for (std::size_t at = 0; at < inputs.size() && saved; at += kFilesPerRun) {
-      std::vector<std::string> args = {
-          "soffice",      "-env:UserInstallation=file://" + (work / "profile").string(),
-          "--headless",   "--convert-to",
-          format.filter,  "--outdir",
-          folder.string()};
-      const std::size_t end = std::min(inputs.size(), at + kFilesPerRun);
-      args.insert(args.end(), inputs.begin() + static_cast<std::ptrdiff_t>(at),
-                  inputs.begin() + static_cast<std::ptrdiff_t>(end));
-      saved = run_program(args);
+    // A run may end content before its last file (the .xls filter stops after some
+    // two hundred and fifty, saying nothing): what did not come out is run again.
+    std::vector<std::size_t> pending(sheets.size());
+    for (std::size_t i = 0; i < pending.size(); ++i) pending[i] = i;
+    for (int pass = 0; pass < kPasses && !pending.empty(); ++pass) {
+      for (std::size_t at = 0; at < pending.size(); at += kFilesPerRun) {
+        std::vector<std::string> args = {
+            "soffice",      "-env:UserInstallation=file://" + (work / "profile").string(),
+            "--headless",   "--convert-to",
+            format.filter,  "--outdir",
+            folder.string()};
+        for (std::size_t i = at; i < std::min(pending.size(), at + kFilesPerRun); ++i) {
+          args.push_back(inputs[pending[i]]);
+        }
+        run_program(args);
+      }
+      std::erase_if(pending, [&](std::size_t i) {
+        return fs::exists(folder / (sheets[i].first + "." + format.extension));
+      });
     }
-  }
-  for (const auto& [stem, text] : sheets) {
-    for (const SavedFormat& format : kSavedFormats) {
-      if (!fs::exists(folder / (stem + "." + format.extension))) saved = false;
+    if (!pending.empty()) {
+      std::fprintf(stderr, "LibreOffice saved no .%s of %zu files\n", format.extension,
+                   pending.size());
+      saved = false;
     }
   }
   fs::remove_all(work);
