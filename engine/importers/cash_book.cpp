@@ -429,24 +429,6 @@ std::optional<std::string> day_number_date(std::string_view text) {
   return date_from_serial(serial, false);
 }
 
-namespace {
-
-bool ledger_sides(const std::vector<CashBookTab>& tabs,
-                  const std::vector<std::optional<std::size_t>>& headers,
-                  const CashBookMapping& mapping) {
-  for (std::size_t t = 0; t < tabs.size(); ++t) {
-    if (!headers[t]) continue;
-    ColumnMapping sides;
-    sides.header_row = *headers[t];
-    sides.money_in = mapping.money_in;
-    sides.money_out = mapping.money_out;
-    return mapping_sign_headers(tabs[t].rows, sides) == SignHeaders::DebitCredit;
-  }
-  return false;
-}
-
-}  // namespace
-
 Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
                                 const CashBookMapping& mapping, const Currency& currency,
                                 const CashBookOptions& options) {
@@ -476,31 +458,24 @@ Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
     }
   }
   const DateOrder order = options.date_order.value_or(vote.order(options.default_order));
-  const auto read_with = [&](const CashBookMapping& m) {
-    CashBook book;
-    book.sign_from_category = m.direction == CashDirection::Category;
-    cash_reading::TabReader reader(m, currency, order, mark.value_or(DecimalMark::Either),
-                                   signature, book);
-    bool first = true;
-    for (std::size_t t = 0; t < tabs.size(); ++t) {
-      if (!headers[t]) {
-        book.other_layout.push_back(tabs[t].name);
-        continue;
-      }
-      reader.read(tabs[t], *headers[t], first);
-      first = false;
+  CashBook book;
+  book.sign_from_category = mapping.direction == CashDirection::Category;
+  cash_reading::TabReader reader(mapping, currency, order, mark.value_or(DecimalMark::Either),
+                                 signature, book);
+  bool first = true;
+  for (std::size_t t = 0; t < tabs.size(); ++t) {
+    if (!headers[t]) {
+      book.other_layout.push_back(tabs[t].name);
+      continue;
     }
-    return book;
-  };
-  CashBook book = read_with(mapping);
-  // Debit and credit columns are the book's own sides unless the balance runs
-  // against them on every line; columns headed as money in and out never turn.
-  if (mapping.money_in && ledger_sides(tabs, headers, mapping) &&
-      balance_says(std::span<const CashBookRow>(book.rows)) == BalanceSays::TheOtherWay) {
-    CashBookMapping turned = mapping;
-    std::swap(turned.money_in, turned.money_out);
-    book = read_with(turned);
+    reader.read(tabs[t], *headers[t], first);
+    first = false;
   }
+  // The mapping's sides stand as the user chose them: a balance that moves against
+  // them on every row is asked about, never taken over them unsaid.
+  const bool sided = mapping.money_in || (mapping.amount && ledger_marked(main->rows, mapping));
+  book.sides_against_balance =
+      sided && balance_says(std::span<const CashBookRow>(book.rows)) == BalanceSays::TheOtherWay;
   return book;
 }
 

@@ -84,6 +84,10 @@ struct CashBook {
   bool sign_from_category = false;
   std::optional<std::int64_t> opening;
   std::vector<std::string> other_layout;
+  // The running balance moves against the mapped sides (two money columns, or Dr/Cr
+  // markers) on every row: the rows are read as mapped, never turned unsaid, and the
+  // user is asked which way they go.
+  bool sides_against_balance = false;
 };
 
 struct CashBookOptions {
@@ -98,10 +102,11 @@ struct CashBookOptions {
 // Tabs whose header row is not within their first rows by this many.
 inline constexpr std::size_t kCashBookHeaderSearchRows = 30;
 
-// Split money columns go the way the running balance shows, whichever the mapping
-// calls money in. Fails with kInvalidMapping for a mapping without a date, without a column that
-// says what a row was, without exactly one way of giving amounts, with a column
-// chosen twice, or with the category deciding and no category column.
+// The rows go the way the mapping says; where the running balance moves against
+// its money columns or Dr/Cr markers on every row, the book says so
+// (`sides_against_balance`) and is read as mapped all the same. Fails with kInvalidMapping for a
+// mapping without a date, without a column that says what a row was, without exactly one way of
+// giving amounts, with a column chosen twice, or with the category deciding and no category column.
 Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
                                 const CashBookMapping& mapping, const Currency& currency,
                                 const CashBookOptions& options = {});
@@ -113,6 +118,10 @@ std::string header_signature(const Row& row);
 // A sheet's category as it is matched and remembered: lower case, every run of
 // characters other than letters and digits one space, trimmed.
 std::string category_key(std::string_view text);
+
+// Whether the first rows below the mapping's header carry Dr or Cr (in the marker
+// column or after the amount) rather than words of a side.
+bool ledger_marked(const Rows& rows, const CashBookMapping& mapping);
 
 // A mapping guessed from a tab's header and the cells below it, or none.
 std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows);

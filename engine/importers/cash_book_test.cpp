@@ -149,6 +149,65 @@ TEST(CashBook, MoneyInAndOutColumnsAndTheDescriptionsFallback) {
   EXPECT_EQ(book->skipped[0].reason, SkipReason::NoAmount);
 }
 
+// The columns a person chose are read as chosen. Where the running balance moves
+// against the chosen sides on every row, the book says so, for the import to ask,
+// and is still read as mapped. A balance that agrees, or breaks, or is absent,
+// asks nothing.
+TEST(CashBook, AMappingTheBalanceRunsAgainstIsAskedNotTurned) {
+  const Rows ledger = {{"Date", "Particulars", "Debit", "Credit", "Balance"},
+                       {"01/03/2025", "Balance b/f", "", "", "1,000.00"},
+                       {"02/03/2025", "Cash sales", "500.00", "", "1,500.00"},
+                       {"03/03/2025", "Rent", "", "200.00", "1,300.00"}};
+  const Rows marked = {{"Date", "Particulars", "Amount", "Dr/Cr", "Balance"},
+                       {"02/03/2025", "Cash sales", "500.00", "Dr", "1500.00"},
+                       {"03/03/2025", "Rent", "200.00", "Cr", "1300.00"}};
+  Rows broken = ledger;
+  broken[3][4] = "1,250.00";
+  Rows unbalanced = ledger;
+  for (Row& row : unbalanced) row.pop_back();
+  const auto split = [](std::size_t in, std::size_t out, bool balance) {
+    CashBookMapping m;
+    m.date = 0;
+    m.description = 1;
+    m.money_in = in;
+    m.money_out = out;
+    if (balance) m.balance = 4;
+    return m;
+  };
+  CashBookMapping by_marker;
+  by_marker.date = 0;
+  by_marker.description = 1;
+  by_marker.amount = 2;
+  by_marker.marker = 3;
+  by_marker.balance = 4;
+  CashBookMapping marker_bank_way = by_marker;
+  marker_bank_way.marker_dr_out = true;
+  const struct {
+    const char* name;
+    const Rows& rows;
+    CashBookMapping mapping;
+    std::vector<std::int64_t> amounts;
+    bool asked;
+  } cases[] = {
+      {"Debit in, as the balance runs", ledger, split(2, 3, true), {50000, -20000}, false},
+      {"Debit out, the balance against it", ledger, split(3, 2, true), {-50000, 20000}, true},
+      {"Debit out, a balance that breaks", broken, split(3, 2, true), {-50000, 20000}, false},
+      {"Debit out, no balance", unbalanced, split(3, 2, false), {-50000, 20000}, false},
+      {"Dr in, as the balance runs", marked, by_marker, {50000, -20000}, false},
+      {"Dr out, the balance against it", marked, marker_bank_way, {-50000, 20000}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto book = read_cash_book({{"Cash", c.rows, 1}}, c.mapping, kShillings);
+    ASSERT_TRUE(book) << book.error().message;
+    std::vector<std::int64_t> amounts;
+    for (const CashBookRow& row : book->rows) amounts.push_back(row.amount);
+    EXPECT_EQ(amounts, c.amounts);
+    EXPECT_EQ(book->sides_against_balance, c.asked);
+    EXPECT_EQ(to_json(*book).contains("sidesAgainstBalance"), c.asked);
+  }
+}
+
 TEST(CashBook, DatesAsPeopleTypeThem) {
   CashBookMapping m;
   m.date = 0;

@@ -65,6 +65,10 @@ void book_members(core::CompactJsonWriter& out, const CashBook& book) {
   out.begin_array();
   for (const std::string& name : book.other_layout) out.string(name);
   out.end_array();
+  if (book.sides_against_balance) {
+    out.key("sidesAgainstBalance");
+    out.boolean(true);
+  }
 }
 
 }  // namespace

@@ -69,8 +69,27 @@ bool marked_amounts(const Rows& rows, std::size_t first, std::size_t end, std::s
   return false;
 }
 
-// Whether the sampled rows carry Dr/Cr markers (in their column or after the
-// amount) rather than words of a side.
+// What the sampled rows' running balance, read as the cash book reads it (its own
+// "Dr" money held), says of the mapping's sides.
+BalanceSays sampled_balance(const Rows& rows, const CashBookMapping& mapping) {
+  const std::size_t end = std::min(rows.size(), mapping.header_row + 1 + kSampledBookRows);
+  if (!mapping.balance || mapping.header_row + 1 >= end) return BalanceSays::Nothing;
+  CashBookTab sampled{"", Rows(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(end))};
+  const auto read = read_cash_book({std::move(sampled)}, mapping, Currency{});
+  return read ? balance_says(std::span<const CashBookRow>(read->rows)) : BalanceSays::Nothing;
+}
+
+// Whether the sampled rows' Dr/Cr markers, read as a cash book's, run against its
+// balance on every row.
+bool markers_against_the_balance(const Rows& rows, const CashBookMapping& mapping) {
+  const std::size_t first = mapping.header_row + 1;
+  const std::size_t end = std::min(rows.size(), first + kSampledBookRows);
+  if (!mapping.marker && !marked_amounts(rows, first, end, *mapping.amount)) return false;
+  return sampled_balance(rows, mapping) == BalanceSays::TheOtherWay;
+}
+
+}  // namespace
+
 bool ledger_marked(const Rows& rows, const CashBookMapping& mapping) {
   const std::size_t first = mapping.header_row + 1;
   const std::size_t end = std::min(rows.size(), first + kSampledBookRows);
@@ -86,38 +105,18 @@ bool ledger_marked(const Rows& rows, const CashBookMapping& mapping) {
   return false;
 }
 
-// Whether the sampled rows' Dr/Cr markers, read as a cash book's, run against its
-// balance on every row.
-bool markers_against_the_balance(const Rows& rows, const CashBookMapping& mapping) {
-  const std::size_t first = mapping.header_row + 1;
-  const std::size_t end = std::min(rows.size(), first + kSampledBookRows);
-  if (!mapping.balance || first >= end) return false;
-  if (!mapping.marker && !marked_amounts(rows, first, end, *mapping.amount)) return false;
-  CashBookTab sampled{"", Rows(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(end))};
-  const auto read = read_cash_book({std::move(sampled)}, mapping, Currency{});
-  return read && balance_says(std::span<const CashBookRow>(read->rows)) == BalanceSays::TheOtherWay;
-}
-
-}  // namespace
-
 std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows) {
   auto guessed = guess_mapping(rows);
   if (!guessed) guessed = guess_mapping(with_dated_day_numbers(rows));
-  bool untold = false;
   if (!guessed) return std::nullopt;
   // The guess reads debit and credit as a bank prints them; a cash book's own Dr is
-  // money in, unless its balance has already said otherwise.
-  if (guessed->money_in && mapping_sign_headers(rows, *guessed) == SignHeaders::DebitCredit) {
-    if (!split_sign_by_balance(rows, *guessed)) {
-      std::swap(guessed->money_in, guessed->money_out);
-      untold = true;
-    } else if (mapping_own_side(rows, *guessed) == AmountSign::PlusIn) {
-      // The balance runs the bank's way: offered so, and asked, never turned unsaid.
-      untold = true;
-    }
+  // money in.
+  const bool ledger =
+      guessed->money_in && mapping_sign_headers(rows, *guessed) == SignHeaders::DebitCredit;
+  if (ledger && mapping_own_side(rows, *guessed) == AmountSign::PlusIn) {
+    std::swap(guessed->money_in, guessed->money_out);
   }
   CashBookMapping mapping;
-  mapping.sides_untold = untold;
   mapping.header_row = guessed->header_row;
   mapping.date = guessed->date;
   mapping.description = guessed->description;
@@ -139,6 +138,14 @@ std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows) {
     if (category || payee) mapping.description.reset();
   }
   if (!mapping.category) mapping.category = column_named(header, kCategoryHeaders, mapping);
+  // Debit and credit columns read the book's way unless its balance runs against them
+  // on every row, when they are offered the bank's way; either is for the user to
+  // confirm unless the balance agrees.
+  if (ledger) {
+    const BalanceSays says = sampled_balance(rows, mapping);
+    if (says == BalanceSays::TheOtherWay) std::swap(mapping.money_in, mapping.money_out);
+    mapping.sides_untold = says != BalanceSays::Agrees;
+  }
   // A cash book's Dr is money in; markers whose balance runs the bank's way on every
   // row are offered the bank's way, for the user to confirm.
   if (mapping.amount && markers_against_the_balance(rows, mapping)) {

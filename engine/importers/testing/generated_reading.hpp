@@ -2,7 +2,8 @@
 // judged against the lines it truly holds: right (every line, its date and its
 // amount, without a question), asked (a question stands: the columns, which date,
 // the sign or the date order; every line still read), or wrong (a line dropped,
-// added, moved to another day or turned, with nothing asked).
+// added, moved to another day or turned, with nothing asked). A book mapped by hand
+// is judged by its mapping: read as chosen, or asked.
 #pragma once
 
 #include <span>
@@ -55,15 +56,26 @@ inline Judged judged(const std::vector<TrueLine>& read, const std::vector<TrueLi
   return {Verdict::Right, ""};
 }
 
-// The rows the file gives: CSV text parsed, or the workbook's first tab.
-inline Result<Rows> generated_rows(const GeneratedFile& file, bool workbook) {
-  if (!workbook) return parse_csv(csv_text(file.rows));
-  const std::string bytes = xlsx_bytes(file.rows);
+// A workbook's first tab.
+inline Result<Rows> workbook_rows(std::string_view bytes) {
   const auto sheets = read_spreadsheet(std::span<const std::uint8_t>(
       reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   if (!sheets) return std::unexpected(sheets.error());
   if (sheets->empty()) return Rows{};
   return sheets->front().rows;
+}
+
+// The rows the file gives: CSV text parsed, or the first tab of the workbook of the
+// test's own writing.
+inline Result<Rows> generated_rows(const GeneratedFile& file, bool workbook) {
+  if (!workbook) return parse_csv(csv_text(file.rows));
+  return workbook_rows(xlsx_bytes(file.rows));
+}
+
+// The rows of a saved file: CSV by its name, else a workbook.
+inline Result<Rows> saved_rows(std::string_view name, std::string_view bytes) {
+  if (name.ends_with(".csv")) return parse_csv(bytes);
+  return workbook_rows(bytes);
 }
 
 inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& truth,
@@ -98,21 +110,51 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
                 read->closing_balance, true_closing);
 }
 
+inline std::vector<TrueLine> book_lines(const CashBook& book) {
+  std::vector<TrueLine> read;
+  for (const CashBookRow& row : book.rows) read.push_back({row.date, row.amount});
+  return read;
+}
+
 inline Judged judge_cash_book(const Rows& rows, const std::vector<TrueLine>& truth) {
   const auto mapping = guess_sheet_mapping(rows);
   if (!mapping) return {Verdict::Asked, "asks for the columns"};
   const auto book = read_cash_book({CashBookTab{"Cash", rows}}, *mapping, Currency{});
   if (!book) return {Verdict::Asked, "asks for the columns: " + book.error().message};
-  std::vector<TrueLine> read;
-  for (const CashBookRow& row : book->rows) read.push_back({row.date, row.amount});
-  return judged(read, truth, mapping->sides_untold, "which side");
+  return judged(book_lines(*book), truth, mapping->sides_untold || book->sides_against_balance,
+                "which side");
+}
+
+// A book read by the columns a person chose: read as they chose them, and asked
+// where the balance moves against them on every row, the chosen reading offered
+// first. Read any other way unasked, it is wrong, even where that way is the truth.
+inline Judged judge_mapped_cash_book(const Rows& rows, const HandMapping& hand,
+                                     const std::vector<TrueLine>& truth) {
+  const auto book = read_cash_book({CashBookTab{"Cash", rows}}, hand.mapping, Currency{});
+  if (!book) return {Verdict::Wrong, "the mapping refused: " + book.error().message};
+  const std::vector<TrueLine> read = book_lines(*book);
+  if (read != hand.lines) {
+    return {Verdict::Wrong, read.size() == hand.lines.size()
+                                ? "not read as mapped: " + lines_text(read)
+                                : "read " + std::to_string(read.size()) + " lines of " +
+                                      std::to_string(hand.lines.size())};
+  }
+  if (book->sides_against_balance) {
+    return {Verdict::Asked, hand.lines == truth ? "which side" : "which side; offered turned"};
+  }
+  if (hand.balance_against) return {Verdict::Wrong, "the balance runs against the mapping unasked"};
+  return {Verdict::Right, ""};
+}
+
+inline Judged judge_rows(const GeneratedFile& file, const Result<Rows>& rows) {
+  if (!rows) return {Verdict::Wrong, "unreadable: " + rows.error().message};
+  if (file.hand) return judge_mapped_cash_book(*rows, *file.hand, file.lines);
+  return file.cash_book ? judge_cash_book(*rows, file.lines)
+                        : judge_statement(*rows, file.lines, file.closing);
 }
 
 inline Judged judge_generated(const GeneratedFile& file, bool workbook) {
-  const auto rows = generated_rows(file, workbook);
-  if (!rows) return {Verdict::Wrong, "unreadable: " + rows.error().message};
-  return file.cash_book ? judge_cash_book(*rows, file.lines)
-                        : judge_statement(*rows, file.lines, file.closing);
+  return judge_rows(file, generated_rows(file, workbook));
 }
 
 }  // namespace tavoro::importers::testing

@@ -6,18 +6,23 @@
 // own or no amount, or standing past the lines); words of a side (deposit,
 // withdrawal, receipt, payment, paid in, in, out) are that side, while Dr and Cr are
 // the bank's on a statement and the book's own in a cash book, whose Dr balance is
-// money held. Each file comes as its rows, as CSV and as an .xlsx workbook.
+// money held. Each file comes as its rows, as CSV, as an .xlsx workbook of the
+// test's own writing, and as a flat OpenDocument spreadsheet of typed cells (dates
+// as dates, figures as numbers) for an office suite to open and save as a workbook.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/dates.hpp"
+#include "importers/cash_book.hpp"
 #include "importers/importers.hpp"
 
 namespace tavoro::importers::testing {
@@ -28,6 +33,16 @@ struct TrueLine {
   bool operator==(const TrueLine&) const = default;
 };
 
+// The columns a person chose for a cash book, right or turned, and what they make
+// of it: the rows as the mapping reads them, and whether the balance moves against
+// that reading on every row, where the import must ask rather than read either way
+// unsaid.
+struct HandMapping {
+  CashBookMapping mapping;
+  std::vector<TrueLine> lines;
+  bool balance_against = false;
+};
+
 struct GeneratedFile {
   std::string name;  // the grammar's picks, to tell a failing seed by
   bool cash_book = false;
@@ -35,6 +50,8 @@ struct GeneratedFile {
   std::vector<TrueLine> lines;
   // The money held after the last line, where the file shows a balance.
   std::optional<std::int64_t> closing;
+  // A cash book read by the columns a person chose rather than by a guess.
+  std::optional<HandMapping> hand;
 };
 
 class Draw {
@@ -366,9 +383,17 @@ inline GeneratedFile generated_statement(std::uint64_t seed) {
 // A cash book: receipts and payments, Dr and Cr by the book's own side, or an
 // amount beside a type column; a balance after each row or none, written "Dr"
 // where the book's ledger words are its sides.
-inline GeneratedFile generated_cash_book(std::uint64_t seed) {
+//
+// Mapped by hand (`hand_mapped`), the same book is read by the columns a person
+// chose, drawn apart from the book's own draws: its sides as they are or turned, a
+// Dr/Cr column read the book's way or the bank's. The mapping is read as chosen. A
+// balance that moves against it on every row asks. A Dr/Cr column read the bank's way
+// reads the balance's own "Dr" the bank's way too, so that balance agrees with it;
+// such a book's balance is at times written as a plain signed figure.
+inline GeneratedFile cash_book_of(std::uint64_t seed, bool hand_mapped) {
   using namespace grammar;
   Draw draw(seed ^ 0xC0FFEEULL);
+  Draw hand_draw(seed ^ 0x48414E44ULL);
   GeneratedFile file;
   file.cash_book = true;
   const std::vector<DrawnLine> lines = drawn_lines(draw);
@@ -380,11 +405,15 @@ inline GeneratedFile generated_cash_book(std::uint64_t seed) {
   const bool thousands = draw.chance(50);
   const W own = draw.chance(50) ? W("Date") : draw.pick(kOwnDate);
   const W mark_header = marks.ledger ? draw.pick(kLedgerMarkHeaders) : draw.pick(kSideMarkHeaders);
-  const bool drcr_balance = balanced && ((split && sides.ledger) || (!split && marks.ledger));
-  file.name = "cash book seed " + std::to_string(seed) + ": " +
+  const bool turned = hand_mapped && hand_draw.chance(50);
+  const bool ledger = (split && sides.ledger) || (!split && marks.ledger);
+  const bool drcr_balance = balanced && ledger && !(hand_mapped && hand_draw.chance(40));
+  file.name = std::string(hand_mapped ? "hand-mapped " : "") + "cash book seed " +
+              std::to_string(seed) + ": " +
               (split ? std::string(sides.in) + "/" + std::string(sides.out)
                      : "Amount " + std::string(mark_header) + " " + std::string(marks.in)) +
-              (balanced ? ", balance" : "") + (drcr_balance ? " Dr" : "");
+              (balanced ? ", balance" : "") + (drcr_balance ? " Dr" : "") +
+              (hand_mapped ? (turned ? ", mapped turned" : ", mapped") : "");
   Row header = {std::string(own), std::string(draw.pick(kDescription))};
   if (split) {
     header.emplace_back(sides.in);
@@ -425,7 +454,35 @@ inline GeneratedFile generated_cash_book(std::uint64_t seed) {
     file.rows.push_back(std::move(row));
     file.lines.push_back({line.date, line.amount});
   }
+  if (!hand_mapped) return file;
+  HandMapping hand;
+  hand.mapping.date = 0;
+  hand.mapping.description = 1;
+  if (split) {
+    hand.mapping.money_in = turned ? 3 : 2;
+    hand.mapping.money_out = turned ? 2 : 3;
+  } else {
+    hand.mapping.amount = 2;
+    hand.mapping.marker = 3;
+    hand.mapping.marker_dr_out = turned;
+  }
+  if (balanced) hand.mapping.balance = 4;
+  // Words of a side are that side whichever way Dr is read.
+  const bool read_turned = turned && (split || marks.ledger);
+  for (const TrueLine& line : file.lines) {
+    hand.lines.push_back({line.date, read_turned ? -line.amount : line.amount});
+  }
+  hand.balance_against = balanced && read_turned && (split || !drcr_balance);
+  file.hand = std::move(hand);
   return file;
+}
+
+inline GeneratedFile generated_cash_book(std::uint64_t seed) {
+  return cash_book_of(seed, false);
+}
+
+inline GeneratedFile generated_mapped_cash_book(std::uint64_t seed) {
+  return cash_book_of(seed, true);
 }
 
 inline std::string csv_text(const Rows& rows) {
@@ -600,6 +657,136 @@ inline std::string xlsx_bytes(const Rows& rows) {
       {"xl/worksheets/sheet1.xml", sheet},
       {"xl/sharedStrings.xml", shared},
   });
+}
+
+namespace office {
+
+// A date as the grammar writes it (date_text's styles), as ISO and its style; none
+// for any other text.
+inline std::optional<std::pair<std::string, int>> written_date(std::string_view text) {
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-' && digits(text.substr(0, 4)) &&
+      digits(text.substr(5, 2)) && digits(text.substr(8, 2))) {
+    return std::pair{std::string(text), 2};
+  }
+  if (text.size() == 10 && (text[2] == '/' || text[2] == '.') && text[5] == text[2] &&
+      digits(text.substr(0, 2)) && digits(text.substr(3, 2)) && digits(text.substr(6, 4))) {
+    const std::string iso = std::string(text.substr(6, 4)) + "-" + std::string(text.substr(3, 2)) +
+                            "-" + std::string(text.substr(0, 2));
+    return std::pair{iso, text[2] == '/' ? 0 : 3};
+  }
+  if (text.size() == 11 && text[2] == '-' && text[6] == '-' && digits(text.substr(0, 2)) &&
+      digits(text.substr(7, 4))) {
+    for (std::size_t m = 0; m < grammar::kMonths.size(); ++m) {
+      if (text.substr(3, 3) != grammar::kMonths[m]) continue;
+      const std::string month = (m < 9 ? "0" : "") + std::to_string(m + 1);
+      return std::pair{
+          std::string(text.substr(7, 4)) + "-" + month + "-" + std::string(text.substr(0, 2)), 1};
+    }
+  }
+  return std::nullopt;
+}
+
+// A figure as cents_text writes it, as its plain value and whether it was written
+// with thousands; none for any other text.
+inline std::optional<std::pair<std::string, bool>> written_figure(std::string_view text) {
+  std::string plain;
+  bool grouped = false;
+  std::size_t point = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-' && i == 0) {
+      plain += c;
+    } else if (c == ',' && point == std::string_view::npos) {
+      grouped = true;
+    } else if (c == '.' && point == std::string_view::npos) {
+      point = i;
+      plain += c;
+    } else if (c >= '0' && c <= '9') {
+      plain += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (point == std::string_view::npos || point + 3 != text.size() || point == 0) {
+    return std::nullopt;
+  }
+  return std::pair{plain, grouped};
+}
+
+inline constexpr std::string_view kDateStyles[] = {
+    // dd/mm/yyyy, dd-Mon-yyyy, yyyy-mm-dd, dd.mm.yyyy
+    "<number:day number:style=\"long\"/><number:text>/</number:text><number:month "
+    "number:style=\"long\"/><number:text>/</number:text><number:year number:style=\"long\"/>",
+    "<number:day number:style=\"long\"/><number:text>-</number:text><number:month "
+    "number:textual=\"true\"/><number:text>-</number:text><number:year number:style=\"long\"/>",
+    "<number:year number:style=\"long\"/><number:text>-</number:text><number:month "
+    "number:style=\"long\"/><number:text>-</number:text><number:day number:style=\"long\"/>",
+    "<number:day number:style=\"long\"/><number:text>.</number:text><number:month "
+    "number:style=\"long\"/><number:text>.</number:text><number:year number:style=\"long\"/>"};
+
+}  // namespace office
+
+// The rows as a flat OpenDocument spreadsheet of one tab, each cell typed as a
+// person's spreadsheet holds it: a date the grammar wrote as a date cell shown in
+// its style, a figure as a number shown with two decimals (and thousands where it
+// had them), anything else as text.
+inline std::string fods_text(const Rows& rows) {
+  using workbook::xml_escaped;
+  std::string styles;
+  for (std::size_t d = 0; d < std::size(office::kDateStyles); ++d) {
+    styles += "<number:date-style style:name=\"D" + std::to_string(d) + "\">" +
+              std::string(office::kDateStyles[d]) + "</number:date-style>";
+    styles += "<style:style style:name=\"cd" + std::to_string(d) +
+              "\" style:family=\"table-cell\" style:data-style-name=\"D" + std::to_string(d) +
+              "\"/>";
+  }
+  for (const bool grouped : {false, true}) {
+    const std::string n = grouped ? "1" : "0";
+    styles += "<number:number-style style:name=\"N" + n +
+              "\"><number:number number:decimal-places=\"2\" number:min-decimal-places=\"2\" "
+              "number:min-integer-digits=\"1\"" +
+              std::string(grouped ? " number:grouping=\"true\"" : "") +
+              "/></number:number-style><style:style style:name=\"cn" + n +
+              "\" style:family=\"table-cell\" style:data-style-name=\"N" + n + "\"/>";
+  }
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+      "office:version=\"1.2\" "
+      "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+      "<office:automatic-styles>" +
+      styles +
+      "</office:automatic-styles><office:body><office:spreadsheet><table:table "
+      "table:name=\"Statement\">";
+  for (const Row& row : rows) {
+    out += "<table:table-row>";
+    for (const std::string& cell : row) {
+      if (cell.empty()) {
+        out += "<table:table-cell/>";
+      } else if (const auto date = office::written_date(cell)) {
+        out += "<table:table-cell table:style-name=\"cd" + std::to_string(date->second) +
+               "\" office:value-type=\"date\" office:date-value=\"" + date->first + "\"><text:p>" +
+               cell + "</text:p></table:table-cell>";
+      } else if (const auto figure = office::written_figure(cell)) {
+        out += std::string("<table:table-cell table:style-name=\"cn") +
+               (figure->second ? "1" : "0") + "\" office:value-type=\"float\" office:value=\"" +
+               figure->first + "\"><text:p>" + cell + "</text:p></table:table-cell>";
+      } else {
+        out += "<table:table-cell office:value-type=\"string\"><text:p>" + xml_escaped(cell) +
+               "</text:p></table:table-cell>";
+      }
+    }
+    out += "</table:table-row>";
+  }
+  out += "</table:table></office:spreadsheet></office:body></office:document>\n";
+  return out;
 }
 
 }  // namespace tavoro::importers::testing

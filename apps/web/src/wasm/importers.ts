@@ -559,6 +559,8 @@ export interface CashBook {
   opening: number | null;
   /** Tabs whose header row was not found in their first 30 rows. */
   otherLayout: string[];
+  /** The balance moves against the mapped sides (money columns or Dr/Cr) on every row: read as mapped, for the user to confirm or turn. */
+  sidesAgainstBalance?: boolean;
 }
 
 /**

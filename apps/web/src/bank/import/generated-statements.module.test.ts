@@ -2,12 +2,15 @@
 // Statements and cash books generated from the grammar of how they are written (by
 // bench/importers_generated_statements_bench.cpp, with their true lines), read in the
 // browser's build: a statement as the import page reads it for the Kenyan pack, a cash
-// book by its guessed columns through the compiled readers module. Each reads right
-// or asks; none is read wrong or loses a line. A sample of the files is kept in the
-// repository; TAVORO_GENERATED_DIR names a folder of thousands.
+// book by its guessed columns (or by the columns a person chose) through the compiled
+// readers module; each as CSV and as the .xlsx and .xls LibreOffice saved of it. Each
+// reads right or asks; none is read wrong, loses a line or overrules a mapping. A
+// sample of the files is kept in the repository; TAVORO_GENERATED_DIR names a folder
+// of thousands.
 import { readdirSync, readFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import type { CashBookMapping } from "@/wasm/importers";
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
@@ -25,10 +28,15 @@ interface Truth {
   lines: [string, number][];
   /** The money held after the last line, where the file shows a balance. */
   closing: number | null;
+  /** A book read by the columns a person chose: them, the lines they read, and whether its balance runs against them on every row. */
+  mapping?: CashBookMapping;
+  mappedLines?: [string, number][];
+  balanceAgainst?: boolean;
 }
 
 const truths = JSON.parse(readFileSync(`${FOLDER}/truth.json`, "utf8")) as Truth[];
 type Verdict = "right" | "asked" | "wrong";
+const EXTENSIONS = ["csv", "xlsx", "xls"] as const;
 
 async function statementVerdict(name: string, truth: Truth): Promise<[Verdict, string]> {
   const step = await readAsKenyanPage({ name, bytes: new Uint8Array(readFileSync(`${FOLDER}/${name}`)) });
@@ -45,13 +53,17 @@ async function statementVerdict(name: string, truth: Truth): Promise<[Verdict, s
 function bookVerdict(name: string, truth: Truth): [Verdict, string] {
   const bytes = new Uint8Array(readFileSync(`${FOLDER}/${name}`));
   const rows = name.endsWith(".csv") ? importers.importersParseCsv(new TextDecoder().decode(bytes)) : importers.importersReadSpreadsheet(bytes)[0]!.rows;
-  const mapping = importers.importersGuessSheetMapping(rows);
+  const mapping = truth.mapping ?? importers.importersGuessSheetMapping(rows);
   if (!mapping) return ["asked", "asks for the columns"];
   const book = importers.importersReadCashBook([{ name: "Cash", rows, firstRow: 1 }], mapping, { code: "KES", exponent: 2, symbol: "KSh" });
   const lines = book.rows.map((row) => [row.date, row.amount]);
-  if (lines.length !== truth.lines.length) return ["wrong", `read ${lines.length} of ${truth.lines.length}`];
-  if (mapping.sidesUntold) return ["asked", "which side"];
-  return JSON.stringify(lines) === JSON.stringify(truth.lines) ? ["right", ""] : ["wrong", JSON.stringify(lines)];
+  const expected = truth.mappedLines ?? truth.lines;
+  if (lines.length !== expected.length) return ["wrong", `read ${lines.length} of ${expected.length}`];
+  // A mapping is read as chosen, whatever the balance says; the page asks where it runs against every row.
+  if (truth.mapping && JSON.stringify(lines) !== JSON.stringify(expected)) return ["wrong", `not read as mapped: ${JSON.stringify(lines)}`];
+  if (mapping.sidesUntold || book.sidesAgainstBalance) return ["asked", "which side"];
+  if (truth.balanceAgainst) return ["wrong", "the balance runs against the mapping unasked"];
+  return JSON.stringify(lines) === JSON.stringify(expected) ? ["right", ""] : ["wrong", JSON.stringify(lines)];
 }
 
 beforeAll(async () => {
@@ -64,8 +76,7 @@ describe("generated statements and cash books", () => {
   it("are all in the folder", () => {
     const files = new Set(readdirSync(FOLDER));
     for (const truth of truths) {
-      expect(files.has(`${truth.stem}.csv`)).toBe(true);
-      expect(files.has(`${truth.stem}.xlsx`)).toBe(true);
+      for (const extension of EXTENSIONS) expect(files.has(`${truth.stem}.${extension}`)).toBe(true);
     }
   });
 
@@ -73,7 +84,7 @@ describe("generated statements and cash books", () => {
     const counts: Record<Verdict, number> = { right: 0, asked: 0, wrong: 0 };
     const wrong: string[] = [];
     for (const truth of truths) {
-      for (const name of [`${truth.stem}.csv`, `${truth.stem}.xlsx`]) {
+      for (const name of EXTENSIONS.map((extension) => `${truth.stem}.${extension}`)) {
         const [verdict, why] = truth.cashBook ? bookVerdict(name, truth) : await statementVerdict(name, truth);
         counts[verdict] += 1;
         if (verdict === "wrong") wrong.push(`${truth.name} (${name}): ${why}`);

@@ -34,6 +34,7 @@ import {
   rowTotals,
   savedCategories,
   savedMappings,
+  sidesAsked,
 } from "./flow-actions";
 import { stepOf, type Stage } from "./flow-stage";
 import { MonthlyCheckStep, MonthlyStep } from "./monthly-steps";
@@ -98,7 +99,7 @@ export function CashBookScreen() {
     });
   };
 
-  const mapped = (sheet: SheetFile, chosen: number[], mapping: Parameters<typeof readBook>[2]) =>
+  const mapped = (sheet: SheetFile, chosen: number[], mapping: Parameters<typeof readBook>[2], answered: boolean) =>
     void step(
       async () => {
         void rememberMapping(sheet, mapping);
@@ -109,6 +110,8 @@ export function CashBookScreen() {
           accounts: await bookAccounts(),
           remembered: await savedCategories(),
         });
+        // The chosen columns stand unless the person turns them: a balance against them on every row is asked, once.
+        if (read.book.sidesAgainstBalance && !answered) return sidesAsked(sheet, chosen, mapping);
         return asksCategories(read) ? { at: "categories", sheet, read } : checkStage(sheet, read, bookNow, today ?? "", locale);
       },
       (error) => setStage({ at: "columns", sheet, chosen, mapping, error: messageOf(error) }),
@@ -162,14 +165,16 @@ export function CashBookScreen() {
       )}
       {stage.at === "columns" && (
         <ColumnsStep
+          key={stage.balanceWay ? "sides-asked" : "columns"}
           rows={stage.sheet.tabs[stage.sheet.main]!.rows}
           rowNumbers={stage.sheet.tabs[stage.sheet.main]!.rowNumbers}
           start={stage.mapping}
+          balanceWay={stage.balanceWay}
           headerRow={stage.sheet.headerRow}
           error={stage.error}
           busy={busy}
           onBack={() => (stage.sheet.choices.length > 1 ? setStage({ at: "tabs", sheet: stage.sheet }) : restart())}
-          onMapping={(mapping) => mapped(stage.sheet, stage.chosen, mapping)}
+          onMapping={(mapping, answered) => mapped(stage.sheet, stage.chosen, mapping, answered)}
         />
       )}
       {stage.at === "categories" && (

@@ -14,6 +14,7 @@ import type { MonthlyRead, ReadBook, Stage } from "./flow-stage";
 import { monthlyJournals, monthlyRows, monthlySignFromCategory, monthlySwitchInput, monthStart } from "./monthly";
 import { sheetCall, type SheetFile } from "./read-sheet-file";
 import { rememberChoices, resolvePlans, type CashBookEngine } from "./save-cashbook";
+import { sidesTurned } from "./sheet-mapping";
 import { rememberingKeys } from "./sheet-tasks";
 import { readSheetCategories, readSheetMappings, rememberSheetMapping, SHEET_CATEGORIES_META, SHEET_MAPPINGS_META, type SheetCategories } from "./sheet-memory";
 import { monthlyStart, OPENING_HINT, OPENING_SAVE, openingQuestion, MONTHLY_MEMO, NOT_NOW } from "./texts";
@@ -62,6 +63,15 @@ export async function readBook(
   const plans = automaticPlans(groups, { signFromCategory: book.signFromCategory, accounts: context.accounts, remembered: context.remembered, keyOf });
   return { chosen, mapping, book, groups, plans };
 }
+
+/** The columns step again, asking which way the chosen sides go: as chosen, offered first, or the way the balance runs. */
+export const sidesAsked = (sheet: SheetFile, chosen: number[], mapping: CashBookMapping): Stage => ({
+  at: "columns",
+  sheet,
+  chosen,
+  mapping: { ...mapping, sidesUntold: true },
+  balanceWay: sidesTurned(mapping),
+});
 
 /** Whether the read rows go to the categories step: a category column and a row with a category. */
 export const asksCategories = (read: ReadBook) => read.mapping.category !== undefined && read.book.hasCategory;

@@ -28,7 +28,8 @@ export interface MonthlyRead {
 export type Stage =
   | { at: "file"; error?: string }
   | { at: "tabs"; sheet: SheetFile }
-  | { at: "columns"; sheet: SheetFile; chosen: number[]; mapping: CashBookMapping | null; error?: string }
+  // `balanceWay`: the chosen columns' balance ran against them on every row, and this is their other way round.
+  | { at: "columns"; sheet: SheetFile; chosen: number[]; mapping: CashBookMapping | null; error?: string; balanceWay?: CashBookMapping }
   | { at: "categories"; sheet: SheetFile; read: ReadBook }
   | { at: "check"; sheet: SheetFile; read: ReadBook; startPlan: StartPlan; start: string | null }
   | { at: "done"; result: ImportStatementResult; opening: OpeningBalancesOffer | null }

@@ -77,5 +77,15 @@ export function sheetRolesFromMapping(mapping: CashBookMapping | null, columns: 
   return roles;
 }
 
+/** The mapping with its sides the other way round: its money columns swapped, or its Dr and Cr read the other way. */
+export function sidesTurned(mapping: CashBookMapping): CashBookMapping {
+  const turned: CashBookMapping = { ...mapping };
+  delete turned.sidesUntold;
+  if (mapping.moneyIn !== undefined && mapping.moneyOut !== undefined) return { ...turned, moneyIn: mapping.moneyOut, moneyOut: mapping.moneyIn };
+  if (mapping.markerDrOut) delete turned.markerDrOut;
+  else turned.markerDrOut = true;
+  return turned;
+}
+
 /** Whether the direction choice shows: while one amount column is mapped. */
 export const asksDirection = (roles: readonly SheetRole[]) => roles.includes("amount");

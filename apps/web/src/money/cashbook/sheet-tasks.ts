@@ -61,6 +61,8 @@ export interface BookRead {
   signFromCategory: boolean;
   opening: number | null;
   otherLayout: string[];
+  /** The balance moves against the mapped sides on every row: asked before the rows go on. */
+  sidesAgainstBalance: boolean;
 }
 
 // The last file read, each tab's rows kept as the text the module reads (a fraction of
@@ -158,9 +160,9 @@ function readBook(
   if (held.length === 0) throw new Error(ROWS_GONE);
   dropBook();
   const tabs = chosen.map((index) => held[index]).filter((tab) => tab !== undefined);
-  const { held: handle, groups, count, range, hasCategory, skipped, signFromCategory, opening, otherLayout } = importersHoldCashBook(tabs, mapping, currency, options);
+  const { held: handle, groups, count, range, hasCategory, skipped, signFromCategory, opening, otherLayout, sidesAgainstBalance } = importersHoldCashBook(tabs, mapping, currency, options);
   book = handle;
-  return { book: { count, range, hasCategory, skipped, signFromCategory, opening, otherLayout }, groups: inShownOrder(groups) };
+  return { book: { count, range, hasCategory, skipped, signFromCategory, opening, otherLayout, sidesAgainstBalance: sidesAgainstBalance === true }, groups: inShownOrder(groups) };
 }
 
 function heldBook(): number {

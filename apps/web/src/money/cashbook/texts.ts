@@ -28,6 +28,10 @@ export const BACK = "Back";
 export const COLUMNS_TITLE = "Which column is which?";
 export const SIDES_UNTOLD =
   "In a cash book Dr (debit) is money in; on a bank's statement it is money out, and nothing in this file settles which this is: it has no balance, or its balance runs a bank's way. Check which column is Money in and which is Money out, or which way its Dr/Cr goes.";
+export const SIDES_AGAINST_BALANCE =
+  "The balance in this file runs against the columns you chose on every row: what you call money in takes it down, and money out takes it up. Check which column is Money in and which is Money out, or which way its Dr/Cr goes.";
+export const SIDES_AS_CHOSEN = "As you chose them";
+export const SIDES_BALANCE_WAY = "The way the balance runs";
 export const DIRECTION_LABEL = "Your amounts";
 export const DIRECTION_LABELS: Readonly<Record<CashBookDirection, string>> = {
   signed: "A minus means money out",
