@@ -618,13 +618,15 @@ TEST_F(PeerCauseTest, ARehireGoesInOnlyWithTheExitItFollows) {
                                       {"exit_actions", "kind", "approved", "clearance"}}});
 }
 
-// The leave an exit's final pay paid out follows that exit, approved or settled.
+// The leave an exit's final pay paid out follows that exit, approved or settled,
+// or an exit whose history holds the approval and the settlement that wrote it.
 TEST_F(PeerCauseTest, LeaveSettledAtAnExitGoesInOnlyWithTheExit) {
-  expect_kept_until_caused(CauseCase{
-      "leave_ledger",
-      "exit_settlement",
-      &PeerCauseTest::exit_settled,
-      {{"exits", "status", "approved", "submitted"}, {"exits", "status", "settled", "submitted"}}});
+  expect_kept_until_caused(CauseCase{"leave_ledger",
+                                     "exit_settlement",
+                                     &PeerCauseTest::exit_settled,
+                                     {{"exits", "status", "approved", "submitted"},
+                                      {"exits", "status", "settled", "submitted"},
+                                      {"exit_actions", "kind", "approved", "clearance"}}});
 }
 
 // A peer's rehire of Amina, who never left, and its leave settled at an exit
