@@ -480,6 +480,7 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
       {"overtimeClaims", {Json::object()}},
       {"myApprovals", {}, true},
   };
+  int withheld_rows = 0;
   for (const Reader& reader : masked_readers()) {
     const bool sensitive = holds(reader.actor, "hr.sensitive");
     const bool pay = holds(reader.actor, "payroll.view");
@@ -501,6 +502,12 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
           EXPECT_NE(object["daysMilli"], 33) << what << ": " << object.dump();
           EXPECT_NE(object["daysMilli"], -33) << what << ": " << object.dump();
         }
+        // A health row's figure is no figure at all, never a 0 to be read as one.
+        if (!sensitive && call.method == "leaveLedger" && object.contains("typeId") &&
+            object["typeId"] == "") {
+          EXPECT_TRUE(object["daysMilli"].is_null()) << what << ": " << object.dump();
+          ++withheld_rows;
+        }
         if (!pay && object.value("docKind", "") == "overtime" && object.contains("amount")) {
           EXPECT_TRUE(object["amount"].is_null()) << what << ": " << object.dump();
         }
@@ -510,6 +517,7 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
       }
     }
   }
+  EXPECT_GT(withheld_rows, 0) << "no reader was shown a health row without its figure";
 }
 
 }  // namespace

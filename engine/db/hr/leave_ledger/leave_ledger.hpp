@@ -55,6 +55,9 @@ struct LeaveLedgerEntry {
   std::string actor_id{};
   std::string created_at{};
   std::optional<std::string> expires_on{};  // an extension's new expiry date
+  // Set when the reader may not learn the row's figure: it is sent as no figure,
+  // which no real movement reads as, where a 0 would pass for one.
+  bool figure_withheld = false;
 
   bool operator==(const LeaveLedgerEntry&) const = default;
 };

@@ -29,12 +29,14 @@ core::Result<LeaveLedgerEntry> load_ledger_row(BooksContext& books, std::string_
 
 // Without hr.sensitive no note shows, nor which health-class leave a row is of,
 // nor its figure: a health row's days are in its type's unit (maternity counts
-// months) and its pool's size is kept back with the balances, so it reads 0.
+// months) and its pool's size is kept back with the balances, so it reads as
+// no figure at all.
 void mask_entry(LeaveLedgerEntry& entry, const LeaveTypeInput& type) {
   entry.note.clear();
   if (!type.health_class) return;
   entry.type_id.clear();
   entry.days_milli = 0;
+  entry.figure_withheld = true;
 }
 
 // One reversal row for each row the query finds by its owner (?1) and the
@@ -100,7 +102,7 @@ core::Json leave_ledger_entry_json(const LeaveLedgerEntry& entry) {
   out["employeeId"] = entry.employee_id;
   out["typeId"] = entry.type_id;
   out["kind"] = leave_ledger_kind_word(entry.kind);
-  out["daysMilli"] = entry.days_milli;
+  out["daysMilli"] = entry.figure_withheld ? core::Json() : core::Json(entry.days_milli);
   out["effectiveDate"] = entry.effective_date;
   out["leaveYear"] = entry.leave_year;
   out["sourceId"] = core::optional_json(entry.source_id);

@@ -127,10 +127,10 @@ function ledgerLines(rows: readonly LeaveLedgerEntry[], balances: readonly Leave
       date: row.effectiveDate,
       title: `${WORDS.kinds[row.kind]} · ${type?.name ?? WORDS.title}`,
       detail: `${day(row.effectiveDate)} · ${WORDS.leaveYear} ${row.leaveYear}${row.expiresOn ? ` · ${WORDS.extendedUntil(day(row.expiresOn))}` : ""}${row.note ? ` · ${row.note}` : ""}`,
-      daysMilli: row.daysMilli,
+      daysMilli: row.daysMilli ?? 0,
       moves: row.kind !== "extension",
       unit: type?.unit,
-      withheld: row.typeId === "",
+      withheld: row.typeId === "" || row.daysMilli === null,
     };
   });
   for (const balance of balances) {

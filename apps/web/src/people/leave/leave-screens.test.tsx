@@ -131,7 +131,7 @@ it("shows what the carry-over cap stopped on the balance and in the ledger, so b
 
 it("shows a health leave's ledger row kept back from the reader without its type or figure", async () => {
   engine.db.leaveLedger = vi.fn(async () => [
-    { id: "g1", employeeId: "e1", typeId: "", kind: "taken", daysMilli: 0, effectiveDate: "2026-01-12", leaveYear: "2026", sourceId: "r9", reversesId: null, note: "", actorId: "m1", createdAt: "2026-01-12T08:00:00Z", expiresOn: null },
+    { id: "g1", employeeId: "e1", typeId: "", kind: "taken", daysMilli: null, effectiveDate: "2026-01-12", leaveYear: "2026", sourceId: "r9", reversesId: null, note: "", actorId: "m1", createdAt: "2026-01-12T08:00:00Z", expiresOn: null },
   ]);
   open("/people/leave?tab=balances&employee=e1");
   const ledger = await screen.findByRole("list", { name: "Leave ledger" });

@@ -102,7 +102,8 @@ export interface LeaveLedgerEntry {
   employeeId: string;
   typeId: string;
   kind: LedgerKind;
-  daysMilli: number;
+  /** No figure where the reader may not learn it (a health-class row without hr.sensitive). */
+  daysMilli: number | null;
   effectiveDate: string;
   leaveYear: string;
   sourceId: string | null;
