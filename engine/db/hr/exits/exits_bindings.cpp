@@ -168,6 +168,20 @@ core::Result<core::Json> cancel_exit_body(BooksContext& books, std::string_view,
       return std::unexpected(
           core::invalid_input("Discard the prepared final-pay run before cancelling the exit"));
     }
+    // A run recorded while the exit stood paid her only to the last day; she
+    // stays on, and no later run pays the days after it.
+    const SqlValue cut = TAVORO_TRY(query_scalar(
+        inner.connection,
+        "SELECT 1 FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
+        "json_each(l.data_json,'$.warnings') w WHERE l.employee_id=? AND l.removed_at IS NULL "
+        "AND r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND r.period_start<=? AND "
+        "r.period_end>? AND w.value LIKE 'Leaves %' LIMIT 1",
+        {SqlValue(exit.input.employee_id), SqlValue(exit.input.last_day),
+         SqlValue(exit.input.last_day)}));
+    if (!std::holds_alternative<std::monostate>(cut)) {
+      return std::unexpected(
+          core::invalid_input("Reverse the payroll run before cancelling this exit"));
+    }
     return write_exit_cancellation(inner, exit, note);
   });
 }

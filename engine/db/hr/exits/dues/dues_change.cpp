@@ -10,6 +10,7 @@
 #include "db/base/store.hpp"
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
+#include "db/payroll/lines/payroll_line.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -33,18 +34,8 @@ core::Result<std::optional<DuesChangeSeen>> latest_seen(BooksContext& books,
 // A settlement made over changed dues goes on saying what it left apart, as
 // its settled action keeps it.
 core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
-  if (!exit.dues || !exit.payroll_run_id) return {};
-  const auto row = TAVORO_TRY(query_first_row(
-      books.connection,
-      "SELECT data_json FROM exit_actions WHERE exit_id=? AND kind='settled' AND "
-      "json_extract(data_json,'$.runId')=? ORDER BY created_at DESC,id DESC LIMIT 1",
-      {SqlValue(exit.id), SqlValue(*exit.payroll_run_id)}));
-  if (!row) return {};
-  const std::string_view text = TAVORO_TRY(row_str(*row, "data_json"));
-  const core::Json data = core::Json::parse(text, nullptr, false);
-  if (!data.is_object()) return std::unexpected(core::invalid_database());
-  if (!data.contains("duesChange")) return {};
-  const std::optional<DuesChange> change = TAVORO_TRY(dues_change_from_record(data["duesChange"]));
+  if (!exit.dues) return {};
+  const std::optional<DuesChange> change = TAVORO_TRY(settled_dues_change(books, exit));
   if (!change || change->apart == 0) return {};
   exit.warnings.push_back(
       overridable_warning(kDuesLeftApartCode, dues_left_apart_sentence(*exit.dues, *change)));
@@ -94,6 +85,21 @@ std::string apart_words(core::Amount apart) {
 
 }  // namespace
 
+core::Result<std::optional<DuesChange>> settled_dues_change(BooksContext& books, const Exit& exit) {
+  if (!exit.payroll_run_id) return std::nullopt;
+  const auto row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT data_json FROM exit_actions WHERE exit_id=? AND kind='settled' AND "
+      "json_extract(data_json,'$.runId')=? ORDER BY created_at DESC,id DESC LIMIT 1",
+      {SqlValue(exit.id), SqlValue(*exit.payroll_run_id)}));
+  if (!row) return std::nullopt;
+  const std::string_view text = TAVORO_TRY(row_str(*row, "data_json"));
+  const core::Json data = core::Json::parse(text, nullptr, false);
+  if (!data.is_object()) return std::unexpected(core::invalid_database());
+  if (!data.contains("duesChange")) return std::nullopt;
+  return dues_change_from_record(data["duesChange"]);
+}
+
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit) {
   const bool open = exit.status == ExitStatus::Submitted || exit.status == ExitStatus::Approved;
   if (!open || !exit.dues) return std::nullopt;
@@ -109,11 +115,23 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   const core::Amount advance_taken = std::min(advance_frozen, advance_in(now->recoveries));
   const core::Wide recovered_by_final_pay =
       core::Wide{recovered(frozen.gross, frozen.net_before_tax)} - advance_frozen + advance_taken;
+  // A claim the frozen dues count and a recorded run has paid since leaves
+  // the gross, and the final pay leaves it out: nothing of it is apart.
+  core::Wide paid_by_runs = 0;
+  for (const PayrollItem& item : frozen.source_items) {
+    const std::optional<core::Amount> elsewhere = TAVORO_TRY(item_total_in_recorded_runs(
+        books, exit.input.employee_id, item.definition.id, exit.payroll_run_id));
+    if (elsewhere && *elsewhere != 0) paid_by_runs += item.rate;
+  }
   const core::Wide apart =
-      core::Wide{now->gross} - frozen.gross -
+      core::Wide{now->gross} - frozen.gross + paid_by_runs -
       (core::Wide{recovered(now->gross, now->net_before_tax)} - recovered_by_final_pay);
   DuesChange change{.gross = now->gross, .net_before_tax = now->net_before_tax, .seen = {}};
   change.apart = TAVORO_TRY(core::safe_amount(apart));
+  // The final period's salary is read as the facts stand on every read of a
+  // settled exit, which says its own part apart.
+  change.salary = TAVORO_TRY(core::safe_amount(core::Wide{now->salary_to_last_day.amount} -
+                                               frozen.salary_to_last_day.amount));
   std::optional<DuesChangeSeen> seen = TAVORO_TRY(latest_seen(books, exit.id));
   if (seen && seen->gross == change.gross && seen->net_before_tax == change.net_before_tax) {
     change.seen = std::move(seen);
@@ -173,6 +191,7 @@ core::Json dues_change_record(const DuesChange& change) {
   out["gross"] = change.gross;
   out["netBeforeTax"] = change.net_before_tax;
   out["apart"] = change.apart;
+  out["salary"] = change.salary;
   return out;
 }
 
@@ -181,10 +200,16 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
   for (const char* key : {"gross", "netBeforeTax", "apart"}) {
     if (!record[key].is_number_integer()) return std::unexpected(core::invalid_database());
   }
+  core::Amount salary = 0;
+  if (record.contains("salary")) {
+    if (!record["salary"].is_number_integer()) return std::unexpected(core::invalid_database());
+    salary = record["salary"].get<core::Amount>();
+  }
   return DuesChange{.gross = record["gross"].get<core::Amount>(),
                     .net_before_tax = record["netBeforeTax"].get<core::Amount>(),
                     .seen = {},
-                    .apart = record["apart"].get<core::Amount>()};
+                    .apart = record["apart"].get<core::Amount>(),
+                    .salary = salary};
 }
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {
