@@ -1473,13 +1473,43 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
 TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // 40: a copy made while the exit waited paid as the run it copied (the
   // model's rule mended); 76: an advance instalment larger than a short last
-  // week's pay left its net below nil.
-  const std::vector<std::uint32_t> kept{40, 76};
-  std::vector<std::uint32_t> seeds = kept;
-  const char* asked = std::getenv("TAVORO_FINAL_PERIOD_SEEDS");
-  const std::uint32_t count = asked != nullptr ? static_cast<std::uint32_t>(std::stoul(asked)) : 24;
+  // week's pay left its net below nil. The rest failed on the wider model:
+  // leave recorded after the last day was paid out again (106, 162, 176,
+  // 194), the salary a settlement over changed dues left apart was said twice
+  // (141, 177, 245), an overtime claim a run paid after the freeze was paid
+  // again by the final pay (532, 1211), an exit was cancelled after a run
+  // paid her to the last day only or left her days to the final pay (164,
+  // 389, 1402), a daily leaver's days before a raise were paid at the raised
+  // rate (268), her overtime was priced at the last day's pay (509), and the
+  // overtime a settlement left apart was not read as runs since paid or gave
+  // it back (343, 1296, 1639, 1956).
+  const std::vector<std::uint32_t> kept{
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
+      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
+      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
+      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
+      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
+      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
+      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986};
+  // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
+  // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
+  // with every range that starts at 1.
+  std::uint32_t first = 1;
+  std::uint32_t count = 24;
+  if (const char* asked = std::getenv("TAVORO_FINAL_PERIOD_SEEDS")) {
+    const std::string text = asked;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+      count = static_cast<std::uint32_t>(std::stoul(text));
+    } else {
+      first = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon)));
+      count = static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)));
+    }
+  }
+  std::vector<std::uint32_t> seeds;
+  if (first == 1) seeds = kept;
   const bool all = std::getenv("TAVORO_FINAL_PERIOD_ALL") != nullptr;
-  for (std::uint32_t seed = 1; seed <= count; ++seed) {
+  for (std::uint32_t seed = first; seed < first + count; ++seed) {
     if (std::find(kept.begin(), kept.end(), seed) == kept.end()) seeds.push_back(seed);
   }
   // A failing seed replayed alone: TAVORO_FINAL_PERIOD_ONLY=102,106.

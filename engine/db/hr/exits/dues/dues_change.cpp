@@ -31,12 +31,33 @@ core::Result<std::optional<DuesChangeSeen>> latest_seen(BooksContext& books,
   return seen;
 }
 
+std::string apart_words(core::Amount apart) {
+  if (apart > 0) return "pay " + core::format_amount_text(apart) + " apart.";
+  return "recover " + core::format_amount_text(-apart) + " apart.";
+}
+
 // A settlement made over changed dues goes on saying what it left apart, as
 // its settled action keeps it.
+// Of it, the overtime is read as the facts stand: approved overtime to the
+// last day that no recorded run or final pay holds, whether the settlement
+// left it apart, a run reversed since gave it back, or a run since paid it.
 core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
-  if (!exit.dues) return {};
-  const std::optional<DuesChange> change = TAVORO_TRY(settled_dues_change(books, exit));
-  if (!change || change->apart == 0) return {};
+  if (!exit.dues || !exit.payroll_run_id) return {};
+  std::optional<DuesChange> change = TAVORO_TRY(settled_dues_change(books, exit));
+  const core::Result<FinalDues> now = compute_final_dues(books, exit.input);
+  const core::Amount overtime_left =
+      now ? now->overtime_due.amount : (change ? change->overtime : core::Amount{0});
+  if (!change) {
+    if (overtime_left == 0) return {};
+    exit.warnings.push_back(overridable_warning(
+        kDuesLeftApartCode, "Approved overtime of " + core::format_amount_text(overtime_left) +
+                                " to the last day is paid by no standing run or final pay: " +
+                                apart_words(overtime_left)));
+    return {};
+  }
+  change->apart =
+      TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - change->overtime + overtime_left));
+  if (change->apart == 0) return {};
   exit.warnings.push_back(
       overridable_warning(kDuesLeftApartCode, dues_left_apart_sentence(*exit.dues, *change)));
   return {};
@@ -76,11 +97,6 @@ std::string moved_figures(const FinalDues& frozen, const DuesChange& change, boo
   return std::string(settled ? "The final dues recovered " : "The final dues now recover ") +
          core::format_amount_text(recovered_now) + when + ", not the " +
          core::format_amount_text(recovered_frozen) + " frozen at submission.";
-}
-
-std::string apart_words(core::Amount apart) {
-  if (apart > 0) return "pay " + core::format_amount_text(apart) + " apart.";
-  return "recover " + core::format_amount_text(-apart) + " apart.";
 }
 
 }  // namespace
@@ -132,6 +148,17 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   // settled exit, which says its own part apart.
   change.salary = TAVORO_TRY(core::safe_amount(core::Wide{now->salary_to_last_day.amount} -
                                                frozen.salary_to_last_day.amount));
+  // Overtime approved since the freeze is paid by no final pay; a run may pay
+  // it later, so a settled exit reads that part as it stands.
+  core::Wide approved_since = 0;
+  for (const PayrollItem& item : now->source_items) {
+    if (!item.definition.id.starts_with("overtime:")) continue;
+    const bool frozen_too = std::ranges::any_of(frozen.source_items, [&](const PayrollItem& one) {
+      return one.definition.id == item.definition.id;
+    });
+    if (!frozen_too) approved_since += item.rate;
+  }
+  change.overtime = TAVORO_TRY(core::safe_amount(approved_since));
   std::optional<DuesChangeSeen> seen = TAVORO_TRY(latest_seen(books, exit.id));
   if (seen && seen->gross == change.gross && seen->net_before_tax == change.net_before_tax) {
     change.seen = std::move(seen);
@@ -192,6 +219,7 @@ core::Json dues_change_record(const DuesChange& change) {
   out["netBeforeTax"] = change.net_before_tax;
   out["apart"] = change.apart;
   out["salary"] = change.salary;
+  out["overtime"] = change.overtime;
   return out;
 }
 
@@ -200,16 +228,20 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
   for (const char* key : {"gross", "netBeforeTax", "apart"}) {
     if (!record[key].is_number_integer()) return std::unexpected(core::invalid_database());
   }
-  core::Amount salary = 0;
-  if (record.contains("salary")) {
-    if (!record["salary"].is_number_integer()) return std::unexpected(core::invalid_database());
-    salary = record["salary"].get<core::Amount>();
+  // Records written before settlements kept these parts have none.
+  core::Amount parts[2] = {0, 0};
+  const char* names[2] = {"salary", "overtime"};
+  for (int i = 0; i < 2; ++i) {
+    if (!record.contains(names[i])) continue;
+    if (!record[names[i]].is_number_integer()) return std::unexpected(core::invalid_database());
+    parts[i] = record[names[i]].get<core::Amount>();
   }
   return DuesChange{.gross = record["gross"].get<core::Amount>(),
                     .net_before_tax = record["netBeforeTax"].get<core::Amount>(),
                     .seen = {},
                     .apart = record["apart"].get<core::Amount>(),
-                    .salary = salary};
+                    .salary = parts[0],
+                    .overtime = parts[1]};
 }
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {

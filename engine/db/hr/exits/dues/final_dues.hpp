@@ -37,6 +37,9 @@ struct DuesChange {
   // Of `apart`, the change in the final period's salary, which a settled
   // exit's final period account says as the facts stand.
   core::Amount salary = 0;
+  // Of `apart`, the overtime approved since the freeze and paid by no run,
+  // which a settled exit reads as it stands.
+  core::Amount overtime = 0;
 };
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit);
 // The change a settled exit's standing final pay was settled over, as its
