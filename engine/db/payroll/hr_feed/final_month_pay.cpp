@@ -9,6 +9,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/hr_feed/pay_history.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -175,13 +176,29 @@ core::Result<core::Amount> run_days_worth(BooksContext& books, const HrEmployeeV
   if (view.frequency == PayFrequency::Daily) {
     const std::vector<HrAttendanceDay> marks = TAVORO_TRY(
         hr_pay_sources().attendance_days_between(books, view.id, period_start, period_end));
-    std::uint32_t units = 0;
-    if (marks.empty()) {
-      units = TAVORO_TRY(daily_run_units(first, last));
-    } else {
-      units = days_marked_worked(marks, first, last);
+    // Each day at the day's rate in force then: a pay change inside the final
+    // period moves only the days from its date on.
+    core::Amount total = 0;
+    std::string from = first;
+    while (from <= last) {
+      const core::Amount rate = basic_pay_on(view.basic_pay, events, from);
+      std::string to = from;
+      while (true) {
+        const std::string next = TAVORO_TRY(core::add_days(to, 1));
+        if (next > last || basic_pay_on(view.basic_pay, events, next) != rate) break;
+        to = next;
+      }
+      std::uint32_t units = 0;
+      if (marks.empty()) {
+        units = TAVORO_TRY(daily_run_units(from, to));
+      } else {
+        units = days_marked_worked(marks, from, to);
+      }
+      const core::Amount worth = TAVORO_TRY(payroll_round_units(rate, units));
+      total = TAVORO_TRY(money_add(total, worth));
+      from = TAVORO_TRY(core::add_days(to, 1));
     }
-    return payroll_round_units(view.basic_pay, units);
+    return total;
   }
   const std::vector<PaySegment> segments =
       TAVORO_TRY(period_pay_segments(books, view, events, period_start, period_end));

@@ -177,17 +177,21 @@ core::Status add_line_items(std::string_view text, const Wanted& wanted, const A
 
 }  // namespace
 
-core::Result<std::optional<core::Amount>> item_total_in_live_runs(
+namespace {
+
+core::Result<std::optional<core::Amount>> item_total_in_runs(
     BooksContext& books, std::string_view employee_id, std::string_view item_id,
-    std::optional<std::string_view> leave_out_run_id) {
+    std::optional<std::string_view> leave_out_run_id, bool recorded_only) {
   // The pattern only narrows the rows; the exact id test below decides.
   const std::string pattern = "%\"" + std::string(item_id) + "\"%";
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.data_json,r.id AS run FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
       "WHERE l.employee_id=? AND r.status IN ('draft','approved','paid') AND "
-      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND l.data_json LIKE ?",
-      {SqlValue(std::string(employee_id)), SqlValue(pattern)}));
+      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND l.data_json LIKE ? AND "
+      "(?=0 OR r.entry_id IS NOT NULL)",
+      {SqlValue(std::string(employee_id)), SqlValue(pattern),
+       SqlValue(std::int64_t{recorded_only ? 1 : 0})}));
   std::optional<core::Amount> total;
   for (const RowMap& row : rows) {
     const std::string_view run = TAVORO_TRY(row_str(row, "run"));
@@ -201,6 +205,20 @@ core::Result<std::optional<core::Amount>> item_total_in_live_runs(
         }));
   }
   return total;
+}
+
+}  // namespace
+
+core::Result<std::optional<core::Amount>> item_total_in_live_runs(
+    BooksContext& books, std::string_view employee_id, std::string_view item_id,
+    std::optional<std::string_view> leave_out_run_id) {
+  return item_total_in_runs(books, employee_id, item_id, leave_out_run_id, false);
+}
+
+core::Result<std::optional<core::Amount>> item_total_in_recorded_runs(
+    BooksContext& books, std::string_view employee_id, std::string_view item_id,
+    std::optional<std::string_view> leave_out_run_id) {
+  return item_total_in_runs(books, employee_id, item_id, leave_out_run_id, true);
 }
 
 core::Status add_prefixed_items(std::string_view text, std::string_view item_prefix,

@@ -64,6 +64,10 @@ core::Json ke_result_to_json(const KePayrollResult& result);
 core::Result<std::optional<core::Amount>> item_total_in_live_runs(
     BooksContext& books, std::string_view employee_id, std::string_view item_id,
     std::optional<std::string_view> leave_out_run_id);
+// The same over recorded runs only (their entry posted and standing).
+core::Result<std::optional<core::Amount>> item_total_in_recorded_runs(
+    BooksContext& books, std::string_view employee_id, std::string_view item_id,
+    std::optional<std::string_view> leave_out_run_id);
 // Adds each item of a stored line whose id starts with the prefix to its total
 // by item id, signed as above; a text that does not read is STORAGE_ERROR.
 core::Status add_prefixed_items(std::string_view text, std::string_view item_prefix,

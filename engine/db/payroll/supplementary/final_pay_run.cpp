@@ -21,6 +21,7 @@
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
+#include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 #include "db/payroll/supplementary/final_pay_cap.hpp"
@@ -118,8 +119,8 @@ core::Result<PayrollItem> recovery_item(BooksContext& books, const PayrollRunCon
 
 core::Result<std::vector<PayrollItem>> final_pay_items(
     BooksContext& books, const PayrollRunContext& context, const FinalPayExit& exit,
-    const FinalPayDues& dues, const PayrollLineInput& current, core::Amount salary_paid,
-    core::Amount advance_left) {
+    const FinalPayDues& dues, const PayrollLineInput& current, std::string_view run_id,
+    core::Amount salary_paid, core::Amount advance_left) {
   std::vector<PayrollItem> items;
   for (const PayrollItem& item : current.items) {
     if (!automatic_item(item)) items.push_back(item);
@@ -131,6 +132,11 @@ core::Result<std::vector<PayrollItem>> final_pay_items(
   core::Amount overtime_items = 0;
   core::Amount claim_items = 0;
   for (PayrollItem item : dues.source_items) {
+    // A claim the dues counted when frozen and a recorded run has paid since
+    // is paid there: the dues line counts it as paid, the final pay leaves it out.
+    const std::optional<core::Amount> elsewhere = TAVORO_TRY(
+        item_total_in_recorded_runs(books, exit.employee_id, item.definition.id, run_id));
+    const bool paid_elsewhere = elsewhere.has_value() && *elsewhere != 0;
     if (item.definition.id.starts_with("overtime:")) {
       if (overtime != nullptr) {
         item.definition.taxable = overtime->taxable;
@@ -142,7 +148,7 @@ core::Result<std::vector<PayrollItem>> final_pay_items(
     } else if (item.definition.id.starts_with("claim-")) {
       claim_items = TAVORO_TRY(money_add(claim_items, item.rate));
     }
-    items.push_back(std::move(item));
+    if (!paid_elsewhere) items.push_back(std::move(item));
   }
   for (const FinalPayDuesLine& line : dues.lines) {
     core::Amount already = 0;
@@ -370,8 +376,8 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   const core::Amount advance_left =
       TAVORO_TRY(advance_left_to_recover(books, employee.id, run.id, final.account.first));
 
-  std::vector<PayrollItem> items = TAVORO_TRY(
-      final_pay_items(books, context, exit, dues, line->input, final.account.paid, advance_left));
+  std::vector<PayrollItem> items = TAVORO_TRY(final_pay_items(
+      books, context, exit, dues, line->input, run.id, final.account.paid, advance_left));
   // Leave paid out before the exit that no regular run holds is paid here.
   TAVORO_TRY(add_encashment_items(books, context, final.view, items));
   PayrollLineInput input = TAVORO_TRY(host_days_before(books, run, final));

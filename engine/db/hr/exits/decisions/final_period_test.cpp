@@ -6,8 +6,10 @@
 // after her final pay settled it. Every figure is counted by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -113,6 +115,9 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
   struct Paid {
     core::Amount salary = 0;
     core::Amount advance = 0;
+    core::Amount overtime = 0;        // the claims' items and the final pay's overtime due
+    core::Amount leave = 0;           // leave paid out and the final pay's leave pay
+    std::vector<std::string> claims;  // the overtime claims paid, once each
     core::Amount lowest_net = 0;
     core::Amount lowest_paye = 0;
   };
@@ -137,6 +142,13 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
           out.salary += definition["kind"] == "deduction" ? -amount : amount;
         }
         if (definition["treatment"] == "advance") out.advance += amount;
+        const std::string id = definition["id"];
+        const core::Amount signed_amount = definition["kind"] == "deduction" ? -amount : amount;
+        if (id.starts_with("overtime:")) out.claims.push_back(id);
+        if (id.starts_with("overtime:") || id == "exit:x-1:overtime") {
+          out.overtime += signed_amount;
+        }
+        if (id.starts_with("leave:") || id == "exit:x-1:leave_pay") out.leave += signed_amount;
       }
       from = to + 1;
     }
@@ -1038,13 +1050,20 @@ TEST_F(FinalPeriodTest, ADailyLeaversMarksArePaidPeriodByPeriod) {
 
 // ---- the final period's account, as a model -------------------------------------
 // Written from the rule, not the engine: a month's pay shared over its
-// working days (Monday to Friday) and rounded half up; a day's pay times the
-// days but Sunday. A run made before the exit pays its whole period, one made
-// once it is approved pays to the last day, a copy pays as the run it copies
-// did (past the last day too, which the final pay takes back). A run of a slot of the final period
-// made while the exit is settled pays of what reversals gave back no more than its own days are
+// working days (Monday to Friday less the holidays) and rounded half up, a
+// week's over its five, a day's pay times the days but Sunday, each at the
+// basic pay in force on the period's first day. A run made before the exit
+// pays its whole period, one made once it is approved pays to the last day, a
+// copy pays as the run it copies did (past the last day too, which the final
+// pay takes back). A run of a slot of the final period made while the exit is
+// settled pays of what reversals gave back no more than its own days are
 // worth, to the last day (or past it when the final pay takes salary paid
-// ahead back); a settled final pay pays the rest of what the final period owes.
+// ahead back); a settled final pay pays the rest of what the final period
+// owes. Overtime is its hours × the claim's rate × the hour's pay (a month's
+// basic × 12 ÷ 52 weeks, a week's, or a day's × 5 days, over 45 hours);
+// leave pay is its days × a day's leave rate (a month's basic × 12, or a
+// week's × 52, over 260 working days; a daily rate as it stands): what was
+// paid out before the exit, and the balance on the last day.
 
 struct ModelSlot {
   std::string start;
@@ -1054,36 +1073,61 @@ struct ModelSlot {
   core::Amount paid = 0;
 };
 
+struct ModelClaim {
+  std::string date;
+  std::uint32_t hours_milli = 0;
+};
+
 struct FinalPeriodModel {
   PayFrequency frequency = PayFrequency::Monthly;
-  core::Amount basic = 0;
+  // The basic pay from each date on, oldest first; the first from always.
+  std::vector<std::pair<std::string, core::Amount>> pay;
+  std::vector<std::string> holidays;
   std::string first;  // of the final period: the last day's month
   std::string last_day;
   std::vector<ModelSlot> slots;
-  enum class Exit { None, Approved, Settled } exit = Exit::None;
+  enum class Exit { None, Approved, Settled, Cancelled } exit = Exit::None;
   std::string final_run;
+  core::Amount frozen_final = 0;  // what the final period owed when the exit was submitted
+  core::Amount salary_moved = 0;  // how that moved by settlement, which the exit says apart
   core::Amount final_salary = 0;
   core::Amount left = 0;  // given back by reversals since settlement, not yet paid again
   bool ahead = false;     // the standing final pay takes salary paid ahead back
   core::Amount lent = 0;
+  std::vector<ModelClaim> claims;
+  std::vector<std::int64_t> encashed;  // days in thousandths, each paid out alone
+  std::int64_t leave_milli = 0;        // the balance on the last day
 
-  static bool working(const std::string& date, PayFrequency frequency) {
+  core::Amount basic_on(const std::string& date) const {
+    core::Amount basic = pay.front().second;
+    for (const auto& [from, amount] : pay) {
+      if (from <= date) basic = amount;
+    }
+    return basic;
+  }
+  bool working(const std::string& date) const {
     const int weekday = *core::weekday_number(date);  // 0 Sunday
-    return frequency == PayFrequency::Daily ? weekday != 0 : weekday != 0 && weekday != 6;
+    if (frequency == PayFrequency::Daily) return weekday != 0;
+    return weekday != 0 && weekday != 6 &&
+           std::find(holidays.begin(), holidays.end(), date) == holidays.end();
   }
   int days(const std::string& from, const std::string& to) const {
     int count = 0;
-    for (std::string d = from; d <= to; d = *core::add_days(d, 1)) count += working(d, frequency);
+    for (std::string d = from; d <= to; d = *core::add_days(d, 1)) count += working(d);
     return count;
+  }
+  static core::Amount half_up(core::Wide number, core::Wide by) {
+    return static_cast<core::Amount>((number * 2 + by) / (2 * by));
   }
   // What the slot's days from its start to `to` are worth.
   core::Amount worth(const ModelSlot& slot, const std::string& to) const {
-    const int counted = days(std::max(slot.start, std::string()), std::min(to, slot.end));
+    const core::Amount basic = basic_on(slot.start);
+    const int counted = days(slot.start, std::min(to, slot.end));
     if (frequency == PayFrequency::Daily) return basic * counted;
-    const int month = days(slot.start, slot.end);
-    return (basic * counted * 2 + month) / (2 * month);
+    return half_up(core::Wide{basic} * counted, days(slot.start, slot.end));
   }
   bool in_final(const ModelSlot& slot) const { return slot.end >= first; }
+  bool leaving() const { return exit != Exit::None && exit != Exit::Cancelled; }
   core::Amount owed_final() const {
     core::Amount owed = 0;
     for (const ModelSlot& slot : slots) {
@@ -1093,9 +1137,10 @@ struct FinalPeriodModel {
   }
   // What a run of the slot made now pays her.
   core::Amount pays(const ModelSlot& slot) const {
-    if (!in_final(slot) || exit == Exit::None) return worth(slot, slot.end);
+    if (!in_final(slot) || !leaving()) return worth(slot, slot.end);
     if (exit == Exit::Approved) return worth(slot, last_day);
     const std::string cap = ahead ? slot.end : last_day;
+    const core::Amount basic = basic_on(slot.start);
     if (frequency == PayFrequency::Daily) {
       return std::min<core::Amount>(left / basic, days(slot.start, std::min(cap, slot.end))) *
              basic;
@@ -1113,22 +1158,90 @@ struct FinalPeriodModel {
     }
     return total;
   }
+  core::Amount overtime_pay(const ModelClaim& claim) const {
+    const core::Wide basic = basic_on(claim.date);
+    constexpr core::Wide kWeekMilli = 45'000;
+    constexpr core::Wide kRate = 15'000;
+    const core::Wide hours = claim.hours_milli;
+    switch (frequency) {
+      case PayFrequency::Weekly:
+        return half_up(basic * hours * kRate, kWeekMilli * 10'000);
+      case PayFrequency::Daily:
+        return half_up(basic * hours * kRate * 5, kWeekMilli * 10'000);
+      default:
+        return half_up(basic * 12 * hours * kRate, kWeekMilli * 520'000);
+    }
+  }
+  core::Amount overtime_owed() const {
+    core::Amount total = 0;
+    for (const ModelClaim& claim : claims) total += overtime_pay(claim);
+    return total;
+  }
+  core::Amount leave_pay(std::int64_t days_milli, const std::string& on) const {
+    const core::Wide basic = basic_on(on);
+    switch (frequency) {
+      case PayFrequency::Daily:
+        return half_up(basic * days_milli, 1'000);
+      case PayFrequency::Weekly:
+        return half_up(basic * 52 * days_milli, 260 * 1'000);
+      default:
+        return half_up(basic * 12 * days_milli, 260 * 1'000);
+    }
+  }
+  // Leave paid out before the exit at the rate of its day, and the balance
+  // on the last day at the last day's.
+  core::Amount leave_owed(const std::vector<std::string>& encashed_on) const {
+    core::Amount total = leave_pay(leave_milli, last_day);
+    for (std::size_t i = 0; i < encashed.size(); ++i) {
+      total += leave_pay(encashed[i], encashed_on[i]);
+    }
+    return total;
+  }
 };
+
+// The signed amount an exit's sentences say to pay (or recover) apart: each
+// "pay X apart" and "recover X apart".
+core::Amount said_apart(const std::string& text) {
+  core::Amount total = 0;
+  for (std::size_t end = text.find(" apart"); end != std::string::npos;
+       end = text.find(" apart", end + 1)) {
+    const std::size_t space = text.rfind(' ', end - 1);
+    if (space == std::string::npos) continue;
+    const std::string figure = text.substr(space + 1, end - space - 1);
+    std::string digits;
+    for (const char c : figure) {
+      if (c >= '0' && c <= '9') digits += c;
+    }
+    if (digits.empty() || digits.size() > 15) continue;
+    const std::size_t verb = text.rfind(' ', space - 1);
+    const std::string word = text.substr(verb + 1, space - verb - 1);
+    const core::Amount amount = std::stoll(digits);
+    if (word == "pay") total += amount;
+    if (word == "recover") total -= amount;
+  }
+  return total;
+}
 
 void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
   std::mt19937 random(seed);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   FinalPeriodModel model;
-  model.frequency = pick(2) == 0 ? PayFrequency::Monthly : PayFrequency::Daily;
+  const int kind = pick(3);
+  model.frequency = kind == 0   ? PayFrequency::Monthly
+                    : kind == 1 ? PayFrequency::Daily
+                                : PayFrequency::Weekly;
   const bool monthly = model.frequency == PayFrequency::Monthly;
-  model.basic = monthly ? 45'500'00 : 1'480'00;
-  // Monthly: July and August 2027. Daily: the two weeks before Mon 1 Nov 2027
-  // and the weeks of November to the one holding the last day.
+  const char* frequency_word = monthly ? "monthly" : kind == 1 ? "daily" : "weekly";
+  const core::Amount basic = monthly ? 45'500'00 : kind == 1 ? 1'480'00 : 10'500'00;
+  model.pay = {{"", basic}};
+  model.holidays = {"2027-10-20"};  // Mashujaa Day, the country's
+  // Monthly: July and August 2027. Daily and weekly: the two weeks before
+  // Mon 1 Nov 2027 and the weeks of November to the one holding the last day.
   model.first = monthly ? "2027-08-01" : "2027-11-01";
   std::vector<std::string> workdays;
   for (std::string d = model.first; d.substr(0, 7) == model.first.substr(0, 7);
        d = *core::add_days(d, 1)) {
-    if (FinalPeriodModel::working(d, model.frequency)) workdays.push_back(d);
+    if (model.working(d)) workdays.push_back(d);
   }
   model.last_day = workdays[static_cast<std::size_t>(pick(static_cast<int>(workdays.size())))];
   if (monthly) {
@@ -1140,14 +1253,25 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
       model.slots.push_back({start, *core::add_days(start, 6), start.substr(0, 7), "", 0});
     }
   }
-  log = std::string(monthly ? "monthly" : "daily") + " to " + model.last_day + ":";
+  log = std::string(frequency_word) + " to " + model.last_day + ":";
   host->now = monthly ? "2027-09-02T09:00:00.000Z" : "2027-12-02T09:00:00.000Z";
-  hire(model.frequency, model.basic);
+  set_module("attendance", true);
+  hire(model.frequency, basic);
+  // Hired as a hire records her, so that her pay before a raise is the pay she was hired on.
+  record_event("e-1", EventKind::Hire, "2025-01-01",
+               "{\"basicPay\":" + std::to_string(basic) + "}");
   start_exit(model.last_day);
+  // The days she has earned by the last day, as the leave type accrues them;
+  // the sequence moves them only by what it writes.
+  for (const Json& one :
+       ok("leaveBalances", {Json{{"employeeId", "e-1"}, {"asAt", model.last_day}}})) {
+    if (one["typeId"] == "annual") model.leave_milli = one["availableMilli"].get<std::int64_t>();
+  }
+  std::vector<std::string> encashed_on;
+  std::vector<std::pair<std::string, std::string>> taken;  // leave id and its day
 
   const auto slot_json = [&](const ModelSlot& slot) {
-    return run_of(monthly ? "monthly" : "daily", slot.period.c_str(), slot.start.c_str(),
-                  slot.end.c_str());
+    return run_of(frequency_word, slot.period.c_str(), slot.start.c_str(), slot.end.c_str());
   };
   const auto record = [&](const std::string& id) {
     return run("approvePayrollRun", {Json(id), Json{{"note", "Checked against the sheet"}}});
@@ -1188,8 +1312,42 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
     for (const ModelSlot& slot : model.slots) {
       if (!slot.run.empty() && model.in_final(slot)) in_final += slot.paid;
     }
-    model.final_salary = model.owed_final() - in_final;
+    // The final pay pays the figures approved; how the facts moved them since
+    // is said apart.
+    model.salary_moved = model.owed_final() - model.frozen_final;
+    model.final_salary = model.frozen_final - in_final;
     model.ahead = model.final_salary < 0;
+  };
+  // A day of the sequence's slots to the last day, Monday to Friday and no
+  // holiday, that `free` allows.
+  const auto some_day = [&](const std::function<bool(const std::string&)>& free) {
+    std::vector<std::string> open;
+    for (const ModelSlot& slot : model.slots) {
+      for (std::string d = slot.start; d <= slot.end && d <= model.last_day;
+           d = *core::add_days(d, 1)) {
+        const int weekday = *core::weekday_number(d);
+        const bool holiday =
+            std::find(model.holidays.begin(), model.holidays.end(), d) != model.holidays.end();
+        if (weekday != 0 && weekday != 6 && !holiday && free(d)) open.push_back(d);
+      }
+    }
+    return open.empty() ? std::string()
+                        : open[static_cast<std::size_t>(pick(static_cast<int>(open.size())))];
+  };
+  // A write the model may see refused once the exit's figures are frozen or
+  // settled, saying what to do; before that it must be taken.
+  const auto taken_or_refused = [&](const char* method, const Json& input) {
+    const auto reply = run(method, {input});
+    if (reply) return true;
+    const std::string said = reply.error().code + ": " + reply.error().message;
+    EXPECT_TRUE(model.leaving()) << log << " " << method << " refused: " << said;
+    EXPECT_EQ(reply.error().code, "INVALID_INPUT") << log << " " << said;
+    EXPECT_TRUE(said.find("Reverse") != std::string::npos ||
+                said.find("Cancel") != std::string::npos ||
+                said.find("cancel") != std::string::npos)
+        << log << " " << method << " refused without saying what to do: " << said;
+    log += " (refused)";
+    return false;
   };
 
   const int steps = 1 + pick(15);
@@ -1198,8 +1356,8 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
         model.slots[static_cast<std::size_t>(pick(static_cast<int>(model.slots.size())))];
     // Runs and reversals weigh most, so that sequences reach a settled exit and
     // go on moving its runs.
-    constexpr int kWeights[] = {3, 3, 1, 2, 1, 1};
-    int roll = pick(11);
+    constexpr int kWeights[] = {3, 3, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int roll = pick(18);
     int action = 0;
     while (roll >= kWeights[action]) roll -= kWeights[action++];
     switch (action) {
@@ -1260,6 +1418,7 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
         submit();
         approve();
         model.exit = FinalPeriodModel::Exit::Approved;
+        model.frozen_final = model.owed_final();
         break;
       case 3:  // the final pay prepared and recorded
         if (model.exit != FinalPeriodModel::Exit::Approved) break;
@@ -1292,6 +1451,130 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
         model.lent = amount;
         break;
       }
+      case 6: {  // overtime worked on a weekday, approved as it is submitted
+        const std::string day = some_day([](const std::string&) { return true; });
+        if (day.empty()) break;
+        const auto hours = static_cast<std::uint32_t>((1 + pick(4)) * 1'000);
+        log += " overtime " + day + " " + std::to_string(hours / 1'000) + "h";
+        if (taken_or_refused("submitOvertime", Json{{"employeeId", "e-1"},
+                                                    {"date", day},
+                                                    {"hoursMilli", hours},
+                                                    {"class", "weekday"},
+                                                    {"rateBps", 15'000},
+                                                    {"note", "Stocktake"}})) {
+          model.claims.push_back({day, hours});
+        }
+        break;
+      }
+      case 7: {  // leave paid out on a slot's first day
+        // The days are priced at the rate of the run that pays them, which
+        // the model does not follow across a raise.
+        if (model.pay.size() > 1) break;
+        const std::int64_t days = (1 + pick(3)) * 1'000;
+        const std::string day = slot.start;
+        log += " encash " + day + " " + std::to_string(days / 1'000);
+        if (taken_or_refused("encashLeave", Json{{"employeeId", "e-1"},
+                                                 {"typeId", "annual"},
+                                                 {"daysMilli", days},
+                                                 {"effectiveDate", day},
+                                                 {"leaveYear", ""},
+                                                 {"note", "School fees"}})) {
+          model.encashed.push_back(days);
+          encashed_on.push_back(day);
+          model.leave_milli -= days;
+        }
+        break;
+      }
+      case 8: {  // days added to (or taken from) her leave
+        const std::string day = some_day([](const std::string&) { return true; });
+        if (day.empty()) break;
+        const std::int64_t days = pick(3) == 0 ? -1'000 : (1 + pick(3)) * 1'000;
+        log += " adjust " + day + " " + std::to_string(days / 1'000);
+        if (taken_or_refused("adjustLeave", Json{{"employeeId", "e-1"},
+                                                 {"typeId", "annual"},
+                                                 {"daysMilli", days},
+                                                 {"effectiveDate", day},
+                                                 {"leaveYear", day.substr(0, 4)},
+                                                 {"note", "Carried days found"}})) {
+          model.leave_milli += days;
+        }
+        break;
+      }
+      case 9: {  // a day's annual leave recorded, or one recorded cancelled
+        if (!taken.empty() && pick(2) == 0) {
+          const auto [id, day] = taken.back();
+          log += " cancel leave " + day;
+          if (taken_or_refused("cancelLeave", Json{{"id", id}, {"note", "Worked those days"}})) {
+            taken.pop_back();
+            model.leave_milli += 1'000;
+          }
+          break;
+        }
+        const std::string day = some_day([&](const std::string& d) {
+          return std::none_of(taken.begin(), taken.end(),
+                              [&](const auto& one) { return one.second == d; });
+        });
+        if (day.empty()) break;
+        log += " leave " + day;
+        const auto reply = run("recordLeave", {Json{{"employeeId", "e-1"},
+                                                    {"typeId", "annual"},
+                                                    {"startDate", day},
+                                                    {"endDate", day},
+                                                    {"halfStart", false},
+                                                    {"halfEnd", false},
+                                                    {"reason", "Family"},
+                                                    {"attachmentId", nullptr},
+                                                    {"expectedReturnDate", nullptr},
+                                                    {"overrideNote", "Agreed"}}});
+        if (!reply) {
+          const std::string said = reply.error().code + ": " + reply.error().message;
+          EXPECT_TRUE(model.leaving()) << log << " refused: " << said;
+          EXPECT_NE(said.find("Reverse"), std::string::npos) << log << " " << said;
+          log += " (refused)";
+          break;
+        }
+        taken.emplace_back((*reply)["id"].get<std::string>(), day);
+        model.leave_milli -= 1'000;
+        break;
+      }
+      case 10: {  // a public holiday on a weekday of the months a monthly leaver is paid for
+        if (!monthly) break;
+        const std::string day = some_day([](const std::string&) { return true; });
+        if (day.empty()) break;
+        log += " holiday " + day;
+        if (taken_or_refused("saveHoliday", Json{{"date", day},
+                                                 {"name", "Founders' Day"},
+                                                 {"source", "company"},
+                                                 {"archived", false}})) {
+          model.holidays.push_back(day);
+        }
+        break;
+      }
+      case 11: {  // her pay raised from a slot's first day, no run paying it or after
+        const bool later_run = std::any_of(model.slots.begin(), model.slots.end(), [&](auto& s) {
+          return !s.run.empty() && s.end >= slot.start;
+        });
+        if (later_run || !model.encashed.empty()) break;
+        const core::Amount raised = model.basic_on(slot.start) + basic / 10;
+        log += " raise " + slot.start + " " + std::to_string(raised);
+        if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
+                                                     {"effectiveDate", slot.start},
+                                                     {"basicPay", raised},
+                                                     {"recurringItems", Json::array()},
+                                                     {"note", "Review"}})) {
+          model.pay.emplace_back(slot.start, raised);
+          std::sort(model.pay.begin() + 1, model.pay.end());
+        }
+        break;
+      }
+      case 12: {  // the exit cancelled while it waits for its final pay: she stays on
+        if (model.exit != FinalPeriodModel::Exit::Approved) break;
+        log += " cancel exit";
+        if (taken_or_refused("cancelExit", Json{{"id", "x-1"}, {"note", "Stays on"}})) {
+          model.exit = FinalPeriodModel::Exit::Cancelled;
+        }
+        break;
+      }
       default:
         break;
     }
@@ -1300,27 +1583,40 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
 
   const Paid total = paid();
   core::Amount owed = model.standing() + model.final_salary;
+  core::Amount salary_paid = owed;
+  std::string apart_text;
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     core::Amount before = 0;
     for (const ModelSlot& slot : model.slots) {
       if (!slot.run.empty() && !model.in_final(slot)) before += slot.paid;
     }
-    // What the final period owes, less what reversals gave back and no run paid
-    // again: the days left apart.
-    owed = before + model.owed_final() - model.left;
-    EXPECT_EQ(owed, model.standing() + model.final_salary) << log;
+    // What the final period owes; paid of it, the figures approved less what
+    // reversals gave back and no run paid again: the days left apart.
+    owed = before + model.owed_final();
+    const core::Amount approved = model.owed_final() - model.salary_moved;
+    salary_paid = before + approved - model.left;
+    EXPECT_EQ(salary_paid, model.standing() + model.final_salary) << log;
     // The exit says what is left apart, as the facts stand now.
     const std::string apart = model.left == 0
                                   ? ""
                                   : "The final period's salary comes to " +
-                                        core::format_amount_text(model.owed_final()) +
+                                        core::format_amount_text(approved) +
                                         " and the standing runs and final pay pay " +
-                                        core::format_amount_text(model.owed_final() - model.left) +
+                                        core::format_amount_text(approved - model.left) +
                                         ": make the reversed run again, or pay " +
                                         core::format_amount_text(model.left) + " apart.";
     EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), apart) << log;
+    apart_text = exit_warning(kFinalPeriodLeftApartCode) + " " + exit_warning(kDuesLeftApartCode);
   }
-  EXPECT_EQ(total.salary, owed) << log;
+  if (model.exit == FinalPeriodModel::Exit::Cancelled) {
+    // She stays on: every standing run owes her its whole period.
+    owed = 0;
+    for (const ModelSlot& slot : model.slots) {
+      if (!slot.run.empty()) owed += model.worth(slot, slot.end);
+    }
+    salary_paid = owed;
+  }
+  EXPECT_EQ(total.salary, salary_paid) << log << ": salary by day";
   EXPECT_LE(total.advance, model.lent) << log;
   core::Amount balance = 0;
   for (const Json& one : ok("salaryAdvanceBalances", {})) {
@@ -1328,34 +1624,109 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
   }
   EXPECT_EQ(total.advance + balance, model.lent)
       << log << ": recovered and owed make what was lent";
+  // Each overtime claim paid once at most; all of them, with the leave owed,
+  // once the final pay settled her, less what the exit says is left apart.
+  std::vector<std::string> claims = total.claims;
+  std::sort(claims.begin(), claims.end());
+  EXPECT_EQ(std::adjacent_find(claims.begin(), claims.end()), claims.end())
+      << log << ": an overtime claim paid twice";
+  EXPECT_LE(total.overtime, model.overtime_owed()) << log << ": overtime";
+  if (model.exit == FinalPeriodModel::Exit::Settled) {
+    const core::Amount overtime = model.overtime_owed();
+    const core::Amount leave = model.leave_owed(encashed_on);
+    EXPECT_EQ((owed - total.salary) + (overtime - total.overtime) + (leave - total.leave),
+              said_apart(apart_text))
+        << log << ": owed " << owed << " salary, " << overtime << " overtime, " << leave
+        << " leave; paid " << total.salary << ", " << total.overtime << ", " << total.leave
+        << "; the exit says " << apart_text;
+    if (apart_text.find(" apart") == std::string::npos) {
+      EXPECT_EQ(total.overtime, overtime) << log << ": overtime owed and paid";
+      EXPECT_EQ(total.leave, leave) << log << ": leave owed and paid";
+    }
+  }
   EXPECT_EQ(total.lowest_net, 0) << log;
   EXPECT_EQ(total.lowest_paye, 0) << log;
 }
 
-// Random sequences of runs made (the leaver in them or added by name),
-// reversed, copied, discarded and made fresh,
-// of the exit approved, settled and its final pay reversed, and of an advance
-// lent, for a monthly or daily leaver, each checked against the model. CI runs
-// the first seeds; TAVORO_FINAL_PERIOD_SEEDS runs more. Seeds that failed are
-// kept in the list and run every time.
+// Random sequences, for a monthly, weekly or daily leaver, of runs made (the
+// leaver in them or added by name), reversed, copied, discarded and made
+// fresh; of the exit approved, cancelled, settled and its final pay reversed;
+// of an advance lent, overtime approved, leave paid out, adjusted, recorded
+// and cancelled, holidays and pay raises; each checked against the model,
+// item by item. CI runs the first seeds; TAVORO_FINAL_PERIOD_SEEDS runs more.
+// Seeds that failed are kept in the list and run every time.
 TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // 40: a copy made while the exit waited paid as the run it copied (the
   // model's rule mended); 76: an advance instalment larger than a short last
-  // week's pay left its net below nil.
-  std::vector<std::uint32_t> seeds{40, 76};
-  const char* asked = std::getenv("TAVORO_FINAL_PERIOD_SEEDS");
-  const std::uint32_t count = asked != nullptr ? static_cast<std::uint32_t>(std::stoul(asked)) : 24;
-  for (std::uint32_t seed = 1; seed <= count; ++seed) {
-    if (seed != 40 && seed != 76) seeds.push_back(seed);
+  // week's pay left its net below nil. The rest failed on the wider model:
+  // leave recorded after the last day was paid out again (106, 162, 176,
+  // 194), the salary a settlement over changed dues left apart was said twice
+  // (141, 177, 245), an overtime claim a run paid after the freeze was paid
+  // again by the final pay (532, 1211), an exit was cancelled after a run
+  // paid her to the last day only or left her days to the final pay (164,
+  // 389, 1402), a daily leaver's days before a raise were paid at the raised
+  // rate (268), her overtime was priced at the last day's pay (509), and the
+  // overtime a settlement left apart was not read as runs since paid or gave
+  // it back (343, 1296, 1639, 1956).
+  const std::vector<std::uint32_t> kept{
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
+      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
+      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
+      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
+      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
+      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
+      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986};
+  // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
+  // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
+  // with every range that starts at 1.
+  std::uint32_t first = 1;
+  std::uint32_t count = 24;
+  if (const char* asked = std::getenv("TAVORO_FINAL_PERIOD_SEEDS")) {
+    const std::string text = asked;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+      count = static_cast<std::uint32_t>(std::stoul(text));
+    } else {
+      first = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon)));
+      count = static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)));
+    }
   }
+  std::vector<std::uint32_t> seeds;
+  if (first == 1) seeds = kept;
+  const bool all = std::getenv("TAVORO_FINAL_PERIOD_ALL") != nullptr;
+  for (std::uint32_t seed = first; seed < first + count; ++seed) {
+    if (std::find(kept.begin(), kept.end(), seed) == kept.end()) seeds.push_back(seed);
+  }
+  // A failing seed replayed alone: TAVORO_FINAL_PERIOD_ONLY=102,106.
+  if (const char* only = std::getenv("TAVORO_FINAL_PERIOD_ONLY")) {
+    seeds.clear();
+    for (std::string_view rest = only; !rest.empty();) {
+      const std::size_t comma = std::min(rest.find(','), rest.size());
+      seeds.push_back(static_cast<std::uint32_t>(std::stoul(std::string(rest.substr(0, comma)))));
+      rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+  }
+  // Failures so far in this test, so that a run over all seeds names each
+  // failing seed once.
+  const auto failures = [] {
+    const ::testing::TestResult& result =
+        *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result.total_part_count(); ++i) {
+      failed += result.GetTestPartResult(i).failed() ? 1 : 0;
+    }
+    return failed;
+  };
   for (const std::uint32_t seed : seeds) {
     TearDown();
     SetUp();
     std::string log;
+    const int before = failures();
     model_sequence(seed, log);
-    if (HasFailure()) {
+    if (std::getenv("TAVORO_FINAL_PERIOD_LOG") != nullptr) std::cout << seed << ": " << log << "\n";
+    if (failures() != before) {
       ADD_FAILURE() << "seed " << seed << ": " << log;
-      return;
+      if (!all) return;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "db/base/store.hpp"
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
+#include "db/payroll/lines/payroll_line.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -30,22 +31,33 @@ core::Result<std::optional<DuesChangeSeen>> latest_seen(BooksContext& books,
   return seen;
 }
 
+std::string apart_words(core::Amount apart) {
+  if (apart > 0) return "pay " + core::format_amount_text(apart) + " apart.";
+  return "recover " + core::format_amount_text(-apart) + " apart.";
+}
+
 // A settlement made over changed dues goes on saying what it left apart, as
 // its settled action keeps it.
+// Of it, the overtime is read as the facts stand: approved overtime to the
+// last day that no recorded run or final pay holds, whether the settlement
+// left it apart, a run reversed since gave it back, or a run since paid it.
 core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   if (!exit.dues || !exit.payroll_run_id) return {};
-  const auto row = TAVORO_TRY(query_first_row(
-      books.connection,
-      "SELECT data_json FROM exit_actions WHERE exit_id=? AND kind='settled' AND "
-      "json_extract(data_json,'$.runId')=? ORDER BY created_at DESC,id DESC LIMIT 1",
-      {SqlValue(exit.id), SqlValue(*exit.payroll_run_id)}));
-  if (!row) return {};
-  const std::string_view text = TAVORO_TRY(row_str(*row, "data_json"));
-  const core::Json data = core::Json::parse(text, nullptr, false);
-  if (!data.is_object()) return std::unexpected(core::invalid_database());
-  if (!data.contains("duesChange")) return {};
-  const std::optional<DuesChange> change = TAVORO_TRY(dues_change_from_record(data["duesChange"]));
-  if (!change || change->apart == 0) return {};
+  std::optional<DuesChange> change = TAVORO_TRY(settled_dues_change(books, exit));
+  const core::Result<FinalDues> now = compute_final_dues(books, exit.input);
+  const core::Amount overtime_left =
+      now ? now->overtime_due.amount : (change ? change->overtime : core::Amount{0});
+  if (!change) {
+    if (overtime_left == 0) return {};
+    exit.warnings.push_back(overridable_warning(
+        kDuesLeftApartCode, "Approved overtime of " + core::format_amount_text(overtime_left) +
+                                " to the last day is paid by no standing run or final pay: " +
+                                apart_words(overtime_left)));
+    return {};
+  }
+  change->apart =
+      TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - change->overtime + overtime_left));
+  if (change->apart == 0) return {};
   exit.warnings.push_back(
       overridable_warning(kDuesLeftApartCode, dues_left_apart_sentence(*exit.dues, *change)));
   return {};
@@ -87,12 +99,22 @@ std::string moved_figures(const FinalDues& frozen, const DuesChange& change, boo
          core::format_amount_text(recovered_frozen) + " frozen at submission.";
 }
 
-std::string apart_words(core::Amount apart) {
-  if (apart > 0) return "pay " + core::format_amount_text(apart) + " apart.";
-  return "recover " + core::format_amount_text(-apart) + " apart.";
-}
-
 }  // namespace
+
+core::Result<std::optional<DuesChange>> settled_dues_change(BooksContext& books, const Exit& exit) {
+  if (!exit.payroll_run_id) return std::nullopt;
+  const auto row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT data_json FROM exit_actions WHERE exit_id=? AND kind='settled' AND "
+      "json_extract(data_json,'$.runId')=? ORDER BY created_at DESC,id DESC LIMIT 1",
+      {SqlValue(exit.id), SqlValue(*exit.payroll_run_id)}));
+  if (!row) return std::nullopt;
+  const std::string_view text = TAVORO_TRY(row_str(*row, "data_json"));
+  const core::Json data = core::Json::parse(text, nullptr, false);
+  if (!data.is_object()) return std::unexpected(core::invalid_database());
+  if (!data.contains("duesChange")) return std::nullopt;
+  return dues_change_from_record(data["duesChange"]);
+}
 
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit) {
   const bool open = exit.status == ExitStatus::Submitted || exit.status == ExitStatus::Approved;
@@ -109,11 +131,34 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   const core::Amount advance_taken = std::min(advance_frozen, advance_in(now->recoveries));
   const core::Wide recovered_by_final_pay =
       core::Wide{recovered(frozen.gross, frozen.net_before_tax)} - advance_frozen + advance_taken;
+  // A claim the frozen dues count and a recorded run has paid since leaves
+  // the gross, and the final pay leaves it out: nothing of it is apart.
+  core::Wide paid_by_runs = 0;
+  for (const PayrollItem& item : frozen.source_items) {
+    const std::optional<core::Amount> elsewhere = TAVORO_TRY(item_total_in_recorded_runs(
+        books, exit.input.employee_id, item.definition.id, exit.payroll_run_id));
+    if (elsewhere && *elsewhere != 0) paid_by_runs += item.rate;
+  }
   const core::Wide apart =
-      core::Wide{now->gross} - frozen.gross -
+      core::Wide{now->gross} - frozen.gross + paid_by_runs -
       (core::Wide{recovered(now->gross, now->net_before_tax)} - recovered_by_final_pay);
   DuesChange change{.gross = now->gross, .net_before_tax = now->net_before_tax, .seen = {}};
   change.apart = TAVORO_TRY(core::safe_amount(apart));
+  // The final period's salary is read as the facts stand on every read of a
+  // settled exit, which says its own part apart.
+  change.salary = TAVORO_TRY(core::safe_amount(core::Wide{now->salary_to_last_day.amount} -
+                                               frozen.salary_to_last_day.amount));
+  // Overtime approved since the freeze is paid by no final pay; a run may pay
+  // it later, so a settled exit reads that part as it stands.
+  core::Wide approved_since = 0;
+  for (const PayrollItem& item : now->source_items) {
+    if (!item.definition.id.starts_with("overtime:")) continue;
+    const bool frozen_too = std::ranges::any_of(frozen.source_items, [&](const PayrollItem& one) {
+      return one.definition.id == item.definition.id;
+    });
+    if (!frozen_too) approved_since += item.rate;
+  }
+  change.overtime = TAVORO_TRY(core::safe_amount(approved_since));
   std::optional<DuesChangeSeen> seen = TAVORO_TRY(latest_seen(books, exit.id));
   if (seen && seen->gross == change.gross && seen->net_before_tax == change.net_before_tax) {
     change.seen = std::move(seen);
@@ -173,6 +218,8 @@ core::Json dues_change_record(const DuesChange& change) {
   out["gross"] = change.gross;
   out["netBeforeTax"] = change.net_before_tax;
   out["apart"] = change.apart;
+  out["salary"] = change.salary;
+  out["overtime"] = change.overtime;
   return out;
 }
 
@@ -181,10 +228,20 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
   for (const char* key : {"gross", "netBeforeTax", "apart"}) {
     if (!record[key].is_number_integer()) return std::unexpected(core::invalid_database());
   }
+  // Records written before settlements kept these parts have none.
+  core::Amount parts[2] = {0, 0};
+  const char* names[2] = {"salary", "overtime"};
+  for (int i = 0; i < 2; ++i) {
+    if (!record.contains(names[i])) continue;
+    if (!record[names[i]].is_number_integer()) return std::unexpected(core::invalid_database());
+    parts[i] = record[names[i]].get<core::Amount>();
+  }
   return DuesChange{.gross = record["gross"].get<core::Amount>(),
                     .net_before_tax = record["netBeforeTax"].get<core::Amount>(),
                     .seen = {},
-                    .apart = record["apart"].get<core::Amount>()};
+                    .apart = record["apart"].get<core::Amount>(),
+                    .salary = parts[0],
+                    .overtime = parts[1]};
 }
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {

@@ -47,10 +47,15 @@ core::Status note_final_period_left(BooksContext& books, Exit& exit) {
   const FinalPeriodPay account = TAVORO_TRY(final_period_pay(books, view, exit.input.last_day));
   const core::Amount by_final_pay = TAVORO_TRY(final_pay_salary(books, exit));
   const core::Amount paid = TAVORO_TRY(money_add(account.paid, by_final_pay));
-  const core::Amount left = TAVORO_TRY(money_sub(account.owed, paid));
+  // A settlement over changed dues says apart how the salary moved before it;
+  // this account says the rest, so that no amount is said twice.
+  const std::optional<DuesChange> settled = TAVORO_TRY(settled_dues_change(books, exit));
+  const core::Amount owed =
+      TAVORO_TRY(money_sub(account.owed, settled ? settled->salary : core::Amount{0}));
+  const core::Amount left = TAVORO_TRY(money_sub(owed, paid));
   if (left == 0) return {};
-  exit.warnings.push_back(overridable_warning(
-      kFinalPeriodLeftApartCode, final_period_left_sentence(account.owed, paid, left)));
+  exit.warnings.push_back(
+      overridable_warning(kFinalPeriodLeftApartCode, final_period_left_sentence(owed, paid, left)));
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "db/hr/exits/dues/dues_steps.hpp"
 #include "db/hr/exits/dues/prorate.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
+#include "db/payroll/hr_feed/pay_history.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
 
@@ -39,14 +40,20 @@ core::Result<core::Amount> unpaid_overtime(BooksContext& books, const DuesFrame&
       "ORDER BY o.date,o.id",
       {frame.employee.id, frame.input.last_day}));
   core::Amount total = 0;
+  std::vector<HrPayEvent> history;
+  if (!rows.empty()) history = TAVORO_TRY(read_pay_history(books, frame.employee.id));
   for (const RowMap& row : rows) {
     const OvertimeClaim claim = TAVORO_TRY(read_stored_overtime_claim(row));
     // Without weekly hours there is no hourly rate to price the claim at.
     if (frame.employee.weekly_hours_milli == 0) return std::unexpected(core::storage_error());
-    // Priced as the pay run prices the claim, by the leaver's pay frequency: a
-    // weekly or daily basic is not a month's pay.
+    // Priced as the pay run prices the claim, by the leaver's pay frequency (a
+    // weekly or daily basic is not a month's pay) at the pay in force on the
+    // day it was worked.
+    HrEmployee priced = frame.employee;
+    priced.input.basic_pay =
+        basic_pay_on(frame.employee.input.basic_pay, history, claim.input.date);
     const core::Amount amount = TAVORO_TRY(estimate_overtime_amount(
-        frame.employee, claim.input.hours_milli, claim.input.rate_bps.value_or(0)));
+        priced, claim.input.hours_milli, claim.input.rate_bps.value_or(0)));
     total = TAVORO_TRY(money_add(total, amount));
     source_items.push_back(
         source_item("overtime:" + claim.id, "Overtime " + claim.input.date, true, amount));

@@ -20,6 +20,32 @@ bool is_annual(const LeaveTypeInput& type) {
   return !type.pauses_accrual && type.accrual == "monthly";
 }
 
+// Leave taken, cancelled or shortened is booked on the day it is decided, so
+// days of the spell decided after the last day are not in the balance as of
+// that day; the days are hers all the same, and taken they are not paid out.
+struct LateLeave {
+  std::int64_t taken = 0;     // the taken and reversal rows, signed as booked
+  std::int64_t adjusted = 0;  // a request's rebooking for a holiday
+};
+core::Result<LateLeave> leave_decided_after_last_day(BooksContext& books,
+                                                     std::string_view employee_id,
+                                                     std::string_view type_id,
+                                                     std::string_view last_day) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT COALESCE(SUM(CASE WHEN l.kind='adjustment' THEN 0 ELSE l.days_milli END),0) AS "
+      "taken,COALESCE(SUM(CASE WHEN l.kind='adjustment' THEN l.days_milli ELSE 0 END),0) AS "
+      "adjusted FROM leave_ledger l JOIN leave_requests r ON r.id=l.source_id WHERE "
+      "l.employee_id=? AND l.type_id=? AND l.effective_date>? AND "
+      "l.kind IN ('taken','reversal','adjustment') AND r.start_date<=?",
+      {SqlValue(std::string(employee_id)), SqlValue(std::string(type_id)),
+       SqlValue(std::string(last_day)), SqlValue(std::string(last_day))}));
+  if (!row) return LateLeave{};
+  const std::int64_t taken = TAVORO_TRY(row_int(*row, "taken"));
+  const std::int64_t adjusted = TAVORO_TRY(row_int(*row, "adjusted"));
+  return LateLeave{.taken = taken, .adjusted = adjusted};
+}
+
 }  // namespace
 
 core::Result<core::Amount> salary_to_last_day(BooksContext& books, const DuesFrame& frame) {
@@ -45,6 +71,11 @@ core::Result<AnnualLeave> annual_leave_due(BooksContext& books, const DuesFrame&
   for (LeaveBalance balance : balances) {
     const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, balance.type_id));
     if (!is_annual(type)) continue;
+    const LateLeave late = TAVORO_TRY(leave_decided_after_last_day(
+        books, frame.employee.id, balance.type_id, frame.input.last_day));
+    balance.taken_milli -= late.taken;
+    balance.adjusted_milli += late.adjusted;
+    balance.available_milli += late.taken + late.adjusted;
     if (months < type.eligible_after_months) {
       balance.available_milli -= balance.accrued_milli;
       balance.accrued_milli = 0;

@@ -34,8 +34,17 @@ struct DuesChange {
   // the final pay may recover, which takes no more of an advance than is
   // still owed.
   core::Amount apart = 0;
+  // Of `apart`, the change in the final period's salary, which a settled
+  // exit's final period account says as the facts stand.
+  core::Amount salary = 0;
+  // Of `apart`, the overtime approved since the freeze and paid by no run,
+  // which a settled exit reads as it stands.
+  core::Amount overtime = 0;
 };
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit);
+// The change a settled exit's standing final pay was settled over, as its
+// settled action keeps it; none when it was settled on unchanged dues.
+core::Result<std::optional<DuesChange>> settled_dues_change(BooksContext& books, const Exit& exit);
 
 // "by Wanjiku Kamau on 25 Jun 2026", after "Seen" or "seen".
 core::Result<std::string> dues_change_seen_by(const DuesChangeSeen& seen);

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs the model of a leaver's final period over 2,000 seeds (or SEEDS), shared
+# out in equal ranges over JOBS processes (2 by default), with the HR test
+# binary of a ci build; CI runs a sample of them and the kept seeds. Every
+# failing seed is printed with its sequence (run one alone with
+# TAVORO_FINAL_PERIOD_ONLY=SEED), and the script ends with status 1 when one
+# failed.
+#   bench/final_period_seeds.sh [TEST_BINARY]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+binary=${1:-build/ci/engine/db/hr/tavoro_db_hr_tests}
+seeds=${SEEDS:-2000}
+jobs=${JOBS:-2}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+# shellcheck source=bench/seed_ranges.sh
+source bench/seed_ranges.sh
+start=$(date +%s)
+failed=0
+# Each range goes on past a failing seed, so that every one is named.
+export TAVORO_FINAL_PERIOD_ALL=1
+run_seed_ranges TAVORO_FINAL_PERIOD_SEEDS "$seeds" "$jobs" "$logs" \
+  "$binary" --gtest_filter='FinalPeriodTest.TheFinalPeriodsAccountHoldsOverRandomSequences' ||
+  failed=1
+end=$(date +%s)
+grep -h "^seed [0-9]*:" "$logs"/*.txt || true
+echo "$seeds seeds in $((end - start)) s over $jobs processes"
+exit "$failed"
