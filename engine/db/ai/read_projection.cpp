@@ -207,7 +207,8 @@ core::Status redact_member(const AiProjection& projection, core::Json& object,
     if (!value.is_null()) value = kHiddenMarker;
     return {};
   }
-  if (listed_key(kTextKeys, lower) && value.is_string()) {
+  // Inside a declared record the declaration says which members are free text.
+  if (!projection.within_declared && listed_key(kTextKeys, lower) && value.is_string()) {
     value = redact_text(projection, value.get_ref<const std::string&>());
   }
   const bool stock_balance = key == "balance" && projection.kind == "stock_move";
@@ -228,6 +229,20 @@ core::Status redact_member(const AiProjection& projection, core::Json& object,
 // class and the reader's grants allow; the rest of the projection then reads
 // what is left as it reads any record.
 void keep_declared_members(const AiProjection& projection, core::Json& object,
+                           std::span<const AiRecordMember> members);
+
+void keep_nested_members(const AiProjection& projection, core::Json& value,
+                         std::span<const AiRecordMember> members) {
+  if (value.is_object()) {
+    keep_declared_members(projection, value, members);
+  } else if (value.is_array()) {
+    for (core::Json& item : value) {
+      if (item.is_object()) keep_declared_members(projection, item, members);
+    }
+  }
+}
+
+void keep_declared_members(const AiProjection& projection, core::Json& object,
                            std::span<const AiRecordMember> members) {
   std::vector<std::string> dropped;
   for (auto& [key, value] : object.items()) {
@@ -242,8 +257,10 @@ void keep_declared_members(const AiProjection& projection, core::Json& object,
         member->shown == AiMemberShown::Name && !projection.names_shared && !alias_named;
     if ((member->shown == AiMemberShown::Never || hidden_name) && !value.is_null()) {
       value = kHiddenMarker;
-    } else if (member->shown == AiMemberShown::Nested && value.is_object()) {
-      keep_declared_members(projection, value, members);
+    } else if (member->shown == AiMemberShown::Text && value.is_string()) {
+      value = redact_text(projection, value.get_ref<const std::string&>());
+    } else if (member->shown == AiMemberShown::Nested) {
+      keep_nested_members(projection, value, member->nested.empty() ? members : member->nested);
     }
   }
   for (const std::string& key : dropped) object.erase(key);
@@ -268,14 +285,21 @@ core::Status redact_object(const AiProjection& projection, core::Json& object, s
   mark_foreign_author(projection, object);
   guard_payroll(projection, object);
   TAVORO_TRY(alias_record_names(projection, object));
-  if (const auto members = ai_record_members(projection.kind); members && is_record(object)) {
-    keep_declared_members(projection, object, *members);
-  }
+  const bool declared = !projection.within_declared && is_record(object);
+  const auto members = declared ? ai_record_members(projection.kind) : std::nullopt;
+  if (members) keep_declared_members(projection, object, *members);
+  const bool within = projection.within_declared;
+  projection.within_declared = within || members.has_value();
   std::vector<std::string> keys;
   keys.reserve(object.size());
   for (const auto& item : object.items()) keys.push_back(item.key());
-  for (const std::string& key : keys) TAVORO_TRY(redact_member(projection, object, key, depth));
-  return {};
+  core::Status done;
+  for (const std::string& key : keys) {
+    done = redact_member(projection, object, key, depth);
+    if (!done) break;
+  }
+  projection.within_declared = within;
+  return done;
 }
 
 // The reply's texts as they read, one after another: a name is searched in what

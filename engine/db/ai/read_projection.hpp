@@ -46,6 +46,9 @@ struct AiProjection {
   bool names_shared = false;
   // The book's currency, read at the first amount met.
   mutable std::optional<core::CurrencyStyle> style;
+  // Whether the walk is inside a record its kind declares: what is nested in
+  // it was kept by the record's own declaration.
+  mutable bool within_declared = false;
 };
 
 // Reshapes the value in place; a value more than 24 levels deep is TOO_LARGE.

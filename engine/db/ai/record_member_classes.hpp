@@ -13,22 +13,23 @@
 namespace tavoro::db {
 
 // How the assistant may be handed a member, beside the grant its field class
-// needs: as it is; as a name, aliased or hidden while names are not shared;
+// needs: as it is; as free text, the names of people and businesses in it
+// aliased while names are not shared; as a name, aliased or hidden then;
 // never (identity, bank and phone numbers, e-mail and home addresses); or as
-// the record's own members nested one level down (an employee's `data`).
-enum class AiMemberShown : std::uint8_t { AsIs, Name, Never, Nested };
+// records nested in it (an employee's `data`, an entry's lines), each object
+// of it keeping only the members declared for it.
+enum class AiMemberShown : std::uint8_t { AsIs, Text, Name, Never, Nested };
 
 struct AiRecordMember {
   std::string_view key;
   FieldClass field_class;
   AiMemberShown shown;
+  // The members of a nested object; none: the record's own.
+  std::span<const AiRecordMember> nested = {};
 };
 
 // The declared members of the record kind (`contact`, `employee`); none for a
 // kind whose records are projected by their keys' words.
 std::optional<std::span<const AiRecordMember>> ai_record_members(std::string_view kind);
-
-// The record kinds declared above, for the tests that walk them.
-std::span<const std::string_view> ai_declared_record_kinds();
 
 }  // namespace tavoro::db

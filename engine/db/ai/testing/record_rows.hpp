@@ -1,0 +1,108 @@
+// One record of each kind the assistant reads beside people and accounts, each
+// column written with a value (stored JSON included), so the tests that walk
+// the assistant's reads meet every member a read can hand it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/books/journal/entry_writer.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
+
+namespace tavoro::db::test_support {
+
+// The contact `c-amani` must stand; `cash` and `expense` are account ids.
+inline void write_record_rows(DispatchTest& book, const std::string& cash,
+                              const std::string& expense) {
+  book.exec(
+      "INSERT INTO dimensions(id,kind,code,name) VALUES('dim-nbi','branch','NBI','Nairobi "
+      "branch')");
+  core::JournalDraft draft;
+  draft.date = "2026-01-05";
+  draft.memo = "Diesel for the van";
+  draft.source_ref = "ref-1";
+  core::Dims dims;
+  dims.branch = "dim-nbi";
+  draft.lines = {core::JournalLine{expense, 5000, "Diesel", "c-amani", dims},
+                 core::JournalLine{cash, -5000, std::nullopt, std::nullopt, {}}};
+  const auto posted = post_entry(book.books(), draft);
+  ASSERT_TRUE(posted) << posted.error().message;
+  const std::string entry =
+      book.rows_text("SELECT id FROM entries WHERE memo='Diesel for the van'");
+  const std::string refs = "'" + entry + "'";
+  book.exec(
+      "INSERT INTO statements(id,money_account_id,source_file_name,source_hash,period_start,"
+      "period_end,opening_balance,closing_balance,currency,imported_at) VALUES('st-1','" +
+      cash + "','kcb.csv','h','2026-01-01','2026-01-31',0,5000,'KES','2026-02-01T08:00:00Z')");
+  book.exec(
+      "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
+      "description,amount,balance,reference,counterparty,status,suggested_account_id,"
+      "suggestion_source,suggested_tax_class,entry_id,imported_at,ignore_reason) VALUES("
+      "'sl-1','st-1','fp','kcb','" +
+      cash + "','2026-01-05','POS DIESEL',-5000,0,'FT2601','Shell Ltd','posted','" + expense +
+      "','rule','standard'," + refs + ",'2026-02-01T08:00:00Z','none')");
+  const std::string line =
+      R"([{"dims":{"branch":"dim-nbi"},"itemId":"item-1","unit":"L","stockOverrideNote":"n",)"
+      R"("stockUnitCost":100,"confirmOversell":true,"description":"Diesel","quantity":2,)"
+      R"("unitPrice":2500,"taxRateBps":1600,"taxClass":"standard","priceIncludesVat":false,)"
+      R"("discount":0,"batchId":"b-1","batchNote":"first"}])";
+  const std::string signed_data =
+      R"({"invoiceNumber":"CU-1","etimsUrl":"https://etims.example/1","receiptNumber":"R1",)"
+      R"("serialNumber":"S1","receiptSignature":"Sig-7f3a9c","internalData":"Int-7f3a9c",)"
+      R"("totalReceiptNumber":"T1","cuDateTime":"2026-01-05 08:00:00","tisReceiptNumber":"TIS1",)"
+      R"("signedAt":"2026-01-05T08:00:00Z"})";
+  book.exec(
+      "INSERT INTO invoices(branch_id,department_id,project_id,id,number,contact_id,customer_name,"
+      "issue_date,due_date,status,lines_json,subtotal,tax,total,amount_paid,credited,entry_id,"
+      "cogs_entry_id,void_reason,issued_at,notes,etims_json,recurring_id,recurring_date,"
+      "external_ref,sales_rep_id) VALUES('dim-nbi',NULL,NULL,'inv-1','INV-1','c-amani','Amani "
+      "Hardware Ltd','2026-01-05','2026-02-05','partially_paid','" +
+      line + "',5000,800,5800,1000,800," + refs + "," + refs +
+      ",NULL,'2026-01-05T08:00:00Z','Thanks','" + signed_data +
+      "',NULL,NULL,'ext-1',"
+      "'emp-baraka')");
+  book.exec(
+      "INSERT INTO invoice_payments(id,invoice_id,entry_id,amount,date,money_account_id,reference,"
+      "reversal_entry_id,external_ref) VALUES('pay-1','inv-1'," +
+      refs + ",1000,'2026-01-06','" + cash + "','MPESA QX1',NULL,'ext-p')");
+  const std::string credit_line =
+      R"([{"dims":{"branch":"dim-nbi"},"invoiceLine":0,"itemId":"item-1","description":"Diesel",)"
+      R"("quantity":1,"unitPrice":690,"taxRateBps":1600,"restock":true}])";
+  book.exec(
+      "INSERT INTO credit_notes(branch_id,id,number,invoice_id,contact_id,date,reason,lines_json,"
+      "subtotal,tax,total,entry_id,created_at,external_ref) VALUES('dim-nbi','cn-1','CN-1','inv-1',"
+      "'c-amani','2026-01-07','Returned can','" +
+      credit_line + "',690,110,800," + refs + ",'2026-01-07T08:00:00Z','ext-c')");
+  book.exec(
+      "INSERT INTO stock_items(id,key,name,unit,quantity,cost,cost_known,track_quantity,tax_class,"
+      "stock_account_id,cogs_account_id,price,reorder_level,archived,created_at,updated_at,sku,"
+      "origin,created_by,updated_by,track_batches,plu,external_ref) VALUES('item-1','diesel',"
+      "'Diesel','L',10,100,1,1,'standard','" +
+      cash + "','" + expense +
+      "',2500,2,0,'2026-01-01T08:00:00Z','2026-01-01T08:00:00Z','DSL','manual','device-owner',"
+      "'device-owner',0,'12','ext-i')");
+  book.exec(
+      "INSERT INTO stock_moves(location_id,claim_id,transfer_event_id,branch_id,id,employee_id,"
+      "request_id,request_claim_id,seq,item_id,date,kind,quantity,unit_cost,balance,invoice_id,"
+      "entry_id,stock_account_id,counter_account_id,note,etims_state,etims_error,created_at) "
+      "VALUES('dim-nbi','cl','te','dim-nbi','mv-1','emp-baraka','rq','rc',1,'item-1','2026-01-05',"
+      "'sale',2,100,8,'inv-1'," +
+      refs + ",'" + cash + "','" + expense +
+      "','Sold to the van','sent',NULL,'2026-01-05T08:00:00Z')");
+  book.exec(
+      "INSERT INTO etims_outbox(id,ref,kind,invoice_id,original_ref,seq,state,payload_json,"
+      "subtotal,tax,attempts,next_attempt_at,error_code,error,offline_url,signed_json,created_at,"
+      "updated_at) VALUES('ob-1','INV-1-1','sale','inv-1',NULL,1,'COMPLETED','{\"custPin\":"
+      "\"A055512345Q\"}',5000,800,1,NULL,'E1','err','https://offline.example/1','" +
+      signed_data + "','2026-01-05T08:00:00Z','2026-01-05T08:00:00Z')");
+  book.exec(
+      "INSERT INTO "
+      "withholding_certificates(id,contact_id,supplier_pin,supplier_name,date,code,kind,"
+      "taxable,amount,rate_bps,entry_id,bill_id,invoice_id,certificate_number,note,"
+      "payment_reference) VALUES('wc-1','c-amani','P051299999X','Amani Hardware Ltd','2026-01-08',"
+      "'W1','customer_vat',5000,100,200," +
+      refs + ",NULL,'inv-1','CERT-1','Certificate note','PAYREF-1')");
+}
+
+}  // namespace tavoro::db::test_support
