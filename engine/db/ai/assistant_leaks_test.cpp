@@ -16,11 +16,11 @@
 #include "core/registry.hpp"
 #include "db/ai/collection_projection.hpp"
 #include "db/ai/read_catalogue.hpp"
-#include "db/ai/record_member_classes.hpp"
 #include "db/ai/testing/record_rows.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/modules.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/entry/record_member_tables.hpp"
 #include "db/payroll/testing/posted_run.hpp"
 
 namespace tavoro::db {
@@ -182,8 +182,8 @@ class AssistantRecordClassesTest : public AssistantLeaksTest {
 // record as its writer writes it, and each column of the contacts list.
 TEST_F(AssistantRecordClassesTest, EveryMemberOfAPeopleRecordHasADeclaredClass) {
   const auto declared = [](std::string_view kind, std::string_view key) {
-    const auto members = ai_record_members(kind);
-    return members && std::ranges::find(*members, key, &AiRecordMember::key) != members->end();
+    const auto members = find_record_members(declared_record_members(), kind);
+    return members && std::ranges::find(*members, key, &RecordMember::key) != members->end();
   };
   EmployeeInput full = test_support::pay_record("Zawadi Mutheu", 9'000'000);
   full.surname = full.other_names = full.staff_number = full.date_of_birth = "x";
@@ -274,15 +274,15 @@ std::vector<std::string> select_members(const CollectionProjection& list) {
 
 // The members of a record that its declaration does not name, as "key" or
 // "outer.key" for a member of an object nested in it.
-void undeclared_members(const Json& record, std::span<const AiRecordMember> members,
+void undeclared_members(const Json& record, std::span<const RecordMember> members,
                         const std::string& prefix, std::vector<std::string>& out) {
   for (const auto& [key, value] : record.items()) {
-    const auto member = std::ranges::find(members, key, &AiRecordMember::key);
+    const auto member = std::ranges::find(members, key, &RecordMember::key);
     if (member == members.end()) {
       out.push_back(prefix + key);
       continue;
     }
-    if (member->shown != AiMemberShown::Nested) continue;
+    if (member->shown != MemberShown::Nested) continue;
     const auto nested = member->nested.empty() ? members : member->nested;
     if (value.is_object()) undeclared_members(value, nested, prefix + key + ".", out);
     for (const Json& item : value.is_array() ? value : Json::array()) {
@@ -293,7 +293,7 @@ void undeclared_members(const Json& record, std::span<const AiRecordMember> memb
 
 // Every record of a reply (an object with an id not inside another record), as
 // the projection walks it, with the members its kind does not declare.
-void reply_undeclared(const Json& value, std::span<const AiRecordMember> members,
+void reply_undeclared(const Json& value, std::span<const RecordMember> members,
                       std::vector<std::string>& out, std::vector<std::string>& ids) {
   if (value.is_object() && value.contains("id")) {
     undeclared_members(value, members, "", out);
@@ -312,12 +312,12 @@ void reply_undeclared(const Json& value, std::span<const AiRecordMember> members
 // from the assistant's reply, so a writer that adds one fails here first.
 TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) {
   for (const AiEntityRow& row : ai_entities()) {
-    const auto members = ai_record_members(row.kind);
+    const auto members = find_record_members(declared_record_members(), row.kind);
     if (!members || row.kind == "employee" || row.kind == "contact") continue;
     std::vector<std::string> found;
     if (const auto list = collection_projection(row.read.key)) {
       for (const std::string& column : select_members(**list)) {
-        if (std::ranges::find(*members, column, &AiRecordMember::key) == members->end()) {
+        if (std::ranges::find(*members, column, &RecordMember::key) == members->end()) {
           found.push_back(column);
         }
       }
@@ -367,7 +367,8 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
 TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
   std::vector<std::string_view> left;
   for (const AiEntityRow& row : ai_entities()) {
-    if (!ai_record_members(row.kind) && std::ranges::find(left, row.kind) == left.end()) {
+    if (!find_record_members(declared_record_members(), row.kind) &&
+        std::ranges::find(left, row.kind) == left.end()) {
       left.push_back(row.kind);
     }
   }

@@ -1,0 +1,126 @@
+#include "db/sales/sales_record_members.hpp"
+
+#include "db/tax_links/fiscal_signature_members.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using enum MemberShown;
+
+// A contact as the contacts list reads it (and a receivable's contact).
+constexpr RecordMember kContactMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, Name},
+    {"name", FieldClass::Directory, Name},      {"kind", FieldClass::Directory, AsIs},
+    {"phone", FieldClass::Personal, Never},     {"email", FieldClass::Personal, Never},
+    {"taxId", FieldClass::Identity, Never},     {"origin", FieldClass::Directory, AsIs},
+    {"createdBy", FieldClass::Directory, AsIs}, {"updatedBy", FieldClass::Directory, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
+// A sales document's line, as an invoice and a credit note store it.
+constexpr RecordMember kSaleLineMembers[] = {
+    {"dims", FieldClass::Directory, AsIs},
+    {"itemId", FieldClass::Directory, AsIs},
+    {"unit", FieldClass::Directory, AsIs},
+    {"stockOverrideNote", FieldClass::Directory, Text},
+    {"stockUnitCost", FieldClass::Directory, AsIs},
+    {"confirmOversell", FieldClass::Directory, AsIs},
+    {"description", FieldClass::Directory, Text},
+    {"quantity", FieldClass::Directory, AsIs},
+    {"unitPrice", FieldClass::Directory, AsIs},
+    {"taxRateBps", FieldClass::Directory, AsIs},
+    {"taxClass", FieldClass::Directory, AsIs},
+    {"priceIncludesVat", FieldClass::Directory, AsIs},
+    {"discount", FieldClass::Directory, AsIs},
+    {"batchId", FieldClass::Directory, AsIs},
+    {"batchNote", FieldClass::Directory, Text},
+};
+
+// An invoice as its list and its own read write it. Which employee made the
+// sale is read with the people records the payroll grant opens.
+constexpr RecordMember kInvoiceMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"number", FieldClass::Directory, AsIs},
+    {"issueDate", FieldClass::Directory, AsIs},
+    {"dueDate", FieldClass::Directory, AsIs},
+    {"contactId", FieldClass::Directory, AsIs},
+    {"customerName", FieldClass::Directory, Text},
+    {"status", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},
+    {"amountPaid", FieldClass::Directory, AsIs},
+    {"subtotal", FieldClass::Directory, AsIs},
+    {"credited", FieldClass::Directory, AsIs},
+    {"outstanding", FieldClass::Directory, AsIs},
+    {"overdue", FieldClass::Directory, AsIs},
+    {"dims", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},
+    {"issuedAt", FieldClass::Directory, AsIs},
+    {"voidReason", FieldClass::Directory, Text},
+    {"recurringId", FieldClass::Directory, AsIs},
+    {"externalRef", FieldClass::Directory, AsIs},
+    {"etims", FieldClass::Directory, Nested, kFiscalSignatureMembers},
+    {"salesRepId", FieldClass::Pay, AsIs},
+    {"notes", FieldClass::Directory, Text},
+    {"foreign", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kSaleLineMembers},
+};
+
+// A credit note's line: the invoice line it credits, by position.
+constexpr RecordMember kCreditLineMembers[] = {
+    {"dims", FieldClass::Directory, AsIs},       {"invoiceLine", FieldClass::Directory, AsIs},
+    {"itemId", FieldClass::Directory, AsIs},     {"description", FieldClass::Directory, Text},
+    {"quantity", FieldClass::Directory, AsIs},   {"unitPrice", FieldClass::Directory, AsIs},
+    {"taxRateBps", FieldClass::Directory, AsIs}, {"restock", FieldClass::Directory, AsIs},
+};
+
+// A credit note against an invoice.
+constexpr RecordMember kCreditNoteMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"number", FieldClass::Directory, AsIs},
+    {"invoiceId", FieldClass::Directory, AsIs},
+    {"invoiceNumber", FieldClass::Directory, AsIs},
+    {"contactId", FieldClass::Directory, AsIs},
+    {"customerName", FieldClass::Directory, Text},
+    {"date", FieldClass::Directory, AsIs},
+    {"reason", FieldClass::Directory, Text},
+    {"subtotal", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},
+    {"dims", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kCreditLineMembers},
+};
+
+// A payment received against an invoice.
+constexpr RecordMember kInvoicePaymentMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"invoiceId", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},
+    {"amount", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"accountId", FieldClass::Directory, AsIs},
+    {"reference", FieldClass::Directory, AsIs},
+    {"reversalEntryId", FieldClass::Directory, AsIs},
+    {"moneyAccountId", FieldClass::Directory, AsIs},
+};
+
+constexpr RecordMembers kSalesKinds[] = {
+    {"contact", kContactMembers},
+    {"invoice", kInvoiceMembers},
+    {"credit_note", kCreditNoteMembers},
+    {"payment", kInvoicePaymentMembers},
+};
+
+}  // namespace
+
+std::span<const RecordMembers> sales_record_members() {
+  return kSalesKinds;
+}
+
+}  // namespace tavoro::db
