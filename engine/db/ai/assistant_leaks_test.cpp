@@ -374,12 +374,10 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
   }
   std::ranges::sort(left);
   const std::vector<std::string_view> expected = {
-      "approval",      "approval_policy", "asset",
-      "asset_class",   "attachment",      "bill",
-      "budget",        "company",         "depreciation_run",
-      "goods_receipt", "journal",         "payment_run",
-      "payroll_run",   "payslip",         "purchase_order",
-      "quote",         "recurring",       "request",
+      "approval",      "approval_policy", "asset",           "asset_class",
+      "attachment",    "budget",          "company",         "depreciation_run",
+      "goods_receipt", "journal",         "payment_run",     "payroll_run",
+      "payslip",       "purchase_order",  "recurring",       "request",
       "rule",          "stock_transfer",  "supplier_payment"};
   EXPECT_EQ(left, expected);
 }

@@ -27,8 +27,68 @@ constexpr RecordMember kWithholdingCertificateMembers[] = {
     {"supplierPin", FieldClass::Identity, Never},
 };
 
+// A bill's line, as its stored input writes it.
+constexpr RecordMember kPurchaseLineMembers[] = {
+    {"accountId", FieldClass::Directory, AsIs},
+    {"itemId", FieldClass::Directory, AsIs},
+    {"description", FieldClass::Directory, Text},
+    {"quantity", FieldClass::Directory, AsIs},
+    {"unitPrice", FieldClass::Directory, AsIs},
+    {"discount", FieldClass::Directory, AsIs},
+    {"taxClass", FieldClass::Directory, AsIs},
+    {"taxRateBps", FieldClass::Directory, AsIs},
+    {"priceIncludesVat", FieldClass::Directory, AsIs},
+    {"vatOverride", FieldClass::Directory, AsIs},
+    {"overrideNote", FieldClass::Directory, Text},
+    {"dims", FieldClass::Directory, AsIs},
+    {"poLineId", FieldClass::Directory, AsIs},
+    {"receiptLineId", FieldClass::Directory, AsIs},
+    {"batchNo", FieldClass::Directory, AsIs},
+    {"expiryDate", FieldClass::Directory, AsIs},
+};
+
+// What a bill was entered with.
+constexpr RecordMember kBillInputMembers[] = {
+    {"contactId", FieldClass::Directory, AsIs},
+    {"supplierNumber", FieldClass::Directory, AsIs},
+    {"issueDate", FieldClass::Directory, AsIs},
+    {"dueDate", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kPurchaseLineMembers},
+    {"notes", FieldClass::Directory, Text},
+    {"attachmentId", FieldClass::Directory, AsIs},
+    {"dims", FieldClass::Directory, AsIs},
+};
+
+// A supplier's bill.
+constexpr RecordMember kBillMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"number", FieldClass::Directory, AsIs},
+    {"contactId", FieldClass::Directory, AsIs},
+    {"issueDate", FieldClass::Directory, AsIs},
+    {"dueDate", FieldClass::Directory, AsIs},
+    {"status", FieldClass::Directory, AsIs},
+    {"input", FieldClass::Directory, Nested, kBillInputMembers},
+    {"lineIds", FieldClass::Directory, AsIs},
+    {"subtotal", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},
+    {"amountPaid", FieldClass::Directory, AsIs},
+    {"outstanding", FieldClass::Directory, AsIs},
+    {"requesterId", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},
+    {"reversalEntryId", FieldClass::Directory, AsIs},
+    {"replacesId", FieldClass::Directory, AsIs},
+    {"etimsPurchaseId", FieldClass::Directory, AsIs},
+    {"overrideNote", FieldClass::Directory, Text},
+    {"voidReason", FieldClass::Directory, Text},
+    {"source", FieldClass::Directory, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
 constexpr RecordMembers kPurchasesKinds[] = {
     {"withholding_certificate", kWithholdingCertificateMembers},
+    {"bill", kBillMembers},
 };
 
 }  // namespace

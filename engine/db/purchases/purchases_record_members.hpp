@@ -1,4 +1,4 @@
-// How the assistant may be handed each member of a withholding certificate, declared
+// How the assistant may be handed each member of a bill and a withholding certificate, declared
 // beside the records' own shapes (db/base/record_members.hpp says how).
 #pragma once
 

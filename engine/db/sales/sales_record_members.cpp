@@ -110,11 +110,37 @@ constexpr RecordMember kInvoicePaymentMembers[] = {
     {"moneyAccountId", FieldClass::Directory, AsIs},
 };
 
+// A quote, its lines as an invoice's. Which employee quoted is read with the
+// people records the payroll grant opens.
+constexpr RecordMember kQuoteMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"number", FieldClass::Directory, AsIs},
+    {"issueDate", FieldClass::Directory, AsIs},
+    {"expiryDate", FieldClass::Directory, AsIs},
+    {"contactId", FieldClass::Directory, AsIs},
+    {"customerName", FieldClass::Directory, Text},
+    {"status", FieldClass::Directory, AsIs},
+    {"subtotal", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},
+    {"notes", FieldClass::Directory, Text},
+    {"invoiceId", FieldClass::Directory, AsIs},
+    {"invoiceNumber", FieldClass::Directory, AsIs},
+    {"dims", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs},
+    {"updatedAt", FieldClass::Directory, AsIs},
+    {"salesRepId", FieldClass::Pay, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kSaleLineMembers},
+};
+
 constexpr RecordMembers kSalesKinds[] = {
     {"contact", kContactMembers},
     {"invoice", kInvoiceMembers},
     {"credit_note", kCreditNoteMembers},
     {"payment", kInvoicePaymentMembers},
+    {"quote", kQuoteMembers},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
-// How the assistant may be handed each member of a contact, an invoice, a credit note and a payment
-// against an invoice, declared beside the records' own shapes (db/base/record_members.hpp says
-// how).
+// How the assistant may be handed each member of a contact, an invoice, a
+// credit note, a payment against an invoice and a quote, declared beside the
+// records' own shapes (db/base/record_members.hpp says how).
 #pragma once
 
 #include <span>

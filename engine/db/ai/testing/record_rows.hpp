@@ -103,6 +103,39 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
       "payment_reference) VALUES('wc-1','c-amani','P051299999X','Amani Hardware Ltd','2026-01-08',"
       "'W1','customer_vat',5000,100,200," +
       refs + ",NULL,'inv-1','CERT-1','Certificate note','PAYREF-1')");
+  book.exec(
+      "INSERT INTO quotes(branch_id,id,number,contact_id,customer_name,issue_date,expiry_date,"
+      "status,lines_json,subtotal,tax,total,notes,invoice_id,created_at,updated_at,sales_rep_id) "
+      "VALUES('dim-nbi','q-1','QUO-1','c-amani','Amani Hardware Ltd','2026-01-02','2026-02-02',"
+      "'accepted','" +
+      line +
+      "',5000,800,5800,'Quote note','inv-1','2026-01-02T08:00:00Z','2026-01-02T08:00:00Z',"
+      "'emp-baraka')");
+  const std::string purchase_dims =
+      R"({"branchId":"dim-nbi","departmentId":null,"projectId":null})";
+  const std::string bill_input =
+      R"({"contactId":"c-amani","supplierNumber":"SUP-9","issueDate":"2026-01-05",)"
+      R"("dueDate":"2026-02-05","lines":[{"accountId":")" +
+      expense +
+      R"(","itemId":null,"description":"Diesel","quantity":1,"unitPrice":5000,"discount":0,)"
+      R"("taxClass":"standard","taxRateBps":1600,"priceIncludesVat":false,"vatOverride":null,)"
+      R"("overrideNote":"Bill line note","dims":)" +
+      purchase_dims +
+      R"(,"poLineId":null,"receiptLineId":null,"batchNo":"B-7","expiryDate":"2027-01-01"}],)"
+      R"("notes":"Bill note",)"
+      R"("attachmentId":null,"dims":)" +
+      purchase_dims + "}";
+  book.exec(
+      "INSERT INTO bills(requester_id,id,number,contact_id,supplier_number,issue_date,due_date,"
+      "status,total,input_json,entry_id,reversal_entry_id,replaces_id,etims_purchase_id,"
+      "attachment_id,branch_id,override_note,void_reason,source,external_ref) VALUES("
+      "'device-owner','bill-1','BILL-1','c-amani','SUP-9','2026-01-05','2026-02-05','open',5800,'" +
+      bill_input + "'," + refs +
+      ",NULL,NULL,NULL,NULL,'dim-nbi','Override note',NULL,'bill','ext-b')");
+  book.exec(
+      "INSERT INTO bill_lines(id,bill_id,line_no,account_id,quantity,unit_price,discount,tax_class,"
+      "net,vat,branch_id) VALUES('bl-1','bill-1',1,'" +
+      expense + "',1,5000,0,'standard',5000,800,'dim-nbi')");
 }
 
 }  // namespace tavoro::db::test_support

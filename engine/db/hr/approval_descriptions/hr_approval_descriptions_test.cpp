@@ -460,26 +460,47 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
   }
   EXPECT_TRUE(noted) << "the owner reads the manager's note";
 
+  // The replies that carry one of these records, found from the method
+  // registry: every read called with no argument, an empty filter, a record's
+  // id or its kind and id, as the owner and as the manager named on the step,
+  // kept when the reply names the record. A new read that hands one out is
+  // checked below with the rest, masked or not.
   struct Call {
     std::string method;
     std::vector<Json> args;
     bool named = false;  // read as the person named on the step
   };
-  const std::vector<Call> calls = {
-      {"approvalHistory", {Json("leave_request"), Json(sick)}},
-      {"approvalState", {Json("leave_request"), Json(sick)}},
-      {"approvalState", {Json("leave_request"), Json(maternity)}},
-      {"approvalState", {Json("overtime"), Json(overtime)}},
-      {"approvalHistory", {Json("overtime"), Json(overtime)}},
-      {"approvalInbox", {}},
-      {"approvalInboxRows", {}},
-      {"getLeaveRequest", {Json(maternity)}},
-      {"getLeaveRequest", {Json(sick)}},
-      {"leaveRequests", {Json::object()}},
-      {"leaveLedger", {Json::object()}},
-      {"overtimeClaims", {Json::object()}},
-      {"myApprovals", {}, true},
-  };
+  const std::pair<std::string_view, std::string> records[] = {
+      {"leave_request", sick}, {"leave_request", maternity}, {"overtime", overtime}};
+  std::vector<std::vector<Json>> tries = {{}, {Json::object()}};
+  for (const auto& [kind, id] : records) {
+    tries.push_back({Json(id)});
+    tries.push_back({Json(kind), Json(id)});
+  }
+  std::vector<Call> calls;
+  std::vector<std::string> found;
+  for (const core::MethodEntry& method : core::method_table()) {
+    if (method.kind != core::MethodKind::Read) continue;
+    for (const bool named : {false, true}) {
+      for (const std::vector<Json>& args : tries) {
+        const auto reply =
+            named ? as(member("m-7"), method.name, args) : as(std::nullopt, method.name, args);
+        if (!reply) continue;
+        const std::string text = reply->dump();
+        const bool carries = std::ranges::any_of(records, [&](const auto& record) {
+          return text.find(record.second) != std::string::npos;
+        });
+        if (!carries) continue;
+        calls.push_back({std::string(method.name), args, named});
+        found.emplace_back(method.name);
+      }
+    }
+  }
+  for (const std::string_view method :
+       {"approvalHistory", "approvalState", "approvalInbox", "approvalInboxRows", "getLeaveRequest",
+        "leaveRequests", "leaveLedger", "overtimeClaims", "myApprovals"}) {
+    EXPECT_NE(std::ranges::find(found, method), found.end()) << method << " carries none";
+  }
   for (const Reader& reader : masked_readers()) {
     const bool sensitive = holds(reader.actor, "hr.sensitive");
     const bool pay = holds(reader.actor, "payroll.view");
