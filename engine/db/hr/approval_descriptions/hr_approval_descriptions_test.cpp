@@ -17,6 +17,7 @@
 #include "core/registry.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
+#include "db/payroll/testing/role_accounts.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -369,11 +370,12 @@ TEST_F(HrApprovalDescriptionsTest, AManagerStepGoesToTheManagersLoginOrElseToHr)
 namespace tavoro::db {
 namespace {
 
-// What each reader is handed of people documents whose approvals carry health,
-// a count in months and pay: every reply that masks an approval or a leave,
-// for every built-in role, HR without hr.sensitive or without payroll.view,
-// the manager named on the step who is a plain employee, and a member with no
-// role.
+// What each reader is handed of people records whose approvals carry health,
+// a count in months and pay (leave, overtime, an exit, a pay run) and of a
+// health document: every read of the method registry whose reply names one of
+// them, for every built-in role, HR without hr.sensitive or without
+// payroll.view, payroll without HR, the manager named on the step who is a
+// plain employee, and a member with no role.
 class MaskedPeopleRepliesTest : public HrApprovalDescriptionsTest {
  protected:
   void SetUp() override {
@@ -470,9 +472,59 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
     std::vector<Json> args;
     bool named = false;  // read as the person named on the step
   };
-  const std::pair<std::string_view, std::string> records[] = {
-      {"leave_request", sick}, {"leave_request", maternity}, {"overtime", overtime}};
-  std::vector<std::vector<Json>> tries = {{}, {Json::object()}};
+  // A clinic's note filed under health, and an exit and a pay run sent for
+  // approval, whose dues and gross pay only readers of pay may read.
+  for (const std::string_view id : {"payroll", "final_dues"}) set_module(id, true);
+  const std::string attachment =
+      ok("addHrAttachment", {Json{{"mime", "application/pdf"}, {"bytes", {37, 80, 68, 70}}}})
+          .value("id", "");
+  const std::string document = ok("saveEmployeeDocument", {Json{{"employeeId", "e-1"},
+                                                                {"kind", "medical"},
+                                                                {"title", "Clinic note on malaria"},
+                                                                {"attachmentId", attachment},
+                                                                {"fieldClass", "health"},
+                                                                {"employeeVisible", false}}})
+                                   .value("id", "");
+  ASSERT_FALSE(document.empty());
+  policy("exit", 0, Json::array({{{"kind", "person"}, {"id", "m-7"}}}));
+  Json procedure = {{"reasonGiven", true},
+                    {"representativeAllowed", false},
+                    {"contactAttempts", Json::array()},
+                    {"medicalReportOnFile", false},
+                    {"overrides", Json::array()}};
+  const std::string exit = ok("startExit", {Json{{"employeeId", "e-1"},
+                                                 {"reason", "resignation"},
+                                                 {"noticeGivenOn", "2024-03-01"},
+                                                 {"lastDay", "2024-03-29"},
+                                                 {"noticeMode", "worked"},
+                                                 {"procedure", procedure},
+                                                 {"overrides", Json::array()}}})
+                               .value("id", "");
+  ASSERT_FALSE(exit.empty());
+  ok("submitExit", {Json{{"id", exit}, {"note", "Handover agreed"}}});
+  const Json dues = ok("approvalState", {Json("exit"), Json(exit)})["amount"];
+  ASSERT_TRUE(dues.is_number_integer() && dues.get<std::int64_t>() > 0) << dues.dump();
+  EXPECT_NE(ok("getExit", {Json(exit)}).dump().find(dues.dump()), std::string::npos)
+      << "the owner reads the dues";
+  for (const std::string& insert : test_support::payroll_role_account_inserts(true)) exec(insert);
+  exec("UPDATE employees SET data_json=json_set(data_json,'$.frequency','monthly') WHERE id='e-1'");
+  policy("payroll_run", 0, Json::array({{{"kind", "person"}, {"id", "m-7"}}}));
+  const std::string run = ok("createPayrollRun", {Json{{"period", "2025-03"},
+                                                       {"frequency", "monthly"},
+                                                       {"payDate", "2025-03-27"},
+                                                       {"kind", "regular"}}})
+                              .value("id", "");
+  ASSERT_FALSE(run.empty());
+  ok("submitPayrollRun", {Json(run), Json("ann")});
+  const Json gross = ok("approvalState", {Json("payroll_run"), Json(run)})["amount"];
+  ASSERT_TRUE(gross.is_number_integer() && gross.get<std::int64_t>() > 0) << gross.dump();
+  const std::pair<std::string_view, std::string> records[] = {{"leave_request", sick},
+                                                              {"leave_request", maternity},
+                                                              {"overtime", overtime},
+                                                              {"employee_document", document},
+                                                              {"exit", exit}};
+  std::vector<std::vector<Json>> tries = {
+      {}, {Json::object()}, {Json("e-1")}, {Json{{"employeeId", "e-1"}}}};
   for (const auto& [kind, id] : records) {
     tries.push_back({Json(id)});
     tries.push_back({Json(kind), Json(id)});
@@ -510,7 +562,8 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
       const std::string what = reader.name + " " + call.method + " " + Json(call.args).dump();
       const std::string text = reply->dump();
       if (!sensitive && !call.named) {
-        for (const std::string_view word : {"malaria", "Maternity", "Sick", "0.033", "month"}) {
+        for (const std::string_view word :
+             {"malaria", "Maternity", "Sick", "0.033", "1 month", "\"months\""}) {
           EXPECT_EQ(text.find(word), std::string::npos) << what << " tells " << word;
         }
       }
@@ -522,12 +575,16 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
           EXPECT_NE(object["daysMilli"], 33) << what << ": " << object.dump();
           EXPECT_NE(object["daysMilli"], -33) << what << ": " << object.dump();
         }
-        if (!pay && object.value("docKind", "") == "overtime" && object.contains("amount")) {
+        const std::string kind = object.value("docKind", "");
+        const bool of_pay = kind == "overtime" || kind == "exit" || kind == "payroll_run";
+        if (!pay && of_pay && object.contains("amount")) {
           EXPECT_TRUE(object["amount"].is_null()) << what << ": " << object.dump();
         }
       });
       if (!pay) {
         EXPECT_EQ(text.find("eligible for overtime"), std::string::npos) << what;
+        EXPECT_EQ(text.find(dues.dump()), std::string::npos) << what << " tells the dues";
+        EXPECT_EQ(text.find(gross.dump()), std::string::npos) << what << " tells the pay run";
       }
     }
   }
