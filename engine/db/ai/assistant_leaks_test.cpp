@@ -334,8 +334,9 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
         at = end + 2;
       }
     }
-    // The fixture's invoice, for the reads of an invoice's parts.
-    std::vector<std::vector<Json>> calls = {{}, {Json::object()}, {Json("inv-1")}};
+    // The fixture's invoice and entry, for the reads of their parts.
+    std::vector<std::vector<Json>> calls = {
+        {}, {Json::object()}, {Json("inv-1")}, {Json(rows_text("SELECT id FROM entries"))}};
     const bool one_at_a_time = row.read.method.starts_with("get") ||
                                row.read.method == "payrollRun" ||
                                row.read.method == "approvalJournal";
@@ -374,11 +375,9 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
   }
   std::ranges::sort(left);
   const std::vector<std::string_view> expected = {
-      "approval",      "approval_policy", "asset",           "asset_class",
-      "attachment",    "budget",          "company",         "depreciation_run",
-      "goods_receipt", "journal",         "payment_run",     "payroll_run",
-      "payslip",       "purchase_order",  "recurring",       "request",
-      "rule",          "stock_transfer",  "supplier_payment"};
+      "approval",         "asset",          "asset_class", "budget",         "company",
+      "depreciation_run", "goods_receipt",  "journal",     "payment_run",    "payroll_run",
+      "payslip",          "purchase_order", "request",     "stock_transfer", "supplier_payment"};
   EXPECT_EQ(left, expected);
 }
 

@@ -51,10 +51,47 @@ constexpr RecordMember kDimensionMembers[] = {
     {"isDefault", FieldClass::Directory, AsIs},
 };
 
+// What a categorisation rule matches: its phrases are text the owner typed.
+constexpr RecordMember kRuleMatchMembers[] = {
+    {"descriptionIncludes", FieldClass::Directory, Text},
+    {"descriptionRegex", FieldClass::Directory, Text},
+    {"direction", FieldClass::Directory, AsIs},
+    {"minAbsAmount", FieldClass::Directory, AsIs},
+    {"maxAbsAmount", FieldClass::Directory, AsIs},
+    {"sources", FieldClass::Directory, AsIs},
+};
+
+// The account a rule puts its lines to.
+constexpr RecordMember kRuleTargetMembers[] = {
+    {"accountId", FieldClass::Directory, AsIs},
+    {"accountCode", FieldClass::Directory, AsIs},
+};
+
+// A categorisation rule for statement lines.
+constexpr RecordMember kRuleMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"priority", FieldClass::Directory, AsIs},
+    {"label", FieldClass::Directory, Text},
+    {"accountId", FieldClass::Directory, AsIs},
+    {"taxClass", FieldClass::Directory, AsIs},
+    {"match", FieldClass::Directory, Nested, kRuleMatchMembers},
+    {"target", FieldClass::Directory, Nested, kRuleTargetMembers},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
+// A file attached to an entry, without its bytes.
+constexpr RecordMember kAttachmentMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},   {"mime", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs}, {"byteLength", FieldClass::Directory, AsIs},
+    {"size", FieldClass::Directory, AsIs},      {"foreign", FieldClass::Directory, AsIs},
+};
+
 constexpr RecordMembers kBooksKinds[] = {
-    {"account", kAccountMembers},
-    {"transaction", kEntryMembers},
-    {"dimension", kDimensionMembers},
+    {"account", kAccountMembers},       {"transaction", kEntryMembers},
+    {"dimension", kDimensionMembers},   {"rule", kRuleMembers},
+    {"attachment", kAttachmentMembers},
 };
 
 }  // namespace

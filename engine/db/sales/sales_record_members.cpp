@@ -135,12 +135,44 @@ constexpr RecordMember kQuoteMembers[] = {
     {"lines", FieldClass::Directory, Nested, kSaleLineMembers},
 };
 
+// A recurring invoice schedule, its lines as an invoice's. Which employee
+// sells is read with the people records the payroll grant opens.
+constexpr RecordMember kRecurringMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"name", FieldClass::Directory, Text},
+    {"contactId", FieldClass::Directory, AsIs},
+    {"customerName", FieldClass::Directory, Text},
+    {"frequency", FieldClass::Directory, AsIs},
+    {"startDate", FieldClass::Directory, AsIs},
+    {"endDate", FieldClass::Directory, AsIs},
+    {"maxCount", FieldClass::Directory, AsIs},
+    {"dueDays", FieldClass::Directory, AsIs},
+    {"autoIssue", FieldClass::Directory, AsIs},
+    {"paused", FieldClass::Directory, AsIs},
+    {"state", FieldClass::Directory, AsIs},
+    {"createdCount", FieldClass::Directory, AsIs},
+    {"lastDate", FieldClass::Directory, AsIs},
+    {"nextDate", FieldClass::Directory, AsIs},
+    {"subtotal", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},
+    {"notes", FieldClass::Directory, Text},
+    {"dims", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs},
+    {"updatedAt", FieldClass::Directory, AsIs},
+    {"salesRepId", FieldClass::Pay, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kSaleLineMembers},
+};
+
 constexpr RecordMembers kSalesKinds[] = {
     {"contact", kContactMembers},
     {"invoice", kInvoiceMembers},
     {"credit_note", kCreditNoteMembers},
     {"payment", kInvoicePaymentMembers},
     {"quote", kQuoteMembers},
+    {"recurring", kRecurringMembers},
 };
 
 }  // namespace

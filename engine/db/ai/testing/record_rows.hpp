@@ -136,6 +136,26 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
       "INSERT INTO bill_lines(id,bill_id,line_no,account_id,quantity,unit_price,discount,tax_class,"
       "net,vat,branch_id) VALUES('bl-1','bill-1',1,'" +
       expense + "',1,5000,0,'standard',5000,800,'dim-nbi')");
+  book.exec(
+      "INSERT INTO rules(id,priority,match_json,account_id,label,tax_class) VALUES('rule-1',1,"
+      "'{\"descriptionIncludes\":[\"diesel\"],\"descriptionRegex\":\"POS.*\",\"direction\":"
+      "\"out\",\"sources\":[\"kcb\"],\"minAbsAmount\":100,"
+      "\"maxAbsAmount\":900000}','" +
+      expense + "','Fuel','standard')");
+  book.exec(
+      "INSERT INTO attachments(id,entry_id,mime,bytes,created_at,scope,branch_id) VALUES('att-1'," +
+      refs + ",'application/pdf',X'25504446','2026-01-05T08:00:00Z','money','dim-nbi')");
+  book.exec(
+      "INSERT INTO recurring_invoices(branch_id,id,name,contact_id,lines_json,notes,frequency,"
+      "start_date,end_date,max_count,due_days,auto_issue,paused,next_index,created_at,updated_at,"
+      "sales_rep_id) VALUES('dim-nbi','rec-1','Monthly diesel','c-amani','" +
+      line +
+      "','Recurring note','monthly','2026-01-01','2026-12-31',12,14,1,0,1,"
+      "'2026-01-01T08:00:00Z','2026-01-01T08:00:00Z','emp-baraka')");
+  book.exec(
+      "INSERT INTO approval_policies(id,doc_kind,min_amount,branch_id,steps,allow_self,active) "
+      "VALUES('pol-1','bill',100000,'dim-nbi','[{\"kind\":\"person\",\"id\":\"m-7\"}]',0,"
+      "1)");
 }
 
 }  // namespace tavoro::db::test_support
