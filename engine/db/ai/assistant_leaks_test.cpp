@@ -334,9 +334,12 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
         at = end + 2;
       }
     }
-    // The fixture's invoice and entry, for the reads of their parts.
-    std::vector<std::vector<Json>> calls = {
-        {}, {Json::object()}, {Json("inv-1")}, {Json(rows_text("SELECT id FROM entries"))}};
+    // The fixture's invoice, entry and order, for the reads of their parts.
+    std::vector<std::vector<Json>> calls = {{},
+                                            {Json::object()},
+                                            {Json("inv-1")},
+                                            {Json(rows_text("SELECT id FROM entries"))},
+                                            {Json("po-1")}};
     const bool one_at_a_time = row.read.method.starts_with("get") ||
                                row.read.method == "payrollRun" ||
                                row.read.method == "approvalJournal";
@@ -375,9 +378,9 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
   }
   std::ranges::sort(left);
   const std::vector<std::string_view> expected = {
-      "approval",         "asset",          "asset_class", "budget",         "company",
-      "depreciation_run", "goods_receipt",  "journal",     "payment_run",    "payroll_run",
-      "payslip",          "purchase_order", "request",     "stock_transfer", "supplier_payment"};
+      "approval",         "asset",          "asset_class",     "budget",      "company",
+      "depreciation_run", "journal",        "payment_run",     "payroll_run", "payslip",
+      "request",          "stock_transfer", "supplier_payment"};
   EXPECT_EQ(left, expected);
 }
 

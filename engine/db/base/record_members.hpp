@@ -6,6 +6,8 @@
 // goes to no one until its domain declares it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,6 +38,18 @@ struct RecordMembers {
   std::string_view kind;
   std::span<const RecordMember> members;
 };
+
+// The members of one declaration followed by another's: a record that writes
+// another's members beside its own (a purchase order's line, a bill's line
+// with its id and quantities).
+template <std::size_t A, std::size_t B>
+constexpr std::array<RecordMember, A + B> joined_members(const RecordMember (&first)[A],
+                                                         const RecordMember (&second)[B]) {
+  std::array<RecordMember, A + B> joined{};
+  for (std::size_t at = 0; at < A; ++at) joined[at] = first[at];
+  for (std::size_t at = 0; at < B; ++at) joined[A + at] = second[at];
+  return joined;
+}
 
 // The declared members of the kind among the kinds given; none for a kind not
 // declared there.

@@ -86,9 +86,71 @@ constexpr RecordMember kBillMembers[] = {
     {"foreign", FieldClass::Directory, AsIs},
 };
 
+// What a purchase order was entered with.
+constexpr RecordMember kOrderInputMembers[] = {
+    {"contactId", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"expectedDate", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kPurchaseLineMembers},
+    {"notes", FieldClass::Directory, Text},
+    {"dims", FieldClass::Directory, AsIs},
+};
+
+constexpr RecordMember kOrderLineOwnMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"receivedQuantity", FieldClass::Directory, AsIs},
+    {"billedQuantity", FieldClass::Directory, AsIs},
+};
+
+// An order's line: the line as entered, with what has been received and billed of it.
+constexpr auto kOrderLineMembers = joined_members(kOrderLineOwnMembers, kPurchaseLineMembers);
+
+// A purchase order.
+constexpr RecordMember kPurchaseOrderMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"number", FieldClass::Directory, AsIs},
+    {"contactId", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"status", FieldClass::Directory, AsIs},
+    {"input", FieldClass::Directory, Nested, kOrderInputMembers},
+    {"lines", FieldClass::Directory, Nested, kOrderLineMembers},
+    {"subtotal", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},
+    {"note", FieldClass::Directory, Text},
+    {"requesterId", FieldClass::Directory, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
+// A line of goods received against an order's line.
+constexpr RecordMember kReceiptLineMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"poLineId", FieldClass::Directory, AsIs},
+    {"quantity", FieldClass::Directory, AsIs},
+    {"unitCost", FieldClass::Directory, AsIs},
+    {"billedQuantity", FieldClass::Directory, AsIs},
+};
+
+// Goods received against a purchase order.
+constexpr RecordMember kGoodsReceiptMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"poId", FieldClass::Directory, AsIs},
+    {"purchaseOrderId", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kReceiptLineMembers},
+    {"entryId", FieldClass::Directory, AsIs},
+    {"reversalEntryId", FieldClass::Directory, AsIs},
+    {"note", FieldClass::Directory, Text},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
 constexpr RecordMembers kPurchasesKinds[] = {
     {"withholding_certificate", kWithholdingCertificateMembers},
     {"bill", kBillMembers},
+    {"purchase_order", kPurchaseOrderMembers},
+    {"goods_receipt", kGoodsReceiptMembers},
 };
 
 }  // namespace

@@ -156,6 +156,32 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
       "INSERT INTO approval_policies(id,doc_kind,min_amount,branch_id,steps,allow_self,active) "
       "VALUES('pol-1','bill',100000,'dim-nbi','[{\"kind\":\"person\",\"id\":\"m-7\"}]',0,"
       "1)");
+  const std::string order_input =
+      R"({"contactId":"c-amani","date":"2026-01-03","expectedDate":"2026-01-04","lines":[{)"
+      R"("accountId":")" +
+      expense +
+      R"(","itemId":"item-1","description":"Diesel","quantity":2,"unitPrice":2500,"discount":0,)"
+      R"("taxClass":"standard","taxRateBps":1600,"priceIncludesVat":false,"vatOverride":null,)"
+      R"("overrideNote":"Order line note","dims":)" +
+      purchase_dims +
+      R"(,"poLineId":null,"receiptLineId":null,"batchNo":null,"expiryDate":null}],)"
+      R"("notes":"Order note","dims":)" +
+      purchase_dims + "}";
+  book.exec(
+      "INSERT INTO purchase_orders(requester_id,id,number,contact_id,date,status,input_json,total,"
+      "branch_id,note) VALUES('device-owner','po-1','PO-1','c-amani','2026-01-03',"
+      "'partially_received','" +
+      order_input + "',5800,'dim-nbi','Order note')");
+  book.exec(
+      "INSERT INTO purchase_order_lines(id,po_id,line_no,quantity,unit_price,branch_id) "
+      "VALUES('po-line|po-1|0','po-1',0,2,2500,'dim-nbi')");
+  book.exec(
+      "INSERT INTO goods_receipts(id,po_id,date,entry_id,reversal_entry_id,note,request_key,"
+      "input_json) VALUES('gr-1','po-1','2026-01-04'," +
+      refs + ",NULL,'Receipt note','rk-1','{}')");
+  book.exec(
+      "INSERT INTO goods_receipt_lines(id,receipt_id,po_line_id,quantity,unit_cost) "
+      "VALUES('grl-1','gr-1','po-line|po-1|0',1,2500)");
 }
 
 }  // namespace tavoro::db::test_support
