@@ -36,36 +36,42 @@ constexpr RecordMember kSaleLineMembers[] = {
     {"batchNote", FieldClass::Directory, Text},
 };
 
-// An invoice as its list and its own read write it. Which employee made the
-// sale is read with the people records the payroll grant opens.
-constexpr RecordMember kInvoiceMembers[] = {
+// What every sales document writes: its customer, its amounts and its lines.
+// Which employee made the sale is read with the people records the payroll
+// grant opens.
+constexpr RecordMember kSalesDocumentMembers[] = {
     {"id", FieldClass::Directory, AsIs},
     {"handle", FieldClass::Directory, AsIs},
+    {"contactId", FieldClass::Directory, AsIs},
+    {"customerName", FieldClass::Directory, Text},
+    {"subtotal", FieldClass::Directory, AsIs},
+    {"tax", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},
+    {"notes", FieldClass::Directory, Text},
+    {"dims", FieldClass::Directory, AsIs},
+    {"salesRepId", FieldClass::Pay, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kSaleLineMembers},
+};
+
+// An invoice as its list and its own read write it.
+constexpr RecordMember kInvoiceOwnMembers[] = {
     {"number", FieldClass::Directory, AsIs},
     {"issueDate", FieldClass::Directory, AsIs},
     {"dueDate", FieldClass::Directory, AsIs},
-    {"contactId", FieldClass::Directory, AsIs},
-    {"customerName", FieldClass::Directory, Text},
     {"status", FieldClass::Directory, AsIs},
-    {"total", FieldClass::Directory, AsIs},
-    {"tax", FieldClass::Directory, AsIs},
     {"amountPaid", FieldClass::Directory, AsIs},
-    {"subtotal", FieldClass::Directory, AsIs},
     {"credited", FieldClass::Directory, AsIs},
     {"outstanding", FieldClass::Directory, AsIs},
     {"overdue", FieldClass::Directory, AsIs},
-    {"dims", FieldClass::Directory, AsIs},
     {"entryId", FieldClass::Directory, AsIs},
     {"issuedAt", FieldClass::Directory, AsIs},
     {"voidReason", FieldClass::Directory, Text},
     {"recurringId", FieldClass::Directory, AsIs},
     {"externalRef", FieldClass::Directory, AsIs},
     {"etims", FieldClass::Directory, Nested, kFiscalSignatureMembers},
-    {"salesRepId", FieldClass::Pay, AsIs},
-    {"notes", FieldClass::Directory, Text},
-    {"foreign", FieldClass::Directory, AsIs},
-    {"lines", FieldClass::Directory, Nested, kSaleLineMembers},
 };
+constexpr auto kInvoiceMembers = joined_members(kSalesDocumentMembers, kInvoiceOwnMembers);
 
 // A credit note's line: the invoice line it credits, by position.
 constexpr RecordMember kCreditLineMembers[] = {
@@ -110,61 +116,26 @@ constexpr RecordMember kInvoicePaymentMembers[] = {
     {"moneyAccountId", FieldClass::Directory, AsIs},
 };
 
-// A quote, its lines as an invoice's. Which employee quoted is read with the
-// people records the payroll grant opens.
-constexpr RecordMember kQuoteMembers[] = {
-    {"id", FieldClass::Directory, AsIs},
-    {"handle", FieldClass::Directory, AsIs},
-    {"number", FieldClass::Directory, AsIs},
-    {"issueDate", FieldClass::Directory, AsIs},
-    {"expiryDate", FieldClass::Directory, AsIs},
-    {"contactId", FieldClass::Directory, AsIs},
-    {"customerName", FieldClass::Directory, Text},
-    {"status", FieldClass::Directory, AsIs},
-    {"subtotal", FieldClass::Directory, AsIs},
-    {"tax", FieldClass::Directory, AsIs},
-    {"total", FieldClass::Directory, AsIs},
-    {"notes", FieldClass::Directory, Text},
-    {"invoiceId", FieldClass::Directory, AsIs},
-    {"invoiceNumber", FieldClass::Directory, AsIs},
-    {"dims", FieldClass::Directory, AsIs},
-    {"createdAt", FieldClass::Directory, AsIs},
-    {"updatedAt", FieldClass::Directory, AsIs},
-    {"salesRepId", FieldClass::Pay, AsIs},
-    {"foreign", FieldClass::Directory, AsIs},
-    {"lines", FieldClass::Directory, Nested, kSaleLineMembers},
+// A quote.
+constexpr RecordMember kQuoteOwnMembers[] = {
+    {"number", FieldClass::Directory, AsIs},     {"issueDate", FieldClass::Directory, AsIs},
+    {"expiryDate", FieldClass::Directory, AsIs}, {"status", FieldClass::Directory, AsIs},
+    {"invoiceId", FieldClass::Directory, AsIs},  {"invoiceNumber", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs},  {"updatedAt", FieldClass::Directory, AsIs},
 };
+constexpr auto kQuoteMembers = joined_members(kSalesDocumentMembers, kQuoteOwnMembers);
 
-// A recurring invoice schedule, its lines as an invoice's. Which employee
-// sells is read with the people records the payroll grant opens.
-constexpr RecordMember kRecurringMembers[] = {
-    {"id", FieldClass::Directory, AsIs},
-    {"handle", FieldClass::Directory, AsIs},
-    {"name", FieldClass::Directory, Text},
-    {"contactId", FieldClass::Directory, AsIs},
-    {"customerName", FieldClass::Directory, Text},
-    {"frequency", FieldClass::Directory, AsIs},
-    {"startDate", FieldClass::Directory, AsIs},
-    {"endDate", FieldClass::Directory, AsIs},
-    {"maxCount", FieldClass::Directory, AsIs},
-    {"dueDays", FieldClass::Directory, AsIs},
-    {"autoIssue", FieldClass::Directory, AsIs},
-    {"paused", FieldClass::Directory, AsIs},
-    {"state", FieldClass::Directory, AsIs},
-    {"createdCount", FieldClass::Directory, AsIs},
-    {"lastDate", FieldClass::Directory, AsIs},
-    {"nextDate", FieldClass::Directory, AsIs},
-    {"subtotal", FieldClass::Directory, AsIs},
-    {"tax", FieldClass::Directory, AsIs},
-    {"total", FieldClass::Directory, AsIs},
-    {"notes", FieldClass::Directory, Text},
-    {"dims", FieldClass::Directory, AsIs},
-    {"createdAt", FieldClass::Directory, AsIs},
-    {"updatedAt", FieldClass::Directory, AsIs},
-    {"salesRepId", FieldClass::Pay, AsIs},
-    {"foreign", FieldClass::Directory, AsIs},
-    {"lines", FieldClass::Directory, Nested, kSaleLineMembers},
+// A recurring invoice schedule.
+constexpr RecordMember kRecurringOwnMembers[] = {
+    {"name", FieldClass::Directory, Text},      {"frequency", FieldClass::Directory, AsIs},
+    {"startDate", FieldClass::Directory, AsIs}, {"endDate", FieldClass::Directory, AsIs},
+    {"maxCount", FieldClass::Directory, AsIs},  {"dueDays", FieldClass::Directory, AsIs},
+    {"autoIssue", FieldClass::Directory, AsIs}, {"paused", FieldClass::Directory, AsIs},
+    {"state", FieldClass::Directory, AsIs},     {"createdCount", FieldClass::Directory, AsIs},
+    {"lastDate", FieldClass::Directory, AsIs},  {"nextDate", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs}, {"updatedAt", FieldClass::Directory, AsIs},
 };
+constexpr auto kRecurringMembers = joined_members(kSalesDocumentMembers, kRecurringOwnMembers);
 
 constexpr RecordMembers kSalesKinds[] = {
     {"contact", kContactMembers},
