@@ -315,10 +315,29 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
     const auto members = find_record_members(declared_record_members(), row.kind);
     if (!members || row.kind == "employee" || row.kind == "contact") continue;
     std::vector<std::string> found;
+    std::vector<std::string> unused;
     if (const auto list = collection_projection(row.read.key)) {
       for (const std::string& column : select_members(**list)) {
         if (std::ranges::find(*members, column, &RecordMember::key) == members->end()) {
           found.push_back(column);
+        }
+      }
+      // The stored record a list unpacks into its rows (`_data`).
+      const std::string select((*list)->select);
+      const std::size_t data = select.find(" AS _data");
+      if (data != std::string::npos) {
+        const std::size_t start = select.rfind(',', data) + 1;
+        const std::string column = select.substr(start, data - start);
+        const std::string stored =
+            rows_text("SELECT " + column + " FROM " + std::string((*list)->table) + " d");
+        for (std::size_t at = 0; at < stored.size();) {
+          const std::size_t end = std::min(stored.find("; {", at), stored.size());
+          Json record = core::parse_json(stored.substr(at, end - at));
+          if (record.is_object()) {
+            record["id"] = "stored";
+            reply_undeclared(record, *members, found, unused);
+          }
+          at = end + 2;
         }
       }
     }
