@@ -146,11 +146,37 @@ constexpr RecordMember kGoodsReceiptMembers[] = {
     {"foreign", FieldClass::Directory, AsIs},
 };
 
+// What a supplier payment paid of one bill.
+constexpr RecordMember kAllocationMembers[] = {
+    {"billId", FieldClass::Directory, AsIs},
+    {"amount", FieldClass::Directory, AsIs},
+};
+
+// A payment to a supplier, with the bills it paid and the credit it left.
+constexpr RecordMember kSupplierPaymentMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"contactId", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"moneyAccountId", FieldClass::Directory, AsIs},
+    {"amount", FieldClass::Directory, AsIs},
+    {"cashAmount", FieldClass::Directory, AsIs},
+    {"withholdingAmount", FieldClass::Directory, AsIs},
+    {"allocations", FieldClass::Directory, Nested, kAllocationMembers},
+    {"entryId", FieldClass::Directory, AsIs},
+    {"reversalEntryId", FieldClass::Directory, AsIs},
+    {"reference", FieldClass::Directory, AsIs},
+    {"sourcePaymentId", FieldClass::Directory, AsIs},
+    {"availableCredit", FieldClass::Directory, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
 constexpr RecordMembers kPurchasesKinds[] = {
     {"withholding_certificate", kWithholdingCertificateMembers},
     {"bill", kBillMembers},
     {"purchase_order", kPurchaseOrderMembers},
     {"goods_receipt", kGoodsReceiptMembers},
+    {"supplier_payment", kSupplierPaymentMembers},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
-// How the assistant may be handed each member of a bill, a purchase order, a
-// goods receipt and a withholding certificate, declared beside the records'
-// own shapes (db/base/record_members.hpp says how).
+// How the assistant may be handed each member of a bill, a supplier payment, a
+// purchase order, a goods receipt and a withholding certificate, declared
+// beside the records' own shapes (db/base/record_members.hpp says how).
 #pragma once
 
 #include <span>

@@ -182,6 +182,14 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
   book.exec(
       "INSERT INTO goods_receipt_lines(id,receipt_id,po_line_id,quantity,unit_cost) "
       "VALUES('grl-1','gr-1','po-line|po-1|0',1,2500)");
+  book.exec(
+      "INSERT INTO supplier_payments(id,contact_id,date,money_account_id,amount,entry_id,"
+      "reversal_entry_id,reference,source_payment_id,request_key,input_json) VALUES('sp-1',"
+      "'c-amani','2026-01-09','" +
+      cash + "',5800," + refs + ",NULL,'EFT-77',NULL,'rk-sp','{}')");
+  book.exec(
+      "INSERT INTO bill_payments(id,payment_id,bill_id,amount) VALUES('bp-1','sp-1','bill-1',"
+      "5800)");
 }
 
 }  // namespace tavoro::db::test_support
