@@ -16,10 +16,11 @@
 #include "core/registry.hpp"
 #include "db/ai/collection_projection.hpp"
 #include "db/ai/read_catalogue.hpp"
-#include "db/ai/record_member_classes.hpp"
+#include "db/ai/testing/record_rows.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/modules.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/entry/record_member_tables.hpp"
 #include "db/payroll/testing/posted_run.hpp"
 
 namespace tavoro::db {
@@ -144,6 +145,9 @@ constexpr Probe kContactProbes[] = {
     {"phone", "0711234567"},
     {"taxId", "A055512345Q"},
     {"supplierPin", "P051299999X"},
+    // What KRA's control unit signed an invoice with (test_support::write_record_rows).
+    {"receiptSignature", "Sig-7f3a9c"},
+    {"internalData", "Int-7f3a9c"},
 };
 
 class AssistantRecordClassesTest : public AssistantLeaksTest {
@@ -164,6 +168,7 @@ class AssistantRecordClassesTest : public AssistantLeaksTest {
         "fetched_at) "
         "VALUES('p-amani','Amani Hardware Ltd','P051299999X','INV-9','2026-01-05',116000,16000,"
         "'2026-01-05T08:00:00Z')");
+    test_support::write_record_rows(*this, account("1020"), account("6100"));
   }
 
   void share_names(const core::Actor& reader, bool shared) {
@@ -177,8 +182,8 @@ class AssistantRecordClassesTest : public AssistantLeaksTest {
 // record as its writer writes it, and each column of the contacts list.
 TEST_F(AssistantRecordClassesTest, EveryMemberOfAPeopleRecordHasADeclaredClass) {
   const auto declared = [](std::string_view kind, std::string_view key) {
-    const auto members = ai_record_members(kind);
-    return members && std::ranges::find(*members, key, &AiRecordMember::key) != members->end();
+    const auto members = find_record_members(declared_record_members(), kind);
+    return members && std::ranges::find(*members, key, &RecordMember::key) != members->end();
   };
   EmployeeInput full = test_support::pay_record("Zawadi Mutheu", 9'000'000);
   full.surname = full.other_names = full.staff_number = full.date_of_birth = "x";
@@ -267,42 +272,117 @@ std::vector<std::string> select_members(const CollectionProjection& list) {
   return members;
 }
 
-// Every member of every record (an object with an id, at any depth) in a reply.
-void record_members(const Json& value, std::vector<std::string>& out) {
-  if (value.is_array()) {
-    for (const Json& item : value) record_members(item, out);
-  } else if (value.is_object()) {
-    for (const auto& [key, member] : value.items()) {
-      if (value.contains("id")) out.push_back(key);
-      record_members(member, out);
+// The members of a record that its declaration does not name, as "key" or
+// "outer.key" for a member of an object nested in it.
+void undeclared_members(const Json& record, std::span<const RecordMember> members,
+                        const std::string& prefix, std::vector<std::string>& out) {
+  for (const auto& [key, value] : record.items()) {
+    const auto member = std::ranges::find(members, key, &RecordMember::key);
+    if (member == members.end()) {
+      out.push_back(prefix + key);
+      continue;
+    }
+    if (member->shown != MemberShown::Nested) continue;
+    const auto nested = member->nested.empty() ? members : member->nested;
+    if (value.is_object()) undeclared_members(value, nested, prefix + key + ".", out);
+    for (const Json& item : value.is_array() ? value : Json::array()) {
+      if (item.is_object()) undeclared_members(item, nested, prefix + key + ".", out);
     }
   }
 }
 
+// Every record of a reply (an object with an id not inside another record), as
+// the projection walks it, with the members its kind does not declare.
+void reply_undeclared(const Json& value, std::span<const RecordMember> members,
+                      std::vector<std::string>& out, std::vector<std::string>& ids) {
+  if (value.is_object() && value.contains("id")) {
+    undeclared_members(value, members, "", out);
+    if (value["id"].is_string()) ids.push_back(value["id"]);
+    return;
+  }
+  if (value.is_structured()) {
+    for (const Json& item : value) reply_undeclared(item, members, out, ids);
+  }
+}
+
 // Each declared kind, read every way the catalogue offers it: its list's
-// columns and its method's own reply, as the book's owner reads it before the
-// projection. A member the kind does not declare would be dropped from the
-// assistant's reply, so a writer that adds one fails here first.
+// columns, its list method's own reply and, for a kind read one record at a
+// time, that method's reply for each record, as the book's owner reads them
+// before the projection. A member the kind does not declare would be dropped
+// from the assistant's reply, so a writer that adds one fails here first.
 TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) {
-  bool read_some = false;
   for (const AiEntityRow& row : ai_entities()) {
-    const auto members = ai_record_members(row.kind);
+    const auto members = find_record_members(declared_record_members(), row.kind);
     if (!members || row.kind == "employee" || row.kind == "contact") continue;
     std::vector<std::string> found;
-    if (const auto list = collection_projection(row.read.key)) found = select_members(**list);
-    for (const bool with_object : {false, true}) {
-      const std::vector<Json> args =
-          with_object ? std::vector<Json>{Json::object()} : std::vector<Json>{};
-      const auto reply = dispatch(*ctx, row.read.method, args);
-      if (reply) record_members(*reply, found);
+    std::vector<std::string> unused;
+    if (const auto list = collection_projection(row.read.key)) {
+      for (const std::string& column : select_members(**list)) {
+        if (std::ranges::find(*members, column, &RecordMember::key) == members->end()) {
+          found.push_back(column);
+        }
+      }
+      // The stored record a list unpacks into its rows (`_data`).
+      const std::string select((*list)->select);
+      const std::size_t data = select.find(" AS _data");
+      if (data != std::string::npos) {
+        const std::size_t start = select.rfind(',', data) + 1;
+        const std::string column = select.substr(start, data - start);
+        const std::string stored =
+            rows_text("SELECT " + column + " FROM " + std::string((*list)->table) + " d");
+        for (std::size_t at = 0; at < stored.size();) {
+          const std::size_t end = std::min(stored.find("; {", at), stored.size());
+          Json record = core::parse_json(stored.substr(at, end - at));
+          if (record.is_object()) {
+            record["id"] = "stored";
+            reply_undeclared(record, *members, found, unused);
+          }
+          at = end + 2;
+        }
+      }
     }
-    read_some = read_some || !found.empty();
+    // The records of the kind, as its list reads them.
+    std::vector<std::string> ids;
+    for (const AiEntityRow& listed : ai_entities()) {
+      const auto list = collection_projection(listed.read.key);
+      if (listed.kind != row.kind || !list) continue;
+      const std::string stored = rows_text("SELECT id FROM " + std::string((*list)->table));
+      for (std::size_t at = 0; at < stored.size();) {
+        const std::size_t end = std::min(stored.find("; ", at), stored.size());
+        ids.push_back(stored.substr(at, end - at));
+        at = end + 2;
+      }
+    }
+    // The fixture's invoice, entry and order, for the reads of their parts.
+    std::vector<std::vector<Json>> calls = {{},
+                                            {Json::object()},
+                                            {Json("inv-1")},
+                                            {Json(rows_text("SELECT id FROM entries"))},
+                                            {Json("po-1")}};
+    const bool one_at_a_time = row.read.method.starts_with("get") ||
+                               row.read.method == "payrollRun" ||
+                               row.read.method == "approvalJournal";
+    if (one_at_a_time) {
+      calls.clear();
+      for (const std::string& id : ids) calls.push_back({Json(id)});
+    }
+    bool read_some = false;
+    std::string refused;
+    for (const std::vector<Json>& args : calls) {
+      const auto reply = dispatch(*ctx, row.read.method, args);
+      if (!reply) {
+        refused = reply.error().message;
+        continue;
+      }
+      std::vector<std::string> listed;
+      reply_undeclared(*reply, *members, found, listed);
+      read_some = read_some || !listed.empty();
+    }
+    EXPECT_TRUE(read_some) << row.read.method << " reads no " << row.kind << ": " << refused;
     for (const std::string& key : found) {
-      EXPECT_NE(std::ranges::find(*members, key, &AiRecordMember::key), members->end())
-          << row.kind << " " << key << " (" << row.read.method << ")";
+      ADD_FAILURE() << row.kind << " " << key << " (" << row.read.method << ")";
     }
   }
-  EXPECT_TRUE(read_some);
 }
 
 // The kinds still projected by their keys' words, found from the catalogue:
@@ -310,42 +390,15 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
 TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
   std::vector<std::string_view> left;
   for (const AiEntityRow& row : ai_entities()) {
-    if (!ai_record_members(row.kind) && std::ranges::find(left, row.kind) == left.end()) {
+    if (!find_record_members(declared_record_members(), row.kind) &&
+        std::ranges::find(left, row.kind) == left.end()) {
       left.push_back(row.kind);
     }
   }
   std::ranges::sort(left);
-  const std::vector<std::string_view> expected = {"approval",
-                                                  "approval_policy",
-                                                  "asset",
-                                                  "asset_class",
-                                                  "attachment",
-                                                  "bill",
-                                                  "budget",
-                                                  "company",
-                                                  "credit_note",
-                                                  "depreciation_run",
-                                                  "dimension",
-                                                  "etims_doc",
-                                                  "goods_receipt",
-                                                  "invoice",
-                                                  "item",
-                                                  "journal",
-                                                  "payment",
-                                                  "payment_run",
-                                                  "payroll_run",
-                                                  "payslip",
-                                                  "purchase_order",
-                                                  "quote",
-                                                  "recurring",
-                                                  "request",
-                                                  "rule",
-                                                  "statement_line",
-                                                  "stock_move",
-                                                  "stock_transfer",
-                                                  "supplier_payment",
-                                                  "transaction",
-                                                  "withholding_certificate"};
+  const std::vector<std::string_view> expected = {
+      "approval", "asset",       "asset_class", "budget",  "company", "depreciation_run",
+      "journal",  "payment_run", "payroll_run", "payslip", "request", "stock_transfer"};
   EXPECT_EQ(left, expected);
 }
 

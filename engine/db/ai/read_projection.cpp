@@ -11,8 +11,8 @@
 #include "db/ai/assistant_modes.hpp"
 #include "db/ai/hidden_book_names.hpp"
 #include "db/ai/read_scope.hpp"
-#include "db/ai/record_member_classes.hpp"
 #include "db/base/class_reads.hpp"
+#include "db/base/record_members.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
@@ -207,7 +207,8 @@ core::Status redact_member(const AiProjection& projection, core::Json& object,
     if (!value.is_null()) value = kHiddenMarker;
     return {};
   }
-  if (listed_key(kTextKeys, lower) && value.is_string()) {
+  // Inside a declared record the declaration says which members are free text.
+  if (!projection.within_declared && listed_key(kTextKeys, lower) && value.is_string()) {
     value = redact_text(projection, value.get_ref<const std::string&>());
   }
   const bool stock_balance = key == "balance" && projection.kind == "stock_move";
@@ -228,10 +229,24 @@ core::Status redact_member(const AiProjection& projection, core::Json& object,
 // class and the reader's grants allow; the rest of the projection then reads
 // what is left as it reads any record.
 void keep_declared_members(const AiProjection& projection, core::Json& object,
-                           std::span<const AiRecordMember> members) {
+                           std::span<const RecordMember> members);
+
+void keep_nested_members(const AiProjection& projection, core::Json& value,
+                         std::span<const RecordMember> members) {
+  if (value.is_object()) {
+    keep_declared_members(projection, value, members);
+  } else if (value.is_array()) {
+    for (core::Json& item : value) {
+      if (item.is_object()) keep_declared_members(projection, item, members);
+    }
+  }
+}
+
+void keep_declared_members(const AiProjection& projection, core::Json& object,
+                           std::span<const RecordMember> members) {
   std::vector<std::string> dropped;
   for (auto& [key, value] : object.items()) {
-    const auto member = std::ranges::find(members, key, &AiRecordMember::key);
+    const auto member = std::ranges::find(members, key, &RecordMember::key);
     if (member == members.end() ||
         !caller_reads_classes(projection.books, FieldClasses(member->field_class))) {
       dropped.push_back(key);
@@ -239,11 +254,13 @@ void keep_declared_members(const AiProjection& projection, core::Json& object,
     }
     const bool alias_named = key == "name" || key == "handle";
     const bool hidden_name =
-        member->shown == AiMemberShown::Name && !projection.names_shared && !alias_named;
-    if ((member->shown == AiMemberShown::Never || hidden_name) && !value.is_null()) {
+        member->shown == MemberShown::Name && !projection.names_shared && !alias_named;
+    if ((member->shown == MemberShown::Never || hidden_name) && !value.is_null()) {
       value = kHiddenMarker;
-    } else if (member->shown == AiMemberShown::Nested && value.is_object()) {
-      keep_declared_members(projection, value, members);
+    } else if (member->shown == MemberShown::Text && value.is_string()) {
+      value = redact_text(projection, value.get_ref<const std::string&>());
+    } else if (member->shown == MemberShown::Nested) {
+      keep_nested_members(projection, value, member->nested.empty() ? members : member->nested);
     }
   }
   for (const std::string& key : dropped) object.erase(key);
@@ -268,14 +285,22 @@ core::Status redact_object(const AiProjection& projection, core::Json& object, s
   mark_foreign_author(projection, object);
   guard_payroll(projection, object);
   TAVORO_TRY(alias_record_names(projection, object));
-  if (const auto members = ai_record_members(projection.kind); members && is_record(object)) {
-    keep_declared_members(projection, object, *members);
-  }
+  const bool declared = !projection.within_declared && is_record(object);
+  const auto members =
+      declared ? find_record_members(projection.declared, projection.kind) : std::nullopt;
+  if (members) keep_declared_members(projection, object, *members);
+  const bool within = projection.within_declared;
+  projection.within_declared = within || members.has_value();
   std::vector<std::string> keys;
   keys.reserve(object.size());
   for (const auto& item : object.items()) keys.push_back(item.key());
-  for (const std::string& key : keys) TAVORO_TRY(redact_member(projection, object, key, depth));
-  return {};
+  core::Status done;
+  for (const std::string& key : keys) {
+    done = redact_member(projection, object, key, depth);
+    if (!done) break;
+  }
+  projection.within_declared = within;
+  return done;
 }
 
 // The reply's texts as they read, one after another: a name is searched in what
@@ -372,12 +397,13 @@ core::Status redact_for_assistant(const AiProjection& projection, core::Json& va
 }
 
 core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle& money_style,
+                                         std::span<const RecordMembers> declared,
                                          std::string_view kind, core::Json reply) {
   const std::string acting_id = TAVORO_TRY(ai_actor_id(books));
   const bool can_see_payroll = reader_sees_payroll(books);
   const AiPrefs prefs = TAVORO_TRY(load_ai_prefs(books));
-  AiProjection projection{books, money_style,       kind, acting_id, can_see_payroll,
-                          {},    prefs.share_names, {}};
+  AiProjection projection{books,           money_style, declared,          kind, acting_id,
+                          can_see_payroll, {},          prefs.share_names, {},   false};
   if (!prefs.share_names) {
     projection.names = TAVORO_TRY(names_in_reply(books, reply));
   }

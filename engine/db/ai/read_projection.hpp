@@ -19,6 +19,7 @@
 #include "core/money.hpp"
 #include "core/money_text.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/record_members.hpp"
 
 namespace tavoro::db {
 
@@ -30,15 +31,19 @@ inline constexpr std::size_t kMaxProjectionDepth = 24;
 inline constexpr std::string_view kHiddenMarker = core::kHiddenMarker;
 
 // The reply projected under its record kind (`contact`, `employee`,
-// `stock_move`, `report`, ...). Aliases it creates stay stored even when a later
+// `stock_move`, `report`, ...). A record of a kind among `declared` keeps only
+// the members declared for it. Aliases it creates stay stored even when a later
 // step fails; the reply is then dropped and the failure returned.
 core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle& money_style,
+                                         std::span<const RecordMembers> declared,
                                          std::string_view kind, core::Json reply);
 
 // What the projection knows of the reader while it walks a reply.
 struct AiProjection {
   BooksContext& books;
   const AiMoneyStyle& money_style;
+  // The record kinds whose members their domains declare.
+  std::span<const RecordMembers> declared;
   std::string_view kind;
   std::string acting_id;
   bool can_see_payroll = false;
@@ -46,6 +51,9 @@ struct AiProjection {
   bool names_shared = false;
   // The book's currency, read at the first amount met.
   mutable std::optional<core::CurrencyStyle> style;
+  // Whether the walk is inside a record its kind declares: what is nested in
+  // it was kept by the record's own declaration.
+  mutable bool within_declared = false;
 };
 
 // Reshapes the value in place; a value more than 24 levels deep is TOO_LARGE.

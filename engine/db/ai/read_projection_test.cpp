@@ -12,6 +12,7 @@
 #include "db/ai/testing/shared_names.hpp"
 #include "db/books/metrics/read_scope.hpp"
 #include "db/books/testing/journal_fixture.hpp"
+#include "db/entry/record_member_tables.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -34,7 +35,8 @@ class ReadProjectionTest : public test_support::JournalTest {
 
   // The reply as the assistant would see it under the kind, or the refusal's code.
   Json projected(std::string_view kind, std::string_view reply) {
-    auto out = ai_project_read(*ctx, ai_money_style, kind, core::parse_json(reply));
+    auto out = ai_project_read(*ctx, ai_money_style, declared_record_members(), kind,
+                               core::parse_json(reply));
     return out ? *out : Json(out.error().code);
   }
 
@@ -69,12 +71,14 @@ TEST_F(ReadProjectionTest, NamesWithQuotesAndBackslashesBecomeAliasesToo) {
   contact("c-1", R"(Duka "Bora")");
   contact("c-2", R"(Back\Office Ltd)");
   const Json memo = core::parse_json(R"({"memo":"Paid Duka \"Bora\" and Back\\Office Ltd"})");
-  const auto out = ai_project_read(*ctx, ai_money_style, "transaction", memo);
+  const auto out =
+      ai_project_read(*ctx, ai_money_style, declared_record_members(), "transaction", memo);
   ASSERT_TRUE(out) << out.error().message;
   EXPECT_EQ((*out)["memo"], "Paid " + alias("contact", "c-1") + " and " + alias("contact", "c-2"));
   // A name is a member of a report's row, not of an entry.
   const Json record = core::parse_json(R"({"id":"c-3","name":"Duka \"Bora\" Two"})");
-  const auto seen = ai_project_read(*ctx, ai_money_style, "report", record);
+  const auto seen =
+      ai_project_read(*ctx, ai_money_style, declared_record_members(), "report", record);
   ASSERT_TRUE(seen) << seen.error().message;
   EXPECT_EQ((*seen)["name"], alias("contact", "c-1") + " Two");
 }

@@ -34,8 +34,8 @@ core::Result<std::string> receivable_handle(BooksContext& books, const AiReadCal
   core::Json record = core::Json::object();
   record["id"] = contact;
   record["name"] = *text;
-  const core::Json projected =
-      TAVORO_TRY(ai_project_read(books, calls.money_style, "contact", std::move(record)));
+  const core::Json projected = TAVORO_TRY(ai_project_read(
+      books, calls.money_style, calls.record_members, "contact", std::move(record)));
   const core::Json* handle = core::json_member(projected, "name");
   if (handle == nullptr || !handle->is_string()) return std::unexpected(core::storage_error());
   return handle->get<std::string>();

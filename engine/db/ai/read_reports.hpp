@@ -14,6 +14,7 @@
 #include "db/ai/read_projection.hpp"
 #include "db/ai/read_queries.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/record_members.hpp"
 
 namespace tavoro::db {
 
@@ -28,6 +29,8 @@ struct AiReadCalls {
   AiModuleCheck require_module;
   // How amounts are written for the assistant: the company's currency.
   AiMoneyStyle money_style;
+  // The record kinds whose members their domains declare.
+  std::span<const RecordMembers> record_members;
 };
 
 inline constexpr std::size_t kMaxReceivableContacts = 50;

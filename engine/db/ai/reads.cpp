@@ -320,8 +320,8 @@ core::Result<core::Json> find_page_rows(BooksContext& books, const AiFindCalls& 
   for (RowMap& row : stored) {
     core::Json one = TAVORO_TRY(find_row_json(row));
     if (detailed && entity.read.key == "entries") TAVORO_TRY(add_entry_lines(books, one));
-    core::Json projected =
-        TAVORO_TRY(ai_project_read(books, calls.money_style, entity.kind, std::move(one)));
+    core::Json projected = TAVORO_TRY(ai_project_read(
+        books, calls.money_style, calls.record_members, entity.kind, std::move(one)));
     rows.push_back(std::move(projected));
   }
   return rows;

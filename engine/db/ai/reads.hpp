@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -17,6 +18,7 @@
 #include "db/ai/read_projection.hpp"
 #include "db/ai/read_queries.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/record_members.hpp"
 
 namespace tavoro::db {
 
@@ -34,6 +36,8 @@ struct AiFindCalls {
   std::function<core::Status(BooksContext&, core::Json& rows)> statement_suggestions;
   // How the rows' amounts are written for the assistant: the company's currency.
   AiMoneyStyle money_style;
+  // The record kinds whose members their domains declare.
+  std::span<const RecordMembers> record_members;
 };
 
 // The reply {result_id, entity, deterministic_first, scope, rows, totals,

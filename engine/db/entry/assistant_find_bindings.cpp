@@ -25,6 +25,7 @@
 #include "db/books/rules/rule_list.hpp"
 #include "db/books/rules/statement_line.hpp"
 #include "db/entry/entry.hpp"
+#include "db/entry/record_member_tables.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -141,8 +142,8 @@ core::Result<core::Json> get_body(BooksContext& books, std::string_view,
   core::Json got = TAVORO_TRY(dispatch(books, single->read.method, id_arg));
   if (got.is_null()) return std::unexpected(core::not_found("This record is not available."));
   core::Json handle = record.is_object() && record.contains("handle") ? record["handle"] : nullptr;
-  core::Json projected =
-      TAVORO_TRY(ai_project_read(books, ai_money_style, query.kind, std::move(got)));
+  core::Json projected = TAVORO_TRY(ai_project_read(
+      books, ai_money_style, declared_record_members(), query.kind, std::move(got)));
   if (projected.is_object() && !projected.contains("handle"))
     projected["handle"] = std::move(handle);
   return projected;
@@ -185,6 +186,7 @@ const AiFindCalls& assistant_find_calls() {
       },
       add_statement_suggestions,
       ai_money_style,
+      declared_record_members(),
   };
   return kCalls;
 }

@@ -8,6 +8,7 @@
 #include "db/books/metrics/read_scope.hpp"
 #include "db/entry/assistant_read_bindings.hpp"
 #include "db/entry/entry.hpp"
+#include "db/entry/record_member_tables.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -71,6 +72,7 @@ const AiReadCalls& assistant_read_calls() {
       assistant_context_reads(),
       [](BooksContext& books, std::string_view module) { return feature_enabled(books, module); },
       ai_money_style,
+      declared_record_members(),
   };
   return kCalls;
 }

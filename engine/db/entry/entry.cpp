@@ -17,6 +17,7 @@
 #include "db/books/metrics/read_scope.hpp"
 #include "db/entry/bound_methods.hpp"
 #include "db/entry/dispatch_head.hpp"
+#include "db/entry/record_member_tables.hpp"
 #include "db/entry/surface_entry.hpp"
 #include "db/entry/surface_op.hpp"
 #include "db/entry/workflow_call_facts.hpp"
@@ -141,10 +142,12 @@ core::Result<std::string> dispatch_text(BooksContext& books, std::string_view me
 core::Result<core::Json> reshape_for_assistant(BooksContext& books, std::string_view method,
                                                core::Json reply) {
   if (const auto kind = ai_entity_kind_of_method(method)) {
-    return ai_project_read(books, ai_money_style, *kind, std::move(reply));
+    return ai_project_read(books, ai_money_style, declared_record_members(), *kind,
+                           std::move(reply));
   }
   if (is_ai_report_method(method)) {
-    return ai_project_read(books, ai_money_style, kReportProjection, std::move(reply));
+    return ai_project_read(books, ai_money_style, declared_record_members(), kReportProjection,
+                           std::move(reply));
   }
   return reply;
 }

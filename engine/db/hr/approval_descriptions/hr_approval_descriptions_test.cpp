@@ -17,6 +17,7 @@
 #include "core/registry.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
+#include "db/payroll/testing/role_accounts.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -369,11 +370,12 @@ TEST_F(HrApprovalDescriptionsTest, AManagerStepGoesToTheManagersLoginOrElseToHr)
 namespace tavoro::db {
 namespace {
 
-// What each reader is handed of people documents whose approvals carry health,
-// a count in months and pay: every reply that masks an approval or a leave,
-// for every built-in role, HR without hr.sensitive or without payroll.view,
-// the manager named on the step who is a plain employee, and a member with no
-// role.
+// What each reader is handed of people records whose approvals carry health,
+// a count in months and pay (leave, overtime, an exit, a pay run) and of a
+// health document: every read of the method registry whose reply names one of
+// them, for every built-in role, HR without hr.sensitive or without
+// payroll.view, payroll without HR, the manager named on the step who is a
+// plain employee, and a member with no role.
 class MaskedPeopleRepliesTest : public HrApprovalDescriptionsTest {
  protected:
   void SetUp() override {
@@ -460,26 +462,97 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
   }
   EXPECT_TRUE(noted) << "the owner reads the manager's note";
 
+  // The replies that carry one of these records, found from the method
+  // registry: every read called with no argument, an empty filter, a record's
+  // id or its kind and id, as the owner and as the manager named on the step,
+  // kept when the reply names the record. A new read that hands one out is
+  // checked below with the rest, masked or not.
   struct Call {
     std::string method;
     std::vector<Json> args;
     bool named = false;  // read as the person named on the step
   };
-  const std::vector<Call> calls = {
-      {"approvalHistory", {Json("leave_request"), Json(sick)}},
-      {"approvalState", {Json("leave_request"), Json(sick)}},
-      {"approvalState", {Json("leave_request"), Json(maternity)}},
-      {"approvalState", {Json("overtime"), Json(overtime)}},
-      {"approvalHistory", {Json("overtime"), Json(overtime)}},
-      {"approvalInbox", {}},
-      {"approvalInboxRows", {}},
-      {"getLeaveRequest", {Json(maternity)}},
-      {"getLeaveRequest", {Json(sick)}},
-      {"leaveRequests", {Json::object()}},
-      {"leaveLedger", {Json::object()}},
-      {"overtimeClaims", {Json::object()}},
-      {"myApprovals", {}, true},
-  };
+  // A clinic's note filed under health, and an exit and a pay run sent for
+  // approval, whose dues and gross pay only readers of pay may read.
+  for (const std::string_view id : {"payroll", "final_dues"}) set_module(id, true);
+  const std::string attachment =
+      ok("addHrAttachment", {Json{{"mime", "application/pdf"}, {"bytes", {37, 80, 68, 70}}}})
+          .value("id", "");
+  const std::string document = ok("saveEmployeeDocument", {Json{{"employeeId", "e-1"},
+                                                                {"kind", "medical"},
+                                                                {"title", "Clinic note on malaria"},
+                                                                {"attachmentId", attachment},
+                                                                {"fieldClass", "health"},
+                                                                {"employeeVisible", false}}})
+                                   .value("id", "");
+  ASSERT_FALSE(document.empty());
+  policy("exit", 0, Json::array({{{"kind", "person"}, {"id", "m-7"}}}));
+  Json procedure = {{"reasonGiven", true},
+                    {"representativeAllowed", false},
+                    {"contactAttempts", Json::array()},
+                    {"medicalReportOnFile", false},
+                    {"overrides", Json::array()}};
+  const std::string exit = ok("startExit", {Json{{"employeeId", "e-1"},
+                                                 {"reason", "resignation"},
+                                                 {"noticeGivenOn", "2024-03-01"},
+                                                 {"lastDay", "2024-03-29"},
+                                                 {"noticeMode", "worked"},
+                                                 {"procedure", procedure},
+                                                 {"overrides", Json::array()}}})
+                               .value("id", "");
+  ASSERT_FALSE(exit.empty());
+  ok("submitExit", {Json{{"id", exit}, {"note", "Handover agreed"}}});
+  const Json dues = ok("approvalState", {Json("exit"), Json(exit)})["amount"];
+  ASSERT_TRUE(dues.is_number_integer() && dues.get<std::int64_t>() > 0) << dues.dump();
+  EXPECT_NE(ok("getExit", {Json(exit)}).dump().find(dues.dump()), std::string::npos)
+      << "the owner reads the dues";
+  for (const std::string& insert : test_support::payroll_role_account_inserts(true)) exec(insert);
+  exec("UPDATE employees SET data_json=json_set(data_json,'$.frequency','monthly') WHERE id='e-1'");
+  policy("payroll_run", 0, Json::array({{{"kind", "person"}, {"id", "m-7"}}}));
+  const std::string run = ok("createPayrollRun", {Json{{"period", "2025-03"},
+                                                       {"frequency", "monthly"},
+                                                       {"payDate", "2025-03-27"},
+                                                       {"kind", "regular"}}})
+                              .value("id", "");
+  ASSERT_FALSE(run.empty());
+  ok("submitPayrollRun", {Json(run), Json("ann")});
+  const Json gross = ok("approvalState", {Json("payroll_run"), Json(run)})["amount"];
+  ASSERT_TRUE(gross.is_number_integer() && gross.get<std::int64_t>() > 0) << gross.dump();
+  const std::pair<std::string_view, std::string> records[] = {{"leave_request", sick},
+                                                              {"leave_request", maternity},
+                                                              {"overtime", overtime},
+                                                              {"employee_document", document},
+                                                              {"exit", exit}};
+  std::vector<std::vector<Json>> tries = {
+      {}, {Json::object()}, {Json("e-1")}, {Json{{"employeeId", "e-1"}}}};
+  for (const auto& [kind, id] : records) {
+    tries.push_back({Json(id)});
+    tries.push_back({Json(kind), Json(id)});
+  }
+  std::vector<Call> calls;
+  std::vector<std::string> found;
+  for (const core::MethodEntry& method : core::method_table()) {
+    if (method.kind != core::MethodKind::Read) continue;
+    for (const bool named : {false, true}) {
+      for (const std::vector<Json>& args : tries) {
+        const auto reply =
+            named ? as(member("m-7"), method.name, args) : as(std::nullopt, method.name, args);
+        if (!reply) continue;
+        const std::string text = reply->dump();
+        const bool carries = std::ranges::any_of(records, [&](const auto& record) {
+          return text.find(record.second) != std::string::npos;
+        });
+        if (!carries) continue;
+        calls.push_back({std::string(method.name), args, named});
+        found.emplace_back(method.name);
+      }
+    }
+  }
+  for (const std::string_view method :
+       {"approvalHistory", "approvalState", "approvalInbox", "approvalInboxRows", "getLeaveRequest",
+        "leaveRequests", "leaveLedger", "overtimeClaims", "myApprovals"}) {
+    EXPECT_NE(std::ranges::find(found, method), found.end()) << method << " carries none";
+  }
   int withheld_rows = 0;
   for (const Reader& reader : masked_readers()) {
     const bool sensitive = holds(reader.actor, "hr.sensitive");
@@ -490,7 +563,8 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
       const std::string what = reader.name + " " + call.method + " " + Json(call.args).dump();
       const std::string text = reply->dump();
       if (!sensitive && !call.named) {
-        for (const std::string_view word : {"malaria", "Maternity", "Sick", "0.033", "month"}) {
+        for (const std::string_view word :
+             {"malaria", "Maternity", "Sick", "0.033", "1 month", "\"months\""}) {
           EXPECT_EQ(text.find(word), std::string::npos) << what << " tells " << word;
         }
       }
@@ -508,12 +582,16 @@ TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNot
           EXPECT_TRUE(object["daysMilli"].is_null()) << what << ": " << object.dump();
           ++withheld_rows;
         }
-        if (!pay && object.value("docKind", "") == "overtime" && object.contains("amount")) {
+        const std::string kind = object.value("docKind", "");
+        const bool of_pay = kind == "overtime" || kind == "exit" || kind == "payroll_run";
+        if (!pay && of_pay && object.contains("amount")) {
           EXPECT_TRUE(object["amount"].is_null()) << what << ": " << object.dump();
         }
       });
       if (!pay) {
         EXPECT_EQ(text.find("eligible for overtime"), std::string::npos) << what;
+        EXPECT_EQ(text.find(dues.dump()), std::string::npos) << what << " tells the dues";
+        EXPECT_EQ(text.find(gross.dump()), std::string::npos) << what << " tells the pay run";
       }
     }
   }

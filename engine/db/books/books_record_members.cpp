@@ -1,0 +1,103 @@
+#include "db/books/books_record_members.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using enum MemberShown;
+
+// An account of the chart as its list reads it.
+constexpr RecordMember kAccountMembers[] = {
+    {"id", FieldClass::Directory, AsIs},       {"handle", FieldClass::Directory, AsIs},
+    {"code", FieldClass::Directory, AsIs},     {"name", FieldClass::Directory, Text},
+    {"type", FieldClass::Directory, AsIs},     {"role", FieldClass::Directory, AsIs},
+    {"archived", FieldClass::Directory, AsIs},
+};
+
+// A ledger line as an entry carries it.
+constexpr RecordMember kEntryLineMembers[] = {
+    {"accountId", FieldClass::Directory, AsIs}, {"amount", FieldClass::Directory, AsIs},
+    {"memo", FieldClass::Directory, Text},      {"contactId", FieldClass::Directory, AsIs},
+    {"branchId", FieldClass::Directory, AsIs},  {"departmentId", FieldClass::Directory, AsIs},
+    {"projectId", FieldClass::Directory, AsIs}, {"dims", FieldClass::Directory, AsIs},
+};
+
+// A posted entry, its lines nested in it.
+constexpr RecordMember kEntryMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"memo", FieldClass::Directory, Text},
+    {"source", FieldClass::Directory, AsIs},
+    {"sourceRef", FieldClass::Directory, AsIs},
+    {"reversesId", FieldClass::Directory, AsIs},
+    {"createdById", FieldClass::Directory, AsIs},
+    {"createdByName", FieldClass::Directory, Text},
+    {"createdAt", FieldClass::Directory, AsIs},
+    {"seq", FieldClass::Directory, AsIs},
+    {"claimId", FieldClass::Directory, AsIs},
+    {"prevHash", FieldClass::Directory, AsIs},
+    {"hash", FieldClass::Directory, AsIs},
+    // Read and taken away by the payroll guard before the members are kept.
+    {"privatePayroll", FieldClass::Directory, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kEntryLineMembers},
+};
+
+// A branch, department or project.
+constexpr RecordMember kDimensionMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
+    {"code", FieldClass::Directory, AsIs},      {"name", FieldClass::Directory, Text},
+    {"kind", FieldClass::Directory, AsIs},      {"archived", FieldClass::Directory, AsIs},
+    {"isDefault", FieldClass::Directory, AsIs},
+};
+
+// What a categorisation rule matches: its phrases are text the owner typed.
+constexpr RecordMember kRuleMatchMembers[] = {
+    {"descriptionIncludes", FieldClass::Directory, Text},
+    {"descriptionRegex", FieldClass::Directory, Text},
+    {"direction", FieldClass::Directory, AsIs},
+    {"minAbsAmount", FieldClass::Directory, AsIs},
+    {"maxAbsAmount", FieldClass::Directory, AsIs},
+    {"sources", FieldClass::Directory, AsIs},
+};
+
+// The account a rule puts its lines to.
+constexpr RecordMember kRuleTargetMembers[] = {
+    {"accountId", FieldClass::Directory, AsIs},
+    {"accountCode", FieldClass::Directory, AsIs},
+};
+
+// A categorisation rule for statement lines.
+constexpr RecordMember kRuleMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"priority", FieldClass::Directory, AsIs},
+    {"label", FieldClass::Directory, Text},
+    {"accountId", FieldClass::Directory, AsIs},
+    {"taxClass", FieldClass::Directory, AsIs},
+    {"match", FieldClass::Directory, Nested, kRuleMatchMembers},
+    {"target", FieldClass::Directory, Nested, kRuleTargetMembers},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
+// A file attached to an entry, without its bytes.
+constexpr RecordMember kAttachmentMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"handle", FieldClass::Directory, AsIs},
+    {"entryId", FieldClass::Directory, AsIs},   {"mime", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs}, {"byteLength", FieldClass::Directory, AsIs},
+    {"size", FieldClass::Directory, AsIs},      {"foreign", FieldClass::Directory, AsIs},
+};
+
+constexpr RecordMembers kBooksKinds[] = {
+    {"account", kAccountMembers},       {"transaction", kEntryMembers},
+    {"dimension", kDimensionMembers},   {"rule", kRuleMembers},
+    {"attachment", kAttachmentMembers},
+};
+
+}  // namespace
+
+std::span<const RecordMembers> books_record_members() {
+  return kBooksKinds;
+}
+
+}  // namespace tavoro::db

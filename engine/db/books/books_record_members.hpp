@@ -1,0 +1,14 @@
+// How the assistant may be handed each member of an account of the chart, a posted entry and a
+// branch, department or project, declared beside the records' own shapes
+// (db/base/record_members.hpp says how).
+#pragma once
+
+#include <span>
+
+#include "db/base/record_members.hpp"
+
+namespace tavoro::db {
+
+std::span<const RecordMembers> books_record_members();
+
+}  // namespace tavoro::db

@@ -1,0 +1,78 @@
+#include "db/stock/stock_record_members.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using enum MemberShown;
+
+// A stock item.
+constexpr RecordMember kItemMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"name", FieldClass::Directory, Text},
+    {"key", FieldClass::Directory, AsIs},
+    {"sku", FieldClass::Directory, AsIs},
+    {"plu", FieldClass::Directory, AsIs},
+    {"unit", FieldClass::Directory, AsIs},
+    {"quantity", FieldClass::Directory, AsIs},
+    {"available", FieldClass::Directory, AsIs},
+    {"reserved", FieldClass::Directory, AsIs},
+    {"reorderLevel", FieldClass::Directory, AsIs},
+    {"cost", FieldClass::Directory, AsIs},
+    {"costKnown", FieldClass::Directory, AsIs},
+    {"value", FieldClass::Directory, AsIs},
+    {"price", FieldClass::Directory, AsIs},
+    {"taxClass", FieldClass::Directory, AsIs},
+    {"stockAccountId", FieldClass::Directory, AsIs},
+    {"cogsAccountId", FieldClass::Directory, AsIs},
+    {"trackQuantity", FieldClass::Directory, AsIs},
+    {"trackBatches", FieldClass::Directory, AsIs},
+    {"archived", FieldClass::Directory, AsIs},
+    {"lastMoveDate", FieldClass::Directory, AsIs},
+    {"origin", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs},
+    {"updatedAt", FieldClass::Directory, AsIs},
+    {"createdBy", FieldClass::Directory, AsIs},
+    {"updatedBy", FieldClass::Directory, AsIs},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
+// A movement of stock in or out. Which employee took stock out is read with
+// the people records the payroll grant opens.
+constexpr RecordMember kStockMoveMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"seq", FieldClass::Directory, AsIs},
+    {"itemId", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"kind", FieldClass::Directory, AsIs},
+    {"quantity", FieldClass::Directory, AsIs},
+    {"unitCost", FieldClass::Directory, AsIs},
+    {"balance", FieldClass::Directory, AsIs},
+    {"effective", FieldClass::Directory, AsIs},
+    {"locationId", FieldClass::Directory, AsIs},
+    {"dims", FieldClass::Directory, AsIs},
+    {"note", FieldClass::Directory, Text},
+    {"entryId", FieldClass::Directory, AsIs},
+    {"invoiceId", FieldClass::Directory, AsIs},
+    {"stockAccountId", FieldClass::Directory, AsIs},
+    {"counterAccountId", FieldClass::Directory, AsIs},
+    {"transferEventId", FieldClass::Directory, AsIs},
+    {"etimsState", FieldClass::Directory, AsIs},
+    {"etimsError", FieldClass::Directory, Text},
+    {"createdAt", FieldClass::Directory, AsIs},
+    {"employeeId", FieldClass::Pay, AsIs},
+};
+
+constexpr RecordMembers kStockKinds[] = {
+    {"item", kItemMembers},
+    {"stock_move", kStockMoveMembers},
+};
+
+}  // namespace
+
+std::span<const RecordMembers> stock_record_members() {
+  return kStockKinds;
+}
+
+}  // namespace tavoro::db
