@@ -26,6 +26,7 @@ export * from "./paged";
 
 export * from "./overlays/dialog";
 export * from "./overlays/confirm";
+export * from "./overlays/asked";
 export * from "./overlays/note-dialog";
 export * from "./overlays/form-dialog";
 export * from "./overlays/csv-import-dialog";

@@ -3,7 +3,7 @@
 // asked of them to agree or decline, and any open one to withdraw.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { Alert, AlertDescription, AppFormDialog, Badge, Button, Card, CardContent, CardHeader, CardTitle, EmptyState, NoteDialog, RetryAlert, Skeleton, useAppForm, useMethodsAllowed } from "@/kit";
+import { Alert, AlertDescription, AppFormDialog, Badge, Button, Card, CardContent, CardHeader, CardTitle, EmptyState, NoteDialog, RetryAlert, Skeleton, useAppForm, useAsked, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
@@ -143,7 +143,7 @@ export function MyShiftsCard() {
 function MySwap({ swap, me }: { swap: ShiftSwap; me: string | null }) {
   const canRespond = useMethodsAllowed("respondShiftSwap");
   const canWithdraw = useMethodsAllowed("withdrawShiftSwap");
-  const [asking, setAsking] = useState<"decline" | "withdraw" | null>(null);
+  const { asked: asking, shown, ask: setAsking, close: closeAsking } = useAsked<"decline" | "withdraw">("withdraw");
   const askedOfMe = swap.status === "asked" && (me === null || swap.colleagueEmployeeId === me);
   const respond = async (accept: boolean, note: string) => {
     await attempt(() => db.respondShiftSwap({ id: swap.id, accept, note }));
@@ -173,12 +173,12 @@ function MySwap({ swap, me }: { swap: ShiftSwap; me: string | null }) {
       </span>
       <NoteDialog
         open={asking !== null}
-        onOpenChange={(open) => !open && setAsking(null)}
-        method={asking === "decline" ? "respondShiftSwap" : "withdrawShiftSwap"}
-        title={asking === "decline" ? WORDS.decline : WORDS.withdrawTitle}
+        onOpenChange={(open) => !open && closeAsking()}
+        method={shown === "decline" ? "respondShiftSwap" : "withdrawShiftSwap"}
+        title={shown === "decline" ? WORDS.decline : WORDS.withdrawTitle}
         label={WORDS.askNote}
         noteOptional
-        confirmLabel={asking === "decline" ? WORDS.decline : WORDS.withdraw}
+        confirmLabel={shown === "decline" ? WORDS.decline : WORDS.withdraw}
         cancelLabel={WORDS.keep}
         destructive
         onConfirm={async (note) => {

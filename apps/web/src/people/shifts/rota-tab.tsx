@@ -2,7 +2,7 @@
 // week's conflicts, and the week operations: copy last week in, clear it, publish it.
 import { useQuery } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
-import { Alert, AlertDescription, AlertTitle, Badge, BREAKPOINTS, Button, Card, CardContent, Checkbox, EmptyState, GatedConfirmDialog, RetryAlert, Skeleton, useMethodsAllowed, useMinWidth } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Badge, BREAKPOINTS, Button, Card, CardContent, Checkbox, EmptyState, GatedConfirmDialog, RetryAlert, Skeleton, useAsked, useMethodsAllowed, useMinWidth } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
@@ -62,7 +62,7 @@ export function RotaTab({ week, branch, onWeek, onBranch }: { week: string; bran
   const canClear = useMethodsAllowed("clearShiftWeek");
   const canPublish = useMethodsAllowed("publishShiftWeek");
   const [target, setTarget] = useState<ShiftTarget | null>(null);
-  const [step, setStep] = useState<WeekStep | null>(null);
+  const { asked: step, shown, ask: setStep, close: closeStep } = useAsked<WeekStep>("publish");
   const [replace, setReplace] = useState(false);
   const [skipped, setSkipped] = useState<SkippedShift[]>([]);
   const lines = useMemo(() => (rota.data ? rotaLines(rota.data) : []), [rota.data]);
@@ -162,15 +162,15 @@ export function RotaTab({ week, branch, onWeek, onBranch }: { week: string; bran
       {target && templates.data && <ShiftDialog target={target} templates={templates.data} onClose={() => setTarget(null)} />}
       <GatedConfirmDialog
         open={step !== null}
-        onOpenChange={(open) => !open && setStep(null)}
-        method={step === "copy" ? "copyShiftWeek" : step === "clear" ? "clearShiftWeek" : "publishShiftWeek"}
-        title={step === "copy" ? WORDS.copyTitle : step === "clear" ? WORDS.clearTitle : WORDS.publishTitle}
-        description={step === "copy" ? WORDS.copyHint : step === "clear" ? WORDS.clearHint : WORDS.publishHint}
-        confirmLabel={step === "copy" ? WORDS.copyLastWeek : step === "clear" ? WORDS.clearWeek : WORDS.publish}
-        destructive={step === "clear"}
+        onOpenChange={(open) => !open && closeStep()}
+        method={shown === "copy" ? "copyShiftWeek" : shown === "clear" ? "clearShiftWeek" : "publishShiftWeek"}
+        title={shown === "copy" ? WORDS.copyTitle : shown === "clear" ? WORDS.clearTitle : WORDS.publishTitle}
+        description={shown === "copy" ? WORDS.copyHint : shown === "clear" ? WORDS.clearHint : WORDS.publishHint}
+        confirmLabel={shown === "copy" ? WORDS.copyLastWeek : shown === "clear" ? WORDS.clearWeek : WORDS.publish}
+        destructive={shown === "clear"}
         onConfirm={runStep}
       >
-        {step === "copy" && (
+        {shown === "copy" && (
           <label className="flex items-center gap-2 text-sm">
             <Checkbox checked={replace} onCheckedChange={setReplace} />
             {WORDS.copyReplace}

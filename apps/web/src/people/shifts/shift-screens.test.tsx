@@ -164,6 +164,24 @@ it("copies last week in, listing what was not copied, publishes the week and cle
   expect(engine.toasts).toEqual(["3 shifts copied", "Week published: 3 shifts, 2 people told", "2 shifts removed"]);
 });
 
+// The question leaves on a later frame; held there, it still reads as the copy
+// it asked, never as the publish question beside the page's own Publish.
+it("lets the copy question leave as itself, with no second Publish while it goes", async () => {
+  const user = userEvent.setup();
+  open("/people/shifts");
+  await user.click(await screen.findByRole("button", { name: "Copy last week" }));
+  const copying = await screen.findByRole("dialog", { name: "Copy last week into this one" });
+  const frames: FrameRequestCallback[] = [];
+  const holdFrames = vi.spyOn(window, "requestAnimationFrame").mockImplementation((frame) => frames.push(frame));
+  await user.click(within(copying).getByRole("button", { name: "Copy last week" }));
+  await waitFor(() => expect(engine.db.copyShiftWeek).toHaveBeenCalled());
+  expect(screen.queryByText("Publish this week?")).toBeNull();
+  holdFrames.mockRestore();
+  for (const frame of frames.splice(0)) frame(performance.now());
+  await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  expect(screen.getAllByRole("button", { name: "Publish" })).toHaveLength(1);
+});
+
 it("approves an agreed swap, and turns one down only with a reason", async () => {
   const user = userEvent.setup();
   open("/people/shifts?tab=swaps");
