@@ -11,18 +11,13 @@ cd "$(dirname "$0")/.."
 binary=${1:-build/ci/engine/db/hr/tavoro_db_hr_tests}
 seeds=${SEEDS:-2000}
 jobs=${JOBS:-2}
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
 # shellcheck source=bench/seed_ranges.sh
 source bench/seed_ranges.sh
-start=$(date +%s)
 failed=0
 # Each range goes on past a failing seed, so that every one is named.
 export TAVORO_FINAL_PERIOD_ALL=1
-run_seed_ranges TAVORO_FINAL_PERIOD_SEEDS "$seeds" "$jobs" "$logs" \
-  "$binary" --gtest_filter='FinalPeriodTest.TheFinalPeriodsAccountHoldsOverRandomSequences' ||
+run_seeds TAVORO_FINAL_PERIOD_SEEDS "$binary" --gtest_filter='FinalPeriodTest.TheFinalPeriodsAccountHoldsOverRandomSequences' ||
   failed=1
-end=$(date +%s)
-grep -h "^seed [0-9]*:" "$logs"/*.txt || true
-echo "$seeds seeds in $((end - start)) s over $jobs processes"
+grep -h "^seed [0-9]*:" "$seed_logs"/*.txt || true
+echo "$seeds seeds in $seed_seconds s over $jobs processes"
 exit "$failed"

@@ -10,14 +10,10 @@ cd "$(dirname "$0")/.."
 binary=${1:-build/ci/engine/db/sync_ops/tavoro_db_sync_ops_tests}
 seeds=${SEEDS:-500}
 jobs=${JOBS:-2}
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
 # shellcheck source=bench/seed_ranges.sh
 source bench/seed_ranges.sh
-start=$(date +%s)
 failed=0
-run_seed_ranges TAVORO_LEAVER_PAY_SEEDS "$seeds" "$jobs" "$logs" "$binary" --gtest_filter='LeaverPaySync.*' || failed=1
-end=$(date +%s)
-grep -h -A1 "TAVORO_LEAVER_PAY_SEEDS=" "$logs"/*.txt || true
-echo "$seeds seeds in $((end - start)) s over $jobs processes"
+run_seeds TAVORO_LEAVER_PAY_SEEDS "$binary" --gtest_filter='LeaverPaySync.*' || failed=1
+grep -h -A1 "TAVORO_LEAVER_PAY_SEEDS=" "$seed_logs"/*.txt || true
+echo "$seeds seeds in $seed_seconds s over $jobs processes"
 exit "$failed"

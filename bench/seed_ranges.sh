@@ -19,3 +19,20 @@ run_seed_ranges() {
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   return "$failed"
 }
+
+# run_seeds VARIABLE COMMAND...: run_seed_ranges over the seeds 1 to $seeds in
+# $jobs ranges, its logs in $seed_logs (taken away when the script ends) and
+# the seconds it took in $seed_seconds; returns 1 when one of them failed.
+run_seeds() {
+  local variable=$1 start failed=0
+  shift
+  # Both are read by the script that sourced this one.
+  # shellcheck disable=SC2034
+  seed_logs=$(mktemp -d)
+  trap 'rm -rf "$seed_logs"' EXIT
+  start=$(date +%s)
+  run_seed_ranges "$variable" "$seeds" "$jobs" "$seed_logs" "$@" || failed=1
+  # shellcheck disable=SC2034
+  seed_seconds=$(($(date +%s) - start))
+  return "$failed"
+}

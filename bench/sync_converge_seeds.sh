@@ -10,19 +10,14 @@ cd "$(dirname "$0")/.."
 binary=${1:-build/bench/bench/db_sync_converge_bench}
 seeds=${SEEDS:-10000}
 jobs=${JOBS:-2}
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
 # shellcheck source=bench/seed_ranges.sh
 source bench/seed_ranges.sh
-start=$(date +%s)
 failed=0
-run_seed_ranges TAVORO_SYNC_SEEDS "$seeds" "$jobs" "$logs" "$binary" --benchmark_format=console || failed=1
-end=$(date +%s)
+run_seeds TAVORO_SYNC_SEEDS "$binary" --benchmark_format=console || failed=1
 for ((job = 0; job < jobs; job++)); do
-  [[ -f "$logs/$job.txt" ]] || continue
-  grep -E "BM_SyncConvergenceSeeds|seed [0-9]+" "$logs/$job.txt" || true
+  [[ -f "$seed_logs/$job.txt" ]] || continue
+  grep -E "BM_SyncConvergenceSeeds|seed [0-9]+" "$seed_logs/$job.txt" || true
 done
-elapsed=$((end - start))
-echo "$seeds seeds in ${elapsed} s over $jobs processes"
-if grep -q "TAVORO_SYNC_SEED=" "$logs"/*.txt; then failed=1; fi
+echo "$seeds seeds in $seed_seconds s over $jobs processes"
+if grep -q "TAVORO_SYNC_SEED=" "$seed_logs"/*.txt; then failed=1; fi
 exit "$failed"
