@@ -1,0 +1,26 @@
+// The drivers of every domain in the order they run on one book (a later
+// driver may use what an earlier one made), the write methods declared to
+// change no synced record, and the methods not yet driven.
+#pragma once
+
+#include <vector>
+
+#include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/local_writes.hpp"
+#include "db/sync_ops/testing/write_drivers/sales_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/not_yet_driven.hpp"
+
+namespace tavoro::db::test_support {
+
+inline const std::vector<WriteDriver>& all_write_drivers() {
+  static const std::vector<WriteDriver> kDrivers = [] {
+    std::vector<WriteDriver> all;
+    for (auto domain : {books_drivers, sales_drivers, books_closing_drivers}) {
+      for (WriteDriver& driver : domain()) all.push_back(std::move(driver));
+    }
+    return all;
+  }();
+  return kDrivers;
+}
+
+}  // namespace tavoro::db::test_support

@@ -1,0 +1,24 @@
+// The write methods of the registry that change no synced record, each with
+// why: what they write is this device's alone (sync's own state, the file
+// itself), so no other device is to hold it.
+#pragma once
+
+#include <vector>
+
+#include "db/sync_ops/testing/write_drivers/driven_book.hpp"
+
+namespace tavoro::db::test_support {
+
+inline const std::vector<LocalWrite>& local_writes() {
+  static const std::vector<LocalWrite> kLocal = {
+      {"syncTurnOn", "Joins this device to a space: sync's own state on this device."},
+      {"syncTurnOff", "Leaves the space: sync's own state on this device."},
+      {"syncKey", "Hands this device's sealed space key to its host."},
+      {"syncRead", "Reads this device's outbox; it writes only the outbox's own marks."},
+      {"syncAck", "Marks this device's outbox as taken by the space."},
+      {"syncApply", "Takes in a peer's changes: what it writes came from another device."},
+  };
+  return kLocal;
+}
+
+}  // namespace tavoro::db::test_support
