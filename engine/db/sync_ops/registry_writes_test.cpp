@@ -111,6 +111,14 @@ TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
   }
 
   ASSERT_NO_FATAL_FAILURE(exchange());
+  if (std::getenv("SYNCREG_DEBUG")) {
+    for (const RelayBatch& batch : relay_.since(0).batches) {
+      for (const Json& op : batch.ops) {
+        const std::string t = op["tbl"];
+        if (t == "purchase_evidence") std::printf("%s\n", op.dump().c_str());
+      }
+    }
+  }
   const std::set<std::string> on_a = lines_of(synced_dump(first_.books().connection));
   const std::set<std::string> on_b = lines_of(synced_dump(second_.books().connection));
   for (const Made& one : made) {
