@@ -130,7 +130,11 @@ TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
     if (!one.read) continue;
     const auto on_first = first_.call(one.read->method, one.read->args);
     const auto on_second = second_.call(one.read->method, one.read->args);
-    ASSERT_TRUE(on_first && on_second) << one.method << " read " << one.read->method;
+    if (!on_first || !on_second) {
+      ADD_FAILURE() << one.method << " read " << one.read->method << ": "
+                    << (on_first ? on_second : on_first).error().message;
+      continue;
+    }
     EXPECT_EQ(on_second->dump(), on_first->dump()) << one.method << " read " << one.read->method;
   }
   expect_same_books();

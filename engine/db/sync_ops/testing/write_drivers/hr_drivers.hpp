@@ -25,7 +25,7 @@ inline std::vector<WriteDriver> hr_drivers() {
   using core::Json;
   using Args = std::vector<Json>;
   const auto read_employee = [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
-    return ReadCall{"getEmployee", {book.id("amina")}};
+    return ReadCall{"employeeProfile", {book.id("amina")}};
   };
   return {
       {"saveEmployee",
@@ -48,9 +48,9 @@ inline std::vector<WriteDriver> hr_drivers() {
       {"recordEmployeeEvent",
        [](DrivenBook& book) -> Args {
          return {{{"employeeId", book.id("otieno")},
-                  {"kind", "pay_change"},
+                  {"kind", "job"},
                   {"effectiveDate", "2024-02-01"},
-                  {"data", {{"basicPay", 41'000'00}, {"recurringItems", Json::array()}}},
+                  {"data", {{"jobTitle", "Cashier"}}},
                   {"note", "Agreed"}}};
        },
        "rise"},
@@ -76,7 +76,6 @@ inline std::vector<WriteDriver> hr_drivers() {
                   {"ackMethod", "recorded_by_hr"}}};
        }},
       {"seedHrDefaults", [](DrivenBook&) -> Args { return {}; }},
-      {"seedLeaveTypes", [](DrivenBook&) -> Args { return {}; }},
       {"saveLeaveType",
        [](DrivenBook&) -> Args {
          return {{{"id", nullptr},
@@ -129,7 +128,7 @@ inline std::vector<WriteDriver> hr_drivers() {
        [](DrivenBook&) -> Args {
          return {{{"date", "2024-02-28"},
                   {"name", "Founders' Day"},
-                  {"source", "manual"},
+                  {"source", "company"},
                   {"archived", false}}};
        },
        "holiday"},
@@ -137,7 +136,7 @@ inline std::vector<WriteDriver> hr_drivers() {
        [](DrivenBook&) -> Args {
          return {{{"date", "2024-02-28"},
                   {"name", "Founders' Day"},
-                  {"source", "manual"},
+                  {"source", "company"},
                   {"archived", true}}};
        }},
       {"saveChecklistTemplate",

@@ -227,6 +227,7 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "saveTrainingCourse",
     "saveTrainingSession",
     "seedAssetClasses",
+    "seedLeaveTypes",
     "sendJobOffer",
     "setPurchaseMatchSettings",
     "setReconSettings",
