@@ -78,7 +78,7 @@ TEST(RegistryWrites, EachIsDrivenDeclaredLocalOrListedAsNotYetDriven) {
 class RegistryWritesTravel : public TwoDeviceSyncTest {};
 
 TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
-  host_->now = "2024-03-01T09:00:00.000Z";
+  host_->now = "2026-03-20T09:00:00.000Z";
   ASSERT_TRUE(first_.open() && second_.open());
   ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false)) << first_.failure()
                                                               << second_.failure();
@@ -97,6 +97,8 @@ TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
     const std::vector<Json> args = driver.args(book);
     std::set<std::string> ready = lines_of(synced_dump(first_.books().connection));
     const auto reply = first_.call(driver.method, args);
+    // A driver that signs a member in does so for its own call alone.
+    first_.books().session_actor.reset();
     ASSERT_TRUE(reply) << driver.method << ": " << reply.error().code << ": "
                        << reply.error().message;
     if (!driver.keep.empty()) book.keep(std::string(driver.keep), *reply);
