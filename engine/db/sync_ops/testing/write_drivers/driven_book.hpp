@@ -40,7 +40,10 @@ class DrivenBook {
     return found == kept_.end() ? kNone : found->second;
   }
   // The id of what an earlier driver kept under `name`.
-  core::Json id(const std::string& name) const { return kept(name).value("id", core::Json()); }
+  core::Json id(const std::string& name) const {
+    const core::Json& reply = kept(name);
+    return reply.is_object() ? reply.value("id", core::Json()) : reply;
+  }
   void keep(std::string name, core::Json reply) { kept_[std::move(name)] = std::move(reply); }
 
   // The one cell the query reads, as text.
