@@ -112,15 +112,20 @@ TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
     before = std::move(after);
   }
 
-  ASSERT_NO_FATAL_FAILURE(exchange());
-  if (std::getenv("SYNCREG_DEBUG")) {
-    for (const RelayBatch& batch : relay_.since(0).batches) {
-      for (const Json& op : batch.ops) {
-        const std::string t = op["tbl"];
-        if (t == "purchase_evidence") std::printf("%s\n", op.dump().c_str());
-      }
-    }
+  for (const LocalWrite& local : local_writes()) {
+    if (!local.args) continue;
+    SCOPED_TRACE(local.method);
+    const std::vector<Json> args = local.args(book);
+    const std::string ready = synced_dump(first_.books().connection);
+    const auto reply = first_.call(local.method, args);
+    first_.books().session_actor.reset();
+    EXPECT_TRUE(reply) << local.method << ": " << (reply ? "" : reply.error().message);
+    const std::string after = synced_dump(first_.books().connection);
+    EXPECT_TRUE(after == ready) << local.method << " is declared local and changed a synced row:"
+                                << first_difference(ready, after);
   }
+
+  ASSERT_NO_FATAL_FAILURE(exchange());
   const std::set<std::string> on_a = lines_of(synced_dump(first_.books().connection));
   const std::set<std::string> on_b = lines_of(synced_dump(second_.books().connection));
   for (const Made& one : made) {

@@ -70,10 +70,12 @@ struct WriteDriver {
   std::function<std::optional<ReadCall>(DrivenBook&, const core::Json& reply)> read = {};
 };
 
-// A write method that changes no synced record, with why.
+// A write method that changes no synced record, with why; with arguments, the
+// test calls it and holds it to changing no synced row.
 struct LocalWrite {
   std::string_view method;
   std::string_view reason;
+  std::function<std::vector<core::Json>(DrivenBook&)> args = {};
 };
 
 }  // namespace tavoro::db::test_support

@@ -17,6 +17,22 @@ inline const std::vector<LocalWrite>& local_writes() {
       {"syncRead", "Reads this device's outbox; it writes only the outbox's own marks."},
       {"syncAck", "Marks this device's outbox as taken by the space."},
       {"syncApply", "Takes in a peer's changes: what it writes came from another device."},
+      {"aiModeSave", "The member's own assistant mode, kept on this device.",
+       [](DrivenBook&) -> std::vector<core::Json> { return {"ask"}; }},
+      {"aiPrefsSave", "The member's own assistant preferences, kept on this device.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {core::parse_json(R"({"autoApply":[],"noticeSeen":true,"shareNames":false})")};
+       }},
+      {"aiAliasesSave", "The names the assistant says for records, kept on this device.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {core::parse_json(R"([{"kind":"contact","realId":"c-4","alias":"Supplier B"}])")};
+       }},
+      {"aiThreadTaint", "What a conversation of this device's assistant has read.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {"t-1", core::parse_json(R"(["import"])")};
+       }},
+      {"syncConflictDismiss",
+       "Clears a conflict from this device's list of them, a table sync keeps to each device."},
   };
   return kLocal;
 }
