@@ -53,8 +53,8 @@ TEST(RegistryWrites, EachIsDrivenDeclaredLocalOrListedAsNotYetDriven) {
   EXPECT_GT(writes.size(), 300u);
   std::map<std::string_view, std::string> placed;
   const auto place = [&](std::string_view method, const std::string& where) {
-    EXPECT_TRUE(writes.contains(method)) << method << " (" << where
-                                         << ") is not a write method of the registry";
+    EXPECT_TRUE(writes.contains(method))
+        << method << " (" << where << ") is not a write method of the registry";
     const auto [first, inserted] = placed.try_emplace(method, where);
     EXPECT_TRUE(inserted) << method << " is both " << first->second << " and " << where;
   };
@@ -66,11 +66,13 @@ TEST(RegistryWrites, EachIsDrivenDeclaredLocalOrListedAsNotYetDriven) {
   for (std::string_view method : kNotYetDriven) place(method, "not yet driven");
   for (std::string_view method : writes) {
     EXPECT_TRUE(placed.contains(method))
-        << method << " changes the book and has no driver, no declared reason it changes no "
-                     "synced record, and is not listed as not yet driven";
+        << method
+        << " changes the book and has no driver, no declared reason it changes no "
+           "synced record, and is not listed as not yet driven";
   }
   std::size_t driven = 0;
-  for (const auto& [method, where] : placed) if (where == "driven") ++driven;
+  for (const auto& [method, where] : placed)
+    if (where == "driven") ++driven;
   std::printf("write methods %zu: driven %zu, declared local %zu, not yet driven %zu\n",
               writes.size(), driven, local_writes().size(), std::size(kNotYetDriven));
 }
@@ -80,8 +82,8 @@ class RegistryWritesTravel : public TwoDeviceSyncTest {};
 TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
   host_->now = "2026-03-20T09:00:00.000Z";
   ASSERT_TRUE(first_.open() && second_.open());
-  ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false)) << first_.failure()
-                                                              << second_.failure();
+  ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
+      << first_.failure() << second_.failure();
   ASSERT_NO_FATAL_FAILURE(exchange());
 
   DrivenBook book(first_);

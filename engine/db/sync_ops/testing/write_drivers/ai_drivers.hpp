@@ -21,7 +21,8 @@ inline std::vector<WriteDriver> ai_drivers() {
          policy["roles"] = Json::array({clerk});
          return {policy};
        },
-       "", [](DrivenBook&, const Json&) -> std::optional<ReadCall> {
+       "",
+       [](DrivenBook&, const Json&) -> std::optional<ReadCall> {
          return ReadCall{"aiPolicy", {}};
        }},
       {"aiEnabledSave", [](DrivenBook&) -> Args { return {false}; }},

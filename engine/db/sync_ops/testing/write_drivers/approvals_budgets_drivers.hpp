@@ -39,7 +39,9 @@ inline std::vector<WriteDriver> approvals_drivers() {
          return {{{"docKind", "journal"}, {"docId", book.id("held")}, {"amount", 45'000}}};
        }},
       {"discardApprovalJournal",
-       [](DrivenBook& book) -> Args { return {book.id("held"), "Booked twice"}; }},
+       [](DrivenBook& book) -> Args {
+         return {book.id("held"), "Booked twice"};
+       }},
       {"deleteApprovalPolicy", [](DrivenBook& book) -> Args { return {book.id("policy")}; }},
   };
 }
@@ -51,7 +53,10 @@ inline std::vector<WriteDriver> budgets_drivers() {
     return ReadCall{"budgets", {}};
   };
   return {
-      {"createBudget", [](DrivenBook&) -> Args { return {{{"name", "Plan 2026"}, {"year", 2026}}}; },
+      {"createBudget",
+       [](DrivenBook&) -> Args {
+         return {{{"name", "Plan 2026"}, {"year", 2026}}};
+       },
        "plan", read_plan},
       {"spreadBudget",
        [](DrivenBook& book) -> Args {

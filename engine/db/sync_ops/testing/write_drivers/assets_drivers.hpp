@@ -28,8 +28,8 @@ inline std::vector<WriteDriver> assets_drivers() {
   return {
       {"saveAssetClass",
        [](DrivenBook& book) -> Args {
-         for (const auto& [code, name] : {std::pair{"1500", "Equipment"},
-                                          std::pair{"1510", "Equipment depreciation"}}) {
+         for (const auto& [code, name] :
+              {std::pair{"1500", "Equipment"}, std::pair{"1510", "Equipment depreciation"}}) {
            book.must("createAccount", {{{"code", code}, {"name", name}, {"type", "asset"}}});
          }
          return {asset_class_json([&book](std::string_view code) { return account_id(book, code); },
@@ -42,13 +42,21 @@ inline std::vector<WriteDriver> assets_drivers() {
          return {bought_asset(book, "Laptop", 90'000)};
        },
        "laptop", read_laptop},
-      {"catchUpDepreciation", [](DrivenBook&) -> Args { return {"2024-01", "2024-02"}; }, "",
-       read_laptop},
-      {"runDepreciation", [](DrivenBook&) -> Args { return {{{"period", "2024-03"}}}; },
+      {"catchUpDepreciation",
+       [](DrivenBook&) -> Args {
+         return {"2024-01", "2024-02"};
+       },
+       "", read_laptop},
+      {"runDepreciation",
+       [](DrivenBook&) -> Args {
+         return {{{"period", "2024-03"}}};
+       },
        "march"},
       {"undoDepreciation",
-       [](DrivenBook& book) -> Args { return {book.id("march"), "Booked too early"}; }, "",
-       read_laptop},
+       [](DrivenBook& book) -> Args {
+         return {book.id("march"), "Booked too early"};
+       },
+       "", read_laptop},
       {"transferAsset",
        [](DrivenBook& book) -> Args {
          return {{{"assetId", book.id("laptop")},

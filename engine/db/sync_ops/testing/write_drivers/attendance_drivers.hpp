@@ -11,7 +11,7 @@
 namespace tavoro::db::test_support {
 
 inline core::Json overtime_of(const core::Json& employee, std::string_view date) {
-  return {{"employeeId", employee}, {"date", date},   {"hoursMilli", 2000},
+  return {{"employeeId", employee}, {"date", date},       {"hoursMilli", 2000},
           {"class", "weekday"},     {"rateBps", nullptr}, {"note", "Stocktake"}};
 }
 
@@ -39,7 +39,8 @@ inline std::vector<WriteDriver> attendance_drivers() {
        "overtime"},
       {"cancelOvertime",
        [](DrivenBook& book) -> Args {
-         const Json other = book.must("submitOvertime", {overtime_of(book.id("amina"), "2024-02-29")});
+         const Json other =
+             book.must("submitOvertime", {overtime_of(book.id("amina"), "2024-02-29")});
          return {{{"id", other["id"]}, {"note", "Wrong day"}}};
        }},
       {"saveShiftTemplate",
@@ -66,13 +67,19 @@ inline std::vector<WriteDriver> attendance_drivers() {
          return {{{"id", extra["shift"]["id"]}, {"note", "Not needed"}}};
        },
        "", read_rota},
-      {"publishShiftWeek", [](DrivenBook&) -> Args { return {{{"weekStart", "2026-03-23"}}}; },
+      {"publishShiftWeek",
+       [](DrivenBook&) -> Args {
+         return {{{"weekStart", "2026-03-23"}}};
+       },
        "", read_rota},
       {"copyShiftWeek",
        [](DrivenBook&) -> Args {
          return {{{"fromWeek", "2026-03-23"}, {"toWeek", "2026-03-30"}, {"replace", false}}};
        }},
-      {"clearShiftWeek", [](DrivenBook&) -> Args { return {{{"weekStart", "2026-03-30"}}}; }},
+      {"clearShiftWeek",
+       [](DrivenBook&) -> Args {
+         return {{{"weekStart", "2026-03-30"}}};
+       }},
   };
 }
 

@@ -21,8 +21,8 @@ inline core::Json bank_line(std::string_view date, std::string_view description,
 }
 
 inline core::Json line_id(DrivenBook& book, std::string_view description) {
-  return book.text("SELECT id FROM statement_lines WHERE description='" +
-                   std::string(description) + "' ORDER BY date LIMIT 1");
+  return book.text("SELECT id FROM statement_lines WHERE description='" + std::string(description) +
+                   "' ORDER BY date LIMIT 1");
 }
 
 inline std::vector<WriteDriver> bank_drivers() {
@@ -103,7 +103,10 @@ inline std::vector<WriteDriver> bank_drivers() {
        }},
       {"restoreStatementLines",
        [](DrivenBook& book) -> Args { return {Json::array({line_id(book, "Duplicate")})}; }},
-      {"dismissSuggestion", [](DrivenBook&) -> Args { return {"t:out|in", true}; }},
+      {"dismissSuggestion",
+       [](DrivenBook&) -> Args {
+         return {"t:out|in", true};
+       }},
       {"deleteRule",
        [](DrivenBook& book) -> Args {
          return {book.text("SELECT id FROM rules WHERE match_json LIKE '%naivas%'")};

@@ -12,12 +12,12 @@ namespace tavoro::db::test_support {
 
 inline core::Json journal_of(std::string_view date, const core::Json& debit,
                              const core::Json& credit, std::int64_t amount) {
-  return {{"date", date},
-          {"memo", "Journal"},
-          {"source", "manual"},
-          {"lines",
-           {{{"accountId", debit}, {"amount", amount}},
-            {{"accountId", credit}, {"amount", -amount}}}}};
+  return {
+      {"date", date},
+      {"memo", "Journal"},
+      {"source", "manual"},
+      {"lines",
+       {{{"accountId", debit}, {"amount", amount}}, {{"accountId", credit}, {"amount", -amount}}}}};
 }
 
 inline core::Json account_id(DrivenBook& book, std::string_view code) {
@@ -37,22 +37,30 @@ inline std::vector<WriteDriver> books_drivers() {
        },
        "equity"},
       {"updateCompany",
-       [](DrivenBook&) -> std::vector<Json> { return {{{"name", "Duka Two"}}}; }},
+       [](DrivenBook&) -> std::vector<Json> {
+         return {{{"name", "Duka Two"}}};
+       }},
       {"setBusinessProfile",
-       [](DrivenBook&) -> std::vector<Json> { return {{{"vatRegistered", true}}}; }},
+       [](DrivenBook&) -> std::vector<Json> {
+         return {{{"vatRegistered", true}}};
+       }},
       {"setModuleEnabled",
        [](DrivenBook& book) -> std::vector<Json> {
          for (const char* module :
-              {"hr", "self_service", "leave", "attendance", "final_dues", "discipline",
-               "performance", "training", "recruitment", "safety", "quotes", "recurring",
-               "purchases", "purchase_orders", "payment_runs", "withholding", "stock",
-               "locations", "dimensions", "payroll", "assets", "budgets", "requests", "etims",
-               "reconciliation", "ai", "approvals", "extensions"}) {
+              {"hr",          "self_service", "leave",     "attendance",      "final_dues",
+               "discipline",  "performance",  "training",  "recruitment",     "safety",
+               "quotes",      "recurring",    "purchases", "purchase_orders", "payment_runs",
+               "withholding", "stock",        "locations", "dimensions",      "payroll",
+               "assets",      "budgets",      "requests",  "etims",           "reconciliation",
+               "ai",          "approvals",    "extensions"}) {
            book.must("setModuleEnabled", {module, true});
          }
          return {"consolidation", true};
        }},
-      {"setMeta", [](DrivenBook&) -> std::vector<Json> { return {"export.dailyCap", "3"}; }},
+      {"setMeta",
+       [](DrivenBook&) -> std::vector<Json> {
+         return {"export.dailyCap", "3"};
+       }},
       {"saveDimension",
        [](DrivenBook&) -> std::vector<Json> {
          return {{{"code", "NBO"}, {"kind", "branch"}, {"name", "Nairobi"}}};
@@ -82,7 +90,8 @@ inline std::vector<WriteDriver> books_drivers() {
        "power"},
       {"addAttachment",
        [](DrivenBook& book) -> std::vector<Json> {
-         return {{{"entryId", book.id("power")}, {"mime", "image/png"}, {"bytes", {137, 80, 78, 71}}}};
+         return {
+             {{"entryId", book.id("power")}, {"mime", "image/png"}, {"bytes", {137, 80, 78, 71}}}};
        }},
       {"addRule",
        [](DrivenBook& book) -> std::vector<Json> {
@@ -98,7 +107,10 @@ inline std::vector<WriteDriver> books_drivers() {
 inline std::vector<WriteDriver> books_closing_drivers() {
   using core::Json;
   return {
-      {"setLockDate", [](DrivenBook&) -> std::vector<Json> { return {"2024-01-31", nullptr}; }},
+      {"setLockDate",
+       [](DrivenBook&) -> std::vector<Json> {
+         return {"2024-01-31", nullptr};
+       }},
   };
 }
 

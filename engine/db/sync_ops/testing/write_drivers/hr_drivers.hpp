@@ -15,9 +15,15 @@ namespace tavoro::db::test_support {
 
 inline core::Json leave_of(const core::Json& employee, std::string_view type,
                            std::string_view start, std::string_view end) {
-  return {{"employeeId", employee}, {"typeId", type},          {"startDate", start},
-          {"endDate", end},         {"halfStart", false},      {"halfEnd", false},
-          {"reason", "Family"},     {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
+  return {{"employeeId", employee},
+          {"typeId", type},
+          {"startDate", start},
+          {"endDate", end},
+          {"halfStart", false},
+          {"halfEnd", false},
+          {"reason", "Family"},
+          {"attachmentId", nullptr},
+          {"expectedReturnDate", nullptr},
           {"overrideNote", "Agreed with the team"}};
 }
 
@@ -30,9 +36,8 @@ inline std::vector<WriteDriver> hr_drivers() {
   return {
       {"saveEmployee",
        [](DrivenBook& book) -> Args {
-         book.keep("otieno",
-                   book.must("saveEmployee", {employee_input_to_json(
-                                                 pay_record("Otieno", 40'000'00, "2023-06-01"))}));
+         book.keep("otieno", book.must("saveEmployee", {employee_input_to_json(pay_record(
+                                                           "Otieno", 40'000'00, "2023-06-01"))}));
          return {employee_input_to_json(pay_record("Amina", 30'000'00, "2023-01-01"))};
        },
        "amina", read_employee},
@@ -157,9 +162,9 @@ inline std::vector<WriteDriver> hr_drivers() {
        "started"},
       {"completeHrTask",
        [](DrivenBook& book) -> Args {
-         const std::string task = book.text(
-             "SELECT id FROM hr_tasks WHERE employee_id='" + book.id("amina").get<std::string>() +
-             "' ORDER BY id LIMIT 1");
+         const std::string task =
+             book.text("SELECT id FROM hr_tasks WHERE employee_id='" +
+                       book.id("amina").get<std::string>() + "' ORDER BY id LIMIT 1");
          return {{{"id", task}, {"status", "done"}, {"note", ""}}};
        }},
   };

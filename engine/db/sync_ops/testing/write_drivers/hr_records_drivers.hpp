@@ -83,17 +83,20 @@ inline std::vector<WriteDriver> hr_records_drivers() {
          Json terms = {{"kind", "permanent"},
                        {"startDate", "2026-03-02"},
                        {"particulars", filled_particulars()}};
-         return {{{"employee",
-                   employee_input_to_json(pay_record("Achieng", 35'000'00, "2026-03-02"))},
-                  {"contract", terms}}};
+         return {
+             {{"employee", employee_input_to_json(pay_record("Achieng", 35'000'00, "2026-03-02"))},
+              {"contract", terms}}};
        }},
       {"forfeitLeave",
        [](DrivenBook& book) -> Args { return {leave_movement(book, 500, "Lapsed")}; }},
       {"encashLeave",
        [](DrivenBook& book) -> Args { return {leave_movement(book, 1'000, "Paid out")}; }},
       {"issueCertificate",
-       [](DrivenBook& book) -> Args { return {{{"id", book.id("exit")}, {"note", "Handed over"}}}; },
-       "", [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
+       [](DrivenBook& book) -> Args {
+         return {{{"id", book.id("exit")}, {"note", "Handed over"}}};
+       },
+       "",
+       [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
          return ReadCall{"getExit", {book.id("exit")}};
        }},
   };

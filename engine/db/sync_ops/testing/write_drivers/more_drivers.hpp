@@ -16,10 +16,10 @@ namespace tavoro::db::test_support {
 
 inline core::Json sent_order(DrivenBook& book, double quantity) {
   const core::Json order =
-      book.must("createPurchaseOrder", {{{"contactId", book.id("supplier")},
-                                         {"date", "2024-02-12"},
-                                         {"lines", core::Json::array({bought_line(
-                                                       book, "6500", 300, quantity)})}}});
+      book.must("createPurchaseOrder",
+                {{{"contactId", book.id("supplier")},
+                  {"date", "2024-02-12"},
+                  {"lines", core::Json::array({bought_line(book, "6500", 300, quantity)})}}});
   book.must("approvePurchaseOrder", {order["id"]});
   return book.must("sendPurchaseOrder", {order["id"]});
 }
@@ -74,7 +74,10 @@ inline std::vector<WriteDriver> more_drivers() {
          return {Json::array({line_id(book, "NAIVAS SUPERMARKET")}), account_id(book, "6300"),
                  "ai"};
        }},
-      {"markTaxesReviewed", [](DrivenBook&) -> Args { return {"2024-01-31", true}; }},
+      {"markTaxesReviewed",
+       [](DrivenBook&) -> Args {
+         return {"2024-01-31", true};
+       }},
       {"savePayrollSettings",
        [](DrivenBook&) -> Args {
          return {{{"approvalRequired", true},
@@ -97,15 +100,15 @@ inline std::vector<WriteDriver> more_drivers() {
       {"removePayrollLine",
        [](DrivenBook& book) -> Args {
          const Json run = book.must("payrollRun", {book.id("march")});
-         const std::string achieng = book.text(
-             "SELECT id FROM employees WHERE json_extract(data_json,'$.name')='Achieng'");
+         const std::string achieng =
+             book.text("SELECT id FROM employees WHERE json_extract(data_json,'$.name')='Achieng'");
          return {line_of_employee(run, achieng)["id"]};
        },
        "", read_march},
       {"updatePayrollLine",
        [](DrivenBook& book) -> Args {
-         const Json line = line_of_employee(book.must("payrollRun", {book.id("march")}),
-                                            book.id("amina"));
+         const Json line =
+             line_of_employee(book.must("payrollRun", {book.id("march")}), book.id("amina"));
          Json input = line["input"];
          input["basicPay"] = 33'000'00;
          input["hrNote"] = "Promoted on 1 March";
@@ -113,8 +116,10 @@ inline std::vector<WriteDriver> more_drivers() {
        },
        "", read_march},
       {"updatePayrollDate",
-       [](DrivenBook& book) -> Args { return {book.id("march"), "2026-03-30"}; }, "",
-       read_march},
+       [](DrivenBook& book) -> Args {
+         return {book.id("march"), "2026-03-30"};
+       },
+       "", read_march},
   };
 }
 

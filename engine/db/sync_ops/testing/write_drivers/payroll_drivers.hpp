@@ -47,9 +47,8 @@ inline std::vector<WriteDriver> payroll_drivers() {
        [](DrivenBook& book) -> Args {
          return {book.id("advance"), "2026-01-12", {{"reason", "Paid back"}}};
        }},
-      {"createPayrollRun",
-       [](DrivenBook&) -> Args { return {month_run("2026-01", "2026-01-30")}; }, "january",
-       read_run},
+      {"createPayrollRun", [](DrivenBook&) -> Args { return {month_run("2026-01", "2026-01-30")}; },
+       "january", read_run},
       {"approvePayrollRun",
        [](DrivenBook& book) -> Args {
          return {book.id("january"), {{"note", "Checked against the attendance sheet"}}};
@@ -65,17 +64,23 @@ inline std::vector<WriteDriver> payroll_drivers() {
        },
        "paid", read_run},
       {"undoPayrollPayment",
-       [](DrivenBook& book) -> Args { return {book.id("paid"), "2026-02-02"}; }, "", read_run},
+       [](DrivenBook& book) -> Args {
+         return {book.id("paid"), "2026-02-02"};
+       },
+       "", read_run},
       {"reversePayrollRun",
-       [](DrivenBook& book) -> Args { return {book.id("january"), "2026-02-05"}; }, "copy"},
+       [](DrivenBook& book) -> Args {
+         return {book.id("january"), "2026-02-05"};
+       },
+       "copy"},
       {"discardPayrollRun",
        [](DrivenBook& book) -> Args {
          return {book.id("copy"), "Made again from the register"};
        }},
       {"startExit",
        [](DrivenBook& book) -> Args {
-         return {worked_resignation(book.id("otieno").get<std::string>(), "2026-02-02",
-                                    "2026-02-27")};
+         return {
+             worked_resignation(book.id("otieno").get<std::string>(), "2026-02-02", "2026-02-27")};
        },
        "exit"},
       {"submitExit",
@@ -92,7 +97,8 @@ inline std::vector<WriteDriver> payroll_drivers() {
        [](DrivenBook& book) -> Args {
          return {{{"id", book.id("exit")}, {"note", "Final pay as agreed"}}};
        },
-       "settled", [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
+       "settled",
+       [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
          return ReadCall{"getExit", {book.id("exit")}};
        }},
   };

@@ -26,7 +26,10 @@ inline std::vector<WriteDriver> performance_drivers() {
          return {{{"name", "2026 H1"}, {"periodStart", "2026-01-01"}, {"periodEnd", "2026-06-30"}}};
        },
        "cycle"},
-      {"addPerfReviews", [](DrivenBook& book) -> Args { return {{{"cycleId", book.id("cycle")}}}; }},
+      {"addPerfReviews",
+       [](DrivenBook& book) -> Args {
+         return {{{"cycleId", book.id("cycle")}}};
+       }},
       {"savePerfGoals",
        [](DrivenBook& book) -> Args {
          return {{{"reviewId", amina_review(book)},
@@ -52,7 +55,9 @@ inline std::vector<WriteDriver> performance_drivers() {
        },
        "", read_review},
       {"closePerfCycle",
-       [](DrivenBook& book) -> Args { return {{{"id", book.id("cycle")}, {"note", ""}}}; }},
+       [](DrivenBook& book) -> Args {
+         return {{{"id", book.id("cycle")}, {"note", ""}}};
+       }},
   };
 }
 
@@ -96,7 +101,9 @@ inline std::vector<WriteDriver> hr_case_drivers() {
          return {{{"id", book.id("case")}, {"result", "upheld"}, {"note", "Fresh evidence"}}};
        }},
       {"closeHrCase",
-       [](DrivenBook& book) -> Args { return {{{"id", book.id("case")}, {"note", "Done"}}}; },
+       [](DrivenBook& book) -> Args {
+         return {{{"id", book.id("case")}, {"note", "Done"}}};
+       },
        "", read_case},
   };
 }

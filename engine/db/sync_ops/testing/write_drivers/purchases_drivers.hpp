@@ -13,9 +13,12 @@ namespace tavoro::db::test_support {
 
 inline core::Json bought_line(DrivenBook& book, std::string_view code, std::int64_t unit_price,
                               double quantity = 1) {
-  return {{"accountId", account_id(book, code)}, {"description", "Printer paper"},
-          {"quantity", quantity},                {"unitPrice", unit_price},
-          {"taxClass", "standard"},              {"taxRateBps", 1'600}};
+  return {{"accountId", account_id(book, code)},
+          {"description", "Printer paper"},
+          {"quantity", quantity},
+          {"unitPrice", unit_price},
+          {"taxClass", "standard"},
+          {"taxRateBps", 1'600}};
 }
 
 inline core::Json allocated(const core::Json& bill_id, std::int64_t amount) {
@@ -31,8 +34,8 @@ inline std::vector<WriteDriver> purchases_drivers() {
   return {
       {"setSupplierTerms",
        [](DrivenBook& book) -> Args {
-         book.keep("supplier", book.must("upsertContact", {{{"kind", "supplier"},
-                                                            {"name", "Mombasa Stationers"}}}));
+         book.keep("supplier", book.must("upsertContact",
+                                         {{{"kind", "supplier"}, {"name", "Mombasa Stationers"}}}));
          return {book.id("supplier"), 30};
        }},
       {"createBill",
@@ -72,8 +75,7 @@ inline std::vector<WriteDriver> purchases_drivers() {
                   {"lines", Json::array({bought_line(book, "6500", 500, 12)})}}};
        }},
       {"approvePurchaseOrder", [](DrivenBook& book) -> Args { return {book.id("order")}; }},
-      {"sendPurchaseOrder", [](DrivenBook& book) -> Args { return {book.id("order")}; },
-       "sent"},
+      {"sendPurchaseOrder", [](DrivenBook& book) -> Args { return {book.id("order")}; }, "sent"},
       {"receivePurchaseOrder",
        [](DrivenBook& book) -> Args {
          return {{{"poId", book.id("order")},
@@ -98,10 +100,10 @@ inline std::vector<WriteDriver> purchases_drivers() {
        }},
       {"voidBill",
        [](DrivenBook& book) -> Args {
-         const Json twice =
-             book.must("createBill", {{{"contactId", book.id("supplier")},
-                                       {"issueDate", "2024-02-07"},
-                                       {"lines", Json::array({bought_line(book, "6500", 2'000)})}}});
+         const Json twice = book.must(
+             "createBill", {{{"contactId", book.id("supplier")},
+                             {"issueDate", "2024-02-07"},
+                             {"lines", Json::array({bought_line(book, "6500", 2'000)})}}});
          book.must("issueBill", {twice["id"]});
          return {twice["id"], "2024-02-08", "Entered twice"};
        },
@@ -143,7 +145,8 @@ inline std::vector<WriteDriver> purchases_drivers() {
                   {"reference", "CHQ-101"},
                   {"requestKey", "pay-paper"}}};
        },
-       "payment", [](DrivenBook&, const Json& reply) -> std::optional<ReadCall> {
+       "payment",
+       [](DrivenBook&, const Json& reply) -> std::optional<ReadCall> {
          return ReadCall{"getSupplierPayment", {reply["id"]}};
        }},
       {"applySupplierCredit",
@@ -153,18 +156,20 @@ inline std::vector<WriteDriver> purchases_drivers() {
                   {"allocations", Json::array({allocated(book.id("replaced"), 1'000)})}}};
        }},
       {"undoBillPayment",
-       [](DrivenBook& book) -> Args { return {book.id("payment"), "2024-02-16"}; }},
+       [](DrivenBook& book) -> Args {
+         return {book.id("payment"), "2024-02-16"};
+       }},
       {"recategorize",
        [](DrivenBook& book) -> Args {
-         const Json toner = book.must(
-             "recordMoney", {{{"direction", "out"},
-                              {"amount", 2'320},
-                              {"moneyAccountId", account_id(book, "1020")},
-                              {"categoryAccountId", account_id(book, "6500")},
-                              {"date", "2024-02-20"},
-                              {"memo", "Printer toner"},
-                              {"vat", {{"class", "standard"}, {"rateBps", 1'600}}},
-                              {"evidence", {{"supplierName", "Duka Ltd"}}}}});
+         const Json toner =
+             book.must("recordMoney", {{{"direction", "out"},
+                                        {"amount", 2'320},
+                                        {"moneyAccountId", account_id(book, "1020")},
+                                        {"categoryAccountId", account_id(book, "6500")},
+                                        {"date", "2024-02-20"},
+                                        {"memo", "Printer toner"},
+                                        {"vat", {{"class", "standard"}, {"rateBps", 1'600}}},
+                                        {"evidence", {{"supplierName", "Duka Ltd"}}}}});
          return {{{"entryId", toner["id"]}, {"newAccountId", account_id(book, "6600")}}};
        }},
       {"saveSupplierPaymentDetails",
@@ -182,12 +187,15 @@ inline std::vector<WriteDriver> purchases_drivers() {
                   {"paymentDate", "2024-03-15"},
                   {"lines", Json::array({allocated(book.id("paper"), 5'000)})}}};
        },
-       "run", [](DrivenBook&, const Json& reply) -> std::optional<ReadCall> {
+       "run",
+       [](DrivenBook&, const Json& reply) -> std::optional<ReadCall> {
          return ReadCall{"getPaymentRun", {reply["id"]}};
        }},
       {"submitPaymentRun", [](DrivenBook& book) -> Args { return {book.id("run")}; }},
       {"producePaymentRunFile",
-       [](DrivenBook& book) -> Args { return {book.id("run"), "kcb"}; }},
+       [](DrivenBook& book) -> Args {
+         return {book.id("run"), "kcb"};
+       }},
       {"confirmPaymentRun",
        [](DrivenBook& book) -> Args {
          return {{{"runId", book.id("run")},
@@ -195,7 +203,9 @@ inline std::vector<WriteDriver> purchases_drivers() {
                   {"confirmationReference", "FT24075XYZ"}}};
        }},
       {"cancelPaymentRun",
-       [](DrivenBook& book) -> Args { return {book.id("run"), "2024-03-16", "Paid twice"}; }},
+       [](DrivenBook& book) -> Args {
+         return {book.id("run"), "2024-03-16", "Paid twice"};
+       }},
       {"importRewardsBills",
        [](DrivenBook& book) -> Args {
          return {{{"bills", Json::array({{{"externalReference", "RW-1"},

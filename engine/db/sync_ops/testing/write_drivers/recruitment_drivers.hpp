@@ -31,7 +31,8 @@ inline std::vector<WriteDriver> recruitment_drivers() {
        [](DrivenBook& book) -> Args {
          return {{{"openingId", book.id("opening")}, {"name", "Chebet"}}};
        },
-       "candidate", [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
+       "candidate",
+       [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
          return ReadCall{"candidates", {{{"openingId", book.id("opening")}}}};
        }},
       {"moveCandidate",

@@ -42,8 +42,10 @@ inline std::vector<WriteDriver> requests_drivers() {
        },
        "", read_request},
       {"undoRequestPayment",
-       [on_claim](DrivenBook& book) -> Args { return {on_claim(book, {{"note", "Wrong"}})}; }, "",
-       read_request},
+       [on_claim](DrivenBook& book) -> Args {
+         return {on_claim(book, {{"note", "Wrong"}})};
+       },
+       "", read_request},
       {"setRequestReimbursement",
        [](DrivenBook& book) -> Args {
          return {{{"requestId", book.id("claim")}, {"enabled", true}, {"note", "With pay"}}};

@@ -15,12 +15,14 @@ inline std::vector<WriteDriver> training_drivers() {
   using core::Json;
   using Args = std::vector<Json>;
   const auto session_of = [](DrivenBook& book, std::string_view starts, std::string_view ends) {
-    return Json{{"courseId", book.id("course")}, {"startsOn", starts}, {"endsOn", ends},
-                {"cost", 0}};
+    return Json{
+        {"courseId", book.id("course")}, {"startsOn", starts}, {"endsOn", ends}, {"cost", 0}};
   };
   return {
       {"saveTrainingCourse",
-       [](DrivenBook&) -> Args { return {{{"title", "Hygiene"}, {"validityMonths", 12}}}; },
+       [](DrivenBook&) -> Args {
+         return {{{"title", "Hygiene"}, {"validityMonths", 12}}};
+       },
        "course"},
       {"saveTrainingSession",
        [session_of](DrivenBook& book) -> Args {
@@ -39,8 +41,8 @@ inline std::vector<WriteDriver> training_drivers() {
        }},
       {"cancelTrainingSession",
        [session_of](DrivenBook& book) -> Args {
-         const Json later = book.must("saveTrainingSession", {session_of(book, "2026-04-06",
-                                                                         "2026-04-07")});
+         const Json later =
+             book.must("saveTrainingSession", {session_of(book, "2026-04-06", "2026-04-07")});
          return {{{"id", later["id"]}, {"note", "Trainer ill"}}};
        }},
       {"saveTrainingCertificate",
@@ -71,7 +73,8 @@ inline std::vector<WriteDriver> safety_drivers() {
                   {"severity", "first_aid"},
                   {"description", "Slipped on a wet floor"}}};
        },
-       "incident", [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
+       "incident",
+       [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
          return ReadCall{"getSafetyIncident", {book.id("incident")}};
        }},
       {"investigateSafetyIncident",
@@ -90,10 +93,15 @@ inline std::vector<WriteDriver> safety_drivers() {
        },
        "action"},
       {"finishSafetyAction",
-       [](DrivenBook& book) -> Args { return {{{"id", book.id("action")}, {"note", "Fixed"}}}; }},
+       [](DrivenBook& book) -> Args {
+         return {{{"id", book.id("action")}, {"note", "Fixed"}}};
+       }},
       {"closeSafetyIncident",
-       [](DrivenBook& book) -> Args { return {{{"id", book.id("incident")}, {"note", "All done"}}}; },
-       "", [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
+       [](DrivenBook& book) -> Args {
+         return {{{"id", book.id("incident")}, {"note", "All done"}}};
+       },
+       "",
+       [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
          return ReadCall{"getSafetyIncident", {book.id("incident")}};
        }},
       {"saveSafetyMember",
@@ -118,12 +126,13 @@ inline std::vector<WriteDriver> safety_drivers() {
        "inspection"},
       {"recordInspection",
        [](DrivenBook& book) -> Args {
-         return {{{"templateId", book.id("inspection")},
-                  {"doneOn", "2026-03-02"},
-                  {"inspector", "Njeri"},
-                  {"results",
-                   {{{"item", "Extinguisher charged"}, {"ok", true}},
-                    {{"item", "Exits clear"}, {"ok", false}, {"note", "Boxes by the back door"}}}}}};
+         return {
+             {{"templateId", book.id("inspection")},
+              {"doneOn", "2026-03-02"},
+              {"inspector", "Njeri"},
+              {"results",
+               {{{"item", "Extinguisher charged"}, {"ok", true}},
+                {{"item", "Exits clear"}, {"ok", false}, {"note", "Boxes by the back door"}}}}}};
        }},
   };
 }

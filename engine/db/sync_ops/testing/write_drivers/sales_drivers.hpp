@@ -24,7 +24,9 @@ inline std::vector<WriteDriver> sales_drivers() {
   };
   return {
       {"upsertContact",
-       [](DrivenBook&) -> Args { return {{{"kind", "customer"}, {"name", "Wanjiru Stores"}}}; },
+       [](DrivenBook&) -> Args {
+         return {{{"kind", "customer"}, {"name", "Wanjiru Stores"}}};
+       },
        "customer"},
       {"createQuote",
        [](DrivenBook&) -> Args {
@@ -43,7 +45,10 @@ inline std::vector<WriteDriver> sales_drivers() {
                   {"expiryDate", "2024-02-29"},
                   {"lines", {sold_line(1'000, 3)}}}};
        }},
-      {"setQuoteStatus", [](DrivenBook& book) -> Args { return {book.id("quote"), "sent"}; }},
+      {"setQuoteStatus",
+       [](DrivenBook& book) -> Args {
+         return {book.id("quote"), "sent"};
+       }},
       {"convertQuote",
        [](DrivenBook& book) -> Args {
          return {book.id("quote"), {{"today", "2024-02-05"}, {"dueDays", 30}}};
@@ -101,8 +106,8 @@ inline std::vector<WriteDriver> sales_drivers() {
       {"applyCustomerCredit",
        [](DrivenBook& book) -> Args {
          // The customer paid 50.00 more than it owed on 2024-02-16.
-         Json overpaid = journal_of("2024-02-16", account_id(book, "1020"),
-                                    account_id(book, "1100"), 5'000);
+         Json overpaid =
+             journal_of("2024-02-16", account_id(book, "1020"), account_id(book, "1100"), 5'000);
          overpaid["lines"][1]["contactId"] = book.id("customer");
          book.must("postEntry", {overpaid});
          return {{{"invoiceId", book.id("second")}, {"date", "2024-02-17"}, {"amount", 1'000}}};
@@ -132,7 +137,9 @@ inline std::vector<WriteDriver> sales_drivers() {
        "schedule"},
       {"runRecurring", [](DrivenBook&) -> Args { return {"2024-02-29"}; }},
       {"setRecurringPaused",
-       [](DrivenBook& book) -> Args { return {book.id("schedule"), true, "2024-03-01"}; }},
+       [](DrivenBook& book) -> Args {
+         return {book.id("schedule"), true, "2024-03-01"};
+       }},
       {"deleteRecurring",
        [](DrivenBook& book) -> Args {
          const Json other = book.must("saveRecurring", {{{"name", "Shelf rent two"},

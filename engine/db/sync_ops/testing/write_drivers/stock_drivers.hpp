@@ -30,8 +30,9 @@ inline std::vector<WriteDriver> stock_drivers() {
   return {
       {"saveStockItem",
        [](DrivenBook& book) -> Args {
-         book.keep("store", book.must("saveDimension",
-                                      {{{"code", "MSA"}, {"kind", "branch"}, {"name", "Mombasa"}}}));
+         book.keep("store",
+                   book.must("saveDimension",
+                             {{{"code", "MSA"}, {"kind", "branch"}, {"name", "Mombasa"}}}));
          return {{{"name", "Salt 1kg"}, {"unit", "bag"}, {"price", 2'500}, {"sku", "SALT-1"}}};
        },
        "salt"},
@@ -66,10 +67,10 @@ inline std::vector<WriteDriver> stock_drivers() {
        "", read_item},
       {"cancelStockTransfer",
        [](DrivenBook& book) -> Args {
-         book.keep("transfer", book.must("saveStockTransfer",
-                                         {{{"fromLocationId", book.id("branch")},
-                                           {"toLocationId", book.id("store")},
-                                           {"lines", salt_lines(book, 1)}}}));
+         book.keep("transfer",
+                   book.must("saveStockTransfer", {{{"fromLocationId", book.id("branch")},
+                                                    {"toLocationId", book.id("store")},
+                                                    {"lines", salt_lines(book, 1)}}}));
          return {transfer_action(book, "drop")};
        }},
       {"transferStock",
