@@ -86,7 +86,7 @@ TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
       << first_.failure() << second_.failure();
   ASSERT_NO_FATAL_FAILURE(exchange());
 
-  DrivenBook book(first_);
+  DrivenBook book(first_, *host_);
   struct Made {
     std::string_view method;
     std::set<std::string> rows;

@@ -22,9 +22,11 @@ namespace tavoro::db::test_support {
 
 class DrivenBook {
  public:
-  explicit DrivenBook(SyncDevice& device) : device_(device) {}
+  DrivenBook(SyncDevice& device, FixedHost& host) : device_(device), host_(host) {}
 
   SyncDevice& device() { return device_; }
+  // The clock both devices read, for a driver whose call needs time to pass.
+  FixedHost& host() { return host_; }
 
   // The reply of a call made to set up a driver's own; a refusal fails the test.
   core::Json must(std::string_view method, std::vector<core::Json> args = {}) {
@@ -51,6 +53,7 @@ class DrivenBook {
 
  private:
   SyncDevice& device_;
+  FixedHost& host_;
   std::map<std::string, core::Json> kept_;
 };
 
