@@ -137,14 +137,12 @@ TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
       }
     }
     if (!one.read) continue;
-    const auto on_first = first_.call(one.read->method, one.read->args);
-    const auto on_second = second_.call(one.read->method, one.read->args);
-    if (!on_first || !on_second) {
-      ADD_FAILURE() << one.method << " read " << one.read->method << ": "
-                    << (on_first ? on_second : on_first).error().message;
-      continue;
-    }
-    EXPECT_EQ(on_second->dump(), on_first->dump()) << one.method << " read " << one.read->method;
+    // A read both devices refuse alike (what it read was since removed) agrees.
+    const auto answer = [&](SyncDevice& device) {
+      const auto reply = device.call(one.read->method, one.read->args);
+      return reply ? reply->dump() : reply.error().code + ": " + reply.error().message;
+    };
+    EXPECT_EQ(answer(second_), answer(first_)) << one.method << " read " << one.read->method;
   }
   expect_same_books();
 }
