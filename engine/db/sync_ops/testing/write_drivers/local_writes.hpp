@@ -31,8 +31,30 @@ inline const std::vector<LocalWrite>& local_writes() {
        [](DrivenBook&) -> std::vector<core::Json> {
          return {"t-1", core::parse_json(R"(["import"])")};
        }},
+      {"saveStaffPin", "A till PIN is kept on the device whose till it opens.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {{{"id", "m1"}, {"name", "Wambui"}, {"tillRole", "manager"}, {"pin", "482913"}}};
+       }},
+      {"posSwitchCashier", "Who stands at this device's till.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {{{"till", "Front"}, {"staffId", "m1"}, {"pin", "482913"}}};
+       }},
+      {"recordExport", "Counts the day's exports of this device in its audit log.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {{{"kind", "list.invoices"},
+                  {"format", "csv"},
+                  {"from", "2024-01-01"},
+                  {"to", "2024-03-31"}}};
+       }},
+      {"wfDrain",
+       "Takes this device's waiting automatic tasks forward; with none waiting it "
+       "writes nothing, and a task's own writes are its methods'.",
+       [](DrivenBook&) -> std::vector<core::Json> { return {}; }},
       {"syncConflictDismiss",
        "Clears a conflict from this device's list of them, a table sync keeps to each device."},
+      // Last: a locked till refuses what comes after it on this device.
+      {"posLockTill", "Locks this device's till until a PIN opens it.",
+       [](DrivenBook&) -> std::vector<core::Json> { return {"Front"}; }},
   };
   return kLocal;
 }
