@@ -14,6 +14,7 @@
 #include "db/sync_ops/testing/write_drivers/extension_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_records_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/late_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/local_writes.hpp"
 #include "db/sync_ops/testing/write_drivers/more_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/not_yet_driven.hpp"
@@ -34,12 +35,13 @@ inline const std::vector<WriteDriver>& all_write_drivers() {
   static const std::vector<WriteDriver> kDrivers = [] {
     std::vector<WriteDriver> all;
     for (auto domain :
-         {books_drivers,    sales_drivers,     purchases_drivers,   stock_drivers,
-          hr_drivers,       payroll_drivers,   hr_records_drivers,  bank_drivers,
-          assets_drivers,   ai_drivers,        attendance_drivers,  recruitment_drivers,
-          training_drivers, safety_drivers,    performance_drivers, hr_case_drivers,
-          requests_drivers, budgets_drivers,   more_drivers,        self_service_drivers,
-          till_drivers,     extension_drivers, approvals_drivers,   books_closing_drivers}) {
+         {books_drivers,        sales_drivers,     purchases_drivers,   stock_drivers,
+          hr_drivers,           payroll_drivers,   hr_records_drivers,  bank_drivers,
+          assets_drivers,       ai_drivers,        attendance_drivers,  recruitment_drivers,
+          training_drivers,     safety_drivers,    performance_drivers, hr_case_drivers,
+          requests_drivers,     budgets_drivers,   more_drivers,        self_service_drivers,
+          till_drivers,         extension_drivers, late_drivers,        approvals_drivers,
+          books_closing_drivers}) {
       for (WriteDriver& driver : domain()) all.push_back(std::move(driver));
     }
     return all;

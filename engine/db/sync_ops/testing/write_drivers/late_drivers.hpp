@@ -1,0 +1,66 @@
+// Writes driven late, on what the book holds by then: money moved between two
+// accounts, a credit note issued, the recruitment and compliance records, the
+// bank statement's closing balance, and Amina's own reading of a new policy.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/self_service_drivers.hpp"
+
+namespace tavoro::db::test_support {
+
+inline std::vector<WriteDriver> late_drivers() {
+  using core::Json;
+  using Args = std::vector<Json>;
+  return {
+      {"transferMoney",
+       [](DrivenBook& book) -> Args {
+         return {{{"fromAccountId", account_id(book, "1020")},
+                  {"toAccountId", account_id(book, "1000")},
+                  {"amount", 5'000},
+                  {"date", "2024-03-01"}}};
+       }},
+      {"issueCreditNote",
+       [](DrivenBook& book) -> Args {
+         return {{{"invoiceId", book.id("second")},
+                  {"date", "2024-03-02"},
+                  {"reason", "Returned"},
+                  {"lines", Json::array({{{"invoiceLine", 0},
+                                          {"description", "Maize flour"},
+                                          {"quantity", 0.5},
+                                          {"unitPrice", 2'000},
+                                          {"taxRateBps", 1'600}}})}}};
+       }},
+      {"saveRecruitmentSettings",
+       [](DrivenBook&) -> Args {
+         return {{{"retentionMonths", 12}}};
+       }},
+      {"saveComplianceRecord",
+       [](DrivenBook&) -> Args {
+         return {{{"kind", "wiba"},
+                  {"provider", "Jubilee"},
+                  {"archived", false},
+                  {"expiresOn", "2026-12-31"}}};
+       }},
+      {"setStatementBalances",
+       [](DrivenBook& book) -> Args {
+         return {{{"statementId", book.text("SELECT statement_id FROM statement_lines WHERE "
+                                            "description='KPLC PREPAID' LIMIT 1")},
+                  {"closingBalance", 1'000}}};
+       }},
+      {"acknowledgePolicy",
+       [](DrivenBook& book) -> Args {
+         const Json rules = book.must("savePolicy", {{{"kind", "handbook"},
+                                                      {"title", "Cash rules"},
+                                                      {"version", 1},
+                                                      {"bodyMd", "Count the till twice."}}});
+         book.must("issuePolicy", {rules["id"]});
+         as_amina(book);
+         return {{{"policyId", rules["id"]}, {"version", 1}}};
+       }},
+  };
+}
+
+}  // namespace tavoro::db::test_support
