@@ -1,12 +1,15 @@
 // Writes driven late, on what the book holds by then: money moved between two
 // accounts, a credit note issued, the recruitment and compliance records, the
-// bank statement's closing balance, and Amina's own reading of a new policy.
+// bank statement's closing balance, Amina's own reading of a new policy, her
+// leave cut short, and Achieng's exit started, changed, cleared and cancelled.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/hr_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/self_service_drivers.hpp"
 
 namespace tavoro::db::test_support {
@@ -59,6 +62,37 @@ inline std::vector<WriteDriver> late_drivers() {
          book.must("issuePolicy", {rules["id"]});
          as_amina(book);
          return {{{"policyId", rules["id"]}, {"version", 1}}};
+       }},
+      {"shortenLeave",
+       [](DrivenBook& book) -> Args {
+         const Json taken =
+             book.must("recordLeave",
+                       {leave_of(book.id("amina"), "lt:ke.annual", "2026-03-16", "2026-03-20")});
+         return {{{"id", taken["id"]}, {"actualEndDate", "2026-03-18"}, {"note", "Back early"}}};
+       }},
+      {"updateExit",
+       [](DrivenBook& book) -> Args {
+         const std::string achieng =
+             book.text("SELECT id FROM employees WHERE json_extract(data_json,'$.name')='Achieng'");
+         book.keep("leaver", book.must("startExit",
+                                       {worked_resignation(achieng, "2026-03-20", "2026-04-17")}));
+         return {{{"id", book.id("leaver")},
+                  {"input", worked_resignation(achieng, "2026-03-20", "2026-04-24")}}};
+       },
+       "changed"},
+      {"completeClearanceItem",
+       [](DrivenBook& book) -> Args {
+         return {{{"exitId", book.id("leaver")},
+                  {"itemId", book.kept("changed")["clearance"][0]["id"]},
+                  {"note", "Returned"}}};
+       }},
+      {"cancelExit",
+       [](DrivenBook& book) -> Args {
+         return {{{"id", book.id("leaver")}, {"note", "Stays on"}}};
+       },
+       "",
+       [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
+         return ReadCall{"getExit", {book.id("leaver")}};
        }},
   };
 }
