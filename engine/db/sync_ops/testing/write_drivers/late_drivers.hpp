@@ -94,6 +94,20 @@ inline std::vector<WriteDriver> late_drivers() {
        [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
          return ReadCall{"getExit", {book.id("leaver")}};
        }},
+      {"importDimensionsCsv",
+       [](DrivenBook&) -> Args {
+         return {"id,kind,code,name,archived,isDefault\n,project,P1,Shopfit,false,false\n"};
+       }},
+      {"importStockItems",
+       [](DrivenBook&) -> Args {
+         return {{{"date", "2024-03-01"}, {"items", Json::array({{{"name", "Sugar"}}})}}};
+       }},
+      {"budgetImportCsv",
+       [](DrivenBook& book) -> Args {
+         const Json copy = book.must("createBudget", {{{"name", "Plan 2026 B"}, {"year", 2026}}});
+         const Json csv = book.must("budgetExportCsv", {book.id("plan")});
+         return {{{"id", copy["id"]}, {"csv", csv}}};
+       }},
   };
 }
 
