@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/assets/testing/asset_fixture.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_drivers.hpp"
@@ -107,6 +108,25 @@ inline std::vector<WriteDriver> late_drivers() {
          const Json copy = book.must("createBudget", {{{"name", "Plan 2026 B"}, {"year", 2026}}});
          const Json csv = book.must("budgetExportCsv", {book.id("plan")});
          return {{{"id", copy["id"]}, {"csv", csv}}};
+       }},
+      {"restoreRules",
+       [](DrivenBook& book) -> Args {
+         book.must("deleteRule", {"ke.water"});
+         return {core::parse_json(R"([{"id":"ke.water","priority":20,
+             "match":{"descriptionIncludes":["water"]},"target":{"accountCode":"6210"}}])")};
+       }},
+      {"submitPayrollRun",
+       [](DrivenBook& book) -> Args {
+         return {book.id("march"), "ann"};
+       },
+       "",
+       [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
+         return ReadCall{"payrollRun", {book.id("march")}};
+       }},
+      {"seedAssetClasses",
+       [](DrivenBook& book) -> Args {
+         return {asset_class_json([&book](std::string_view code) { return account_id(book, code); },
+                                  "Template", "straight_line", 60, 0, 500)};
        }},
   };
 }
