@@ -11,6 +11,7 @@
 #include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/sales_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/self_service_drivers.hpp"
 
 namespace tavoro::db::test_support {
@@ -27,16 +28,7 @@ inline std::vector<WriteDriver> late_drivers() {
                   {"date", "2024-03-01"}}};
        }},
       {"issueCreditNote",
-       [](DrivenBook& book) -> Args {
-         return {{{"invoiceId", book.id("second")},
-                  {"date", "2024-03-02"},
-                  {"reason", "Returned"},
-                  {"lines", Json::array({{{"invoiceLine", 0},
-                                          {"description", "Maize flour"},
-                                          {"quantity", 0.5},
-                                          {"unitPrice", 2'000},
-                                          {"taxRateBps", 1'600}}})}}};
-       }},
+       [](DrivenBook& book) -> Args { return {half_returned(book, "2024-03-02")}; }},
       {"saveRecruitmentSettings",
        [](DrivenBook&) -> Args {
          return {{{"retentionMonths", 12}}};

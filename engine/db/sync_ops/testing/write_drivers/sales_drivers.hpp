@@ -16,6 +16,18 @@ inline core::Json sold_line(std::int64_t unit_price, double quantity = 1) {
           {"taxRateBps", 1'600}};
 }
 
+// Half a sack of the second invoice's flour brought back on the date.
+inline core::Json half_returned(DrivenBook& book, std::string_view date) {
+  return {{"invoiceId", book.id("second")},
+          {"date", date},
+          {"reason", "Returned"},
+          {"lines", core::Json::array({{{"invoiceLine", 0},
+                                        {"description", "Maize flour"},
+                                        {"quantity", 0.5},
+                                        {"unitPrice", 2'000},
+                                        {"taxRateBps", 1'600}}})}};
+}
+
 inline std::vector<WriteDriver> sales_drivers() {
   using core::Json;
   using Args = std::vector<Json>;
@@ -93,16 +105,7 @@ inline std::vector<WriteDriver> sales_drivers() {
        },
        "second", read_invoice},
       {"createCreditNote",
-       [](DrivenBook& book) -> Args {
-         return {{{"invoiceId", book.id("second")},
-                  {"date", "2024-02-15"},
-                  {"reason", "Returned"},
-                  {"lines", Json::array({{{"invoiceLine", 0},
-                                          {"description", "Maize flour"},
-                                          {"quantity", 0.5},
-                                          {"unitPrice", 2'000},
-                                          {"taxRateBps", 1'600}}})}}};
-       }},
+       [](DrivenBook& book) -> Args { return {half_returned(book, "2024-02-15")}; }},
       {"applyCustomerCredit",
        [](DrivenBook& book) -> Args {
          // The customer paid 50.00 more than it owed on 2024-02-16.

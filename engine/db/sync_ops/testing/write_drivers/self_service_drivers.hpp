@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/approvals/testing/approval_fixture.hpp"
-#include "db/sync_ops/testing/write_drivers/driven_book.hpp"
+#include "db/sync_ops/testing/write_drivers/hr_drivers.hpp"
 
 namespace tavoro::db::test_support {
 
@@ -38,15 +38,9 @@ inline std::vector<WriteDriver> self_service_drivers() {
                                          {"userId", kAminasLogin},
                                          {"note", "Her own login"}}});
          as_amina(book);
-         Json mine = {{"typeId", "lt:ke.annual"},
-                      {"startDate", "2026-04-06"},
-                      {"endDate", "2026-04-07"},
-                      {"halfStart", false},
-                      {"halfEnd", false},
-                      {"reason", "Family"},
-                      {"attachmentId", nullptr},
-                      {"expectedReturnDate", nullptr},
-                      {"overrideNote", "Agreed with the team"}};
+         // Her own request: the record HR books, without the employee.
+         Json mine = leave_of(nullptr, "lt:ke.annual", "2026-04-06", "2026-04-07");
+         mine.erase("employeeId");
          return {mine};
        },
        "asked"},
