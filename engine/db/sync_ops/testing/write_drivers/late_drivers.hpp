@@ -9,6 +9,7 @@
 
 #include "db/assets/testing/asset_fixture.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
+#include "db/sync_ops/testing/write_drivers/bank_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/sales_drivers.hpp"
@@ -119,6 +120,22 @@ inline std::vector<WriteDriver> late_drivers() {
        [](DrivenBook& book) -> Args {
          return {asset_class_json([&book](std::string_view code) { return account_id(book, code); },
                                   "Template", "straight_line", 60, 0, 500)};
+       }},
+      {"patchPurchaseEvidence",
+       [](DrivenBook& book) -> Args {
+         return {book.kept("replaced")["entryId"], {{"supplierPhone", "+254711000000"}}};
+       }},
+      {"matchStatementLine",
+       [](DrivenBook& book) -> Args {
+         const Json invoice = book.must("createInvoice", {{{"contactId", book.id("customer")},
+                                                           {"issueDate", "2024-02-20"},
+                                                           {"dueDate", "2024-03-20"},
+                                                           {"lines", {sold_line(1'000)}}}});
+         book.must("importStatement",
+                   {{{"lines", Json::array({bank_line("2024-02-21", "Wanjiru pays", 1'160)})},
+                     {"moneyAccountId", account_id(book, "1020")},
+                     {"sourceFileName", "kcb-february-2.csv"}}});
+         return {{{"lineId", line_id(book, "Wanjiru pays")}, {"invoiceId", invoice["id"]}}};
        }},
   };
 }
