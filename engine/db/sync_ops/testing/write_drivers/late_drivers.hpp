@@ -17,6 +17,15 @@
 
 namespace tavoro::db::test_support {
 
+// A count of the salt at the Nairobi shop.
+inline core::Json salt_count(DrivenBook& book, double quantity) {
+  return {{"itemId", book.id("salt")},
+          {"locationId", book.id("branch")},
+          {"date", "2024-03-03"},
+          {"kind", "count"},
+          {"quantity", quantity}};
+}
+
 inline std::vector<WriteDriver> late_drivers() {
   using core::Json;
   using Args = std::vector<Json>;
@@ -136,6 +145,18 @@ inline std::vector<WriteDriver> late_drivers() {
                      {"moneyAccountId", account_id(book, "1020")},
                      {"sourceFileName", "kcb-february-2.csv"}}});
          return {{{"lineId", line_id(book, "Wanjiru pays")}, {"invoiceId", invoice["id"]}}};
+       }},
+      {"requestStockMove", [](DrivenBook& book) -> Args { return {salt_count(book, 5)}; }},
+      {"discardStockAdjustmentRequest",
+       [](DrivenBook& book) -> Args {
+         const Json policy =
+             book.must("saveApprovalPolicy",
+                       {{{"docKind", "stock_adjustment"},
+                         {"minAmount", 0},
+                         {"steps", Json::array({{{"kind", "role"}, {"id", "Owner"}}})}}});
+         const Json held = book.must("requestStockMove", {salt_count(book, 4)});
+         book.must("deleteApprovalPolicy", {policy["id"]});
+         return {held["id"]};
        }},
   };
 }
