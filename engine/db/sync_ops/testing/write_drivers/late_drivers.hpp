@@ -158,6 +158,20 @@ inline std::vector<WriteDriver> late_drivers() {
          book.must("deleteApprovalPolicy", {policy["id"]});
          return {held["id"]};
        }},
+      {"writeOffBatch",
+       [](DrivenBook& book) -> Args {
+         const Json milk = book.must("saveStockItem", {{{"name", "Milk"}, {"trackBatches", true}}});
+         book.must("recordStockMove", {{{"itemId", milk["id"]},
+                                        {"date", "2024-02-20"},
+                                        {"kind", "purchase"},
+                                        {"quantity", 2.5},
+                                        {"unitCost", 100},
+                                        {"batchNo", "A"},
+                                        {"expiryDate", "2024-02-25"},
+                                        {"paidFromAccountId", account_id(book, "1020")}}});
+         return {{{"batchId", book.text("SELECT id FROM stock_batches WHERE batch_no='A'")},
+                  {"date", "2024-03-01"}}};
+       }},
   };
 }
 

@@ -107,7 +107,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "wfRetryRun",
     "wfStartRun",
     "withdrawShiftSwap",
-    "writeOffBatch",
     "xrSubmit",
     "xrUpdate",
 };
