@@ -23,9 +23,19 @@ core::Status move_purchase_evidence(BooksContext& books, std::string_view from_e
                                     std::string_view to_entry) {
   TAVORO_TRY(sql_execute(books.connection, "DELETE FROM purchase_evidence WHERE entry_id=?",
                          {std::string(to_entry)}));
-  TAVORO_TRY(sql_execute(books.connection,
-                         "UPDATE purchase_evidence SET entry_id=? WHERE entry_id=?",
-                         {std::string(to_entry), std::string(from_entry)}));
+  // Copied under the new entry and deleted under the old, never re-keyed in
+  // place: device sync keys a row by its entry, and an update that changes the
+  // key reaches the other devices as a change of a row they do not hold.
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT INTO purchase_evidence(entry_id,supplier_name,supplier_tax_id,invoice_ref,"
+      "invoice_date,supplier_phone,chase_requested_at,informal_seller,bii_raised_on,"
+      "bii_approved_on,bii_rejected_on) SELECT ?,supplier_name,supplier_tax_id,invoice_ref,"
+      "invoice_date,supplier_phone,chase_requested_at,informal_seller,bii_raised_on,"
+      "bii_approved_on,bii_rejected_on FROM purchase_evidence WHERE entry_id=?",
+      {std::string(to_entry), std::string(from_entry)}));
+  TAVORO_TRY(sql_execute(books.connection, "DELETE FROM purchase_evidence WHERE entry_id=?",
+                         {std::string(from_entry)}));
   return {};
 }
 

@@ -915,5 +915,33 @@ TEST_F(PeerCauseTest, AReversalOfAKeptEventWaitsWithIt) {
   EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
 }
 
+// Leave booked and then cancelled before the devices meet: the request comes
+// cancelled, so the days taken go in only with the reversal beside them, and
+// days taken on a cancelled request without it are kept aside.
+TEST_F(PeerCauseTest, LeaveTakenOnACancelledRequestGoesInOnlyWithItsReversal) {
+  share();
+  leave_recorded();
+  const std::string request =
+      cells_text(first_.books().connection, "SELECT id FROM leave_requests");
+  ASSERT_TRUE(first_.must("cancelLeave", {Json{{"id", request}, {"note", "Worked those days"}}}))
+      << first_.failure();
+  const Sent sent = sent_by_first();
+  Json without_reversal = Json::array();
+  Json taken;
+  for (const Json& op : sent.ops) {
+    if (op["tbl"] == "leave_ledger" && op["cols"]["kind"] == "reversal") continue;
+    if (op["tbl"] == "leave_ledger" && op["cols"]["kind"] == "taken") taken = op["pk"][0];
+    without_reversal.push_back(op);
+  }
+  ASSERT_TRUE(taken.is_string());
+  apply_on_second(without_reversal, sent.claims);
+  EXPECT_EQ(standing("leave_ledger", taken), "kept aside");
+  apply_on_second(sent.ops, sent.claims);
+  EXPECT_EQ(standing("leave_ledger", taken), "in the book");
+  EXPECT_EQ(on_second("SELECT count(*) FROM leave_ledger WHERE reverses_id=" +
+                      sql_text_literal(taken.get<std::string>())),
+            "1");
+}
+
 }  // namespace
 }  // namespace tavoro::db::test_support

@@ -105,6 +105,20 @@ core::Status write_employee_row(BooksContext& books, std::string_view employee_i
   return set_record_dims(books, "employees", employee_id, record.dims);
 }
 
+core::Result<bool> written_as_this_device_writes(BooksContext& books, std::string_view employee_id,
+                                                 const EmployeeInput& record) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT data_json,data_clock_json FROM employees WHERE id=?",
+      {std::string(employee_id)}));
+  if (!row) return true;
+  const std::optional<std::string> data = TAVORO_TRY(row_text(*row, "data_json"));
+  const std::optional<std::string> clock = TAVORO_TRY(row_text(*row, "data_clock_json"));
+  const std::string data_text = TAVORO_TRY(compact_json_text(written_record(record)));
+  const Stamps stamps = TAVORO_TRY(stored_stamps(books, employee_id));
+  const std::string clock_text = TAVORO_TRY(stamps_text(stamps));
+  return data == data_text && clock == clock_text;
+}
+
 core::Result<std::string> stored_updated_at(BooksContext& books, std::string_view employee_id) {
   const SqlValue stored = TAVORO_TRY(query_scalar(
       books.connection, "SELECT updated_at FROM employees WHERE id=?", {std::string(employee_id)}));
@@ -168,7 +182,14 @@ core::Status refresh_employee_record(BooksContext& books, std::string_view emplo
   const DerivedState state = derive_employee_state(stored.id, stored.data, events, as_of, true);
   EmployeeInput refreshed = stored.data;
   copy_state_into_record(state, refreshed);
-  if (refreshed == stored.data && updated_at == stored_at) return {};
+  if (refreshed == stored.data && updated_at == stored_at) {
+    // A peer's change merged key by key may hold the same record in another
+    // order of its members: it is written again as this device writes it, so
+    // every device holds the one text.
+    const bool as_written =
+        TAVORO_TRY(written_as_this_device_writes(books, employee_id, refreshed));
+    if (as_written) return {};
+  }
   return write_employee_row(books, employee_id, &stored.data, refreshed, false, updated_at);
 }
 

@@ -181,16 +181,33 @@ struct ChangeMerge {
     return exists;
   }
 
+  // Only the columns whose value differs are set: a change carries a whole
+  // column group even when its writer set one column beside it, and setting a
+  // group column of a posted bill or a sent order to the value it holds would
+  // fire the books' guard on editing it, which the writer's own update never did.
   core::Status update_synced_row(const WorkingMap& columns) {
+    std::string read = "SELECT ";
+    for (const auto& [name, value] : columns) {
+      if (read.size() > 7) read += ",";
+      read += quote_identifier(name);
+    }
+    const std::optional<RowMap> stored = TAVORO_TRY(query_first_row(
+        ctx.connection, read + " FROM " + quote_identifier(table.name) + " WHERE " + key_clause,
+        key_values));
     std::string sql = "UPDATE " + quote_identifier(table.name) + " SET ";
     std::vector<SqlValue> params;
     bool first = true;
     for (const auto& [name, value] : columns) {
+      if (stored) {
+        const auto held = stored->find(name);
+        if (held != stored->end() && held->second == value) continue;
+      }
       if (!first) sql += ",";
       first = false;
       sql += quote_identifier(name) + "=?";
       params.push_back(value);
     }
+    if (first) return {};
     sql += " WHERE " + key_clause;
     params.insert(params.end(), key_values.begin(), key_values.end());
     return in_savepoint(ctx.connection, sql, params);

@@ -237,8 +237,22 @@ core::Result<Reason> check_leave_movement(BooksContext& ctx, const SyncOp& chang
   const std::string_view owner = TAVORO_TRY(row_str(*request, "employee_id"));
   const std::string_view status = TAVORO_TRY(row_str(*request, "status"));
   if (owner != employee) return Reason("Leave taken on another employee's request");
-  if (status != "approved") return Reason("Leave taken on a request that is not approved");
-  return Reason();
+  if (status == "approved") return Reason();
+  // A request cancelled after its approval keeps the days it took beside their
+  // reversal: the two come together, and only with it are they taken, so days
+  // taken on a cancelled request never stand alone.
+  if (status == "cancelled") {
+    const auto* id = change.pk.empty() ? nullptr : std::get_if<std::string>(&change.pk.front());
+    const SqlValue reversed = TAVORO_TRY(query_scalar(
+        ctx.connection,
+        "SELECT 1 FROM leave_ledger WHERE kind='reversal' AND reverses_id=?1 UNION ALL SELECT 1 "
+        "FROM ext_quarantine WHERE table_name='leave_ledger' AND change_json IS NOT NULL AND "
+        "json_extract(change_json,'$.cols.kind')='reversal' AND "
+        "json_extract(change_json,'$.cols.reverses_id')=?1 LIMIT 1",
+        {id == nullptr ? SqlValue() : SqlValue(*id)}));
+    if (!std::holds_alternative<std::monostate>(reversed)) return Reason();
+  }
+  return Reason("Leave taken on a request that is not approved");
 }
 
 core::Result<Reason> check_approval_step(BooksContext& ctx, const SyncApplyServices& services,

@@ -297,5 +297,25 @@ TEST(WrittenOnceSources, NoLocalWriteChangesARowThatTravelsOnlyAsWritten) {
             (std::set<std::string>{"db/sync/apply/apply_change.cpp", "db/ext/record_store.cpp"}));
 }
 
+// A row is known to the other devices by its key: an update that changes the
+// key reaches them as a change of a row they never held, and the row stays
+// under its old key there. A row moved to another key is written anew under it
+// and deleted under the old.
+TEST(WrittenOnceSources, NoLocalWriteChangesTheKeyOfASyncedRow) {
+  const Sources sources = engine_sources();
+  std::size_t updates = 0;
+  for (const Change& change : sources.changes) {
+    const SyncTable* table = synced_table(change.table);
+    if (table == nullptr || !change.what.starts_with("UPDATE")) continue;
+    ++updates;
+    for (const std::string& column : change.columns) {
+      EXPECT_FALSE(std::ranges::find(table->key_columns, column) != table->key_columns.end())
+          << change.where << ": " << change.what << " " << change.table << " sets " << column
+          << ", which keys its rows on every device";
+    }
+  }
+  EXPECT_GT(updates, 200u) << updates;
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -1,0 +1,62 @@
+// The write methods of the registry that change no synced record, each with
+// why: what they write is this device's alone (sync's own state, the file
+// itself), so no other device is to hold it.
+#pragma once
+
+#include <vector>
+
+#include "db/sync_ops/testing/write_drivers/driven_book.hpp"
+
+namespace tavoro::db::test_support {
+
+inline const std::vector<LocalWrite>& local_writes() {
+  static const std::vector<LocalWrite> kLocal = {
+      {"syncTurnOn", "Joins this device to a space: sync's own state on this device."},
+      {"syncTurnOff", "Leaves the space: sync's own state on this device."},
+      {"syncKey", "Hands this device's sealed space key to its host."},
+      {"syncRead", "Reads this device's outbox; it writes only the outbox's own marks."},
+      {"syncAck", "Marks this device's outbox as taken by the space."},
+      {"syncApply", "Takes in a peer's changes: what it writes came from another device."},
+      {"aiModeSave", "The member's own assistant mode, kept on this device.",
+       [](DrivenBook&) -> std::vector<core::Json> { return {"ask"}; }},
+      {"aiPrefsSave", "The member's own assistant preferences, kept on this device.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {core::parse_json(R"({"autoApply":[],"noticeSeen":true,"shareNames":false})")};
+       }},
+      {"aiAliasesSave", "The names the assistant says for records, kept on this device.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {core::parse_json(R"([{"kind":"contact","realId":"c-4","alias":"Supplier B"}])")};
+       }},
+      {"aiThreadTaint", "What a conversation of this device's assistant has read.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {"t-1", core::parse_json(R"(["import"])")};
+       }},
+      {"saveStaffPin", "A till PIN is kept on the device whose till it opens.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {{{"id", "m1"}, {"name", "Wambui"}, {"tillRole", "manager"}, {"pin", "482913"}}};
+       }},
+      {"posSwitchCashier", "Who stands at this device's till.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {{{"till", "Front"}, {"staffId", "m1"}, {"pin", "482913"}}};
+       }},
+      {"recordExport", "Counts the day's exports of this device in its audit log.",
+       [](DrivenBook&) -> std::vector<core::Json> {
+         return {{{"kind", "list.invoices"},
+                  {"format", "csv"},
+                  {"from", "2024-01-01"},
+                  {"to", "2024-03-31"}}};
+       }},
+      {"wfDrain",
+       "Takes this device's waiting automatic tasks forward; with none waiting it "
+       "writes nothing, and a task's own writes are its methods'.",
+       [](DrivenBook&) -> std::vector<core::Json> { return {}; }},
+      {"syncConflictDismiss",
+       "Clears a conflict from this device's list of them, a table sync keeps to each device."},
+      // Last: a locked till refuses what comes after it on this device.
+      {"posLockTill", "Locks this device's till until a PIN opens it.",
+       [](DrivenBook&) -> std::vector<core::Json> { return {"Front"}; }},
+  };
+  return kLocal;
+}
+
+}  // namespace tavoro::db::test_support
