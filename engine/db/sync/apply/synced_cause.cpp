@@ -62,9 +62,11 @@ constexpr std::string_view kAssetAdded =
     "SELECT 1 FROM asset_events WHERE asset_id=? AND kind='addition'";
 constexpr std::string_view kEntryPostsAccount =
     "SELECT 1 FROM entry_lines WHERE entry_id=? AND account_id=?";
+// An asset of no branch has its lines posted on the branch the posting fills
+// in (the document's default), so only a branch the event names must match.
 constexpr std::string_view kEntryPostsLine =
-    "SELECT 1 FROM entry_lines WHERE entry_id=? AND account_id=? AND amount=? "
-    "AND branch_id IS ?";
+    "SELECT 1 FROM entry_lines WHERE entry_id=?1 AND account_id=?2 AND amount=?3 "
+    "AND (branch_id IS ?4 OR ?4 IS NULL)";
 constexpr std::string_view kDepreciationClaim =
     "SELECT 1 FROM doc_claims WHERE id=? AND action='depreciation'";
 constexpr std::string_view kEmptyRun =
