@@ -135,6 +135,7 @@ describe("a run's actions", () => {
     ["a draft where every method is served", run(), () => true, ["Refresh HR figures", "Change pay date", "Discard", "Submit", "Approve and record"]],
     ["a draft where only the served ones are", run(), (m: string) => !UNSERVED.includes(m), ["Change pay date", "Discard", "Submit"]],
     ["a recorded run", run({ status: "approved", entryId: "en1" }), () => true, ["Files", "Reverse"]],
+    ["a run recorded with nothing to post, a final pay its recoveries take whole", run({ status: "approved", entryId: null }), () => true, ["Files", "Reverse"]],
     ["a reversed run", run({ status: "approved", entryId: "en1", reversalEntryId: "en2" }), () => true, []],
   ])("%s offers its own", async (_, shown, offered, buttons) => {
     engine.db.payrollRun = vi.fn(async () => shown);

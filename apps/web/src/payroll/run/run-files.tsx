@@ -68,7 +68,8 @@ export function RunFiles({ run }: { run: PayrollRun }) {
   const lines = useMethodsAllowed("exportPayrollCsv");
   const payslips = useMethodsAllowed("payrollRunPayslips");
   // A reversed run is out of the books: its files would pay or file what is no longer owed.
-  if (!run.entryId || run.reversalEntryId || !(bank || mpesa || returns || lines || payslips)) return null;
+  // A recorded run is one no longer a draft, posted or (with nothing to post) not.
+  if (run.status === "draft" || run.reversalEntryId || !(bank || mpesa || returns || lines || payslips)) return null;
 
   const saveLines = async () => {
     try {
@@ -202,7 +203,7 @@ export function PayslipButton({ run, line }: { run: PayrollRun; line: PayrollLin
   const format = usePayrollFormat();
   const allowed = useMethodsAllowed("payrollPayslip");
   const [busy, setBusy] = useState(false);
-  if (!allowed || !run.entryId) return null;
+  if (!allowed || run.status === "draft") return null;
   const save = async () => {
     setBusy(true);
     try {
