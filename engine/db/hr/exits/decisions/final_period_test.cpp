@@ -748,6 +748,50 @@ TEST_F(FinalPeriodTest, ASettledExitSaysWhatItsFinalPeriodLeavesApartAsTheFactsS
   EXPECT_EQ(paid().salary, 22'750'00);
 }
 
+// Leave overpaid and overtime unpaid of equal amounts are each said apart.
+// Monthly Wanjiru (45,500.00) leaves on Thu 19 Aug 2027. Once her exit is
+// approved she takes the last day as leave, one day fewer paid out at
+// 45,500.00 × 12 ÷ 260 = 2,100.00, and 6 hours of July's overtime at time and
+// a half are approved, 6 × 45,500.00 × 12 ÷ 52 ÷ 45 × 1.5 = 2,100.00, which no
+// final pay holds. The gross is the one frozen; each item is said by itself.
+TEST_F(FinalPeriodTest, ASettledExitSaysEachItemItLeavesApartByItself) {
+  host->now = "2027-09-02T09:00:00.000Z";
+  set_module("attendance", true);
+  hire(PayFrequency::Monthly, 45'500'00);
+  start_exit("2027-08-19");
+  submit();
+  approve();
+  ok("recordLeave", {Json{{"employeeId", "e-1"},
+                          {"typeId", "annual"},
+                          {"startDate", "2027-08-19"},
+                          {"endDate", "2027-08-19"},
+                          {"halfStart", false},
+                          {"halfEnd", false},
+                          {"reason", "Family"},
+                          {"attachmentId", nullptr},
+                          {"expectedReturnDate", nullptr},
+                          {"overrideNote", "Agreed"}}});
+  ok("submitOvertime", {Json{{"employeeId", "e-1"},
+                             {"date", "2027-07-06"},
+                             {"hoursMilli", 6'000},
+                             {"class", "weekday"},
+                             {"rateBps", 15'000},
+                             {"note", "Stocktake"}}});
+  settle();
+  const std::string gross =
+      core::format_amount_text(ok("getExit", {Json("x-1")})["dues"]["gross"].get<core::Amount>());
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode),
+            "The items of the final dues had moved at settlement, within the " + gross +
+                " gross frozen at submission. Settled on the approved figures. Overtime: pay "
+                "2,100.00 apart. Leave pay: recover 2,100.00 apart.");
+  const auto seen =
+      as(test_support::approver("m-2", "Clerk", {"hr.view"}), "getExit", {Json("x-1")});
+  ASSERT_TRUE(seen) << seen.error().message;
+  for (const Json& warning : (*seen)["warnings"]) {
+    EXPECT_NE(warning["code"], kDuesLeftApartCode) << "hidden without payroll.view";
+  }
+}
+
 // A line that pays nothing takes nothing back: daily Wanjiru, marked absent
 // all of 6-12 July, is paid nothing that week and her advance waits for the
 // final pay, which takes what the crossing week left.
