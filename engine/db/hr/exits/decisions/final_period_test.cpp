@@ -178,6 +178,31 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
   void every_day_and_recovery_taken_once(Afterwards afterwards);
   void model_sequence(std::uint32_t seed, std::string& log);
 
+  // A pay warning of the exit is not shown to a reader without payroll.view.
+  void hidden_without_pay_view(std::string_view code) {
+    const auto seen =
+        as(test_support::approver("m-2", "Clerk", {"hr.view"}), "getExit", {Json("x-1")});
+    ASSERT_TRUE(seen) << seen.error().message;
+    for (const Json& warning : (*seen)["warnings"]) {
+      EXPECT_NE(warning["code"], code) << "hidden without payroll.view";
+    }
+  }
+
+  // Her annual leave of one day, recorded as agreed.
+  static Json leave_day(const std::string& day) {
+    return Json{
+        {"employeeId", "e-1"},     {"typeId", "annual"},      {"startDate", day},
+        {"endDate", day},          {"halfStart", false},      {"halfEnd", false},
+        {"reason", "Family"},      {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
+        {"overrideNote", "Agreed"}};
+  }
+
+  // Her weekday overtime at time and a half, approved as it is submitted.
+  static Json overtime_at_time_and_a_half(const std::string& day, std::uint32_t hours_milli) {
+    return Json{{"employeeId", "e-1"}, {"date", day},       {"hoursMilli", hours_milli},
+                {"class", "weekday"},  {"rateBps", 15'000}, {"note", "Stocktake"}};
+  }
+
   std::string exit_warning(std::string_view code) {
     std::string said;
     const Json exit = ok("getExit", {Json("x-1")});
@@ -737,12 +762,7 @@ TEST_F(FinalPeriodTest, ASettledExitSaysWhatItsFinalPeriodLeavesApartAsTheFactsS
   EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
             "The final period's salary comes to 22,750.00 and the standing runs and final pay "
             "pay 0.00: make the reversed run again, or pay 22,750.00 apart.");
-  const auto seen =
-      as(test_support::approver("m-2", "Clerk", {"hr.view"}), "getExit", {Json("x-1")});
-  ASSERT_TRUE(seen) << seen.error().message;
-  for (const Json& warning : (*seen)["warnings"]) {
-    EXPECT_NE(warning["code"], kFinalPeriodLeftApartCode) << "hidden without payroll.view";
-  }
+  hidden_without_pay_view(kFinalPeriodLeftApartCode);
   make_run(august);
   EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
   EXPECT_EQ(paid().salary, 22'750'00);
@@ -761,22 +781,8 @@ TEST_F(FinalPeriodTest, ASettledExitSaysEachItemItLeavesApartByItself) {
   start_exit("2027-08-19");
   submit();
   approve();
-  ok("recordLeave", {Json{{"employeeId", "e-1"},
-                          {"typeId", "annual"},
-                          {"startDate", "2027-08-19"},
-                          {"endDate", "2027-08-19"},
-                          {"halfStart", false},
-                          {"halfEnd", false},
-                          {"reason", "Family"},
-                          {"attachmentId", nullptr},
-                          {"expectedReturnDate", nullptr},
-                          {"overrideNote", "Agreed"}}});
-  ok("submitOvertime", {Json{{"employeeId", "e-1"},
-                             {"date", "2027-07-06"},
-                             {"hoursMilli", 6'000},
-                             {"class", "weekday"},
-                             {"rateBps", 15'000},
-                             {"note", "Stocktake"}}});
+  ok("recordLeave", {leave_day("2027-08-19")});
+  ok("submitOvertime", {overtime_at_time_and_a_half("2027-07-06", 6'000)});
   settle();
   const std::string gross =
       core::format_amount_text(ok("getExit", {Json("x-1")})["dues"]["gross"].get<core::Amount>());
@@ -784,12 +790,7 @@ TEST_F(FinalPeriodTest, ASettledExitSaysEachItemItLeavesApartByItself) {
             "The items of the final dues had moved at settlement, within the " + gross +
                 " gross frozen at submission. Settled on the approved figures. Overtime: pay "
                 "2,100.00 apart. Leave pay: recover 2,100.00 apart.");
-  const auto seen =
-      as(test_support::approver("m-2", "Clerk", {"hr.view"}), "getExit", {Json("x-1")});
-  ASSERT_TRUE(seen) << seen.error().message;
-  for (const Json& warning : (*seen)["warnings"]) {
-    EXPECT_NE(warning["code"], kDuesLeftApartCode) << "hidden without payroll.view";
-  }
+  hidden_without_pay_view(kDuesLeftApartCode);
 }
 
 // A line that pays nothing takes nothing back: daily Wanjiru, marked absent
@@ -1583,12 +1584,7 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
         if (day.empty()) break;
         const auto hours = static_cast<std::uint32_t>((1 + pick(4)) * 1'000);
         log += " overtime " + day + " " + std::to_string(hours / 1'000) + "h";
-        if (taken_or_refused("submitOvertime", Json{{"employeeId", "e-1"},
-                                                    {"date", day},
-                                                    {"hoursMilli", hours},
-                                                    {"class", "weekday"},
-                                                    {"rateBps", 15'000},
-                                                    {"note", "Stocktake"}})) {
+        if (taken_or_refused("submitOvertime", overtime_at_time_and_a_half(day, hours))) {
           model.claims.push_back({day, hours});
         }
         break;
@@ -1643,16 +1639,7 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
         });
         if (day.empty()) break;
         log += " leave " + day;
-        const auto reply = run("recordLeave", {Json{{"employeeId", "e-1"},
-                                                    {"typeId", "annual"},
-                                                    {"startDate", day},
-                                                    {"endDate", day},
-                                                    {"halfStart", false},
-                                                    {"halfEnd", false},
-                                                    {"reason", "Family"},
-                                                    {"attachmentId", nullptr},
-                                                    {"expectedReturnDate", nullptr},
-                                                    {"overrideNote", "Agreed"}}});
+        const auto reply = run("recordLeave", {leave_day(day)});
         if (!reply) {
           const std::string said = reply.error().code + ": " + reply.error().message;
           EXPECT_TRUE(model.leaving()) << log << " refused: " << said;
