@@ -39,8 +39,7 @@ core::Status check_reversal_keeps_month_tax(BooksContext& books, const PayrollRu
     const core::Amount before = TAVORO_TRY(tax_left_to_take(context, line.employee, with_line));
     const core::Amount after =
         TAVORO_TRY(tax_left_to_take(context, line.employee, std::move(rest)));
-    const core::Amount short_by =
-        TAVORO_TRY(money_sub(after, std::max<core::Amount>(before, 0)));
+    const core::Amount short_by = TAVORO_TRY(money_sub(after, std::max<core::Amount>(before, 0)));
     if (short_by > 0) {
       return std::unexpected(core::invalid_input(
           "Reversing this run leaves " + line.employee.data.name + "'s tax for the month " +
