@@ -768,6 +768,25 @@ TEST_F(FinalPeriodTest, ASettledExitSaysWhatItsFinalPeriodLeavesApartAsTheFactsS
   EXPECT_EQ(paid().salary, 22'750'00);
 }
 
+// Daily Wanjiru (1,480.00 a day, Monday to Saturday) leaves on Fri 26 Nov
+// 2027. The week of 22 November, recorded before her exit, pays its six days,
+// 8,880.00, one past the last day; her final pay nets it: 23 days to the last
+// day, 34,040.00, less the 8,880.00, pays 25,160.00. That week reversed, its
+// copy pays the 8,880.00 again and the final period is paid to the cent.
+TEST_F(FinalPeriodTest, ACopyOfAWeekTheFinalPayNettedPaysItAgain) {
+  host->now = "2027-12-02T09:00:00.000Z";
+  hire(PayFrequency::Daily, 1'480'00);
+  start_exit("2027-11-26");
+  const std::string week = make_run(run_of("daily", "2027-11", "2027-11-22", "2027-11-28"));
+  submit();
+  approve();
+  settle();
+  EXPECT_EQ(paid().salary, 34'040'00);
+  reverse_and_make_again(week);
+  EXPECT_EQ(paid().salary, 34'040'00) << "the 8,880.00 paid again";
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+}
+
 // Leave overpaid and overtime unpaid of equal amounts are each said apart.
 // Monthly Wanjiru (45,500.00) leaves on Thu 19 Aug 2027. Once her exit is
 // approved she takes the last day as leave, one day fewer paid out at
@@ -1803,7 +1822,9 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // below nil after a week under them was reversed (2166, 2402: the model's
   // check of each line was wrong, a refund month to date is right; a week a
   // later refund was reckoned on is now reversed only after it), and leave
-  // overpaid and overtime unpaid of equal amounts went unsaid (511).
+  // overpaid and overtime unpaid of equal amounts went unsaid (511), and the
+  // copy of a daily leaver's week paid past the last day, which her final pay
+  // had netted, was refused for paying days the final pay pays (5890).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
       276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
@@ -1811,7 +1832,7 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
       902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
       1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
       1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
-      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402};
+      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.
