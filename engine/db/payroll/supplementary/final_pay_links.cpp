@@ -235,8 +235,8 @@ core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun
     if (line.basic_amount > allowed) {
       const std::optional<std::vector<std::string>> counted = TAVORO_TRY(
           final_pay_found_lines(books, line.employee.id, view.spell_end->substr(0, 7), run.id));
-      const bool restores =
-          counted && TAVORO_TRY(copy_restores_counted_line(books, run, line, *counted));
+      bool restores = false;
+      if (counted) restores = TAVORO_TRY(copy_restores_counted_line(books, run, line, *counted));
       if (!restores) {
         return std::unexpected(
             core::invalid_input(employee.data.name + std::string(kFinalPeriodPaidElsewhere)));
