@@ -1396,6 +1396,8 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
   }
   std::vector<std::string> encashed_on;
   std::vector<std::pair<std::string, std::string>> taken;  // leave id and its day
+  // Days of leave taken that became public holidays since: no leave day.
+  std::vector<std::string> leave_on_holiday;
 
   const auto slot_json = [&](const ModelSlot& slot) {
     return run_of(frequency_word, slot.period.c_str(), slot.start.c_str(), slot.end.c_str());
@@ -1648,7 +1650,10 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
           log += " cancel leave " + day;
           if (taken_or_refused("cancelLeave", Json{{"id", id}, {"note", "Worked those days"}})) {
             taken.pop_back();
-            model.leave_milli += 1'000;
+            if (std::find(leave_on_holiday.begin(), leave_on_holiday.end(), day) ==
+                leave_on_holiday.end()) {
+              model.leave_milli += 1'000;
+            }
           }
           break;
         }
@@ -1680,6 +1685,12 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
                                                  {"source", "company"},
                                                  {"archived", false}})) {
           model.holidays.push_back(day);
+          // A public holiday is no day of leave: leave taken on it is given back.
+          if (std::any_of(taken.begin(), taken.end(),
+                          [&](const auto& one) { return one.second == day; })) {
+            leave_on_holiday.push_back(day);
+            model.leave_milli += 1'000;
+          }
         }
         break;
       }
@@ -1824,7 +1835,9 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // later refund was reckoned on is now reversed only after it), and leave
   // overpaid and overtime unpaid of equal amounts went unsaid (511), and the
   // copy of a daily leaver's week paid past the last day, which her final pay
-  // had netted, was refused for paying days the final pay pays (5890).
+  // had netted, was refused for paying days the final pay pays (5890); and
+  // the model kept a day of leave taken that a public holiday saved since
+  // covers, which the leave ledger rightly gives back (8214).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
       276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
@@ -1832,7 +1845,7 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
       902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
       1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
       1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
-      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890};
+      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.
