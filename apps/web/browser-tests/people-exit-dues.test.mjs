@@ -92,14 +92,18 @@ test("a raise back-dated after approval shows on the approver's item and on the 
   assert.ok(seen.duesChangeSeen.gross > submitted.dues.gross, "the figures seen are those of now");
   await shot(page, "changed-seen");
 
-  // Settled on the approved figures, the exit goes on saying what is left to pay apart:
-  // the raise's whole difference, nothing having moved of what the dues recover.
+  // Settled on the approved figures, the exit goes on saying what is left to pay apart,
+  // item by item: the raise's whole difference, nothing having moved of what the dues
+  // recover, in the salary and the leave pay that follows it.
   const money = (cents) => (cents / 100).toLocaleString("en-US", { minimumFractionDigits: 2 });
-  const apart = money(seen.duesChangeSeen.gross - submitted.dues.gross);
-  await changed.getByText(new RegExp(`Settling pays the approved figures: pay ${apart} apart\\.`)).waitFor();
+  const items = /Salary: pay [\d,]+\.\d\d apart\.( Leave pay: pay [\d,]+\.\d\d apart\.)?/;
+  await changed.getByText(new RegExp(`Settling pays the approved figures\\. ${items.source}`)).waitFor();
+  const paidApart = [...(await changed.textContent()).matchAll(/: pay ([\d,]+)\.(\d\d) apart\./g)]
+    .reduce((sum, [, units, cents]) => sum + Number(units.replaceAll(",", "")) * 100 + Number(cents), 0);
+  assert.equal(paidApart, seen.duesChangeSeen.gross - submitted.dues.gross, "each item said by itself");
   await settleExitFromCard(page, "Otieno Kariuki", "Otieno Owner", { note: "Raise paid apart" });
-  const left = `The final dues came to ${money(seen.duesChangeSeen.gross)} gross at settlement, not the ${frozen} frozen at submission. Settled on the approved figures: pay ${apart} apart.`;
-  await changed.getByText(left).waitFor({ timeout: 20_000 });
+  const left = `The final dues came to ${money(seen.duesChangeSeen.gross)} gross at settlement, not the ${frozen} frozen at submission\\. Settled on the approved figures\\. `;
+  await changed.getByText(new RegExp(left + items.source)).waitFor({ timeout: 20_000 });
   assert.equal(await changed.getByRole("button", { name: "Mark as seen" }).count(), 0, "a settled exit asks no one to see it");
   await shot(page, "settled-left-apart");
 });

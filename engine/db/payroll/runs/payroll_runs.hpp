@@ -169,6 +169,12 @@ core::Result<EarlierMonthLines> earlier_month_lines(BooksContext& books,
                                                     const PayrollRunContext& run,
                                                     std::string_view employee_id);
 
+// INVALID_INPUT, saying to reverse the later run first, when reversing the
+// recorded run would leave an employee's standing tax of the month below the
+// month's tax on the pay that stays: a later line of the month was reckoned on
+// the run's tax.
+core::Status check_reversal_keeps_month_tax(BooksContext& books, const PayrollRun& run);
+
 // The calculation context of one employee's line in the run.
 PayrollLineContext payroll_line_context(const PayrollRunContext& run, EarlierMonthLines earlier);
 

@@ -47,6 +47,7 @@ core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_vi
       return std::unexpected(
           core::invalid_input("Choose a correction date on or after the run's posting date"));
     }
+    TAVORO_TRY(check_reversal_keeps_month_tax(ctx, run));
     std::optional<std::string> reversal_id;
     if (run.entry_id) {
       const JournalEntry entry = TAVORO_TRY(get_entry(ctx, *run.entry_id));

@@ -165,6 +165,38 @@ core::Status check_run_exits_before_recording(BooksContext& books, std::string_v
   return {};
 }
 
+namespace {
+
+// Whether the line of a copy pays back no more than a line the final pay
+// counted as paid when it was prepared: the run it copies, or the one that
+// run copied, back along the chain (64 runs at most). The final pay left that
+// line's pay to the runs whole, days past the last day too, which its salary
+// already netted, so paying it again restores what the final pay settled.
+core::Result<bool> copy_restores_counted_line(BooksContext& books, const PayrollRun& run,
+                                              const PayrollLine& line,
+                                              const std::vector<std::string>& counted) {
+  std::optional<std::string> source = run.copied_from;
+  for (int looked = 0; source && looked < 64; ++looked) {
+    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+        books.connection,
+        "SELECT l.id,json_extract(l.data_json,'$.basicAmount') AS basic,r.copied_from FROM "
+        "payroll_runs r LEFT JOIN payroll_lines l ON l.run_id=r.id AND l.employee_id=? AND "
+        "l.removed_at IS NULL WHERE r.id=?",
+        {line.employee.id, *source}));
+    if (!row) return false;
+    const std::optional<std::string> id = TAVORO_TRY(row_text(*row, "id"));
+    if (!id) return false;
+    if (std::ranges::find(counted, *id) != counted.end()) {
+      const std::int64_t basic = TAVORO_TRY(row_int(*row, "basic"));
+      return line.basic_amount <= basic;
+    }
+    source = TAVORO_TRY(row_text(*row, "copied_from"));
+  }
+  return false;
+}
+
+}  // namespace
+
 core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun& run) {
   if (run.kind != PayrollRunKind::Regular) return {};
   // A final pay the run's days could reach is in a run of a month from the
@@ -201,8 +233,14 @@ core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun
     const core::Amount recovers = TAVORO_TRY(advance_recovered(line.input));
     const core::Amount left = TAVORO_TRY(advance_recovered(owed));
     if (line.basic_amount > allowed) {
-      return std::unexpected(
-          core::invalid_input(employee.data.name + std::string(kFinalPeriodPaidElsewhere)));
+      const std::optional<std::vector<std::string>> counted = TAVORO_TRY(
+          final_pay_found_lines(books, line.employee.id, view.spell_end->substr(0, 7), run.id));
+      bool restores = false;
+      if (counted) restores = TAVORO_TRY(copy_restores_counted_line(books, run, line, *counted));
+      if (!restores) {
+        return std::unexpected(
+            core::invalid_input(employee.data.name + std::string(kFinalPeriodPaidElsewhere)));
+      }
     }
     if (recovers > left) {
       return std::unexpected(

@@ -581,7 +581,15 @@ TEST_F(ExitDecisionsTest, AnApprovedExitShowsDuesThatChangedAfterApprovalUntilSe
   ASSERT_TRUE(now) << now.error().message;
   const core::Amount apart = now->gross - stored.dues->gross;
   ASSERT_GT(apart, 0);
-  const std::string pay_apart = "pay " + core::format_amount_text(apart) + " apart.";
+  // The raise moves the salary and the leave pay, each said by itself.
+  const core::Amount salary =
+      now->salary_to_last_day.amount - stored.dues->salary_to_last_day.amount;
+  const core::Amount leave = now->leave_pay.amount - stored.dues->leave_pay.amount;
+  ASSERT_GT(salary, 0);
+  ASSERT_EQ(salary + leave, apart);
+  const std::string pay_apart = "Salary: pay " + core::format_amount_text(salary) +
+                                " apart. Leave pay: pay " + core::format_amount_text(leave) +
+                                " apart.";
   EXPECT_TRUE(drift().ends_with(pay_apart + " No one has marked the new figures as seen."))
       << drift();
   EXPECT_EQ(left(), "") << "not settled yet";
@@ -595,7 +603,7 @@ TEST_F(ExitDecisionsTest, AnApprovedExitShowsDuesThatChangedAfterApprovalUntilSe
   EXPECT_EQ(left(), "The final dues came to " + core::format_amount_text(now->gross) +
                         " gross at settlement, not the " +
                         core::format_amount_text(stored.dues->gross) +
-                        " frozen at submission. Settled on the approved figures: " + pay_apart)
+                        " frozen at submission. Settled on the approved figures. " + pay_apart)
       << "what the settlement left apart stays said";
   as_hr({"hr.view"});
   EXPECT_EQ(left(), "") << "pay is not shown without payroll.view";
@@ -636,7 +644,7 @@ TEST_F(ExitDecisionsTest, EveryReaderOfAnExitsApprovalSaysItsChangedDues) {
       approved.starts_with("Exit: Wanjiru, last day 14 Feb 2025; dues changed since "
                            "submission: now "))
       << approved;
-  EXPECT_NE(approved.find("Settling pays the approved figures: pay "), std::string::npos)
+  EXPECT_NE(approved.find("Settling pays the approved figures. Salary: pay "), std::string::npos)
       << approved;
   EXPECT_NE(approved.find(" apart. No one has marked the new figures as seen."), std::string::npos)
       << approved;
@@ -717,12 +725,29 @@ TEST_F(ExitDecisionsTest, ChangedDuesAreMarkedSeenUntilTheyChangeAgain) {
   EXPECT_EQ(word["on"], "2025-02-20");
   EXPECT_GT(word["gross"].get<core::Amount>(), seen["dues"]["gross"].get<core::Amount>())
       << "the figures seen are those of now, not those frozen";
-  EXPECT_NE(warning(seen).find("Settling pays the approved figures: pay " +
-                               core::format_amount_text(word["gross"].get<core::Amount>() -
-                                                        seen["dues"]["gross"].get<core::Amount>()) +
-                               " apart. Seen by Njeri on 20 Feb 2025."),
-            std::string::npos)
-      << "nothing changed but the gross: " << warning(seen);
+  // Nothing changed but the gross, which the raise moves by the salary and
+  // the leave pay, each said by itself.
+  const core::Amount moved_by =
+      word["gross"].get<core::Amount>() - seen["dues"]["gross"].get<core::Amount>();
+  const std::string said = warning(seen);
+  const std::string leave_words = " apart. Leave pay: pay ";
+  const std::size_t salary_at = said.find("Settling pays the approved figures. Salary: pay ");
+  const std::size_t leave_at = said.find(leave_words);
+  ASSERT_NE(salary_at, std::string::npos) << said;
+  ASSERT_NE(leave_at, std::string::npos) << said;
+  EXPECT_TRUE(said.ends_with(" apart. Seen by Njeri on 20 Feb 2025.")) << said;
+  const auto figure = [&](std::size_t from) {
+    std::string digits;
+    for (std::size_t i = from; i < said.size() && said[i] != ' '; ++i) {
+      if (said[i] >= '0' && said[i] <= '9') digits += said[i];
+    }
+    return std::stoll(digits);
+  };
+  EXPECT_EQ(figure(salary_at +
+                   std::string_view("Settling pays the approved figures. Salary: pay ").size()) +
+                figure(leave_at + leave_words.size()),
+            moved_by)
+      << said;
   EXPECT_EQ(ok("getExit", {Json("x-1")}), seen) << "the exit read again reads as seen";
   EXPECT_TRUE(item().ends_with("; seen by Njeri on 20 Feb 2025")) << item();
   EXPECT_EQ(column("SELECT count(*)||' '||group_concat(data_json) FROM exit_actions WHERE "

@@ -178,6 +178,31 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
   void every_day_and_recovery_taken_once(Afterwards afterwards);
   void model_sequence(std::uint32_t seed, std::string& log);
 
+  // A pay warning of the exit is not shown to a reader without payroll.view.
+  void hidden_without_pay_view(std::string_view code) {
+    const auto seen =
+        as(test_support::approver("m-2", "Clerk", {"hr.view"}), "getExit", {Json("x-1")});
+    ASSERT_TRUE(seen) << seen.error().message;
+    for (const Json& warning : (*seen)["warnings"]) {
+      EXPECT_NE(warning["code"], code) << "hidden without payroll.view";
+    }
+  }
+
+  // Her annual leave of one day, recorded as agreed.
+  static Json leave_day(const std::string& day) {
+    return Json{
+        {"employeeId", "e-1"},     {"typeId", "annual"},      {"startDate", day},
+        {"endDate", day},          {"halfStart", false},      {"halfEnd", false},
+        {"reason", "Family"},      {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
+        {"overrideNote", "Agreed"}};
+  }
+
+  // Her weekday overtime at time and a half, approved as it is submitted.
+  static Json overtime_at_time_and_a_half(const std::string& day, std::uint32_t hours_milli) {
+    return Json{{"employeeId", "e-1"}, {"date", day},       {"hoursMilli", hours_milli},
+                {"class", "weekday"},  {"rateBps", 15'000}, {"note", "Stocktake"}};
+  }
+
   std::string exit_warning(std::string_view code) {
     std::string said;
     const Json exit = ok("getExit", {Json("x-1")});
@@ -737,15 +762,54 @@ TEST_F(FinalPeriodTest, ASettledExitSaysWhatItsFinalPeriodLeavesApartAsTheFactsS
   EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
             "The final period's salary comes to 22,750.00 and the standing runs and final pay "
             "pay 0.00: make the reversed run again, or pay 22,750.00 apart.");
-  const auto seen =
-      as(test_support::approver("m-2", "Clerk", {"hr.view"}), "getExit", {Json("x-1")});
-  ASSERT_TRUE(seen) << seen.error().message;
-  for (const Json& warning : (*seen)["warnings"]) {
-    EXPECT_NE(warning["code"], kFinalPeriodLeftApartCode) << "hidden without payroll.view";
-  }
+  hidden_without_pay_view(kFinalPeriodLeftApartCode);
   make_run(august);
   EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
   EXPECT_EQ(paid().salary, 22'750'00);
+}
+
+// Daily Wanjiru (1,480.00 a day, Monday to Saturday) leaves on Fri 26 Nov
+// 2027. The week of 22 November, recorded before her exit, pays its six days,
+// 8,880.00, one past the last day; her final pay nets it: 23 days to the last
+// day, 34,040.00, less the 8,880.00, pays 25,160.00. That week reversed, its
+// copy pays the 8,880.00 again and the final period is paid to the cent.
+TEST_F(FinalPeriodTest, ACopyOfAWeekTheFinalPayNettedPaysItAgain) {
+  host->now = "2027-12-02T09:00:00.000Z";
+  hire(PayFrequency::Daily, 1'480'00);
+  start_exit("2027-11-26");
+  const std::string week = make_run(run_of("daily", "2027-11", "2027-11-22", "2027-11-28"));
+  submit();
+  approve();
+  settle();
+  EXPECT_EQ(paid().salary, 34'040'00);
+  reverse_and_make_again(week);
+  EXPECT_EQ(paid().salary, 34'040'00) << "the 8,880.00 paid again";
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+}
+
+// Leave overpaid and overtime unpaid of equal amounts are each said apart.
+// Monthly Wanjiru (45,500.00) leaves on Thu 19 Aug 2027. Once her exit is
+// approved she takes the last day as leave, one day fewer paid out at
+// 45,500.00 × 12 ÷ 260 = 2,100.00, and 6 hours of July's overtime at time and
+// a half are approved, 6 × 45,500.00 × 12 ÷ 52 ÷ 45 × 1.5 = 2,100.00, which no
+// final pay holds. The gross is the one frozen; each item is said by itself.
+TEST_F(FinalPeriodTest, ASettledExitSaysEachItemItLeavesApartByItself) {
+  host->now = "2027-09-02T09:00:00.000Z";
+  set_module("attendance", true);
+  hire(PayFrequency::Monthly, 45'500'00);
+  start_exit("2027-08-19");
+  submit();
+  approve();
+  ok("recordLeave", {leave_day("2027-08-19")});
+  ok("submitOvertime", {overtime_at_time_and_a_half("2027-07-06", 6'000)});
+  settle();
+  const std::string gross =
+      core::format_amount_text(ok("getExit", {Json("x-1")})["dues"]["gross"].get<core::Amount>());
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode),
+            "The items of the final dues had moved at settlement, within the " + gross +
+                " gross frozen at submission. Settled on the approved figures. Overtime: pay "
+                "2,100.00 apart. Leave pay: recover 2,100.00 apart.");
+  hidden_without_pay_view(kDuesLeftApartCode);
 }
 
 // A line that pays nothing takes nothing back: daily Wanjiru, marked absent
@@ -1048,6 +1112,69 @@ TEST_F(FinalPeriodTest, ADailyLeaversMarksArePaidPeriodByPeriod) {
   }
 }
 
+// A weekly leaver's PAYE is reckoned month to date: each line takes the tax
+// of the month's pay less what the month's other standing lines took.
+// Wanjiru earns 10,500.00 a week and leaves on Wed 17 Nov 2027. By hand, with
+// NSSF at 6%, SHIF at 2.75% and the housing levy at 1.5% of the month's pay:
+// 31,500.00 leaves 28,271.25 taxable, 3,467.81 of tax less 2,400.00 of
+// relief, so 1,067.81; 27,300.00 leaves 24,501.75, so 125.44; 21,000.00 and
+// 10,500.00 owe none. The week of 15 November paid again to the last day
+// refunds what the week of 8 November took on its first 10,500.00, and that
+// week is then not reversed before it: the month's tax would go below nil.
+TEST_F(FinalPeriodTest, AWeeklyLeaversTaxOfTheMonthStandsRightAcrossAReversedWeek) {
+  host->now = "2027-12-02T09:00:00.000Z";
+  hire(PayFrequency::Weekly, 10'500'00);
+  start_exit("2027-11-17");
+  const auto week = [&](const char* start, const char* end) {
+    return make_run(run_of("weekly", "2027-11", start, end));
+  };
+  const auto paye = [&](const std::string& run) {
+    return rows_text(
+        "SELECT json_extract(data_json,'$.result.paye') FROM payroll_lines WHERE run_id=? AND "
+        "employee_id='e-1'",
+        {run});
+  };
+  const auto reverse_and_discard = [&](const std::string& run) {
+    const Json copy = ok("reversePayrollRun", {Json(run), Json(posted_on(run))});
+    ok("discardPayrollRun", {copy["id"], Json("Made again from the register")});
+  };
+  const auto month_paye = [&] {
+    return rows_text(
+        "SELECT sum(json_extract(l.data_json,'$.result.paye')) FROM payroll_lines l JOIN "
+        "payroll_runs r ON r.id=l.run_id WHERE l.employee_id='e-1' AND r.entry_id IS NOT NULL "
+        "AND r.reversal_entry_id IS NULL");
+  };
+  const std::string first = week("2027-11-01", "2027-11-07");
+  const std::string third = week("2027-11-15", "2027-11-21");
+  submit();
+  approve();
+  const std::string second = week("2027-11-08", "2027-11-14");
+  EXPECT_EQ(paye(first), "0");
+  EXPECT_EQ(paye(third), "0");
+  EXPECT_EQ(paye(second), "106781") << "31,500.00 of the month";
+
+  // The last week paid again from its Monday to the last day: 6,300.00.
+  reverse_and_discard(third);
+  const std::string fresh = week("2027-11-15", "2027-11-21");
+  EXPECT_EQ(rows_text("SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE "
+                      "run_id=? AND employee_id='e-1'",
+                      {fresh}),
+            "630000");
+  EXPECT_EQ(paye(fresh), "-94237") << "125.44 of the month less the 1,067.81 taken";
+  EXPECT_EQ(month_paye(), "12544");
+
+  EXPECT_EQ(refusal("reversePayrollRun", {Json(second), Json(posted_on(second))}),
+            "INVALID_INPUT: Reversing this run leaves Wanjiru's tax for the month 942.37 short, "
+            "as a later run of the month was reckoned on this run's tax: reverse the later run "
+            "first.")
+      << "16,800.00 owes no tax, and 942.37 of it was given back";
+  EXPECT_EQ(month_paye(), "12544");
+  reverse_and_discard(fresh);
+  EXPECT_EQ(month_paye(), "106781") << "taken over 21,000.00, given back by the next line";
+  reverse_and_discard(second);
+  EXPECT_EQ(month_paye(), "0") << "10,500.00 owes none";
+}
+
 // ---- the final period's account, as a model -------------------------------------
 // Written from the rule, not the engine: a month's pay shared over its
 // working days (Monday to Friday less the holidays) and rounded half up, a
@@ -1269,6 +1396,8 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
   }
   std::vector<std::string> encashed_on;
   std::vector<std::pair<std::string, std::string>> taken;  // leave id and its day
+  // Days of leave taken that became public holidays since: no leave day.
+  std::vector<std::string> leave_on_holiday;
 
   const auto slot_json = [&](const ModelSlot& slot) {
     return run_of(frequency_word, slot.period.c_str(), slot.start.c_str(), slot.end.c_str());
@@ -1350,6 +1479,24 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
     return false;
   };
 
+  // A reversal is refused, saying to reverse the later run first, when a run
+  // of her month recorded since was reckoned on its tax: undoing it first
+  // would give that tax back twice.
+  const auto refused_for_month_tax = [&](const core::Result<Json>& reply, const std::string& id) {
+    if (reply || reply.error().message.find("reverse the later run first") == std::string::npos) {
+      return false;
+    }
+    EXPECT_EQ(rows_text("SELECT count(*)>0 FROM payroll_runs o JOIN payroll_runs r ON "
+                        "r.period=o.period AND r.id<>o.id JOIN payroll_lines l ON l.run_id=r.id "
+                        "WHERE o.id=? AND l.employee_id='e-1' AND r.entry_id IS NOT NULL AND "
+                        "r.reversal_entry_id IS NULL AND r.created_at>=o.created_at",
+                        {id}),
+              "1")
+        << log << " refused with no later run of the month: " << reply.error().message;
+    log += " (refused)";
+    return true;
+  };
+
   const int steps = 1 + pick(15);
   for (int step = 0; step < steps; ++step) {
     ModelSlot& slot =
@@ -1391,6 +1538,7 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
                 : road == 1 ? " discard"
                             : " fresh");
         const auto copy = run("reversePayrollRun", {Json(slot.run), Json(posted_on(slot.run))});
+        if (refused_for_month_tax(copy, slot.run)) break;
         ASSERT_TRUE(copy) << log << " " << copy.error().message;
         const std::string copy_id = (*copy)["id"];
         const core::Amount was = slot.paid;
@@ -1430,6 +1578,7 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
         log += " unsettle";
         const auto copy =
             run("reversePayrollRun", {Json(model.final_run), Json(posted_on(model.final_run))});
+        if (refused_for_month_tax(copy, model.final_run)) break;
         ASSERT_TRUE(copy) << log << " " << copy.error().message;
         ok("discardPayrollRun", {(*copy)["id"], Json("Redo the final pay")});
         model.exit = FinalPeriodModel::Exit::Approved;
@@ -1456,12 +1605,7 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
         if (day.empty()) break;
         const auto hours = static_cast<std::uint32_t>((1 + pick(4)) * 1'000);
         log += " overtime " + day + " " + std::to_string(hours / 1'000) + "h";
-        if (taken_or_refused("submitOvertime", Json{{"employeeId", "e-1"},
-                                                    {"date", day},
-                                                    {"hoursMilli", hours},
-                                                    {"class", "weekday"},
-                                                    {"rateBps", 15'000},
-                                                    {"note", "Stocktake"}})) {
+        if (taken_or_refused("submitOvertime", overtime_at_time_and_a_half(day, hours))) {
           model.claims.push_back({day, hours});
         }
         break;
@@ -1506,7 +1650,10 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
           log += " cancel leave " + day;
           if (taken_or_refused("cancelLeave", Json{{"id", id}, {"note", "Worked those days"}})) {
             taken.pop_back();
-            model.leave_milli += 1'000;
+            if (std::find(leave_on_holiday.begin(), leave_on_holiday.end(), day) ==
+                leave_on_holiday.end()) {
+              model.leave_milli += 1'000;
+            }
           }
           break;
         }
@@ -1516,16 +1663,7 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
         });
         if (day.empty()) break;
         log += " leave " + day;
-        const auto reply = run("recordLeave", {Json{{"employeeId", "e-1"},
-                                                    {"typeId", "annual"},
-                                                    {"startDate", day},
-                                                    {"endDate", day},
-                                                    {"halfStart", false},
-                                                    {"halfEnd", false},
-                                                    {"reason", "Family"},
-                                                    {"attachmentId", nullptr},
-                                                    {"expectedReturnDate", nullptr},
-                                                    {"overrideNote", "Agreed"}}});
+        const auto reply = run("recordLeave", {leave_day(day)});
         if (!reply) {
           const std::string said = reply.error().code + ": " + reply.error().message;
           EXPECT_TRUE(model.leaving()) << log << " refused: " << said;
@@ -1547,6 +1685,12 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
                                                  {"source", "company"},
                                                  {"archived", false}})) {
           model.holidays.push_back(day);
+          // A public holiday is no day of leave: leave taken on it is given back.
+          if (std::any_of(taken.begin(), taken.end(),
+                          [&](const auto& one) { return one.second == day; })) {
+            leave_on_holiday.push_back(day);
+            model.leave_milli += 1'000;
+          }
         }
         break;
       }
@@ -1645,7 +1789,25 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
     }
   }
   EXPECT_EQ(total.lowest_net, 0) << log;
-  EXPECT_EQ(total.lowest_paye, 0) << log;
+  // A line reckoned month to date takes the month's tax less what the month's
+  // other standing lines took, so it refunds, below nil, what they took over
+  // once a run they were reckoned on was reversed and paid again for less. A
+  // refund is only ever of tax withheld: the month's PAYE is never below nil,
+  // and a line below nil was reckoned on earlier lines.
+  EXPECT_EQ(rows_text("SELECT count(*) FROM (SELECT r.period FROM payroll_lines l JOIN "
+                      "payroll_runs r ON r.id=l.run_id WHERE l.employee_id='e-1' AND "
+                      "l.removed_at IS NULL AND r.entry_id IS NOT NULL AND r.reversal_entry_id "
+                      "IS NULL GROUP BY r.period HAVING "
+                      "sum(json_extract(l.data_json,'$.result.paye'))<0)"),
+            "0")
+      << log << ": a month's PAYE below nil";
+  EXPECT_EQ(rows_text("SELECT count(*) FROM payroll_lines l JOIN payroll_runs r ON "
+                      "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
+                      "r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND "
+                      "json_extract(l.data_json,'$.result.paye')<0 AND "
+                      "json_array_length(json_extract(l.data_json,'$.priorLineIds'))=0"),
+            "0")
+      << log << ": PAYE below nil on a line reckoned on no earlier line";
 }
 
 // Random sequences, for a monthly, weekly or daily leaver, of runs made (the
@@ -1667,15 +1829,23 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // 389, 1402), a daily leaver's days before a raise were paid at the raised
   // rate (268), her overtime was priced at the last day's pay (509), and the
   // overtime a settlement left apart was not read as runs since paid or gave
-  // it back (343, 1296, 1639, 1956).
+  // it back (343, 1296, 1639, 1956). Two weekly leavers' lines refunded PAYE
+  // below nil after a week under them was reversed (2166, 2402: the model's
+  // check of each line was wrong, a refund month to date is right; a week a
+  // later refund was reckoned on is now reversed only after it), and leave
+  // overpaid and overtime unpaid of equal amounts went unsaid (511), and the
+  // copy of a daily leaver's week paid past the last day, which her final pay
+  // had netted, was refused for paying days the final pay pays (5890); and
+  // the model kept a day of leave taken that a public holiday saved since
+  // covers, which the leave ledger rightly gives back (8214).
   const std::vector<std::uint32_t> kept{
-      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
-      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
-      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
-      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
-      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
-      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
-      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986};
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
+      276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
+      564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,  845,  868,  881,
+      902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
+      1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
+      1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
+      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

@@ -3,6 +3,8 @@
 // that a person saw them.
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
 
 #include "core/amount_text.hpp"
 #include "core/dates.hpp"
@@ -36,6 +38,28 @@ std::string apart_words(core::Amount apart) {
   return "recover " + core::format_amount_text(-apart) + " apart.";
 }
 
+bool moves_apart(const DuesChange& change) {
+  return change.apart != 0 || change.salary != 0 || change.overtime != 0 || change.leave != 0;
+}
+
+// Each item of the dues left apart said by itself, so that items moving
+// opposite ways (leave overpaid, overtime unpaid) never cancel into silence.
+core::Result<std::string> apart_by_item(const DuesChange& change) {
+  const core::Amount rest = TAVORO_TRY(
+      core::safe_amount(core::Wide{change.apart} - change.salary - change.overtime - change.leave));
+  const std::pair<std::string_view, core::Amount> items[] = {{"Salary", change.salary},
+                                                             {"Overtime", change.overtime},
+                                                             {"Leave pay", change.leave},
+                                                             {"The other dues", rest}};
+  std::string text;
+  for (const auto& [name, amount] : items) {
+    if (amount == 0) continue;
+    if (!text.empty()) text += ' ';
+    text += std::string(name) + ": " + apart_words(amount);
+  }
+  return text;
+}
+
 // A settlement made over changed dues goes on saying what it left apart, as
 // its settled action keeps it.
 // Of it, the overtime is read as the facts stand: approved overtime to the
@@ -57,9 +81,10 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   }
   change->apart =
       TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - change->overtime + overtime_left));
-  if (change->apart == 0) return {};
-  exit.warnings.push_back(
-      overridable_warning(kDuesLeftApartCode, dues_left_apart_sentence(*exit.dues, *change)));
+  change->overtime = overtime_left;
+  if (!moves_apart(*change)) return {};
+  std::string text = TAVORO_TRY(dues_left_apart_sentence(*exit.dues, *change));
+  exit.warnings.push_back(overridable_warning(kDuesLeftApartCode, std::move(text)));
   return {};
 }
 
@@ -94,6 +119,12 @@ std::string moved_figures(const FinalDues& frozen, const DuesChange& change, boo
     return text + core::format_amount_text(change.gross) + " gross" + when + ", not the " +
            core::format_amount_text(frozen.gross) + " frozen at submission.";
   }
+  if (!recovery_moved) {
+    return std::string(settled ? "The items of the final dues had moved at settlement"
+                               : "The items of the final dues have moved") +
+           ", within the " + core::format_amount_text(frozen.gross) +
+           " gross frozen at submission.";
+  }
   return std::string(settled ? "The final dues recovered " : "The final dues now recover ") +
          core::format_amount_text(recovered_now) + when + ", not the " +
          core::format_amount_text(recovered_frozen) + " frozen at submission.";
@@ -122,9 +153,6 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   const core::Result<FinalDues> now = compute_final_dues(books, exit.input);
   if (!now) return std::nullopt;
   const FinalDues& frozen = *exit.dues;
-  if (now->gross == frozen.gross && now->net_before_tax == frozen.net_before_tax) {
-    return std::nullopt;
-  }
   // The final pay recovers what was frozen, but of an advance no more than
   // the books still show owed.
   const core::Amount advance_frozen = advance_in(frozen.recoveries);
@@ -159,6 +187,14 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
     if (!frozen_too) approved_since += item.rate;
   }
   change.overtime = TAVORO_TRY(core::safe_amount(approved_since));
+  change.leave =
+      TAVORO_TRY(core::safe_amount(core::Wide{now->leave_pay.amount} - frozen.leave_pay.amount));
+  // Items that moved opposite ways by the same amount leave the figures as
+  // they were frozen, and are a change all the same.
+  if (now->gross == frozen.gross && now->net_before_tax == frozen.net_before_tax &&
+      change.salary == 0 && change.overtime == 0 && change.leave == 0) {
+    return std::nullopt;
+  }
   std::optional<DuesChangeSeen> seen = TAVORO_TRY(latest_seen(books, exit.id));
   if (seen && seen->gross == change.gross && seen->net_before_tax == change.net_before_tax) {
     change.seen = std::move(seen);
@@ -179,6 +215,9 @@ std::string dues_change_words(const FinalDues& frozen, const DuesChange& change)
     words += "now recovering " + core::format_amount_text(recovered_now) + ", not " +
              core::format_amount_text(recovered_frozen);
   }
+  if (words.empty()) {
+    words = "items moved within the same " + core::format_amount_text(frozen.gross) + " gross";
+  }
   return words;
 }
 
@@ -194,10 +233,11 @@ core::Result<std::string> dues_change_sentence(const Exit& exit, const DuesChang
     text +=
         " Reject the exit and submit it again to pay the new figures, or approve it to pay those "
         "frozen.";
-  } else if (change.apart == 0) {
+  } else if (!moves_apart(change)) {
     text += " Settling pays the approved figures, recovering no more than is still owed.";
   } else {
-    text += " Settling pays the approved figures: " + apart_words(change.apart);
+    const std::string items = TAVORO_TRY(apart_by_item(change));
+    text += " Settling pays the approved figures. " + items;
   }
   if (change.seen) {
     const std::string by = TAVORO_TRY(dues_change_seen_by(*change.seen));
@@ -208,9 +248,10 @@ core::Result<std::string> dues_change_sentence(const Exit& exit, const DuesChang
   return text;
 }
 
-std::string dues_left_apart_sentence(const FinalDues& frozen, const DuesChange& change) {
-  return moved_figures(frozen, change, true) +
-         " Settled on the approved figures: " + apart_words(change.apart);
+core::Result<std::string> dues_left_apart_sentence(const FinalDues& frozen,
+                                                   const DuesChange& change) {
+  const std::string items = TAVORO_TRY(apart_by_item(change));
+  return moved_figures(frozen, change, true) + " Settled on the approved figures. " + items;
 }
 
 core::Json dues_change_record(const DuesChange& change) {
@@ -220,6 +261,7 @@ core::Json dues_change_record(const DuesChange& change) {
   out["apart"] = change.apart;
   out["salary"] = change.salary;
   out["overtime"] = change.overtime;
+  out["leave"] = change.leave;
   return out;
 }
 
@@ -229,9 +271,9 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
     if (!record[key].is_number_integer()) return std::unexpected(core::invalid_database());
   }
   // Records written before settlements kept these parts have none.
-  core::Amount parts[2] = {0, 0};
-  const char* names[2] = {"salary", "overtime"};
-  for (int i = 0; i < 2; ++i) {
+  core::Amount parts[3] = {0, 0, 0};
+  const char* names[3] = {"salary", "overtime", "leave"};
+  for (int i = 0; i < 3; ++i) {
     if (!record.contains(names[i])) continue;
     if (!record[names[i]].is_number_integer()) return std::unexpected(core::invalid_database());
     parts[i] = record[names[i]].get<core::Amount>();
@@ -241,7 +283,8 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
                     .seen = {},
                     .apart = record["apart"].get<core::Amount>(),
                     .salary = parts[0],
-                    .overtime = parts[1]};
+                    .overtime = parts[1],
+                    .leave = parts[2]};
 }
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {

@@ -40,6 +40,8 @@ struct DuesChange {
   // Of `apart`, the overtime approved since the freeze and paid by no run,
   // which a settled exit reads as it stands.
   core::Amount overtime = 0;
+  // Of `apart`, the change in the leave pay.
+  core::Amount leave = 0;
 };
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit);
 // The change a settled exit's standing final pay was settled over, as its
@@ -61,7 +63,8 @@ core::Result<std::string> dues_change_sentence(const Exit& exit, const DuesChang
 // What a settlement over changed dues left to pay or recover apart, as the
 // settled exit goes on saying it: the figures at settlement beside those
 // frozen, and the amount.
-std::string dues_left_apart_sentence(const FinalDues& frozen, const DuesChange& change);
+core::Result<std::string> dues_left_apart_sentence(const FinalDues& frozen,
+                                                   const DuesChange& change);
 
 // The figures as the final pay's record keeps them for the settled exit, and
 // read back (none for a record without them).
