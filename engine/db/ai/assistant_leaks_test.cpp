@@ -148,6 +148,13 @@ constexpr Probe kContactProbes[] = {
     // What KRA's control unit signed an invoice with (test_support::write_record_rows).
     {"receiptSignature", "Sig-7f3a9c"},
     {"internalData", "Int-7f3a9c"},
+    // The bank details a payment run froze and the bank file made of them.
+    {"bank", "Equity Bank"},
+    {"branch", "Kilimani branch"},
+    {"account", "0170299988877"},
+    {"paybill", "PB-522533"},
+    {"till", "TILL-884422"},
+    {"accountReference", "REF-AMANI-17"},
 };
 
 class AssistantRecordClassesTest : public AssistantLeaksTest {
@@ -397,8 +404,8 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
   }
   std::ranges::sort(left);
   const std::vector<std::string_view> expected = {
-      "approval", "asset",       "asset_class", "budget",  "company", "depreciation_run",
-      "journal",  "payment_run", "payroll_run", "payslip", "request", "stock_transfer"};
+      "approval", "asset",       "asset_class", "budget",  "company",       "depreciation_run",
+      "journal",  "payroll_run", "payslip",     "request", "stock_transfer"};
   EXPECT_EQ(left, expected);
 }
 

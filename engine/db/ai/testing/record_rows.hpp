@@ -7,10 +7,63 @@
 
 #include <string>
 
+#include "core/json.hpp"
+#include "db/base/store.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/purchases/runs/bank_file.hpp"
+#include "db/purchases/runs/payment_run_record.hpp"
+#include "pack-ke/payment_layouts.hpp"
 
 namespace tavoro::db::test_support {
+
+// A payment run frozen at submission with its bank file produced, written as
+// purchases writes them. The supplier now pays by cheque but her bank details
+// stay in the snapshot, as they stood when the run was planned.
+inline void write_payment_run_rows(DispatchTest& book, const std::string& cash) {
+  PaymentRunInput input;
+  input.money_account_id = cash;
+  input.payment_date = "2026-01-09";
+  input.lines = {BillAllocation{"bill-1", 5800}};
+  input.branch_id = "dim-nbi";
+  input.note = "January suppliers";
+  PaymentRunSupplier supplier;
+  supplier.contact_id = "c-amani";
+  supplier.name = "Amani Hardware Ltd";
+  supplier.details = {
+      "c-amani",       pack_ke::PaymentMethod::Cheque, "Equity Bank", "Kilimani branch",
+      "0170299988877", "Amani Hardware Ltd",           "PB-522533",   "TILL-884422",
+      "REF-AMANI-17"};
+  supplier.allocations = input.lines;
+  supplier.gross = supplier.cash = 5800;
+  PaymentRunPreview preview;
+  preview.suppliers = {supplier};
+  preview.withholding.gross = preview.withholding.cash = 5800;
+  preview.withholding.deductions = {
+      WithholdingDeduction{"bill-1", "W1", pack_ke::WhtKind::Income, 5000, 200, 0, "Held"}};
+  preview.withholding.warnings = {"Check the certificate"};
+  preview.warnings = {"Paid from cash"};
+  BulkFile file;
+  file.layout = pack_ke::ke_payment_file_layouts().front();
+  file.csv = "\"0170299988877\",\"58.00\"";
+  file.count = 1;
+  file.total = 5800;
+  file.warnings = {"Unverified"};
+  const auto text = [](const core::Json& value) {
+    const auto compact = compact_json_text(value);
+    return compact ? *compact : std::string("null");
+  };
+  book.exec(
+      "INSERT INTO payment_runs(requester_id,id,status,input_json,snapshot_json,created_at,note,"
+      "confirmation_json) VALUES('device-owner','run-1','file_produced','" +
+      text(payment_run_input_json(input)) + "','" + text(serialize_payment_run_preview(preview)) +
+      "','2026-01-09T08:00:00Z','January suppliers','{}')");
+  book.exec(
+      "INSERT INTO payment_run_lines(id,run_id,bill_id,amount,status,payment_id,failure_note) "
+      "VALUES('rl-1','run-1','bill-1',5800,'failed','sp-1','Bank refused the line')");
+  book.exec("INSERT INTO payment_run_files(id,run_id,layout_id,file_json) VALUES('rf-1','run-1','" +
+            file.layout.id + "','" + text(serialize_bulk_file(file)) + "')");
+}
 
 // The contact `c-amani` must stand; `cash` and `expense` are account ids.
 inline void write_record_rows(DispatchTest& book, const std::string& cash,
@@ -190,6 +243,7 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
   book.exec(
       "INSERT INTO bill_payments(id,payment_id,bill_id,amount) VALUES('bp-1','sp-1','bill-1',"
       "5800)");
+  write_payment_run_rows(book, cash);
 }
 
 }  // namespace tavoro::db::test_support
