@@ -404,8 +404,8 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
   }
   std::ranges::sort(left);
   const std::vector<std::string_view> expected = {
-      "approval", "asset",       "asset_class", "budget",  "company",       "depreciation_run",
-      "journal",  "payroll_run", "payslip",     "request", "stock_transfer"};
+      "asset",   "asset_class", "budget",  "company", "depreciation_run",
+      "journal", "payroll_run", "payslip", "request", "stock_transfer"};
   EXPECT_EQ(left, expected);
 }
 

@@ -65,6 +65,24 @@ inline void write_payment_run_rows(DispatchTest& book, const std::string& cash) 
             file.layout.id + "','" + text(serialize_bulk_file(file)) + "')");
 }
 
+// A journal held for approval, as the books hold one: posted under a journal
+// policy whose one step is the member every test reader is (`m-1`), so each
+// reader with the approvals grant finds it in the inbox.
+inline void write_held_journal_rows(DispatchTest& book, const std::string& cash,
+                                    const std::string& expense) {
+  book.ok("saveApprovalPolicy", {core::Json{{"docKind", "journal"},
+                                            {"minAmount", 0},
+                                            {"steps", {{{"kind", "person"}, {"id", "m-1"}}}}}});
+  const core::Json held = book.ok(
+      "postEntry", {core::Json{{"date", "2026-01-10"},
+                               {"memo", "Accrual for Amani Hardware Ltd"},
+                               {"source", "manual"},
+                               {"lines",
+                                {{{"accountId", expense}, {"amount", 2500}, {"memo", "Held line"}},
+                                 {{"accountId", cash}, {"amount", -2500}}}}}});
+  ASSERT_TRUE(held.contains("id")) << held.dump();
+}
+
 // The contact `c-amani` must stand; `cash` and `expense` are account ids.
 inline void write_record_rows(DispatchTest& book, const std::string& cash,
                               const std::string& expense) {
@@ -244,6 +262,7 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
       "INSERT INTO bill_payments(id,payment_id,bill_id,amount) VALUES('bp-1','sp-1','bill-1',"
       "5800)");
   write_payment_run_rows(book, cash);
+  write_held_journal_rows(book, cash, expense);
 }
 
 }  // namespace tavoro::db::test_support
