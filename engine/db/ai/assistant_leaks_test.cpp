@@ -360,12 +360,15 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
         at = end + 2;
       }
     }
-    // The fixture's invoice, entry and order, for the reads of their parts.
-    std::vector<std::vector<Json>> calls = {{},
-                                            {Json::object()},
-                                            {Json("inv-1")},
-                                            {Json(rows_text("SELECT id FROM entries"))},
-                                            {Json("po-1")}};
+    // The fixture's invoice, entry and order, for the reads of their parts,
+    // and a date for the reads of a state as at one (the asset register).
+    std::vector<std::vector<Json>> calls = {
+        {},
+        {Json::object()},
+        {Json{{"asAt", "2026-12-31"}}},
+        {Json("inv-1")},
+        {Json(rows_text("SELECT id FROM entries WHERE memo='Diesel for the van'"))},
+        {Json("po-1")}};
     const bool one_at_a_time = row.read.method.starts_with("get") ||
                                row.read.method == "payrollRun" ||
                                row.read.method == "approvalJournal";
@@ -404,8 +407,7 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
   }
   std::ranges::sort(left);
   const std::vector<std::string_view> expected = {
-      "asset",   "asset_class", "budget",  "company", "depreciation_run",
-      "journal", "payroll_run", "payslip", "request", "stock_transfer"};
+      "budget", "company", "journal", "payroll_run", "payslip", "request", "stock_transfer"};
   EXPECT_EQ(left, expected);
 }
 

@@ -65,6 +65,44 @@ inline void write_payment_run_rows(DispatchTest& book, const std::string& cash) 
             file.layout.id + "','" + text(serialize_bulk_file(file)) + "')");
 }
 
+// An asset class, an asset of it registered in someone's hands and a month
+// of its depreciation, each through the assets' own commands.
+inline void write_asset_rows(DispatchTest& book, const std::string& cash,
+                             const std::string& expense) {
+  book.exec(
+      "INSERT INTO accounts(id,code,name,type) VALUES('acc-equipment','1500','Equipment','asset'),"
+      "('acc-equipment-dep','1510','Equipment depreciation','asset')");
+  const core::Json saved =
+      book.ok("saveAssetClass", {core::Json{{"name", "Office equipment"},
+                                            {"method", "straight_line"},
+                                            {"lifeMonths", 36},
+                                            {"annualRateBps", 0},
+                                            {"residualBps", 500},
+                                            {"costAccount", "acc-equipment"},
+                                            {"accumulatedAccount", "acc-equipment-dep"},
+                                            {"expenseAccount", expense},
+                                            {"gainLossAccount", expense}}});
+  ASSERT_TRUE(saved.contains("id")) << saved.dump();
+  const core::Json asset =
+      book.ok("createAsset", {core::Json{{"tag", "FA-1"},
+                                         {"name", "Laptop"},
+                                         {"classId", saved["id"]},
+                                         {"branch", "dim-nbi"},
+                                         {"acquisitionDate", "2026-01-02"},
+                                         {"cost", 120000},
+                                         {"residual", 6000},
+                                         {"serial", "SN-44821"},
+                                         {"notes", "Bought from Amani Hardware Ltd"},
+                                         {"fundingAccount", cash}}});
+  ASSERT_TRUE(asset.contains("id")) << asset.dump();
+  const core::Json run = book.ok(
+      "runDepreciation",
+      {core::Json{
+          {"period", "2026-01"},
+          {"overrides", {{{"assetId", asset["id"]}, {"amount", 3000}, {"note", "Half month"}}}}}});
+  ASSERT_TRUE(run.contains("id")) << run.dump();
+}
+
 // A journal held for approval, as the books hold one: posted under a journal
 // policy whose one step is the member every test reader is (`m-1`), so each
 // reader with the approvals grant finds it in the inbox.
@@ -262,6 +300,8 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
       "INSERT INTO bill_payments(id,payment_id,bill_id,amount) VALUES('bp-1','sp-1','bill-1',"
       "5800)");
   write_payment_run_rows(book, cash);
+  write_asset_rows(book, cash, expense);
+  // Last: its journal policy holds every journal posted after it.
   write_held_journal_rows(book, cash, expense);
 }
 
