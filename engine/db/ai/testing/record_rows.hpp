@@ -103,6 +103,25 @@ inline void write_asset_rows(DispatchTest& book, const std::string& cash,
   ASSERT_TRUE(run.contains("id")) << run.dump();
 }
 
+// A budget version with a month's line on a branch and a note, made and
+// saved through the budgets' own commands.
+inline void write_budget_rows(DispatchTest& book, const std::string& expense) {
+  const core::Json made =
+      book.ok("createBudget", {core::Json{{"name", "Plan 2026"}, {"year", 2026}}});
+  ASSERT_TRUE(made.contains("id")) << made.dump();
+  const core::Json saved =
+      book.ok("saveBudget", {core::Json{{"id", made["id"]},
+                                        {"name", "Plan 2026"},
+                                        {"status", "draft"},
+                                        {"lines",
+                                         {{{"accountId", expense},
+                                           {"month", "2026-01"},
+                                           {"branch", "dim-nbi"},
+                                           {"amount", 10000}}}},
+                                        {"note", "Diesel agreed with Amani Hardware Ltd"}}});
+  ASSERT_TRUE(saved.contains("id")) << saved.dump();
+}
+
 // A journal held for approval, as the books hold one: posted under a journal
 // policy whose one step is the member every test reader is (`m-1`), so each
 // reader with the approvals grant finds it in the inbox.
@@ -301,6 +320,7 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
       "5800)");
   write_payment_run_rows(book, cash);
   write_asset_rows(book, cash, expense);
+  write_budget_rows(book, expense);
   // Last: its journal policy holds every journal posted after it.
   write_held_journal_rows(book, cash, expense);
 }
