@@ -56,4 +56,8 @@ std::span<const RecordMembers> approvals_record_members() {
   return kApprovalsKinds;
 }
 
+std::span<const RecordMember> approval_state_members() {
+  return kApprovalMembers;
+}
+
 }  // namespace tavoro::db

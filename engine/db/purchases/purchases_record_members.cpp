@@ -289,4 +289,8 @@ std::span<const RecordMembers> purchases_record_members() {
   return kPurchasesKinds;
 }
 
+std::span<const RecordMember> purchase_order_members() {
+  return kPurchaseOrderMembers;
+}
+
 }  // namespace tavoro::db

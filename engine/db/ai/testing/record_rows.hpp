@@ -122,6 +122,23 @@ inline void write_budget_rows(DispatchTest& book, const std::string& expense) {
   ASSERT_TRUE(saved.contains("id")) << saved.dump();
 }
 
+// A staff request to buy, saved and submitted through the requests' own
+// commands.
+inline void write_request_rows(DispatchTest& book) {
+  const core::Json saved =
+      book.ok("saveRequest", {core::Json{{"kind", "purchase"},
+                                         {"lines",
+                                          {{{"description", "Diesel from Amani Hardware Ltd"},
+                                            {"quantity", 2},
+                                            {"estimatedCost", 2500}}}},
+                                         {"amount", 0},
+                                         {"neededBy", "2026-01-20"},
+                                         {"branchId", "dim-nbi"},
+                                         {"note", "For the Mombasa trip"}}});
+  ASSERT_TRUE(saved.contains("id")) << saved.dump();
+  book.ok("submitRequest", {saved["id"]});
+}
+
 // A journal held for approval, as the books hold one: posted under a journal
 // policy whose one step is the member every test reader is (`m-1`), so each
 // reader with the approvals grant finds it in the inbox.
@@ -321,6 +338,7 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
   write_payment_run_rows(book, cash);
   write_asset_rows(book, cash, expense);
   write_budget_rows(book, expense);
+  write_request_rows(book);
   // Last: its journal policy holds every journal posted after it.
   write_held_journal_rows(book, cash, expense);
 }
