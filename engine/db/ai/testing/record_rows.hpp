@@ -139,6 +139,24 @@ inline void write_request_rows(DispatchTest& book) {
   book.ok("submitRequest", {saved["id"]});
 }
 
+// Diesel sent from the Nairobi branch to Mombasa, saved and sent through the
+// stock's own commands.
+inline void write_stock_transfer_rows(DispatchTest& book) {
+  book.exec(
+      "INSERT INTO dimensions(id,kind,code,name) VALUES('dim-msa','branch','MSA','Mombasa "
+      "branch')");
+  const core::Json saved =
+      book.ok("saveStockTransfer", {core::Json{{"fromLocationId", "dim-nbi"},
+                                               {"toLocationId", "dim-msa"},
+                                               {"lines", {{{"itemId", "item-1"}, {"quantity", 2}}}},
+                                               {"note", "Van load for Amani Hardware Ltd"}}});
+  ASSERT_TRUE(saved.contains("id")) << saved.dump();
+  book.ok("sendStockTransfer", {core::Json{{"transferId", saved["id"]},
+                                           {"eventId", "ship-1"},
+                                           {"date", "2026-01-11"},
+                                           {"note", "By the blue van"}}});
+}
+
 // A journal held for approval, as the books hold one: posted under a journal
 // policy whose one step is the member every test reader is (`m-1`), so each
 // reader with the approvals grant finds it in the inbox.
@@ -339,6 +357,7 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
   write_asset_rows(book, cash, expense);
   write_budget_rows(book, expense);
   write_request_rows(book);
+  write_stock_transfer_rows(book);
   // Last: its journal policy holds every journal posted after it.
   write_held_journal_rows(book, cash, expense);
 }
