@@ -406,7 +406,7 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
     }
   }
   std::ranges::sort(left);
-  const std::vector<std::string_view> expected = {"company", "journal", "payroll_run", "payslip"};
+  const std::vector<std::string_view> expected = {"company", "payroll_run", "payslip"};
   EXPECT_EQ(left, expected);
 }
 
