@@ -65,7 +65,7 @@ inline void write_payment_run_rows(DispatchTest& book, const std::string& cash) 
             file.layout.id + "','" + text(serialize_bulk_file(file)) + "')");
 }
 
-// An asset class, an asset of it registered in someone's hands and a month
+// An asset class, an asset of it on a branch and a month
 // of its depreciation, each through the assets' own commands.
 inline void write_asset_rows(DispatchTest& book, const std::string& cash,
                              const std::string& expense) {
