@@ -148,6 +148,13 @@ constexpr Probe kContactProbes[] = {
     // What KRA's control unit signed an invoice with (test_support::write_record_rows).
     {"receiptSignature", "Sig-7f3a9c"},
     {"internalData", "Int-7f3a9c"},
+    // The bank details a payment run froze and the bank file made of them.
+    {"bank", "Equity Bank"},
+    {"branch", "Kilimani branch"},
+    {"account", "0170299988877"},
+    {"paybill", "PB-522533"},
+    {"till", "TILL-884422"},
+    {"accountReference", "REF-AMANI-17"},
 };
 
 class AssistantRecordClassesTest : public AssistantLeaksTest {
@@ -353,12 +360,15 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
         at = end + 2;
       }
     }
-    // The fixture's invoice, entry and order, for the reads of their parts.
-    std::vector<std::vector<Json>> calls = {{},
-                                            {Json::object()},
-                                            {Json("inv-1")},
-                                            {Json(rows_text("SELECT id FROM entries"))},
-                                            {Json("po-1")}};
+    // The fixture's invoice, entry and order, for the reads of their parts,
+    // and a date for the reads of a state as at one (the asset register).
+    std::vector<std::vector<Json>> calls = {
+        {},
+        {Json::object()},
+        {Json{{"asAt", "2026-12-31"}}},
+        {Json("inv-1")},
+        {Json(rows_text("SELECT id FROM entries WHERE memo='Diesel for the van'"))},
+        {Json("po-1")}};
     const bool one_at_a_time = row.read.method.starts_with("get") ||
                                row.read.method == "payrollRun" ||
                                row.read.method == "approvalJournal";
@@ -396,9 +406,7 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
     }
   }
   std::ranges::sort(left);
-  const std::vector<std::string_view> expected = {
-      "approval", "asset",       "asset_class", "budget",  "company", "depreciation_run",
-      "journal",  "payment_run", "payroll_run", "payslip", "request", "stock_transfer"};
+  const std::vector<std::string_view> expected = {"company", "payroll_run", "payslip"};
   EXPECT_EQ(left, expected);
 }
 

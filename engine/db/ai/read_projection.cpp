@@ -259,6 +259,11 @@ void keep_declared_members(const AiProjection& projection, core::Json& object,
       value = kHiddenMarker;
     } else if (member->shown == MemberShown::Text && value.is_string()) {
       value = redact_text(projection, value.get_ref<const std::string&>());
+    } else if (member->shown == MemberShown::Text && value.is_array()) {
+      // A list of texts (a document's warnings) is read as each of its texts.
+      for (core::Json& text : value) {
+        if (text.is_string()) text = redact_text(projection, text.get_ref<const std::string&>());
+      }
     } else if (member->shown == MemberShown::Nested) {
       keep_nested_members(projection, value, member->nested.empty() ? members : member->nested);
     }

@@ -365,8 +365,8 @@ TEST_F(AiFind, AMemberWhoCannotApproveSeesOwnRequests) {
       "INSERT INTO modules(id,enabled,changed_at,changed_by) VALUES('requests',1,'',NULL),"
       "('approvals',1,'',NULL);"
       "INSERT INTO requests(id,kind,requester_id,status,data_json,created_at) VALUES"
-      "('r-1','expense','m-2','draft','{\"purpose\":\"Fuel\"}','2026-04-01T08:00:00.000Z'),"
-      "('r-2','expense','m-3','draft','{\"purpose\":\"Rent\"}','2026-04-02T08:00:00.000Z')"));
+      "('r-1','expense','m-2','draft','{\"note\":\"Fuel\"}','2026-04-01T08:00:00.000Z'),"
+      "('r-2','expense','m-3','draft','{\"note\":\"Rent\"}','2026-04-02T08:00:00.000Z')"));
   EXPECT_EQ(ids(R"({"entity":"requests"})"), (Ids{"r-1", "r-2"})) << "the device owner approves";
   core::Actor member = core::device_owner_actor();
   member.id = "m-2";
@@ -376,7 +376,7 @@ TEST_F(AiFind, AMemberWhoCannotApproveSeesOwnRequests) {
   const auto found = find(R"({"entity":"requests"})");
   ASSERT_TRUE(found) << found.error().message;
   ASSERT_EQ(found->at("rows").size(), 1U);
-  EXPECT_EQ(found->at("rows")[0].at("purpose"), "Fuel");
+  EXPECT_EQ(found->at("rows")[0].value("note", ""), "Fuel");
   EXPECT_FALSE(found->at("rows")[0].contains("_data"));
   EXPECT_EQ(found->at("scope").at("visibility"), "Own records only");
   EXPECT_EQ(ids(R"({"entity":"invoices","filter":{"limit":1}})"), Ids{"i-1"})

@@ -377,6 +377,9 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
     TAVORO_TRY(add_people_approval_words(books, state));
     core::Json reply = serialize_approval_state_with(state, policy->second.written);
     mask_approval_state_reply(books, reply);
+    // The submission's key, as the assistant's list of approvals names it: a
+    // row with an id is a record, which the assistant reads only as declared.
+    reply["id"] = approval_submission_key(kind, id);
     out.push_back(std::move(reply));
   }
   return out;

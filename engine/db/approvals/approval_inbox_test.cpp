@@ -50,6 +50,15 @@ class ApprovalInboxTest : public test_support::ApprovalTest<test_support::Purcha
     return rows ? *rows : Json();
   }
 
+  // An inbox row as its document's own state reads: the inbox names each row
+  // by its submission's key, as the assistant's list of approvals does.
+  static Json state_of_row(Json row) {
+    EXPECT_EQ(row["id"], approval_submission_key(row["docKind"].get<std::string>(),
+                                                 row["docId"].get<std::string>()));
+    row.erase("id");
+    return row;
+  }
+
   static std::string titles(const Json& rows) {
     std::string out;
     for (const Json& row : rows) out += (out.empty() ? "" : "; ") + row["title"].get<std::string>();
@@ -124,7 +133,7 @@ TEST_F(ApprovalInboxTest, TheWholeListDescribesEachHeldJournalAsItsOwnStateDoes)
     ids += row["docId"].get<std::string>() + " ";
     const auto own = as(finance, "approvalState", {row["docKind"], row["docId"]});
     ASSERT_TRUE(own) << own.error().message;
-    EXPECT_EQ(row, *own);
+    EXPECT_EQ(state_of_row(row), *own);
   }
   EXPECT_EQ(ids.find(fuel), std::string::npos);
   EXPECT_NE(ids.find(rent), std::string::npos);
@@ -159,7 +168,7 @@ TEST_F(ApprovalInboxTest, TheWholeListWeighsEachDocumentsDecisionsAsItsOwnStateD
       ids += row["docId"].get<std::string>() + " ";
       const auto own = as(actor, "approvalState", {row["docKind"], row["docId"]});
       EXPECT_TRUE(own) << own.error().message;
-      EXPECT_EQ(row, own.value_or(Json()));
+      EXPECT_EQ(state_of_row(row), own.value_or(Json()));
     }
     return ids;
   };

@@ -10,4 +10,8 @@ namespace tavoro::db {
 
 std::span<const RecordMembers> approvals_record_members();
 
+// The members of a document's approval state, as a record that carries its
+// state (a staff request) nests it.
+std::span<const RecordMember> approval_state_members();
+
 }  // namespace tavoro::db

@@ -1,5 +1,9 @@
 #include "db/books/books_record_members.hpp"
 
+#include <vector>
+
+#include "db/approvals/approvals_record_members.hpp"
+
 namespace tavoro::db {
 namespace {
 
@@ -88,6 +92,16 @@ constexpr RecordMember kAttachmentMembers[] = {
     {"size", FieldClass::Directory, AsIs},      {"foreign", FieldClass::Directory, AsIs},
 };
 
+// An entry as drafted, before it is posted.
+constexpr RecordMember kDraftMembers[] = {
+    {"date", FieldClass::Directory, AsIs},
+    {"memo", FieldClass::Directory, Text},
+    {"lines", FieldClass::Directory, Nested, kEntryLineMembers},
+    {"source", FieldClass::Directory, AsIs},
+    {"sourceRef", FieldClass::Directory, AsIs},
+    {"reversesId", FieldClass::Directory, AsIs},
+};
+
 constexpr RecordMembers kBooksKinds[] = {
     {"account", kAccountMembers},       {"transaction", kEntryMembers},
     {"dimension", kDimensionMembers},   {"rule", kRuleMembers},
@@ -97,7 +111,29 @@ constexpr RecordMembers kBooksKinds[] = {
 }  // namespace
 
 std::span<const RecordMembers> books_record_members() {
-  return kBooksKinds;
+  // A journal held for approval: its list unpacks the stored draft beside its
+  // columns, and its one-at-a-time read nests the draft and its approval state,
+  // which approvals declares (so the span is built on first use).
+  static const std::vector<RecordMember> kHeldJournal = [] {
+    std::vector<RecordMember> members = {
+        {"id", FieldClass::Directory, AsIs},
+        {"handle", FieldClass::Directory, AsIs},
+        {"requesterId", FieldClass::Directory, AsIs},
+        {"discardedAt", FieldClass::Directory, AsIs},
+        {"draft", FieldClass::Directory, Nested, kDraftMembers},
+        {"approval", FieldClass::Directory, Nested, approval_state_members()},
+        {"entryId", FieldClass::Directory, AsIs},
+        {"foreign", FieldClass::Directory, AsIs},
+    };
+    members.insert(members.end(), std::begin(kDraftMembers), std::end(kDraftMembers));
+    return members;
+  }();
+  static const std::vector<RecordMembers> kKinds = [] {
+    std::vector<RecordMembers> kinds(std::begin(kBooksKinds), std::end(kBooksKinds));
+    kinds.push_back({"journal", kHeldJournal});
+    return kinds;
+  }();
+  return kKinds;
 }
 
 }  // namespace tavoro::db

@@ -171,18 +171,126 @@ constexpr RecordMember kSupplierPaymentMembers[] = {
     {"foreign", FieldClass::Directory, AsIs},
 };
 
+// A supplier's bank and mobile money details, as a payment run froze them:
+// how she is paid goes out, where never.
+constexpr RecordMember kPaymentDetailsMembers[] = {
+    {"contactId", FieldClass::Directory, AsIs},
+    {"method", FieldClass::Directory, AsIs},
+    {"bank", FieldClass::Bank, Never},
+    {"branch", FieldClass::Bank, Never},
+    {"account", FieldClass::Bank, Never},
+    {"accountName", FieldClass::Bank, Never},
+    {"paybill", FieldClass::Bank, Never},
+    {"till", FieldClass::Bank, Never},
+    {"accountReference", FieldClass::Bank, Never},
+};
+
+// What one supplier receives in a run. Her name is aliased as free text: a
+// nested name is not the record's own, which the projection aliases by id.
+constexpr RecordMember kRunSupplierMembers[] = {
+    {"contactId", FieldClass::Directory, AsIs},
+    {"name", FieldClass::Directory, Text},
+    {"details", FieldClass::Bank, Nested, kPaymentDetailsMembers},
+    {"allocations", FieldClass::Directory, Nested, kAllocationMembers},
+    {"gross", FieldClass::Directory, AsIs},
+    {"cash", FieldClass::Directory, AsIs},
+    {"withheld", FieldClass::Directory, AsIs},
+    {"availableCredit", FieldClass::Directory, AsIs},
+    {"suggestedCreditOffset", FieldClass::Directory, AsIs},
+};
+
+constexpr RecordMember kWithholdingDeductionMembers[] = {
+    {"billId", FieldClass::Directory, AsIs},  {"code", FieldClass::Directory, AsIs},
+    {"kind", FieldClass::Directory, AsIs},    {"taxable", FieldClass::Directory, AsIs},
+    {"rateBps", FieldClass::Directory, AsIs}, {"amount", FieldClass::Directory, AsIs},
+    {"note", FieldClass::Directory, Text},
+};
+
+constexpr RecordMember kWithholdingPreviewMembers[] = {
+    {"gross", FieldClass::Directory, AsIs},
+    {"cash", FieldClass::Directory, AsIs},
+    {"withheld", FieldClass::Directory, AsIs},
+    {"deductions", FieldClass::Directory, Nested, kWithholdingDeductionMembers},
+    {"warnings", FieldClass::Directory, AsIs},
+};
+
+// A run's plan, frozen as its snapshot when it is submitted.
+constexpr RecordMember kRunPreviewMembers[] = {
+    {"suppliers", FieldClass::Directory, Nested, kRunSupplierMembers},
+    {"withholding", FieldClass::Directory, Nested, kWithholdingPreviewMembers},
+    {"warnings", FieldClass::Directory, AsIs},
+    {"budgetAvailable", FieldClass::Directory, AsIs},
+};
+
+constexpr RecordMember kRunInputMembers[] = {
+    {"moneyAccountId", FieldClass::Directory, AsIs},
+    {"paymentDate", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kAllocationMembers},
+    {"branchId", FieldClass::Directory, AsIs},
+    {"note", FieldClass::Directory, Text},
+};
+
+constexpr RecordMember kRunLineMembers[] = {
+    {"id", FieldClass::Directory, AsIs},        {"billId", FieldClass::Directory, AsIs},
+    {"amount", FieldClass::Directory, AsIs},    {"status", FieldClass::Directory, AsIs},
+    {"paymentId", FieldClass::Directory, AsIs}, {"failureNote", FieldClass::Directory, Text},
+};
+
+constexpr RecordMember kBankLayoutMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"name", FieldClass::Directory, AsIs},
+    {"columns", FieldClass::Directory, AsIs},
+    {"verified", FieldClass::Directory, AsIs},
+};
+
+// A bank file produced for a run: its rows are the suppliers' bank details.
+constexpr RecordMember kBankFileMembers[] = {
+    {"layout", FieldClass::Directory, Nested, kBankLayoutMembers},
+    {"csv", FieldClass::Bank, Never},
+    {"count", FieldClass::Directory, AsIs},
+    {"total", FieldClass::Directory, AsIs},
+    {"warnings", FieldClass::Directory, AsIs},
+};
+
+constexpr RecordMember kPaidSupplierMembers[] = {
+    {"contactId", FieldClass::Directory, AsIs},
+    {"cash", FieldClass::Directory, AsIs},
+};
+
+// A payment run: the bills it pays, its snapshot and the files made of it.
+constexpr RecordMember kPaymentRunMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"status", FieldClass::Directory, AsIs},
+    {"requesterId", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs},
+    {"note", FieldClass::Directory, Text},
+    {"cashPaid", FieldClass::Directory, AsIs},
+    {"paidSuppliers", FieldClass::Directory, Nested, kPaidSupplierMembers},
+    {"input", FieldClass::Directory, Nested, kRunInputMembers},
+    {"lines", FieldClass::Directory, Nested, kRunLineMembers},
+    {"preview", FieldClass::Directory, Nested, kRunPreviewMembers},
+    {"files", FieldClass::Directory, Nested, kBankFileMembers},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
 constexpr RecordMembers kPurchasesKinds[] = {
     {"withholding_certificate", kWithholdingCertificateMembers},
     {"bill", kBillMembers},
     {"purchase_order", kPurchaseOrderMembers},
     {"goods_receipt", kGoodsReceiptMembers},
     {"supplier_payment", kSupplierPaymentMembers},
+    {"payment_run", kPaymentRunMembers},
 };
 
 }  // namespace
 
 std::span<const RecordMembers> purchases_record_members() {
   return kPurchasesKinds;
+}
+
+std::span<const RecordMember> purchase_order_members() {
+  return kPurchaseOrderMembers;
 }
 
 }  // namespace tavoro::db

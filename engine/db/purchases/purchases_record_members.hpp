@@ -11,4 +11,8 @@ namespace tavoro::db {
 
 std::span<const RecordMembers> purchases_record_members();
 
+// The members of a purchase order, as a record that carries one (a staff
+// request fulfilled by an order) nests it.
+std::span<const RecordMember> purchase_order_members();
+
 }  // namespace tavoro::db

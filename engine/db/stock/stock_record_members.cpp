@@ -64,9 +64,45 @@ constexpr RecordMember kStockMoveMembers[] = {
     {"employeeId", FieldClass::Pay, AsIs},
 };
 
+constexpr RecordMember kTransferLineMembers[] = {
+    {"itemId", FieldClass::Directory, AsIs},   {"quantity", FieldClass::Directory, AsIs},
+    {"received", FieldClass::Directory, AsIs}, {"inTransit", FieldClass::Directory, AsIs},
+    {"unitCost", FieldClass::Directory, AsIs},
+};
+
+// A step of a transfer: sent, received, reversed, with what it moved.
+constexpr RecordMember kTransferEventMembers[] = {
+    {"revision", FieldClass::Directory, AsIs},
+    {"id", FieldClass::Directory, AsIs},
+    {"kind", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kTransferLineMembers},
+    {"reversesId", FieldClass::Directory, AsIs},
+    {"note", FieldClass::Directory, Text},
+    {"effective", FieldClass::Directory, AsIs},
+    {"pending", FieldClass::Directory, AsIs},
+};
+
+// A transfer between two locations, as its list unpacks the stored record.
+constexpr RecordMember kStockTransferMembers[] = {
+    {"id", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs},
+    {"fromLocationId", FieldClass::Directory, AsIs},
+    {"toLocationId", FieldClass::Directory, AsIs},
+    {"note", FieldClass::Directory, Text},
+    {"status", FieldClass::Directory, AsIs},
+    {"revision", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kTransferLineMembers},
+    {"events", FieldClass::Directory, Nested, kTransferEventMembers},
+    {"warnings", FieldClass::Directory, Text},
+    {"foreign", FieldClass::Directory, AsIs},
+};
+
 constexpr RecordMembers kStockKinds[] = {
     {"item", kItemMembers},
     {"stock_move", kStockMoveMembers},
+    {"stock_transfer", kStockTransferMembers},
 };
 
 }  // namespace

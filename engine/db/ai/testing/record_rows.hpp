@@ -7,10 +7,173 @@
 
 #include <string>
 
+#include "core/json.hpp"
+#include "db/base/store.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/purchases/runs/bank_file.hpp"
+#include "db/purchases/runs/payment_run_record.hpp"
+#include "pack-ke/payment_layouts.hpp"
 
 namespace tavoro::db::test_support {
+
+// A payment run frozen at submission with its bank file produced, written as
+// purchases writes them. The supplier now pays by cheque but her bank details
+// stay in the snapshot, as they stood when the run was planned.
+inline void write_payment_run_rows(DispatchTest& book, const std::string& cash) {
+  PaymentRunInput input;
+  input.money_account_id = cash;
+  input.payment_date = "2026-01-09";
+  input.lines = {BillAllocation{"bill-1", 5800}};
+  input.branch_id = "dim-nbi";
+  input.note = "January suppliers";
+  PaymentRunSupplier supplier;
+  supplier.contact_id = "c-amani";
+  supplier.name = "Amani Hardware Ltd";
+  supplier.details = {
+      "c-amani",       pack_ke::PaymentMethod::Cheque, "Equity Bank", "Kilimani branch",
+      "0170299988877", "Amani Hardware Ltd",           "PB-522533",   "TILL-884422",
+      "REF-AMANI-17"};
+  supplier.allocations = input.lines;
+  supplier.gross = supplier.cash = 5800;
+  PaymentRunPreview preview;
+  preview.suppliers = {supplier};
+  preview.withholding.gross = preview.withholding.cash = 5800;
+  preview.withholding.deductions = {
+      WithholdingDeduction{"bill-1", "W1", pack_ke::WhtKind::Income, 5000, 200, 0, "Held"}};
+  preview.withholding.warnings = {"Check the certificate"};
+  preview.warnings = {"Paid from cash"};
+  BulkFile file;
+  file.layout = pack_ke::ke_payment_file_layouts().front();
+  file.csv = "\"0170299988877\",\"58.00\"";
+  file.count = 1;
+  file.total = 5800;
+  file.warnings = {"Unverified"};
+  const auto text = [](const core::Json& value) {
+    const auto compact = compact_json_text(value);
+    return compact ? *compact : std::string("null");
+  };
+  book.exec(
+      "INSERT INTO payment_runs(requester_id,id,status,input_json,snapshot_json,created_at,note,"
+      "confirmation_json) VALUES('device-owner','run-1','file_produced','" +
+      text(payment_run_input_json(input)) + "','" + text(serialize_payment_run_preview(preview)) +
+      "','2026-01-09T08:00:00Z','January suppliers','{}')");
+  book.exec(
+      "INSERT INTO payment_run_lines(id,run_id,bill_id,amount,status,payment_id,failure_note) "
+      "VALUES('rl-1','run-1','bill-1',5800,'failed','sp-1','Bank refused the line')");
+  book.exec("INSERT INTO payment_run_files(id,run_id,layout_id,file_json) VALUES('rf-1','run-1','" +
+            file.layout.id + "','" + text(serialize_bulk_file(file)) + "')");
+}
+
+// An asset class, an asset of it on a branch and a month
+// of its depreciation, each through the assets' own commands.
+inline void write_asset_rows(DispatchTest& book, const std::string& cash,
+                             const std::string& expense) {
+  book.exec(
+      "INSERT INTO accounts(id,code,name,type) VALUES('acc-equipment','1500','Equipment','asset'),"
+      "('acc-equipment-dep','1510','Equipment depreciation','asset')");
+  const core::Json saved =
+      book.ok("saveAssetClass", {core::Json{{"name", "Office equipment"},
+                                            {"method", "straight_line"},
+                                            {"lifeMonths", 36},
+                                            {"annualRateBps", 0},
+                                            {"residualBps", 500},
+                                            {"costAccount", "acc-equipment"},
+                                            {"accumulatedAccount", "acc-equipment-dep"},
+                                            {"expenseAccount", expense},
+                                            {"gainLossAccount", expense}}});
+  ASSERT_TRUE(saved.contains("id")) << saved.dump();
+  const core::Json asset =
+      book.ok("createAsset", {core::Json{{"tag", "FA-1"},
+                                         {"name", "Laptop"},
+                                         {"classId", saved["id"]},
+                                         {"branch", "dim-nbi"},
+                                         {"acquisitionDate", "2026-01-02"},
+                                         {"cost", 120000},
+                                         {"residual", 6000},
+                                         {"serial", "SN-44821"},
+                                         {"notes", "Bought from Amani Hardware Ltd"},
+                                         {"fundingAccount", cash}}});
+  ASSERT_TRUE(asset.contains("id")) << asset.dump();
+  const core::Json run = book.ok(
+      "runDepreciation",
+      {core::Json{
+          {"period", "2026-01"},
+          {"overrides", {{{"assetId", asset["id"]}, {"amount", 3000}, {"note", "Half month"}}}}}});
+  ASSERT_TRUE(run.contains("id")) << run.dump();
+}
+
+// A budget version with a month's line on a branch and a note, made and
+// saved through the budgets' own commands.
+inline void write_budget_rows(DispatchTest& book, const std::string& expense) {
+  const core::Json made =
+      book.ok("createBudget", {core::Json{{"name", "Plan 2026"}, {"year", 2026}}});
+  ASSERT_TRUE(made.contains("id")) << made.dump();
+  const core::Json saved =
+      book.ok("saveBudget", {core::Json{{"id", made["id"]},
+                                        {"name", "Plan 2026"},
+                                        {"status", "draft"},
+                                        {"lines",
+                                         {{{"accountId", expense},
+                                           {"month", "2026-01"},
+                                           {"branch", "dim-nbi"},
+                                           {"amount", 10000}}}},
+                                        {"note", "Diesel agreed with Amani Hardware Ltd"}}});
+  ASSERT_TRUE(saved.contains("id")) << saved.dump();
+}
+
+// A staff request to buy, saved and submitted through the requests' own
+// commands.
+inline void write_request_rows(DispatchTest& book) {
+  const core::Json saved =
+      book.ok("saveRequest", {core::Json{{"kind", "purchase"},
+                                         {"lines",
+                                          {{{"description", "Diesel from Amani Hardware Ltd"},
+                                            {"quantity", 2},
+                                            {"estimatedCost", 2500}}}},
+                                         {"amount", 0},
+                                         {"neededBy", "2026-01-20"},
+                                         {"branchId", "dim-nbi"},
+                                         {"note", "For the Mombasa trip"}}});
+  ASSERT_TRUE(saved.contains("id")) << saved.dump();
+  book.ok("submitRequest", {saved["id"]});
+}
+
+// Diesel sent from the Nairobi branch to Mombasa, saved and sent through the
+// stock's own commands.
+inline void write_stock_transfer_rows(DispatchTest& book) {
+  book.exec(
+      "INSERT INTO dimensions(id,kind,code,name) VALUES('dim-msa','branch','MSA','Mombasa "
+      "branch')");
+  const core::Json saved =
+      book.ok("saveStockTransfer", {core::Json{{"fromLocationId", "dim-nbi"},
+                                               {"toLocationId", "dim-msa"},
+                                               {"lines", {{{"itemId", "item-1"}, {"quantity", 2}}}},
+                                               {"note", "Van load for Amani Hardware Ltd"}}});
+  ASSERT_TRUE(saved.contains("id")) << saved.dump();
+  book.ok("sendStockTransfer", {core::Json{{"transferId", saved["id"]},
+                                           {"eventId", "ship-1"},
+                                           {"date", "2026-01-11"},
+                                           {"note", "By the blue van"}}});
+}
+
+// A journal held for approval, as the books hold one: posted under a journal
+// policy whose one step is the member every test reader is (`m-1`), so each
+// reader with the approvals grant finds it in the inbox.
+inline void write_held_journal_rows(DispatchTest& book, const std::string& cash,
+                                    const std::string& expense) {
+  book.ok("saveApprovalPolicy", {core::Json{{"docKind", "journal"},
+                                            {"minAmount", 0},
+                                            {"steps", {{{"kind", "person"}, {"id", "m-1"}}}}}});
+  const core::Json held = book.ok(
+      "postEntry", {core::Json{{"date", "2026-01-10"},
+                               {"memo", "Accrual for Amani Hardware Ltd"},
+                               {"source", "manual"},
+                               {"lines",
+                                {{{"accountId", expense}, {"amount", 2500}, {"memo", "Held line"}},
+                                 {{"accountId", cash}, {"amount", -2500}}}}}});
+  ASSERT_TRUE(held.contains("id")) << held.dump();
+}
 
 // The contact `c-amani` must stand; `cash` and `expense` are account ids.
 inline void write_record_rows(DispatchTest& book, const std::string& cash,
@@ -190,6 +353,13 @@ inline void write_record_rows(DispatchTest& book, const std::string& cash,
   book.exec(
       "INSERT INTO bill_payments(id,payment_id,bill_id,amount) VALUES('bp-1','sp-1','bill-1',"
       "5800)");
+  write_payment_run_rows(book, cash);
+  write_asset_rows(book, cash, expense);
+  write_budget_rows(book, expense);
+  write_request_rows(book);
+  write_stock_transfer_rows(book);
+  // Last: its journal policy holds every journal posted after it.
+  write_held_journal_rows(book, cash, expense);
 }
 
 }  // namespace tavoro::db::test_support
