@@ -19,13 +19,16 @@
 #include "db/sync_ops/testing/write_drivers/more_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/not_yet_driven.hpp"
 #include "db/sync_ops/testing/write_drivers/payroll_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/payroll_settle_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/people_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/purchases_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/reconciliation_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/recruitment_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/requests_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/safety_training_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/sales_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/self_service_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/shift_swap_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/stock_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/till_drivers.hpp"
 
@@ -34,14 +37,34 @@ namespace tavoro::db::test_support {
 inline const std::vector<WriteDriver>& all_write_drivers() {
   static const std::vector<WriteDriver> kDrivers = [] {
     std::vector<WriteDriver> all;
-    for (auto domain :
-         {books_drivers,        sales_drivers,     purchases_drivers,   stock_drivers,
-          hr_drivers,           payroll_drivers,   hr_records_drivers,  bank_drivers,
-          assets_drivers,       ai_drivers,        attendance_drivers,  recruitment_drivers,
-          training_drivers,     safety_drivers,    performance_drivers, hr_case_drivers,
-          requests_drivers,     budgets_drivers,   more_drivers,        self_service_drivers,
-          till_drivers,         extension_drivers, late_drivers,        approvals_drivers,
-          books_closing_drivers}) {
+    for (auto domain : {books_drivers,
+                        sales_drivers,
+                        purchases_drivers,
+                        stock_drivers,
+                        hr_drivers,
+                        payroll_drivers,
+                        hr_records_drivers,
+                        bank_drivers,
+                        assets_drivers,
+                        ai_drivers,
+                        attendance_drivers,
+                        recruitment_drivers,
+                        training_drivers,
+                        safety_drivers,
+                        performance_drivers,
+                        hr_case_drivers,
+                        requests_drivers,
+                        budgets_drivers,
+                        more_drivers,
+                        self_service_drivers,
+                        till_drivers,
+                        extension_drivers,
+                        late_drivers,
+                        approvals_drivers,
+                        payroll_settle_drivers,
+                        reconciliation_drivers,
+                        shift_swap_drivers,
+                        books_closing_drivers}) {
       for (WriteDriver& driver : domain()) all.push_back(std::move(driver));
     }
     return all;
