@@ -11,6 +11,7 @@
 #include "db/sync_ops/testing/write_drivers/attendance_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/bank_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/csv_import_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/extension_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_records_drivers.hpp"
@@ -24,6 +25,7 @@
 #include "db/sync_ops/testing/write_drivers/purchases_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/reconciliation_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/recruitment_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/request_stock_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/requests_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/safety_training_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/sales_drivers.hpp"
@@ -64,6 +66,8 @@ inline const std::vector<WriteDriver>& all_write_drivers() {
                         payroll_settle_drivers,
                         reconciliation_drivers,
                         shift_swap_drivers,
+                        request_stock_drivers,
+                        csv_import_drivers,
                         books_closing_drivers}) {
       for (WriteDriver& driver : domain()) all.push_back(std::move(driver));
     }
