@@ -31,6 +31,7 @@
 #include "db/sync_ops/testing/write_drivers/sales_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/self_service_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/shift_swap_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/shop_block_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/stock_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/till_drivers.hpp"
 
@@ -68,6 +69,7 @@ inline const std::vector<WriteDriver>& all_write_drivers() {
                         shift_swap_drivers,
                         request_stock_drivers,
                         csv_import_drivers,
+                        shop_block_drivers,
                         books_closing_drivers}) {
       for (WriteDriver& driver : domain()) all.push_back(std::move(driver));
     }

@@ -81,10 +81,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "unmatchBookLine",
     "updatePaymentRun",
     "wfApproveRun",
-    "wfRetryRun",
-    "wfStartRun",
-    "xrSubmit",
-    "xrUpdate",
 };
 
 }  // namespace tavoro::db::test_support
