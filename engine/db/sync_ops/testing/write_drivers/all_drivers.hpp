@@ -13,8 +13,10 @@
 #include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/csv_import_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/extension_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/group_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_records_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/hr_settings_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/late_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/local_writes.hpp"
 #include "db/sync_ops/testing/write_drivers/more_drivers.hpp"
@@ -70,6 +72,8 @@ inline const std::vector<WriteDriver>& all_write_drivers() {
                         request_stock_drivers,
                         csv_import_drivers,
                         shop_block_drivers,
+                        group_drivers,
+                        hr_settings_drivers,
                         books_closing_drivers}) {
       for (WriteDriver& driver : domain()) all.push_back(std::move(driver));
     }

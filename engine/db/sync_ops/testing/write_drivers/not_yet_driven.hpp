@@ -9,7 +9,6 @@
 namespace tavoro::db::test_support {
 
 inline constexpr std::string_view kNotYetDriven[] = {
-    "acknowledgeContract",
     "acknowledgeExitDuesChange",
     "acknowledgePrivacyNotice",
     "acknowledgeReconEvidence",
@@ -27,7 +26,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "aiTransferStock",
     "aiTurnUndo",
     "aiUndoStockTransferEvent",
-    "archiveShiftTemplate",
     "assetImportCsv",
     "attachCandidateCv",
     "claimRotaOvertime",
@@ -58,7 +56,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "extendLeave",
     "fileWithholdingCertificate",
     "importSwitch",
-    "lockGroupPeriod",
     "mySelfReview",
     "payBillFromLine",
     "posSettleReturn",
@@ -66,9 +63,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "recordLocationDocument",
     "reverseStockTransfer",
     "salesCheckout",
-    "saveGroupRates",
-    "saveGroupSetup",
-    "saveHrSettings",
     "seedLeaveTypes",
     "signMyReview",
     "signPerfReview",
@@ -77,7 +71,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "submitMyOvertime",
     "syncClaimPlan",
     "syncRule",
-    "unlockGroupPeriod",
     "unmatchBookLine",
     "updatePaymentRun",
     "wfApproveRun",
