@@ -35,6 +35,7 @@
 #include "db/sync_ops/testing/write_drivers/shift_swap_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/shop_block_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/stock_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/switching_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/till_drivers.hpp"
 
 namespace tavoro::db::test_support {
@@ -74,6 +75,7 @@ inline const std::vector<WriteDriver>& all_write_drivers() {
                         shop_block_drivers,
                         group_drivers,
                         hr_settings_drivers,
+                        switching_drivers,
                         books_closing_drivers}) {
       for (WriteDriver& driver : domain()) all.push_back(std::move(driver));
     }

@@ -50,6 +50,14 @@ inline const std::vector<LocalWrite>& local_writes() {
        "Takes this device's waiting automatic tasks forward; with none waiting it "
        "writes nothing, and a task's own writes are its methods'.",
        [](DrivenBook&) -> std::vector<core::Json> { return {}; }},
+      {"syncClaimPlan",
+       "Works out the claim the next write will make and holds it in this device's open books "
+       "until that write; it writes nothing to the file."},
+      {"syncRule",
+       "Rules this device's pending claims by the space's answers, sync's own claim state; a "
+       "claim found lost is undone by its write's own undo, which travels as that write's "
+       "change.",
+       [](DrivenBook&) -> std::vector<core::Json> { return {}; }},
       {"syncConflictDismiss",
        "Clears a conflict from this device's list of them, a table sync keeps to each device."},
       // Last: a locked till refuses what comes after it on this device.
