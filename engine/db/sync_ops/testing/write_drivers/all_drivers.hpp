@@ -12,6 +12,7 @@
 #include "db/sync_ops/testing/write_drivers/bank_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/csv_import_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/etims_doc_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/extension_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/group_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_drivers.hpp"
@@ -76,6 +77,7 @@ inline const std::vector<WriteDriver>& all_write_drivers() {
                         group_drivers,
                         hr_settings_drivers,
                         switching_drivers,
+                        etims_doc_drivers,
                         books_closing_drivers}) {
       for (WriteDriver& driver : domain()) all.push_back(std::move(driver));
     }
