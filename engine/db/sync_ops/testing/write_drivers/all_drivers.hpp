@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "db/sync_ops/testing/write_drivers/ai_change_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/ai_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/approvals_budgets_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/assets_drivers.hpp"
@@ -78,6 +79,7 @@ inline const std::vector<WriteDriver>& all_write_drivers() {
                         hr_settings_drivers,
                         switching_drivers,
                         etims_doc_drivers,
+                        ai_change_drivers,
                         books_closing_drivers}) {
       for (WriteDriver& driver : domain()) all.push_back(std::move(driver));
     }
