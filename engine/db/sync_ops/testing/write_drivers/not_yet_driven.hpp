@@ -10,7 +10,6 @@ namespace tavoro::db::test_support {
 
 inline constexpr std::string_view kNotYetDriven[] = {
     "acknowledgeExitDuesChange",
-    "acknowledgePrivacyNotice",
     "acknowledgeReconEvidence",
     "addMyAttachment",
     "addMyCheckIn",
@@ -56,7 +55,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "signPerfReview",
     "stockSetEtims",
     "submitLeave",
-    "submitMyOvertime",
     "unmatchBookLine",
     "updatePaymentRun",
     "wfApproveRun",

@@ -1,7 +1,8 @@
 // Amina's own writes, signed in as the member linked to her: leave asked for
 // and cancelled, a new phone asked for and decided, another withdrawn, her
 // handbook read, a letter asked for and issued, one withdrawn and one declined,
-// a day clocked in and out, a near miss reported.
+// the privacy notice read, overtime claimed, a day clocked in and out, a near
+// miss reported.
 #pragma once
 
 #include <string>
@@ -97,6 +98,22 @@ inline std::vector<WriteDriver> self_service_drivers() {
          book.host().now = "2026-03-20T17:00:00.000Z";
          as_amina(book);
          return {{{"deviceId", nullptr}}};
+       }},
+      {"acknowledgePrivacyNotice",
+       [](DrivenBook& book) -> Args {
+         const Json notice = book.must("savePolicy", {{{"kind", "privacy_notice"},
+                                                       {"title", "Your data"},
+                                                       {"version", 1},
+                                                       {"bodyMd", "We keep your pay records."}}});
+         book.must("issuePolicy", {notice["id"]});
+         as_amina(book);
+         return {{{"policyId", notice["id"]}, {"version", 1}}};
+       }},
+      {"submitMyOvertime",
+       [](DrivenBook& book) -> Args {
+         as_amina(book);
+         return {
+             Json::array({"2026-03-18", 1500, "weekday", "Stocktake, agreed with the manager"})};
        }},
       {"reportMyIncident",
        [](DrivenBook& book) -> Args {
