@@ -58,13 +58,7 @@ inline std::vector<WriteDriver> late_drivers() {
        }},
       {"acknowledgePolicy",
        [](DrivenBook& book) -> Args {
-         const Json rules = book.must("savePolicy", {{{"kind", "handbook"},
-                                                      {"title", "Cash rules"},
-                                                      {"version", 1},
-                                                      {"bodyMd", "Count the till twice."}}});
-         book.must("issuePolicy", {rules["id"]});
-         as_amina(book);
-         return {{{"policyId", rules["id"]}, {"version", 1}}};
+         return {policy_for_amina(book, "handbook", "Cash rules", "Count the till twice.")};
        }},
       {"shortenLeave",
        [](DrivenBook& book) -> Args {

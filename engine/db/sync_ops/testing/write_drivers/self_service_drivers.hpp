@@ -22,6 +22,17 @@ inline void as_amina(DrivenBook& book) {
   book.device().books().session_actor = actor;
 }
 
+// A policy of the kind issued, and Amina signed in to acknowledge it: the
+// argument of her acknowledgement.
+inline core::Json policy_for_amina(DrivenBook& book, std::string_view kind, std::string_view title,
+                                   std::string_view body) {
+  const core::Json policy = book.must(
+      "savePolicy", {{{"kind", kind}, {"title", title}, {"version", 1}, {"bodyMd", body}}});
+  book.must("issuePolicy", {policy["id"]});
+  as_amina(book);
+  return {{"policyId", policy["id"]}, {"version", 1}};
+}
+
 inline std::vector<WriteDriver> self_service_drivers() {
   using core::Json;
   using Args = std::vector<Json>;
@@ -101,13 +112,8 @@ inline std::vector<WriteDriver> self_service_drivers() {
        }},
       {"acknowledgePrivacyNotice",
        [](DrivenBook& book) -> Args {
-         const Json notice = book.must("savePolicy", {{{"kind", "privacy_notice"},
-                                                       {"title", "Your data"},
-                                                       {"version", 1},
-                                                       {"bodyMd", "We keep your pay records."}}});
-         book.must("issuePolicy", {notice["id"]});
-         as_amina(book);
-         return {{{"policyId", notice["id"]}, {"version", 1}}};
+         return {
+             policy_for_amina(book, "privacy_notice", "Your data", "We keep your pay records.")};
        }},
       {"submitMyOvertime",
        [](DrivenBook& book) -> Args {
