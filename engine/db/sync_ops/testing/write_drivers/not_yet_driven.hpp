@@ -25,7 +25,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "confirmPayDetailChange",
     "convertCasual",
     "decideMyApproval",
-    "deleteCandidateData",
     "discardCreditNoteRequest",
     "etimsAcceptPurchase",
     "etimsDecidePurchase",

@@ -75,6 +75,7 @@ inline std::vector<WriteDriver> recruitment_drivers() {
                   {"mime", "application/pdf"},
                   {"bytes", {37, 80, 68, 70}}}};
        }},
+      {"deleteCandidateData", [](DrivenBook& book) -> Args { return {book.id("applicant")}; }},
       {"closeJobOpening",
        [](DrivenBook& book) -> Args {
          const Json other = book.must("saveJobOpening", {opening_input()});
