@@ -248,7 +248,31 @@ struct BatchRun {
     if (applied) return count(*applied);
     const bool waits = TAVORO_TRY(names_held_row(change));
     if (waits) return hold(change, "Names a row that is kept aside itself");
+    // A value the writer replaced before the set left it may name a row that
+    // never travelled (made and removed in between, so the outbox sent
+    // neither): the later change that replaces it is the row's state.
+    if (overwritten_later(change)) {
+      ++result.superseded;
+      return count(false);
+    }
     return refuse(change);
+  }
+
+  // True when a later change of the set removes the row or sets every column
+  // the update sets.
+  bool overwritten_later(const SyncOp& change) const {
+    if (change.op != 'u' || !change.cols) return false;
+    for (const SyncOp& later : input.changes) {
+      if (later.tbl != change.tbl || later.pk != change.pk || later.hlc <= change.hlc) continue;
+      if (later.op == 'd') return true;
+      if (later.op != 'u' || !later.cols) continue;
+      const bool covers = std::ranges::all_of(*change.cols, [&later](const auto& column) {
+        return std::ranges::any_of(
+            *later.cols, [&column](const auto& other) { return other.first == column.first; });
+      });
+      if (covers) return true;
+    }
+    return false;
   }
 
   // The change through the per-table rules inside a savepoint of its own: none

@@ -528,6 +528,26 @@ TEST_F(SyncApplyTest, ARowRefusedForComingFirstIsNoLongerListedOnceItIsApplied) 
   EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts"), 0);
 }
 
+// A value its writer replaced before the set left may name a row that never
+// travelled; the later change that replaces it is the row's state, so the
+// earlier is superseded rather than refused. Alone, it is refused.
+TEST_F(SyncApplyTest, AChangeALaterOneReplacesIsSupersededNotRefused) {
+  turn_on_both();
+  const auto kind = [](std::string_view value, int stamp) {
+    return sync_change("contacts", {"c-9"}, "u", {{"kind", value}}, peer_stamp(stamp));
+  };
+  const core::Json feed = change_set(core::Json::array(
+      {sync_change("contacts", {"c-9"}, "i", contact_columns("Supplier"), peer_stamp(1)),
+       kind("nobody", 2), kind("both", 3)}));
+  EXPECT_EQ(at_receiver_ok("syncApply", {feed}).dump(),
+            R"({"applied":2,"skipped":1,"superseded":1,"rejected":0})");
+  EXPECT_EQ(receiver_rows("SELECT kind FROM contacts WHERE id='c-9'"), "both");
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_rejects"), 0);
+  EXPECT_EQ(
+      at_receiver_ok("syncApply", {change_set(core::Json::array({kind("nobody", 4)}))})["rejected"],
+      1);
+}
+
 // What a local write of the same row refuses, the apply refuses too: the
 // change, not the book, and a journal entry with the whole set.
 TEST_F(SyncApplyTest, WhatALocalWriteRefusesASyncedChangeIsRefused) {

@@ -58,13 +58,7 @@ inline std::vector<WriteDriver> late_drivers() {
        }},
       {"acknowledgePolicy",
        [](DrivenBook& book) -> Args {
-         const Json rules = book.must("savePolicy", {{{"kind", "handbook"},
-                                                      {"title", "Cash rules"},
-                                                      {"version", 1},
-                                                      {"bodyMd", "Count the till twice."}}});
-         book.must("issuePolicy", {rules["id"]});
-         as_amina(book);
-         return {{{"policyId", rules["id"]}, {"version", 1}}};
+         return {policy_for_amina(book, "handbook", "Cash rules", "Count the till twice.")};
        }},
       {"shortenLeave",
        [](DrivenBook& book) -> Args {
@@ -145,6 +139,20 @@ inline std::vector<WriteDriver> late_drivers() {
                      {"moneyAccountId", account_id(book, "1020")},
                      {"sourceFileName", "kcb-february-2.csv"}}});
          return {{{"lineId", line_id(book, "Wanjiru pays")}, {"invoiceId", invoice["id"]}}};
+       }},
+      {"recordCustomerWithholding",
+       [](DrivenBook& book) -> Args {
+         const Json invoice = book.must("createInvoice", {{{"contactId", book.id("customer")},
+                                                           {"issueDate", "2024-02-22"},
+                                                           {"dueDate", "2024-03-22"},
+                                                           {"lines", {sold_line(1'000)}}}});
+         return {{{"invoiceId", invoice["id"]},
+                  {"date", "2024-02-28"},
+                  {"moneyAccountId", account_id(book, "1020")},
+                  {"cash", 1'140},
+                  {"taxable", 1'000},
+                  {"certificateNumber", "KRAWHT0001"},
+                  {"requestKey", "settle-1"}}};
        }},
       {"requestStockMove", [](DrivenBook& book) -> Args { return {salt_count(book, 5)}; }},
       {"discardStockAdjustmentRequest",

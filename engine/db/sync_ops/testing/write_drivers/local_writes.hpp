@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "db/sync_ops/testing/write_drivers/driven_book.hpp"
+#include "db/sync_ops/testing/write_drivers/ai_change_drivers.hpp"
 
 namespace tavoro::db::test_support {
 
@@ -49,6 +49,40 @@ inline const std::vector<LocalWrite>& local_writes() {
       {"wfDrain",
        "Takes this device's waiting automatic tasks forward; with none waiting it "
        "writes nothing, and a task's own writes are its methods'.",
+       [](DrivenBook&) -> std::vector<core::Json> { return {}; }},
+      {"aiChangeSave",
+       "Keeps a change the assistant proposes in this device's list of them; what it changes "
+       "travels once applied, as the writes of its steps.",
+       [](DrivenBook& book) -> std::vector<core::Json> {
+         book.must("aiEnabledSave", {true});
+         return {{{"callId", "call-2"},
+                  {"title", "Takings"},
+                  {"operations", core::Json::array({{{"op", "transaction.create"},
+                                                     {"date", "2024-03-11"},
+                                                     {"accountId", account_id(book, "1020")},
+                                                     {"amount", "90.00"},
+                                                     {"direction", "in"},
+                                                     {"categoryId", account_id(book, "4000")},
+                                                     {"details", "Till"},
+                                                     {"amount_basis", "inclusive"}}})}}};
+       }},
+      {"aiChangeReject", "Marks a proposed change of this device's assistant as turned down.",
+       [](DrivenBook& book) -> std::vector<core::Json> {
+         return {proposed_takings(book, "call-3")["id"]};
+       }},
+      {"aiChangeReviewed", "Marks an applied change of this device's assistant as looked over.",
+       [](DrivenBook& book) -> std::vector<core::Json> { return {book.id("ai change")}; }},
+      {"aiChangeUndo",
+       "Proposes the undo of an applied change in this device's list of changes; the undo "
+       "travels once applied, as the writes of its steps.",
+       [](DrivenBook& book) -> std::vector<core::Json> { return {book.id("ai change")}; }},
+      {"syncClaimPlan",
+       "Works out the claim the next write will make and holds it in this device's open books "
+       "until that write; it writes nothing to the file."},
+      {"syncRule",
+       "Rules this device's pending claims by the space's answers, sync's own claim state; a "
+       "claim found lost is undone by its write's own undo, which travels as that write's "
+       "change.",
        [](DrivenBook&) -> std::vector<core::Json> { return {}; }},
       {"syncConflictDismiss",
        "Clears a conflict from this device's list of them, a table sync keeps to each device."},

@@ -66,6 +66,16 @@ inline std::vector<WriteDriver> recruitment_drivers() {
          return {{{"candidateId", book.id("candidate")}, {"checklistTemplateId", nullptr}}};
        },
        "", read_opening},
+      {"attachCandidateCv",
+       [](DrivenBook& book) -> Args {
+         book.keep("applicant", book.must("saveCandidate", {{{"openingId", book.id("opening")},
+                                                             {"name", "Wairimu"}}}));
+         return {{{"candidateId", book.id("applicant")},
+                  {"name", "wairimu.pdf"},
+                  {"mime", "application/pdf"},
+                  {"bytes", {37, 80, 68, 70}}}};
+       }},
+      {"deleteCandidateData", [](DrivenBook& book) -> Args { return {book.id("applicant")}; }},
       {"closeJobOpening",
        [](DrivenBook& book) -> Args {
          const Json other = book.must("saveJobOpening", {opening_input()});

@@ -1,7 +1,8 @@
 // Amina's own writes, signed in as the member linked to her: leave asked for
 // and cancelled, a new phone asked for and decided, another withdrawn, her
 // handbook read, a letter asked for and issued, one withdrawn and one declined,
-// a day clocked in and out, a near miss reported.
+// the privacy notice read, overtime claimed, a day clocked in and out, a near
+// miss reported.
 #pragma once
 
 #include <string>
@@ -19,6 +20,17 @@ inline void as_amina(DrivenBook& book) {
   core::Actor actor = member_actor({});
   actor.id = std::string(kAminasLogin);
   book.device().books().session_actor = actor;
+}
+
+// A policy of the kind issued, and Amina signed in to acknowledge it: the
+// argument of her acknowledgement.
+inline core::Json policy_for_amina(DrivenBook& book, std::string_view kind, std::string_view title,
+                                   std::string_view body) {
+  const core::Json policy = book.must(
+      "savePolicy", {{{"kind", kind}, {"title", title}, {"version", 1}, {"bodyMd", body}}});
+  book.must("issuePolicy", {policy["id"]});
+  as_amina(book);
+  return {{"policyId", policy["id"]}, {"version", 1}};
 }
 
 inline std::vector<WriteDriver> self_service_drivers() {
@@ -97,6 +109,17 @@ inline std::vector<WriteDriver> self_service_drivers() {
          book.host().now = "2026-03-20T17:00:00.000Z";
          as_amina(book);
          return {{{"deviceId", nullptr}}};
+       }},
+      {"acknowledgePrivacyNotice",
+       [](DrivenBook& book) -> Args {
+         return {
+             policy_for_amina(book, "privacy_notice", "Your data", "We keep your pay records.")};
+       }},
+      {"submitMyOvertime",
+       [](DrivenBook& book) -> Args {
+         as_amina(book);
+         return {
+             Json::array({"2026-03-18", 1500, "weekday", "Stocktake, agreed with the manager"})};
        }},
       {"reportMyIncident",
        [](DrivenBook& book) -> Args {
