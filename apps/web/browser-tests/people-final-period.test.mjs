@@ -220,6 +220,48 @@ test("a monthly leaver's run reversed after settlement and recorded again pays h
   assert.ok(again.result.netPay >= 0 && again.result.paye >= 0 && final.result.netPay >= 0 && final.result.paye >= 0, "nothing below zero");
 });
 
+// Pendo, hired on 1 July at 46,000.00 a month, is paid the whole of July by its run on the
+// 20th and leaves on Tuesday 21 July: she is owed 15 of July's 23 working days, 30,000.00, so
+// 16,000.00 was paid ahead. With no leave to pay, her final pay holds nothing it could take
+// that from: it is recorded with no entry, the exit is settled and says what to recover apart,
+// once, and the run page offers her final payslip as any recorded run's.
+test("a leaver paid the whole month ahead settles with a final pay of nil, told what to recover", async () => {
+  const owner = "pendo.owner@example.com";
+  const name = "Duka la Mapema Kulipwa";
+  const { book, leaver: pendo } = await leaverBesideChebet(owner, name, "Pendo Akinyi", { frequency: "monthly", basicPay: 4_600_000, startDate: "2026-07-01" });
+  const july = await recorded(book, owner, { period: "2026-07", frequency: "monthly", payDate: "2026-07-20", kind: "regular" });
+  assert.equal(lineOf(july, pendo).basicAmount, 4_600_000, "the whole of July");
+  const exit = await ok(book, owner, "startExit", [{ employeeId: pendo, reason: "resignation", noticeGivenOn: "2026-07-14", lastDay: "2026-07-21", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
+  await ok(book, owner, "submitExit", [{ id: exit.id, note: "Handover agreed" }]);
+  const page = await opener(harness, fake, book, name)(owner, "/approvals", "Approvals", DESKTOP);
+  await approveExitInInbox(page, "Resignation letter on file");
+  const entriesBefore = (await ok(book, owner, "listEntries", [{ from: "2026-01-01", to: "2026-12-31" }])).length;
+  const card = await settleExitFromCard(page, "Pendo Akinyi", "Amani Otieno", { shot: () => shot(page, "nil-final-pay-draft") });
+  const apart = card.locator("[data-slot=exit-dues-changed]");
+  await apart.getByText("The final period's salary comes to 30,000.00 and the standing runs and final pay pay 46,000.00: recover 16,000.00 apart.").waitFor({ timeout: 20_000 });
+  assert.equal(await card.getByText(/16,000\.00/).count(), 1, "the salary paid ahead is said once");
+  await shot(page, "nil-final-pay-settled");
+
+  const settled = await ok(book, owner, "getExit", [exit.id]);
+  const finalRun = await ok(book, owner, "payrollRun", [settled.payrollRunId]);
+  assert.equal(finalRun.entryId, null, "nothing moves, so nothing is posted");
+  assert.equal((await ok(book, owner, "listEntries", [{ from: "2026-01-01", to: "2026-12-31" }])).length, entriesBefore);
+  const final = lineOf(finalRun, pendo);
+  assert.equal(final.result.netPay, 0);
+  assert.equal(final.result.paye, 0);
+
+  await page.goto(`/payroll/${finalRun.id}`);
+  await page.getByText("Pendo Akinyi").first().waitFor({ timeout: 20_000 });
+  await shot(page, "nil-final-pay-run");
+  await page.locator("tr[data-row-index]", { hasText: "Pendo Akinyi" }).click();
+  harness.host.files.nextChoice = { name: "pendo-final.pdf" };
+  await page.getByRole("dialog").getByRole("button", { name: "Payslip (PDF)" }).click();
+  await waitUntil(() => harness.host.files.written.has("pendo-final.pdf"), 20_000);
+  const slip = pdfText(Buffer.from(harness.host.files.written.get("pendo-final.pdf"))).replace(/\s+/g, " ");
+  assert.match(slip, /Net pay: KSh 0\.00/);
+  await shot(page, "nil-final-pay-payslip");
+});
+
 /** An amount as the payslips print it, escaped for a pattern: "KSh 28,695\.65". */
 function money(minor) {
   const text = (minor / 100).toLocaleString("en", { minimumFractionDigits: 2, maximumFractionDigits: 2 });

@@ -127,6 +127,40 @@ test("a manager sees no health leave on the team card, and a Viewer reads no cas
   assert.deepEqual(ownerLog.problems.filter((problem) => !/status of 404/.test(problem)), []);
 });
 
+// Otieno keeps the leave records (HR's view and edit, not its sensitive grant): Kamau's ledger
+// lists his three sick days as leave taken, with neither the type nor the figure, whose unit
+// would tell it (maternity counts months); his annual leave reads in full.
+test("HR without the sensitive grant reads a health leave's ledger row with no type or figure", async () => {
+  const owner = "amani@example.com";
+  const hr = "otieno.hr@example.com";
+  const name = "Duka la Afya";
+  fake.addUser({ email: owner, twoFactor: true });
+  fake.addUser({ email: hr, name: "Otieno Were" });
+  const book = fake.addBook({ owner, name, members: [{ email: hr, role: "staff", perms: ["people.view", "hr.view", "hr.edit"] }] });
+  await setUpCloudBook(fake, book, { owner, name });
+  for (const module of ["hr", "leave"]) await ok(book, owner, "setModuleEnabled", [module, true]);
+  const kamau = await hirer(ok, book, owner, name)("Kamau Njoroge");
+  const leave = (typeId, startDate, endDate, reason) => ok(book, owner, "recordLeave", [{ employeeId: kamau, typeId, startDate, endDate, halfStart: false, halfEnd: false, reason, attachmentId: null, expectedReturnDate: null, overrideNote: "Certificate seen" }]);
+  await leave("lt:ke.sick", "2026-05-11", "2026-05-13", "Flu");
+  await leave("lt:ke.annual", "2026-04-08", "2026-04-09", "Family visit");
+
+  const rows = await ok(book, hr, "leaveLedger", [{ employeeId: kamau }]);
+  const withheld = rows.filter((row) => row.daysMilli === null);
+  assert.equal(withheld.length, 1, JSON.stringify(rows));
+  assert.equal(withheld[0].typeId, "", "no type");
+  assert.ok(rows.some((row) => row.typeId === "lt:ke.annual" && row.daysMilli === -2_000), JSON.stringify(rows));
+
+  const page = await opener(harness, fake, book, name)(hr, `/people/leave?tab=balances&employee=${kamau}`, "Leave", DESKTOP);
+  const ledger = page.getByRole("list", { name: "Leave ledger" });
+  await ledger.locator("[data-slot=ledger-row]").first().waitFor({ timeout: 30_000 });
+  const shown = await ledger.innerText();
+  assert.doesNotMatch(shown, /Sick|Maternity|Flu|-3 days|3 days/i, shown);
+  const annual = ledger.locator("[data-slot=ledger-row]").filter({ hasText: "Annual" });
+  await annual.getByText("-2 days").waitFor();
+  await both(page, "hr-ledger-health-row");
+  await page.context().close();
+});
+
 test("a Viewer reads that an exit, an overtime claim and an invitation happened, not their sums, address or names", async () => {
   const owner = "amani.owner@example.com";
   const viewer = "zawadi@example.com";

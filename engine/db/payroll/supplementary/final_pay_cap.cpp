@@ -93,8 +93,10 @@ core::Result<CappedFinalPay> take_no_more_than_paid(PayrollLineInput& input,
 }
 
 std::string recovered_apart_sentence(const RecoveredApart& apart, std::string_view name) {
-  return "The final pay could take back only " + core::format_amount_text(apart.taken) +
-         " of the " + core::format_amount_text(apart.owed) + " of " + apart.what + ": recover " +
+  const std::string taken =
+      apart.taken == 0 ? "none" : "only " + core::format_amount_text(apart.taken);
+  return "The final pay could take back " + taken + " of the " +
+         core::format_amount_text(apart.owed) + " of " + apart.what + ": recover " +
          core::format_amount_text(apart.owed - apart.taken) + " from " + std::string(name) +
          " apart.";
 }

@@ -136,7 +136,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
             <AlertDescription>{line.warnings.join(" · ")}</AlertDescription>
           </Alert>
         )}
-        <div className="grid gap-5 md:grid-cols-[1fr_16rem]">
+        <div className="grid gap-5 md:grid-cols-[minmax(0,1fr)_16rem]">
           <div className="flex flex-col gap-4">
             <div className="grid gap-4 sm:grid-cols-2">
               <Field data-invalid={tried && edit.basicPay === null ? true : undefined}>
@@ -154,7 +154,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
             <fieldset className="flex flex-col gap-2">
               <legend className="mb-1 text-sm font-semibold">{WORDS.items}</legend>
               {items.map((row, index) => (
-                <div key={index} className="grid grid-cols-[1fr_8rem_auto] items-center gap-2">
+                <div key={index} className="grid grid-cols-[minmax(0,1fr)_8rem_auto] items-center gap-2">
                   <Select aria-label={`${WORDS.item} ${index + 1}`} items={itemChoices.some((c) => c.value === row.item.definition.id) ? itemChoices : [{ value: row.item.definition.id, label: row.item.definition.name }, ...itemChoices]} value={row.item.definition.id} disabled={!canEdit} onValueChange={(id) => chooseItem(index, id)} />
                   <Input aria-label={`${row.item.definition.name} ${WORDS.amount}`} inputMode="decimal" value={row.text} disabled={!canEdit} onChange={(e) => setItems((old) => old.map((r, i) => (i === index ? { ...r, text: e.target.value, retyped: true } : r)))} />
                   {canEdit && (
@@ -179,7 +179,7 @@ export function LineSheet({ run, line, editable, onClose }: { run: PayrollRun; l
                 const label = row.figure ? FIGURE_LABELS[row.figure] : WORDS.figure;
                 return (
                   <div key={index} className="flex flex-col gap-2 rounded-md border p-2">
-                    <div className="grid grid-cols-[1fr_8rem_auto] items-center gap-2">
+                    <div className="grid grid-cols-[minmax(0,1fr)_8rem_auto] items-center gap-2">
                       <Select aria-label={`${WORDS.figure} ${index + 1}`} items={FIGURE_ITEMS} value={row.figure} placeholder={WORDS.figure} disabled={!canEdit} onValueChange={(figure) => setOverrides((old) => old.map((r, i) => (i === index ? { ...r, figure: figure as PayrollFigure } : r)))} />
                       <Input aria-label={`${label} ${WORDS.amount}`} inputMode="decimal" value={row.text} disabled={!canEdit} onChange={(e) => setOverrides((old) => old.map((r, i) => (i === index ? { ...r, text: e.target.value } : r)))} />
                       {canEdit && (

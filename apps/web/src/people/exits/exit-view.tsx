@@ -62,10 +62,12 @@ function duesWarnings(dues: FinalDues | null | undefined): Warning[] {
 }
 
 // The engine's word for a submitted exit whose dues changed since they were frozen, and
-// for a settled one, what its settlement over changed dues left to pay or recover apart.
+// for a settled one, what is left to pay or recover apart: by a settlement over changed
+// dues, by what the final pay could not take back, and by the final period's account as
+// the standing runs now pay it. None of them was there to review at submission.
 const DUES_CHANGED = "dues_changed_since_submission";
-const DUES_LEFT_APART = "dues_left_after_settlement";
-const isSinceSubmission = (warning: Warning) => warning.code === DUES_CHANGED || warning.code === DUES_LEFT_APART;
+const SINCE_SUBMISSION = new Set([DUES_CHANGED, "dues_left_after_settlement", "final_pay_recovered_apart", "final_period_left_apart"]);
+const isSinceSubmission = (warning: Warning) => SINCE_SUBMISSION.has(warning.code);
 
 /**
  * What a submission note answers: a draft's procedure warnings and, for someone who sees

@@ -901,10 +901,14 @@ TEST_F(FinalPeriodTest, AFinalPayOfNilIsRecordedAndPostsOnlyWhatMoves) {
     }
     EXPECT_EQ(leave, one.leave_pay);
     EXPECT_EQ(clawed, one.leave_pay) << "the claw-back takes what the final pay pays";
-    EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode),
-              "The final pay could take back only " + core::format_amount_text(one.leave_pay) +
-                  " of the 14,477.27 of salary paid ahead: recover " +
-                  core::format_amount_text(kAhead - one.leave_pay) + " from Wanjiru apart.");
+    // Said once, by the final period's account: the final pay's own word of
+    // what it could not take back would count the same shillings again.
+    EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode), "");
+    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
+              "The final period's salary comes to 31,022.73 and the standing runs and final pay "
+              "pay " +
+                  core::format_amount_text(45'500'00 - one.leave_pay) + ": recover " +
+                  core::format_amount_text(kAhead - one.leave_pay) + " apart.");
     const std::string copy = ok("reversePayrollRun", {Json(final_run), run["postingDate"]})["id"];
     EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "approved");
     EXPECT_EQ(rows_text("SELECT count(*) FROM entries"), entries_before) << "nothing to undo";

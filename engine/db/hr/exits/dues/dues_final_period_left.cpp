@@ -17,14 +17,15 @@ namespace tavoro::db {
 namespace {
 
 // The salary the standing final pay pays (a deduction taking back salary paid
-// ahead counts against it).
+// ahead counts against it). A final pay of nil stands with no entry, so it is
+// read by its status, as a discarded or reversed one stops standing.
 core::Result<core::Amount> final_pay_salary(BooksContext& books, const Exit& exit) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT json_extract(i.value,'$.definition.kind') AS kind,"
       "json_extract(l.data_json,'$.itemAmounts['||i.key||']') AS amount FROM payroll_runs r "
       "JOIN payroll_lines l ON l.run_id=r.id AND l.employee_id=? CROSS JOIN "
-      "json_each(l.data_json,'$.input.items') i WHERE r.id=? AND r.entry_id IS NOT NULL AND "
+      "json_each(l.data_json,'$.input.items') i WHERE r.id=? AND r.status<>'discarded' AND "
       "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND "
       "json_extract(i.value,'$.definition.id')=?",
       {exit.input.employee_id, *exit.payroll_run_id, "exit:" + exit.id + ":salary"}));

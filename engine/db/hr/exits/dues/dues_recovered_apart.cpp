@@ -1,6 +1,8 @@
 // What the exit's final pay could not take back, as its prepared record keeps
 // it: said on the exit, for whoever may read its pay, while the final pay
-// stands.
+// stands. Salary paid ahead is left to the settled exit's account of its final
+// period, which reads it from the standing runs on every read: said here too,
+// the same shillings would read as twice the debt.
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
@@ -26,7 +28,9 @@ core::Status note_recovered_apart(BooksContext& books, Exit& exit) {
   const std::vector<RecoveredApart> apart = TAVORO_TRY(recovered_apart_from_json(value));
   if (apart.empty()) return {};
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
+  const std::string salary = "exit:" + exit.id + ":salary";
   for (const RecoveredApart& one : apart) {
+    if (exit.status == ExitStatus::Settled && one.item_id == salary) continue;
     exit.warnings.push_back(overridable_warning(kFinalPayRecoveredApartCode,
                                                 recovered_apart_sentence(one, employee.data.name)));
   }
