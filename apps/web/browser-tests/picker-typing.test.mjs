@@ -123,7 +123,7 @@ test("every letter typed into a picker stays after a drawer and a dialog with a 
   // Tab leaves the list for the field after the picker, as from any field, and closes it.
   await page.getByRole("listbox").waitFor({ state: "hidden" });
   const focused = await page.evaluate(() => {
-    const at = document.activeElement;
+    const at = globalThis.document.activeElement;
     return { inDialog: Boolean(at?.closest("[role=dialog]")), picker: at?.getAttribute("aria-label") === "What was it for?", name: at?.getAttribute("aria-label") ?? at?.id ?? at?.tagName };
   });
   assert.deepEqual([focused.inDialog, focused.picker], [true, false], JSON.stringify(focused));

@@ -519,6 +519,43 @@ TEST_F(FinalPeriodSyncTest, ALeavePayOutAndAnExitTheDeviceNeverHeldMeetAsAConfli
   }
 }
 
+// Her exit approved on both devices; three days of annual leave granted on
+// the second before it held her settlement, which the first recorded: the
+// final pay paid out the balance it froze, and once the devices meet both
+// read the three days still in her ledger to the last day and say their pay
+// apart, with no conflict: the leave was granted and the pay-out stands.
+TEST_F(FinalPeriodSyncTest, LeaveGrantedApartFromTheSettlementIsSaidApartOnBothDevices) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  submit(first());
+  approve(first());
+  share();
+  ASSERT_TRUE(second().must("adjustLeave", {Json{{"employeeId", wanjiru_},
+                                                 {"typeId", "lt:ke.annual"},
+                                                 {"daysMilli", 3'000},
+                                                 {"effectiveDate", "2026-07-10"},
+                                                 {"leaveYear", "2026"},
+                                                 {"note", "Stocktake weekends"}}}))
+      << second().failure();
+  settle(first());
+  exchange();
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+    EXPECT_EQ(leave_left(*device), 3'000) << "the days granted apart are in her ledger";
+    const auto exit = device->must("getExit", {exit_});
+    ASSERT_TRUE(exit) << device->failure();
+    std::string said;
+    for (const Json& warning : (*exit)["warnings"]) {
+      if (warning["code"] == "dues_left_after_settlement") said += warning["text"];
+    }
+    // 60,000.00 x 12 / 260 working days a day of leave, for 3 days: 8,307.692.
+    EXPECT_EQ(said,
+              "Leave to the last day has moved since the final pay paid it out: pay 8,307.69 "
+              "apart.");
+  }
+  expect_same_books();
+}
+
 // A laptop of 6,000.00 in Wanjiru's hands, her exit approved on both
 // devices, and her final pay (11 July days and her leave, far above 6,000.00)
 // recorded on one: once they meet, both read the laptop sold to her and gone

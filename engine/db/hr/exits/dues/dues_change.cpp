@@ -62,26 +62,42 @@ core::Result<std::string> apart_by_item(const DuesChange& change) {
 
 // A settlement made over changed dues goes on saying what it left apart, as
 // its settled action keeps it.
-// Of it, the overtime is read as the facts stand: approved overtime to the
-// last day that no recorded run or final pay holds, whether the settlement
-// left it apart, a run reversed since gave it back, or a run since paid it.
+// Of it, the overtime and the leave pay are read as the facts stand: approved
+// overtime to the last day that no recorded run or final pay holds, whether
+// the settlement left it apart, a run reversed since gave it back, or a run
+// since paid it; and leave the ledger holds to the last day that the final pay
+// did not pay out.
 core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   if (!exit.dues || !exit.payroll_run_id) return {};
   std::optional<DuesChange> change = TAVORO_TRY(settled_dues_change(books, exit));
   const core::Result<FinalDues> now = compute_final_dues(books, exit.input);
   const core::Amount overtime_left =
       now ? now->overtime_due.amount : (change ? change->overtime : core::Amount{0});
+  core::Amount leave_left = change ? change->leave : core::Amount{0};
+  if (now) {
+    const std::optional<core::Amount> moved = TAVORO_TRY(leave_pay_left(books, exit, *now));
+    if (moved) leave_left = *moved;
+  }
   if (!change) {
-    if (overtime_left == 0) return {};
-    exit.warnings.push_back(overridable_warning(
-        kDuesLeftApartCode, "Approved overtime of " + core::format_amount_text(overtime_left) +
-                                " to the last day is paid by no standing run or final pay: " +
-                                apart_words(overtime_left)));
+    std::string text;
+    if (overtime_left != 0) {
+      text =
+          "Approved overtime of " + core::format_amount_text(overtime_left) +
+          " to the last day is paid by no standing run or final pay: " + apart_words(overtime_left);
+    }
+    if (leave_left != 0) {
+      if (!text.empty()) text += ' ';
+      text += "Leave to the last day has moved since the final pay paid it out: " +
+              apart_words(leave_left);
+    }
+    if (text.empty()) return {};
+    exit.warnings.push_back(overridable_warning(kDuesLeftApartCode, std::move(text)));
     return {};
   }
-  change->apart =
-      TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - change->overtime + overtime_left));
+  change->apart = TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - change->overtime +
+                                               overtime_left - change->leave + leave_left));
   change->overtime = overtime_left;
+  change->leave = leave_left;
   if (!moves_apart(*change)) return {};
   std::string text = TAVORO_TRY(dues_left_apart_sentence(*exit.dues, *change));
   exit.warnings.push_back(overridable_warning(kDuesLeftApartCode, std::move(text)));

@@ -85,6 +85,14 @@ core::Status note_recovered_apart(BooksContext& books, Exit& exit);
 core::Status note_final_period_left(BooksContext& books, Exit& exit);
 std::string final_period_left_sentence(core::Amount owed, core::Amount paid, core::Amount left);
 
+// The leave pay a settled exit leaves apart as its leave ledger stands: the
+// days to the last day that no final pay paid out (or took back), with the
+// days it paid, priced as the dues price leave, less what it paid; none when
+// the ledger holds no day since the settlement, which then said it all.
+// `now` is the exit's dues worked out as they stand.
+core::Result<std::optional<core::Amount>> leave_pay_left(BooksContext& books, const Exit& exit,
+                                                         const FinalDues& now);
+
 // One component handed to payroll: the pack's rule for the item (INVALID_INPUT
 // "Set country final-dues component rules before calculating final pay" without
 // one), the amount unless a figure override of the item replaces it, and the

@@ -1,0 +1,47 @@
+// The leave pay a settled exit still leaves apart, read from the leave ledger
+// as it stands. Settling wrote the frozen balance off at the last day, so what
+// the ledger holds to the last day since is leave no final pay paid out: an
+// adjustment or a holiday that gave a day back, or leave taken, on another
+// device before it held the settlement, or here before the exit was settled.
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/hr/exits/dues/final_dues.hpp"
+
+namespace tavoro::db {
+
+core::Result<std::optional<core::Amount>> leave_pay_left(BooksContext& books, const Exit& exit,
+                                                         const FinalDues& now) {
+  if (!exit.dues) return std::unexpected(core::storage_error());
+  core::Wide moved = 0;
+  for (const LeaveBalance& balance : now.leave_balances) moved += balance.available_milli;
+  if (moved == 0) return std::nullopt;
+  const FinalDues& frozen = *exit.dues;
+  // The days are priced as the final dues price them, rounded once over all
+  // that is owed, less what the final pay paid. A leave pay typed over the
+  // dues paid what was agreed, so only the days since are priced then.
+  const bool amount_typed = find_override(exit.input.overrides, "leave_pay") != nullptr;
+  const core::Wide days = amount_typed ? moved : core::Wide{frozen.leave_days_milli} + moved;
+  // The dues check the days as they check a typed number of days.
+  if (days > std::numeric_limits<std::int64_t>::max() ||
+      days < std::numeric_limits<std::int64_t>::min()) {
+    return std::unexpected(core::storage_error());
+  }
+  ExitInput priced = exit.input;
+  std::erase_if(priced.overrides, [](const ExitOverride& one) {
+    return one.field == "leave_pay" || one.field == "leaveDaysMilli";
+  });
+  priced.overrides.push_back(
+      ExitOverride{.field = "leaveDaysMilli",
+                   .value = core::RawJson(core::Json(static_cast<std::int64_t>(days))),
+                   .note = "Leave since the settlement"});
+  const FinalDues owed = TAVORO_TRY(compute_final_dues(books, priced));
+  const core::Amount paid = amount_typed ? core::Amount{0} : frozen.leave_pay.amount;
+  return TAVORO_TRY(core::safe_amount(core::Wide{owed.leave_pay.amount} - paid));
+}
+
+}  // namespace tavoro::db
