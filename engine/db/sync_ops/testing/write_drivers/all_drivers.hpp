@@ -1,6 +1,6 @@
 // The drivers of every domain in the order they run on one book (a later
-// driver may use what an earlier one made), the write methods declared to
-// change no synced record, and the methods not yet driven.
+// driver may use what an earlier one made), those of a new book, the write
+// methods declared to change no synced record, and the methods not yet driven.
 #pragma once
 
 #include <vector>
@@ -24,6 +24,7 @@
 #include "db/sync_ops/testing/write_drivers/leave_time_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/local_writes.hpp"
 #include "db/sync_ops/testing/write_drivers/more_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/new_book_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/not_yet_driven.hpp"
 #include "db/sync_ops/testing/write_drivers/payables_bank_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/payroll_drivers.hpp"

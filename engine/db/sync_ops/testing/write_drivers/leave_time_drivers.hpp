@@ -20,12 +20,6 @@ namespace tavoro::db::test_support {
 
 inline constexpr std::string_view kWanjikusLogin = "m-6";
 
-inline void as_wanjiku(DrivenBook& book) {
-  core::Actor actor = member_actor({});
-  actor.id = std::string(kWanjikusLogin);
-  book.device().books().session_actor = actor;
-}
-
 inline std::vector<WriteDriver> leave_time_drivers() {
   using core::Json;
   using Args = std::vector<Json>;
@@ -49,23 +43,8 @@ inline std::vector<WriteDriver> leave_time_drivers() {
        }},
       {"extendLeave",
        [](DrivenBook& book) -> Args {
-         const Json type = book.must("saveLeaveType", {{{"id", nullptr},
-                                                        {"packKey", nullptr},
-                                                        {"name", "Short-lived days"},
-                                                        {"unit", "working_days"},
-                                                        {"entitlementMilli", 3000},
-                                                        {"accrual", "upfront"},
-                                                        {"payTiers", Json::array()},
-                                                        {"eligibleAfterMonths", 0},
-                                                        {"carryOverMaxMilli", nullptr},
-                                                        {"expiryMonths", 1},
-                                                        {"requiresDocument", false},
-                                                        {"minNoticeDays", 0},
-                                                        {"statutoryMinMilli", 0},
-                                                        {"healthClass", false},
-                                                        {"pausesAccrual", false},
-                                                        {"showTypeToTeam", true},
-                                                        {"archived", false}}});
+         const Json type =
+             book.must("saveLeaveType", {new_leave_type("Short-lived days", 3000, 1)});
          return {{{"employeeId", book.id("amina")},
                   {"typeId", type["id"]},
                   {"expiredOn", "2026-01-31"},
@@ -93,7 +72,7 @@ inline std::vector<WriteDriver> leave_time_drivers() {
          for (const auto& [at, method] : {std::pair{"2026-03-20T17:30:00.000Z", "clockIn"},
                                           std::pair{"2026-03-20T20:30:00.000Z", "clockOut"}}) {
            book.host().now = at;
-           as_wanjiku(book);
+           signed_in_as(book, kWanjikusLogin);
            book.must(method, {{{"deviceId", nullptr}}});
            book.device().books().session_actor.reset();
          }
@@ -153,9 +132,7 @@ inline std::vector<WriteDriver> leave_time_drivers() {
          Json mine = leave_of(nullptr, "lt:ke.annual", "2026-06-01", "2026-06-02");
          mine.erase("employeeId");
          book.keep("to manager", book.must("requestLeave", {mine}));
-         core::Actor her = member_actor({});
-         her.id = std::string(kAchiengsLogin);
-         book.device().books().session_actor = her;
+         signed_in_as(book, kAchiengsLogin);
          return {"leave_request", book.id("to manager"), true, "Enjoy the break"};
        },
        "",

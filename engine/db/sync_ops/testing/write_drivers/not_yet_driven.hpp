@@ -17,7 +17,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "aiTransferStock",
     "aiTurnUndo",
     "aiUndoStockTransferEvent",
-    "assetImportCsv",
     "discardCreditNoteRequest",
     "etimsAcceptPurchase",
     "etimsDecidePurchase",
