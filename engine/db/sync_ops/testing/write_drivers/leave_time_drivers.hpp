@@ -3,7 +3,8 @@
 // clocked evening shows against a shorter shift claimed, her new M-Pesa
 // number confirmed by a second person, a casual worker taken onto a
 // contract's terms, another request of hers approved by Achieng as her
-// manager, and a file she adds herself.
+// manager, a leave type an override adds to the pack seeded, and a file Amina
+// adds herself.
 #pragma once
 
 #include <string>
@@ -138,6 +139,31 @@ inline std::vector<WriteDriver> leave_time_drivers() {
        "",
        [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
          return ReadCall{"getLeaveRequest", {book.id("to manager")}};
+       }},
+      {"seedLeaveTypes",
+       [](DrivenBook& book) -> Args {
+         // Leave is on from setup, and every module switched on since seeded
+         // the pack's types; an owner's override adds one to the pack.
+         Json types = book.must("leaveDefaults", {})["leaveTypes"];
+         Json study = types[0];
+         study["packKey"] = "own.apprentice_study";
+         study["name"] = "Apprentice study days";
+         // The owner's own practice, which no law sets and no research verified.
+         study["statutory"] = false;
+         study["statutoryMinMilli"] = 0;
+         study["verified"] = false;
+         study["source"] = "Company practice";
+         types.push_back(study);
+         Json settings = book.must("hrSettings", {});
+         if (!settings["packOverrides"].is_array()) settings["packOverrides"] = Json::array();
+         settings["packOverrides"].push_back(
+             {{"field", "leaveTypes"}, {"value", types}, {"note", "Study leave for apprentices"}});
+         book.must("saveHrSettings", {settings});
+         return {};
+       },
+       "",
+       [](DrivenBook&, const Json&) -> std::optional<ReadCall> {
+         return ReadCall{"leaveTypes", {}};
        }},
       {"addMyAttachment",
        [](DrivenBook& book) -> Args {

@@ -31,7 +31,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "etimsStationLink",
     "etimsStationReserve",
     "etimsStationUnlink",
-    "seedLeaveTypes",
     "stockSetEtims",
 };
 
