@@ -1,5 +1,6 @@
 // Every write method of the registry, driven on device A of a settled pair with
-// real arguments against one seeded book: each call must change a synced row
+// real arguments against one seeded book (the few that change something only
+// on a new book, on a pair of their own): each call must change a synced row
 // of A's, and once the pair has met B holds A's synced rows, every row each
 // call made among them, and answers each driver's read of what it changed as A
 // does. The list of write methods is the registry's (every bound method that is
@@ -59,6 +60,7 @@ TEST(RegistryWrites, EachIsDrivenDeclaredLocalOrListedAsNotYetDriven) {
     EXPECT_TRUE(inserted) << method << " is both " << first->second << " and " << where;
   };
   for (const WriteDriver& driver : all_write_drivers()) place(driver.method, "driven");
+  for (const WriteDriver& driver : new_book_drivers()) place(driver.method, "driven");
   for (const LocalWrite& local : local_writes()) {
     EXPECT_FALSE(local.reason.empty()) << local.method;
     place(local.method, "declared local");
@@ -77,9 +79,23 @@ TEST(RegistryWrites, EachIsDrivenDeclaredLocalOrListedAsNotYetDriven) {
               writes.size(), driven, local_writes().size(), std::size(kNotYetDriven));
 }
 
-class RegistryWritesTravel : public TwoDeviceSyncTest {};
+class RegistryWritesTravel : public TwoDeviceSyncTest {
+ protected:
+  // Drives each in turn on A of the pair, once it has settled, and then the
+  // declared-local writes when asked; the pair meets once and B is compared.
+  void drive_on_a(const std::vector<WriteDriver>& drivers, bool with_local_writes);
+};
 
 TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
+  drive_on_a(all_write_drivers(), true);
+}
+
+TEST_F(RegistryWritesTravel, EveryWriteDrivenOnANewBookReachesB) {
+  drive_on_a(new_book_drivers(), false);
+}
+
+void RegistryWritesTravel::drive_on_a(const std::vector<WriteDriver>& drivers,
+                                      bool with_local_writes) {
   host_->now = "2026-03-20T09:00:00.000Z";
   ASSERT_TRUE(first_.open() && second_.open());
   ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
@@ -94,7 +110,7 @@ TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
   };
   std::vector<Made> made;
   std::set<std::string> before = lines_of(synced_dump(first_.books().connection));
-  for (const WriteDriver& driver : all_write_drivers()) {
+  for (const WriteDriver& driver : drivers) {
     SCOPED_TRACE(driver.method);
     const std::vector<Json> args = driver.args(book);
     std::set<std::string> ready = lines_of(synced_dump(first_.books().connection));
@@ -115,7 +131,7 @@ TEST_F(RegistryWritesTravel, EveryDrivenWriteOnAReachesB) {
   }
 
   for (const LocalWrite& local : local_writes()) {
-    if (!local.args) continue;
+    if (!with_local_writes || !local.args) continue;
     SCOPED_TRACE(local.method);
     const std::vector<Json> args = local.args(book);
     const std::string ready = synced_dump(first_.books().connection);

@@ -1,6 +1,6 @@
 // The drivers of every domain in the order they run on one book (a later
-// driver may use what an earlier one made), the write methods declared to
-// change no synced record, and the methods not yet driven.
+// driver may use what an earlier one made), those of a new book, the write
+// methods declared to change no synced record, and the methods not yet driven.
 #pragma once
 
 #include <vector>
@@ -14,15 +14,19 @@
 #include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/csv_import_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/etims_doc_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/exit_dues_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/extension_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/group_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_records_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/hr_settings_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/late_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/leave_time_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/local_writes.hpp"
 #include "db/sync_ops/testing/write_drivers/more_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/new_book_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/not_yet_driven.hpp"
+#include "db/sync_ops/testing/write_drivers/payables_bank_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/payroll_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/payroll_settle_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/people_drivers.hpp"
@@ -31,14 +35,18 @@
 #include "db/sync_ops/testing/write_drivers/recruitment_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/request_stock_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/requests_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/review_sign_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/safety_training_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/sales_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/self_service_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/shift_swap_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/shop_block_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/spend_block_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/stock_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/stock_return_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/switching_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/till_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/till_settle_drivers.hpp"
 
 namespace tavoro::db::test_support {
 
@@ -80,6 +88,13 @@ inline const std::vector<WriteDriver>& all_write_drivers() {
                         switching_drivers,
                         etims_doc_drivers,
                         ai_change_drivers,
+                        review_sign_drivers,
+                        leave_time_drivers,
+                        stock_return_drivers,
+                        payables_bank_drivers,
+                        till_settle_drivers,
+                        spend_block_drivers,
+                        exit_dues_drivers,
                         books_closing_drivers}) {
       for (WriteDriver& driver : domain()) all.push_back(std::move(driver));
     }

@@ -27,6 +27,29 @@ inline core::Json leave_of(const core::Json& employee, std::string_view type,
           {"overrideNote", "Agreed with the team"}};
 }
 
+// A new upfront leave type of working days, its days lapsing `expiry_months`
+// after their year when given.
+inline core::Json new_leave_type(std::string_view name, std::int64_t entitlement_milli,
+                                 const core::Json& expiry_months) {
+  return {{"id", nullptr},
+          {"packKey", nullptr},
+          {"name", name},
+          {"unit", "working_days"},
+          {"entitlementMilli", entitlement_milli},
+          {"accrual", "upfront"},
+          {"payTiers", core::Json::array()},
+          {"eligibleAfterMonths", 0},
+          {"carryOverMaxMilli", nullptr},
+          {"expiryMonths", expiry_months},
+          {"requiresDocument", false},
+          {"minNoticeDays", 0},
+          {"statutoryMinMilli", 0},
+          {"healthClass", false},
+          {"pausesAccrual", false},
+          {"showTypeToTeam", true},
+          {"archived", false}};
+}
+
 inline std::vector<WriteDriver> hr_drivers() {
   using core::Json;
   using Args = std::vector<Json>;
@@ -82,26 +105,7 @@ inline std::vector<WriteDriver> hr_drivers() {
        }},
       {"seedHrDefaults", [](DrivenBook&) -> Args { return {}; }},
       {"saveLeaveType",
-       [](DrivenBook&) -> Args {
-         return {{{"id", nullptr},
-                  {"packKey", nullptr},
-                  {"name", "Bonus days"},
-                  {"unit", "working_days"},
-                  {"entitlementMilli", 5000},
-                  {"accrual", "upfront"},
-                  {"payTiers", Json::array()},
-                  {"eligibleAfterMonths", 0},
-                  {"carryOverMaxMilli", nullptr},
-                  {"expiryMonths", nullptr},
-                  {"requiresDocument", false},
-                  {"minNoticeDays", 0},
-                  {"statutoryMinMilli", 0},
-                  {"healthClass", false},
-                  {"pausesAccrual", false},
-                  {"showTypeToTeam", true},
-                  {"archived", false}}};
-       },
-       "bonus"},
+       [](DrivenBook&) -> Args { return {new_leave_type("Bonus days", 5000, nullptr)}; }, "bonus"},
       {"recordLeave",
        [](DrivenBook& book) -> Args {
          return {leave_of(book.id("amina"), "lt:ke.annual", "2024-02-26", "2024-02-27")};

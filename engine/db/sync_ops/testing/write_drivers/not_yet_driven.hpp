@@ -9,10 +9,7 @@
 namespace tavoro::db::test_support {
 
 inline constexpr std::string_view kNotYetDriven[] = {
-    "acknowledgeExitDuesChange",
     "acknowledgeReconEvidence",
-    "addMyAttachment",
-    "addMyCheckIn",
     "aiApprovalRuleSave",
     "aiBillCapture",
     "aiBillCaptureSave",
@@ -20,11 +17,6 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "aiTransferStock",
     "aiTurnUndo",
     "aiUndoStockTransferEvent",
-    "assetImportCsv",
-    "claimRotaOvertime",
-    "confirmPayDetailChange",
-    "convertCasual",
-    "decideMyApproval",
     "discardCreditNoteRequest",
     "etimsAcceptPurchase",
     "etimsDecidePurchase",
@@ -39,22 +31,7 @@ inline constexpr std::string_view kNotYetDriven[] = {
     "etimsStationLink",
     "etimsStationReserve",
     "etimsStationUnlink",
-    "extendLeave",
-    "fileWithholdingCertificate",
-    "mySelfReview",
-    "payBillFromLine",
-    "posSettleReturn",
-    "recordLocationDocument",
-    "reverseStockTransfer",
-    "salesCheckout",
-    "seedLeaveTypes",
-    "signMyReview",
-    "signPerfReview",
     "stockSetEtims",
-    "submitLeave",
-    "unmatchBookLine",
-    "updatePaymentRun",
-    "wfApproveRun",
 };
 
 }  // namespace tavoro::db::test_support

@@ -15,11 +15,16 @@ namespace tavoro::db::test_support {
 
 inline constexpr std::string_view kAminasLogin = "m-9";
 
-// Signs in as Amina for the driver's own call; the test signs her out after it.
-inline void as_amina(DrivenBook& book) {
+// Signs in as the member of the login for the driver's own call; the test
+// signs them out after it.
+inline void signed_in_as(DrivenBook& book, std::string_view login) {
   core::Actor actor = member_actor({});
-  actor.id = std::string(kAminasLogin);
+  actor.id = std::string(login);
   book.device().books().session_actor = actor;
+}
+
+inline void as_amina(DrivenBook& book) {
+  signed_in_as(book, kAminasLogin);
 }
 
 // A policy of the kind issued, and Amina signed in to acknowledge it: the
