@@ -96,11 +96,7 @@ TEST_F(RegistryWritesTravel, EveryWriteDrivenOnANewBookReachesB) {
 
 void RegistryWritesTravel::drive_on_a(const std::vector<WriteDriver>& drivers,
                                       bool with_local_writes) {
-  host_->now = "2026-03-20T09:00:00.000Z";
-  ASSERT_TRUE(first_.open() && second_.open());
-  ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
-      << first_.failure() << second_.failure();
-  ASSERT_NO_FATAL_FAILURE(exchange());
+  ASSERT_NO_FATAL_FAILURE(settle_pair("2026-03-20T09:00:00.000Z"));
 
   DrivenBook book(first_, *host_);
   struct Made {

@@ -26,6 +26,11 @@ constexpr std::array<std::string_view, 27> kKindWords{
     "po",          "receipt",      "paymentrun", "withholding", "invoice",     "payment",
     "payroll",     "payrollpay",   "stline",     "recon",       "item",        "stocktransfer",
     "locationdoc", "xr",           "xn"};
+constexpr std::string_view kEtimsDocWord = "etimsdoc";
+
+std::string_view kind_word(ClaimKind kind) {
+  return kind == ClaimKind::EtimsDoc ? kEtimsDocWord : kKindWords[static_cast<std::size_t>(kind)];
+}
 
 constexpr std::size_t kMaxDocKeyBytes = 300;
 constexpr std::size_t kMaxActionBytes = 64;
@@ -57,8 +62,10 @@ core::Result<PendingClaim*> open_claim(BooksContext& ctx, std::string_view actio
 core::Status check_claim_doc_key(std::string_view key) {
   if (key == kLockDocument) return {};
   const std::size_t colon = key.find(':');
-  const bool known_kind = colon != std::string_view::npos &&
-                          std::ranges::find(kKindWords, key.substr(0, colon)) != kKindWords.end();
+  const std::string_view word = key.substr(0, colon);
+  const bool known_kind =
+      colon != std::string_view::npos &&
+      (std::ranges::find(kKindWords, word) != kKindWords.end() || word == kEtimsDocWord);
   const bool control = std::ranges::any_of(
       key, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
   if (!known_kind || colon + 1 == key.size() || key.size() > kMaxDocKeyBytes || control) {
@@ -70,7 +77,7 @@ core::Status check_claim_doc_key(std::string_view key) {
 core::Result<std::string> claim_doc_by_kind(ClaimKind kind, std::string_view id) {
   if (kind == ClaimKind::Lock) return std::string(kLockDocument);
   TAVORO_TRY(core::check_identifier(id));
-  std::string key = std::string(kKindWords[static_cast<std::size_t>(kind)]) + ":" + std::string(id);
+  std::string key = std::string(kind_word(kind)) + ":" + std::string(id);
   TAVORO_TRY(check_claim_doc_key(key));
   return key;
 }

@@ -22,7 +22,8 @@ struct BooksContext;
 inline constexpr std::string_view kLockDocument = "lock";
 
 // Document kinds by the number callers pass; kind 27 is the period lock, whose
-// key is "lock" alone.
+// key is "lock" alone. Kind 28, a fiscal document of the eTIMS queue, is named
+// only by the engine's own writes.
 enum class ClaimKind : std::uint8_t {
   Leave = 0,
   Overtime = 1,
@@ -52,9 +53,10 @@ enum class ClaimKind : std::uint8_t {
   ExtensionRecord = 25,
   ExtensionNote = 26,
   Lock = 27,
+  EtimsDoc = 28,
 };
 
-// "lock", or a kind word of kinds 0 to 26, ":" and a non-empty id, at most 300
+// "lock", or a kind word of kinds 0 to 26 or 28, ":" and a non-empty id, at most 300
 // characters and no control character; else INVALID_INPUT "Invalid sync document".
 core::Status check_claim_doc_key(std::string_view key);
 

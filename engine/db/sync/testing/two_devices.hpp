@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "db/sync/testing/convergence_checks.hpp"
 #include "db/sync/testing/convergence_run.hpp"
@@ -23,6 +25,15 @@ class TwoDeviceSyncTest : public ::testing::Test {
       device->catch_up(relay_, random_, none_);
       ASSERT_TRUE(device->failure().empty()) << device->failure();
     }
+  }
+
+  // Both devices open at `now`, joined to one space and met once.
+  void settle_pair(std::string_view now) {
+    host_->now = std::string(now);
+    ASSERT_TRUE(first_.open() && second_.open());
+    ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
+        << first_.failure() << second_.failure();
+    ASSERT_NO_FATAL_FAILURE(exchange());
   }
 
   // Both hold the same synced rows, and neither refused or set apart anything.

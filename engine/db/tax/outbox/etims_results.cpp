@@ -8,6 +8,7 @@
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/lock_in_force.hpp"
@@ -30,6 +31,7 @@ constexpr std::int64_t kMostAttempts = 1'000'000;
 constexpr std::string_view kSignedCannotChange =
     "This eTIMS document is signed by KRA and cannot change";
 constexpr std::string_view kUnposted = "unposted";
+constexpr std::string_view kCreditPostAction = "etims.credit_post";
 
 core::Status refuse_result(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
@@ -260,6 +262,10 @@ core::Result<EtimsDoc> post_signed_credit_note(BooksContext& books, std::string_
       return refuse_result("This credit note is already in the books");
     if (note) TAVORO_TRY(core::check_text_length(note->size(), kMostEtimsTextBytes));
     if (!doc.signed_data) return std::unexpected(core::storage_error());
+    // Two devices booking the same signed credit note apart meet as a conflict:
+    // the space takes the first and the other undoes its entry.
+    const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::EtimsDoc, doc.id));
+    TAVORO_TRY(claim_documents(inner, {key}, kCreditPostAction, {{"docId", doc.id}}));
     const std::string signed_date = TAVORO_TRY(credit_note_signed_date(inner, doc));
     std::string booking_date;
     if (date) {

@@ -10,20 +10,30 @@
 
 namespace tavoro::db::test_support {
 
-// The assistant switched on and a change of one takings entry proposed.
-inline core::Json proposed_takings(DrivenBook& book, std::string_view call) {
+// Money the till took that day, as the assistant's operation records it.
+inline core::Json takings_operation(DrivenBook& book, std::string_view date,
+                                    std::string_view amount) {
+  return {{"op", "transaction.create"},
+          {"date", date},
+          {"accountId", account_id(book, "1020")},
+          {"amount", amount},
+          {"direction", "in"},
+          {"categoryId", account_id(book, "4000")},
+          {"details", "Till"},
+          {"amount_basis", "inclusive"}};
+}
+
+// The assistant switched on and a change of one takings entry proposed, in
+// the conversation's turn when one is named.
+inline core::Json proposed_takings(DrivenBook& book, std::string_view call,
+                                   std::string_view turn = {}) {
   book.must("aiEnabledSave", {true});
-  const core::Json takings = {{"op", "transaction.create"},
-                              {"date", "2024-03-10"},
-                              {"accountId", account_id(book, "1020")},
-                              {"amount", "250.00"},
-                              {"direction", "in"},
-                              {"categoryId", account_id(book, "4000")},
-                              {"details", "Till"},
-                              {"amount_basis", "inclusive"}};
-  return book.must(
-      "aiChangeSave",
-      {{{"callId", call}, {"title", "Takings"}, {"operations", core::Json::array({takings})}}});
+  core::Json save = {
+      {"callId", call},
+      {"title", "Takings"},
+      {"operations", core::Json::array({takings_operation(book, "2024-03-10", "250.00")})}};
+  if (!turn.empty()) save["turnId"] = turn;
+  return book.must("aiChangeSave", {save});
 }
 
 inline std::vector<WriteDriver> ai_change_drivers() {

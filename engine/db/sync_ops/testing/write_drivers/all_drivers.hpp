@@ -7,6 +7,7 @@
 
 #include "db/sync_ops/testing/write_drivers/ai_change_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/ai_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/ai_plan_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/approvals_budgets_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/assets_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/attendance_drivers.hpp"
@@ -14,6 +15,7 @@
 #include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/csv_import_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/etims_doc_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/etims_purchase_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/exit_dues_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/extension_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/group_drivers.hpp"
@@ -88,6 +90,8 @@ inline const std::vector<WriteDriver>& all_write_drivers() {
                         switching_drivers,
                         etims_doc_drivers,
                         ai_change_drivers,
+                        etims_purchase_drivers,
+                        ai_plan_drivers,
                         review_sign_drivers,
                         leave_time_drivers,
                         stock_return_drivers,

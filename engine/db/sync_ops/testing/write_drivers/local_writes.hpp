@@ -3,13 +3,16 @@
 // itself), so no other device is to hold it.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "db/sync_ops/testing/write_drivers/ai_change_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/ai_plan_drivers.hpp"
+#include "db/sync_ops/testing/write_drivers/etims_station_local_writes.hpp"
 
 namespace tavoro::db::test_support {
 
-inline const std::vector<LocalWrite>& local_writes() {
+inline std::vector<LocalWrite> listed_local_writes() {
   static const std::vector<LocalWrite> kLocal = {
       {"syncTurnOn", "Joins this device to a space: sync's own state on this device."},
       {"syncTurnOff", "Leaves the space: sync's own state on this device."},
@@ -90,6 +93,22 @@ inline const std::vector<LocalWrite>& local_writes() {
       {"posLockTill", "Locks this device's till until a PIN opens it.",
        [](DrivenBook&) -> std::vector<core::Json> { return {"Front"}; }},
   };
+  return kLocal;
+}
+
+// The list with the domains' own lists of local writes joined in before the
+// till's lock, which refuses every write after it.
+inline const std::vector<LocalWrite>& local_writes() {
+  static const std::vector<LocalWrite> kLocal = [] {
+    std::vector<LocalWrite> local = listed_local_writes();
+    auto lock = std::find_if(local.begin(), local.end(),
+                             [](const LocalWrite& one) { return one.method == "posLockTill"; });
+    for (const std::vector<LocalWrite>& domain :
+         {etims_station_local_writes(), ai_proposal_local_writes()}) {
+      lock = local.insert(lock, domain.begin(), domain.end()) + std::ssize(domain);
+    }
+    return local;
+  }();
   return kLocal;
 }
 

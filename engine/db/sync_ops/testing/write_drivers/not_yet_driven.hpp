@@ -10,28 +10,6 @@ namespace tavoro::db::test_support {
 
 inline constexpr std::string_view kNotYetDriven[] = {
     "acknowledgeReconEvidence",
-    "aiApprovalRuleSave",
-    "aiBillCapture",
-    "aiBillCaptureSave",
-    "aiExecute",
-    "aiTransferStock",
-    "aiTurnUndo",
-    "aiUndoStockTransferEvent",
-    "discardCreditNoteRequest",
-    "etimsAcceptPurchase",
-    "etimsDecidePurchase",
-    "etimsPostCreditNote",
-    "etimsPurchaseSent",
-    "etimsRequestCreditNote",
-    "etimsSavePurchases",
-    "etimsSetMatches",
-    "etimsStationClaim",
-    "etimsStationConfigure",
-    "etimsStationHeartbeat",
-    "etimsStationLink",
-    "etimsStationReserve",
-    "etimsStationUnlink",
-    "stockSetEtims",
 };
 
 }  // namespace tavoro::db::test_support
