@@ -161,9 +161,10 @@ constexpr Probe kEmployeeProbes[] = {
     {"maritalStatus", "probe-marital"},
     {"housing", "probe-housing"},
 };
-// A member no one declared, on an employee of her own: the pay run reads its
-// employee's record whole and refuses one it cannot read, so the probe stays
-// off the employee the run pays.
+// A member no one declared, on an employee of her own in a test of its own: a
+// read of employees' records whole (the pay run's, the employees list's)
+// refuses a record it cannot read, so the probe stays out of the book the
+// other tests read.
 constexpr Probe kUndeclaredProbe = {"unDeclaredProbe", "Ultramarine"};
 constexpr Probe kContactProbes[] = {
     {"name", "Amani Hardware Ltd", true},
@@ -204,11 +205,6 @@ class AssistantRecordClassesTest : public AssistantLeaksTest {
         "UPDATE payroll_lines SET data_json=json_set(data_json,'$.input.hrNote','Sick note of "
         "Zawadi Mutheu','$.input.overrides',json_array(json_object('figure','paye','amount',"
         "1661585,'reason','Ruling for Zawadi Mutheu'))) WHERE employee_id='emp-baraka'");
-    exec(
-        "INSERT INTO employees(id,data_json,created_at,updated_at) VALUES('emp-imani',"
-        "json_object('name','Imani Otieno','" +
-        std::string(kUndeclaredProbe.key) + "','" + std::string(kUndeclaredProbe.value) +
-        "'),'2026-01-01T00:00:00Z','2026-01-01T00:00:00Z')");
     exec(
         "INSERT INTO contacts(id,kind,name,tax_id,phone,email) VALUES('c-amani','supplier',"
         "'Amani Hardware Ltd','A055512345Q','0711234567','baraka.fundi@mail.example')");
@@ -285,8 +281,7 @@ TEST_F(AssistantRecordClassesTest, NoReadHandsAMemberOfAClassTheAssistantMayNotR
       for (const auto& [read, text] : every_reply(reader)) {
         read_records = read_records || text.find("c-amani") != std::string::npos;
         for (const std::span<const Probe> probes :
-             {std::span<const Probe>(kEmployeeProbes), std::span<const Probe>(kContactProbes),
-              std::span<const Probe>(&kUndeclaredProbe, 1)}) {
+             {std::span<const Probe>(kEmployeeProbes), std::span<const Probe>(kContactProbes)}) {
           for (const Probe& probe : probes) {
             if (probe.name && shared) continue;
             EXPECT_EQ(text.find(probe.value), std::string::npos)
@@ -298,6 +293,42 @@ TEST_F(AssistantRecordClassesTest, NoReadHandsAMemberOfAClassTheAssistantMayNotR
     }
   }
   EXPECT_TRUE(read_records) << "some role reads the contact";
+}
+
+// A member no one declared goes to no one: the employees list, which hands
+// the stored record as it stands, drops it for every built-in role.
+TEST_F(AssistantRecordClassesTest, AMemberNoOneDeclaredGoesToNoOne) {
+  exec(
+      "INSERT INTO employees(id,data_json,created_at,updated_at) VALUES('emp-imani',"
+      "json_object('name','Imani Otieno','" +
+      std::string(kUndeclaredProbe.key) + "','" + std::string(kUndeclaredProbe.value) +
+      "'),'2026-01-01T00:00:00Z','2026-01-01T00:00:00Z')");
+  bool read_her = false;
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    const core::Actor reader = test_support::actor_via(core::ActorVia::assistant(),
+                                                       {role.grants.begin(), role.grants.end()});
+    for (const auto& [read, text] : every_reply(reader)) {
+      read_her = read_her || text.find("emp-imani") != std::string::npos;
+      EXPECT_EQ(text.find(kUndeclaredProbe.value), std::string::npos)
+          << role.name << ": " << read << " shows " << kUndeclaredProbe.key;
+    }
+  }
+  EXPECT_TRUE(read_her) << "some role reads her record";
+}
+
+// Every read the catalogue offers the assistant answers in this book, which
+// holds every member of the people records and a pay run: a read refused here
+// would pass the tests above unread.
+TEST_F(AssistantRecordClassesTest, ThePeopleAndPayReadsAnswerInTheProbedBook) {
+  core::Actor owner = core::device_owner_actor();
+  owner.via = core::ActorVia::assistant();
+  const std::vector<std::pair<std::string, std::string>> replies = every_reply(owner);
+  for (std::string_view read : {"employees", "payrollRuns", "payrollPayslip",
+                                "aiGet employee emp-baraka", "listContacts"}) {
+    const bool answered =
+        std::ranges::any_of(replies, [&](const auto& reply) { return reply.first == read; });
+    EXPECT_TRUE(answered) << read;
+  }
 }
 
 // The members a list's rows carry, as its select names them: a column's alias,
