@@ -1,8 +1,5 @@
 #include "db/payroll/payroll_record_members.hpp"
 
-#include <iterator>
-#include <vector>
-
 namespace tavoro::db {
 namespace {
 
@@ -238,6 +235,14 @@ constexpr RecordMember kPayslipOwnMembers[] = {
     {"printed", FieldClass::Pay, Never},
 };
 
+constexpr auto kPayslipMembers = joined_members(kLineMembers, kPayslipOwnMembers);
+
+constexpr RecordMembers kPayrollKinds[] = {
+    {"payroll_run", kRunMembers},
+    // The payslip read answers one payslip without an id of its own.
+    {"payslip", kPayslipMembers, RecordReply::Whole},
+};
+
 }  // namespace
 
 std::span<const RecordMember> employee_record_members() {
@@ -245,17 +250,7 @@ std::span<const RecordMember> employee_record_members() {
 }
 
 std::span<const RecordMembers> payroll_record_members() {
-  static const std::vector<RecordMember> kPayslip = [] {
-    std::vector<RecordMember> members(std::begin(kLineMembers), std::end(kLineMembers));
-    members.insert(members.end(), std::begin(kPayslipOwnMembers), std::end(kPayslipOwnMembers));
-    return members;
-  }();
-  static const std::vector<RecordMembers> kKinds = {
-      {"payroll_run", kRunMembers},
-      // The payslip read answers one payslip without an id of its own.
-      {"payslip", kPayslip, RecordReply::Whole},
-  };
-  return kKinds;
+  return kPayrollKinds;
 }
 
 }  // namespace tavoro::db
