@@ -200,11 +200,17 @@ class AssistantRecordClassesTest : public AssistantLeaksTest {
       }
       exec("UPDATE " + std::string(table) + " SET data_json=" + set + " WHERE " + where);
     }
-    // What the preparer and HR wrote on the line, naming her.
+    // What the preparer and HR wrote on the line, naming her, and HR's figures
+    // moved since it was made, which the run warns of by her name.
     exec(
         "UPDATE payroll_lines SET data_json=json_set(data_json,'$.input.hrNote','Sick note of "
         "Zawadi Mutheu','$.input.overrides',json_array(json_object('figure','paye','amount',"
-        "1661585,'reason','Ruling for Zawadi Mutheu'))) WHERE employee_id='emp-baraka'");
+        "1661585,'reason','Ruling for Zawadi Mutheu')),'$.input.items',json_array(json_object("
+        "'definition',json_object('id','loan','name','Loan of Zawadi Mutheu','kind','deduction',"
+        "'treatment','loan','taxable',json('false'),'pensionable',json('false'),'shif',NULL,"
+        "'ahl',NULL,'accountId',NULL,'active',json('true')),'rate',100000,'unitsMilli',1000)),"
+        "'$.itemAmounts',json_array(100000),'$.warnings',json_array('Zawadi Mutheu has no SHA "
+        "number'),'$.hrSnapshot.fingerprint','stale') WHERE employee_id='emp-baraka'");
     exec(
         "INSERT INTO contacts(id,kind,name,tax_id,phone,email) VALUES('c-amani','supplier',"
         "'Amani Hardware Ltd','A055512345Q','0711234567','baraka.fundi@mail.example')");

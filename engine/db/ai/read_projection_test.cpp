@@ -108,6 +108,9 @@ TEST_F(ReadProjectionTest, SecretsIdentifiersPhonesAndAmounts) {
        R"({"nssf":"[hidden]","shif":{"value_minor":108000,"display":"KES 1,080.00"}})"},
       {"report", R"({"nssf":108000})",
        R"({"nssf":{"value_minor":108000,"display":"KES 1,080.00"}})"},
+      {"report", R"({"taxableEarnings":100,"shortfall":-100})",
+       R"({"taxableEarnings":{"value_minor":100,"display":"KES 1.00"},)"
+       R"("shortfall":{"value_minor":-100,"display":"-KES 1.00"}})"},
       // A record keeps only what its kind declares, and one of a kind no domain
       // declares keeps nothing; the company's reply is its one record.
       {"payslip", R"({"businessPin":"P051111111A","period":"2026-03","nssf":"N-77"})",
