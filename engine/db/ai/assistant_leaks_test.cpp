@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/actor.hpp"
@@ -18,6 +19,7 @@
 #include "db/ai/read_catalogue.hpp"
 #include "db/ai/testing/record_rows.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/class_reads.hpp"
 #include "db/base/modules.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/entry/record_member_tables.hpp"
@@ -39,7 +41,8 @@ class AssistantLeaksTest : public test_support::PostedRunTest {
     PostedRunTest::SetUp();
     for (const ModuleDef& module : module_table()) set_module(module.id, true);
     store_employee("emp-baraka", test_support::pay_record("Zawadi Mutheu", 9'000'000));
-    ASSERT_FALSE(create().empty()) << "a run with a payslip";
+    run = create();
+    ASSERT_FALSE(run.empty()) << "a run with a payslip";
     const auto audited = write_transaction(*ctx, [](BooksContext& inner) -> core::Status {
       TAVORO_TRY(write_audit_log(inner, kPayeOverrideSaved,
                                  Json{{"employeeId", "emp-baraka"},
@@ -53,8 +56,9 @@ class AssistantLeaksTest : public test_support::PostedRunTest {
 
   // Every reply the assistant can be given: each catalogue method called as it
   // is, each list through aiFind and each record kind through aiGet, for the
-  // employee and the first audit event. Refusals carry no record, so only the
-  // answers are kept.
+  // employee, the first audit event, the pay run and its line, and the pay run
+  // and the employee's payslip read by their ids. Refusals carry no record, so
+  // only the answers are kept.
   std::vector<std::pair<std::string, std::string>> every_reply(const core::Actor& reader) {
     std::vector<std::pair<std::string, std::string>> replies;
     const auto keep = [&](std::string label, std::string_view method, const Json& arg) {
@@ -75,12 +79,25 @@ class AssistantLeaksTest : public test_support::PostedRunTest {
       if (!collection_projection(row.read.key)) continue;
       keep("aiFind " + std::string(row.read.key), "aiFind",
            Json{{"entity", row.read.key}, {"fields", "detailed"}});
-      for (std::string_view id : {"emp-baraka", "1"}) {
-        keep("aiGet " + std::string(row.kind), "aiGet", Json{{"kind", row.kind}, {"id", id}});
+      const std::string line = rows_text("SELECT id FROM payroll_lines");
+      for (const std::string& id : {std::string("emp-baraka"), std::string("1"), run, line}) {
+        keep("aiGet " + std::string(row.kind) + " " + id, "aiGet",
+             Json{{"kind", row.kind}, {"id", id}});
       }
     }
+    keep("payrollRun " + run, "payrollRun", Json(run));
+    const auto payslip = [&] {
+      const std::vector<Json> args = {Json(run), Json("emp-baraka")};
+      ctx->session_actor = reader;
+      const auto reply = dispatch(*ctx, "payrollPayslip", args);
+      ctx->session_actor.reset();
+      if (reply) replies.emplace_back("payrollPayslip", reply->dump());
+    };
+    payslip();
     return replies;
   }
+
+  std::string run;
 };
 
 TEST_F(AssistantLeaksTest, AMemberWithoutThePayrollGrantReadsNoPayroll) {
@@ -124,6 +141,7 @@ struct Probe {
   bool name = false;  // shown only while names are shared
 };
 constexpr Probe kEmployeeProbes[] = {
+    {"name", "Zawadi Mutheu", true},
     {"surname", "Kiprono", true},
     {"otherNames", "Faraji Juma", true},
     {"email", "faraji.home@mail.example"},
@@ -134,11 +152,20 @@ constexpr Probe kEmployeeProbes[] = {
     {"address", "Plot 7 Kiambu Road"},
     {"dateOfBirth", "1990-02-03"},
     {"identityNumber", "ID-27182818"},
+    {"kraPin", "A123456789B"},
+    {"nssfNumber", "NSSF-31415926"},
+    {"shaNumber", "SHA-16180339"},
+    {"phone", "0744000333"},
+    {"paymentMethod.account", "0199887766"},
     {"sex", "probe-sex"},
     {"maritalStatus", "probe-marital"},
     {"housing", "probe-housing"},
-    {"unDeclaredProbe", "Ultramarine"},
 };
+// A member no one declared, on an employee of her own in a test of its own: a
+// read of employees' records whole (the pay run's, the employees list's)
+// refuses a record it cannot read, so the probe stays out of the book the
+// other tests read.
+constexpr Probe kUndeclaredProbe = {"unDeclaredProbe", "Ultramarine"};
 constexpr Probe kContactProbes[] = {
     {"name", "Amani Hardware Ltd", true},
     {"email", "baraka.fundi@mail.example"},
@@ -161,12 +188,29 @@ class AssistantRecordClassesTest : public AssistantLeaksTest {
  public:
   void SetUp() override {
     AssistantLeaksTest::SetUp();
-    std::string set = "data_json";
-    for (const Probe& probe : kEmployeeProbes) {
-      set = "json_set(" + set + ",'$." + std::string(probe.key) + "','" + std::string(probe.value) +
-            "')";
+    // The employee as she stands and as the run's line froze her: a pay run and
+    // a payslip read the line's copy.
+    for (const auto& [table, root, where] :
+         {std::tuple{"employees", "$.", "id='emp-baraka'"},
+          std::tuple{"payroll_lines", "$.employee.data.", "employee_id='emp-baraka'"}}) {
+      std::string set = "data_json";
+      for (const Probe& probe : kEmployeeProbes) {
+        set = "json_set(" + set + ",'" + root + std::string(probe.key) + "','" +
+              std::string(probe.value) + "')";
+      }
+      exec("UPDATE " + std::string(table) + " SET data_json=" + set + " WHERE " + where);
     }
-    exec("UPDATE employees SET data_json=" + set + " WHERE id='emp-baraka'");
+    // What the preparer and HR wrote on the line, naming her, and HR's figures
+    // moved since it was made, which the run warns of by her name.
+    exec(
+        "UPDATE payroll_lines SET data_json=json_set(data_json,'$.input.hrNote','Sick note of "
+        "Zawadi Mutheu','$.input.overrides',json_array(json_object('figure','paye','amount',"
+        "1661585,'reason','Ruling for Zawadi Mutheu')),'$.input.items',json_array(json_object("
+        "'definition',json_object('id','loan','name','Loan of Zawadi Mutheu','kind','deduction',"
+        "'treatment','loan','taxable',json('false'),'pensionable',json('false'),'shif',NULL,"
+        "'ahl',NULL,'accountId',NULL,'active',json('true')),'rate',100000,'unitsMilli',1000)),"
+        "'$.itemAmounts',json_array(100000),'$.warnings',json_array('Zawadi Mutheu has no SHA "
+        "number'),'$.hrSnapshot.fingerprint','stale') WHERE employee_id='emp-baraka'");
     exec(
         "INSERT INTO contacts(id,kind,name,tax_id,phone,email) VALUES('c-amani','supplier',"
         "'Amani Hardware Ltd','A055512345Q','0711234567','baraka.fundi@mail.example')");
@@ -257,6 +301,42 @@ TEST_F(AssistantRecordClassesTest, NoReadHandsAMemberOfAClassTheAssistantMayNotR
   EXPECT_TRUE(read_records) << "some role reads the contact";
 }
 
+// A member no one declared goes to no one: the employees list, which hands
+// the stored record as it stands, drops it for every built-in role.
+TEST_F(AssistantRecordClassesTest, AMemberNoOneDeclaredGoesToNoOne) {
+  exec(
+      "INSERT INTO employees(id,data_json,created_at,updated_at) VALUES('emp-imani',"
+      "json_object('name','Imani Otieno','" +
+      std::string(kUndeclaredProbe.key) + "','" + std::string(kUndeclaredProbe.value) +
+      "'),'2026-01-01T00:00:00Z','2026-01-01T00:00:00Z')");
+  bool read_her = false;
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    const core::Actor reader = test_support::actor_via(core::ActorVia::assistant(),
+                                                       {role.grants.begin(), role.grants.end()});
+    for (const auto& [read, text] : every_reply(reader)) {
+      read_her = read_her || text.find("emp-imani") != std::string::npos;
+      EXPECT_EQ(text.find(kUndeclaredProbe.value), std::string::npos)
+          << role.name << ": " << read << " shows " << kUndeclaredProbe.key;
+    }
+  }
+  EXPECT_TRUE(read_her) << "some role reads her record";
+}
+
+// Every read the catalogue offers the assistant answers in this book, which
+// holds every member of the people records and a pay run: a read refused here
+// would pass the tests above unread.
+TEST_F(AssistantRecordClassesTest, ThePeopleAndPayReadsAnswerInTheProbedBook) {
+  core::Actor owner = core::device_owner_actor();
+  owner.via = core::ActorVia::assistant();
+  const std::vector<std::pair<std::string, std::string>> replies = every_reply(owner);
+  for (std::string_view read : {"employees", "payrollRuns", "payrollPayslip",
+                                "aiGet employee emp-baraka", "listContacts"}) {
+    const bool answered =
+        std::ranges::any_of(replies, [&](const auto& reply) { return reply.first == read; });
+    EXPECT_TRUE(answered) << read;
+  }
+}
+
 // The members a list's rows carry, as its select names them: a column's alias,
 // else its name. Pseudo-columns (`_data` and the like) are unpacked by the read
 // and stand for no member of their own.
@@ -319,8 +399,9 @@ void reply_undeclared(const Json& value, std::span<const RecordMember> members,
 // from the assistant's reply, so a writer that adds one fails here first.
 TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) {
   for (const AiEntityRow& row : ai_entities()) {
-    const auto members = find_record_members(declared_record_members(), row.kind);
-    if (!members || row.kind == "employee" || row.kind == "contact") continue;
+    const RecordMembers* kind = find_record_kind(declared_record_members(), row.kind);
+    if (!kind || row.kind == "employee" || row.kind == "contact") continue;
+    const auto members = std::optional(kind->members);
     std::vector<std::string> found;
     std::vector<std::string> unused;
     if (const auto list = collection_projection(row.read.key)) {
@@ -361,14 +442,16 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
       }
     }
     // The fixture's invoice, entry and order, for the reads of their parts,
-    // and a date for the reads of a state as at one (the asset register).
+    // a date for the reads of a state as at one (the asset register), and the
+    // run and its employee for her payslip.
     std::vector<std::vector<Json>> calls = {
         {},
         {Json::object()},
         {Json{{"asAt", "2026-12-31"}}},
         {Json("inv-1")},
         {Json(rows_text("SELECT id FROM entries WHERE memo='Diesel for the van'"))},
-        {Json("po-1")}};
+        {Json("po-1")},
+        {Json(run), Json("emp-baraka")}};
     const bool one_at_a_time = row.read.method.starts_with("get") ||
                                row.read.method == "payrollRun" ||
                                row.read.method == "approvalJournal";
@@ -385,7 +468,14 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
         continue;
       }
       std::vector<std::string> listed;
-      reply_undeclared(*reply, *members, found, listed);
+      // A read that answers its one record without an id (the company, a
+      // payslip) is the record.
+      if (kind->reply == RecordReply::Whole && reply->is_object() && !reply->contains("id")) {
+        undeclared_members(*reply, *members, "", found);
+        listed.emplace_back("whole");
+      } else {
+        reply_undeclared(*reply, *members, found, listed);
+      }
       read_some = read_some || !listed.empty();
     }
     EXPECT_TRUE(read_some) << row.read.method << " reads no " << row.kind << ": " << refused;
@@ -395,9 +485,9 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
   }
 }
 
-// The kinds still projected by their keys' words, found from the catalogue:
-// a kind it adds is either declared or named here, so none slips by.
-TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
+// Every kind the catalogue reads is declared, found from the catalogue: a kind
+// it adds undeclared keeps no member in the assistant's reply, and fails here.
+TEST_F(AssistantRecordClassesTest, NoKindIsLeftToTheKeyLists) {
   std::vector<std::string_view> left;
   for (const AiEntityRow& row : ai_entities()) {
     if (!find_record_members(declared_record_members(), row.kind) &&
@@ -405,9 +495,116 @@ TEST_F(AssistantRecordClassesTest, OnlyTheKindsNamedHereAreLeftToTheKeyLists) {
       left.push_back(row.kind);
     }
   }
-  std::ranges::sort(left);
-  const std::vector<std::string_view> expected = {"company", "payroll_run", "payslip"};
-  EXPECT_EQ(left, expected);
+  EXPECT_EQ(left, std::vector<std::string_view>{});
+}
+
+// The string values of a raw reply's members that the reader may not be
+// shown: a member of a class its grants do not read, one never shown, and a
+// name while names are not shared, walked as the kind's declaration nests
+// them. Values shorter than eight letters ("bank", "01") stand for no one.
+void withheld_values(const BooksContext& books, const Json& value,
+                     std::span<const RecordMember> members, bool names_shared, bool withheld,
+                     std::vector<std::string>& out) {
+  if (value.is_array()) {
+    for (const Json& item : value) {
+      withheld_values(books, item, members, names_shared, withheld, out);
+    }
+    return;
+  }
+  if (value.is_string() && withheld && value.get_ref<const std::string&>().size() >= 8) {
+    out.push_back(value);
+  }
+  if (!value.is_object()) return;
+  for (const auto& [key, member_value] : value.items()) {
+    const auto member = std::ranges::find(members, key, &RecordMember::key);
+    const bool hidden = withheld || member == members.end() ||
+                        !caller_reads_classes(books, FieldClasses(member->field_class)) ||
+                        member->shown == MemberShown::Never ||
+                        (member->shown == MemberShown::Name && !names_shared);
+    const auto nested =
+        member != members.end() && !member->nested.empty() ? member->nested : members;
+    withheld_values(books, member_value, nested, names_shared, hidden, out);
+  }
+}
+
+// Every member of a pay run and of a payslip, read by every read of them the
+// catalogue offers, as every built-in role, with names shared or not: a role
+// that reads pay reads the run and the payslip, and no value of a member its
+// reader may not be shown, the run's own and those of the employee its line
+// froze.
+TEST_F(AssistantRecordClassesTest, EveryMemberOfAPayRunAndAPayslipReadsAsItsClassAllows) {
+  const std::string line = rows_text("SELECT id FROM payroll_lines");
+  const std::vector<Json> run_arg = {Json(run)};
+  const std::vector<Json> payslip_args = {Json(run), Json("emp-baraka")};
+  const Json raw_run = ok("payrollRun", run_arg);
+  const Json raw_payslip = ok("payrollPayslip", payslip_args);
+  const auto run_members = *find_record_members(declared_record_members(), "payroll_run");
+  const auto payslip_members = *find_record_members(declared_record_members(), "payslip");
+  const struct {
+    std::string_view label;
+    std::string_view method;
+    std::vector<Json> args;
+    const Json& raw;
+    std::span<const RecordMember> members;
+  } reads[] = {
+      {"payrollRun", "payrollRun", run_arg, raw_run, run_members},
+      {"payrollRuns", "payrollRuns", {}, raw_run, run_members},
+      {"aiGet payroll_run",
+       "aiGet",
+       {Json{{"kind", "payroll_run"}, {"id", run}}},
+       raw_run,
+       run_members},
+      // The run is paid after the book's today, which a list reads up to unless told.
+      {"aiFind payroll_runs",
+       "aiFind",
+       {Json{{"entity", "payroll_runs"},
+             {"fields", "detailed"},
+             {"period", Json{{"to", "2026-12-31"}}}}},
+       raw_run,
+       run_members},
+      {"payrollPayslip", "payrollPayslip", payslip_args, raw_payslip, payslip_members},
+      {"aiGet payslip",
+       "aiGet",
+       {Json{{"kind", "payslip"}, {"id", line}}},
+       raw_payslip,
+       payslip_members},
+      {"aiFind payslips",
+       "aiFind",
+       {Json{{"entity", "payslips"}, {"fields", "detailed"}}},
+       raw_payslip,
+       payslip_members},
+  };
+  int answered = 0;
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    const core::Actor reader = test_support::actor_via(core::ActorVia::assistant(),
+                                                       {role.grants.begin(), role.grants.end()});
+    const bool reads_pay = std::ranges::find(role.grants, kPayrollViewGrant) != role.grants.end();
+    for (const bool shared : {false, true}) {
+      share_names(reader, shared);
+      for (const auto& read : reads) {
+        ctx->session_actor = reader;
+        std::vector<std::string> withheld;
+        withheld_values(*ctx, read.raw, read.members, shared, false, withheld);
+        const auto reply = dispatch(*ctx, read.method, read.args);
+        ctx->session_actor.reset();
+        const std::string where = std::string(role.name) + (shared ? " sharing names" : "") + ": " +
+                                  std::string(read.label);
+        if (!reads_pay) {
+          EXPECT_FALSE(reply) << where << " reads pay without the grant";
+          continue;
+        }
+        ASSERT_TRUE(reply) << where << ": " << reply.error().message;
+        ++answered;
+        const std::string text = reply->dump();
+        EXPECT_NE(text.find("64,159.15"), std::string::npos) << where << " reads the net pay";
+        EXPECT_FALSE(withheld.empty()) << where;
+        for (const std::string& value : withheld) {
+          EXPECT_EQ(text.find(value), std::string::npos) << where << " shows " << value;
+        }
+      }
+    }
+  }
+  EXPECT_GT(answered, 0) << "some role reads pay";
 }
 
 }  // namespace

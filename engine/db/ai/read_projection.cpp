@@ -25,6 +25,9 @@ constexpr std::string_view kSecretKeys[] = {"cmckey",      "signkey",      "intr
                                             "password",    "secret",       "token",
                                             "accesstoken", "refreshtoken", "privatekey"};
 
+// What is read by its keys' words: a report's rows, which are no domain's
+// records, and the members a reply writes around its records. A record's own
+// members are read only as its domain declares them.
 constexpr std::string_view kIdentifierKeys[] = {
     "phone",         "phonenumber",    "supplierphone", "bankaccount",    "bankaccountnumber",
     "accountnumber", "card",           "cardnumber",    "nationalid",     "nationalidnumber",
@@ -58,6 +61,11 @@ constexpr std::string_view kAmountKeys[] = {"amount",
                                             "depreciation",
                                             "costminor",
                                             "netpay",
+                                            "taxableearnings",
+                                            "pensionableearnings",
+                                            "owneroccupiedinterest",
+                                            "deducted",
+                                            "shortfall",
                                             "grosspay",
                                             "minimumamount",
                                             "totalincome",
@@ -202,13 +210,14 @@ core::Status redact_member(const AiProjection& projection, core::Json& object,
     object.erase(key);
     return {};
   }
-  const bool identifier = listed_key(kIdentifierKeys, lower);
+  // Inside a declared record the declaration has said what each member is.
+  const bool keyed = !projection.within_declared;
+  const bool identifier = keyed && listed_key(kIdentifierKeys, lower);
   if (identifier && ((lower != "nssf" && lower != "sha") || value.is_string())) {
     if (!value.is_null()) value = kHiddenMarker;
     return {};
   }
-  // Inside a declared record the declaration says which members are free text.
-  if (!projection.within_declared && listed_key(kTextKeys, lower) && value.is_string()) {
+  if (keyed && listed_key(kTextKeys, lower) && value.is_string()) {
     value = redact_text(projection, value.get_ref<const std::string&>());
   }
   const bool stock_balance = key == "balance" && projection.kind == "stock_move";
@@ -229,21 +238,38 @@ core::Status redact_member(const AiProjection& projection, core::Json& object,
 // class and the reader's grants allow; the rest of the projection then reads
 // what is left as it reads any record.
 void keep_declared_members(const AiProjection& projection, core::Json& object,
-                           std::span<const RecordMember> members);
+                           std::span<const RecordMember> members, bool own);
 
 void keep_nested_members(const AiProjection& projection, core::Json& value,
                          std::span<const RecordMember> members) {
   if (value.is_object()) {
-    keep_declared_members(projection, value, members);
+    keep_declared_members(projection, value, members, false);
   } else if (value.is_array()) {
     for (core::Json& item : value) {
-      if (item.is_object()) keep_declared_members(projection, item, members);
+      if (item.is_object()) keep_declared_members(projection, item, members, false);
     }
   }
 }
 
+// A name-class member while names are not shared: a person's or business's
+// name as its alias, any other part of one (a surname) hidden, and a name the
+// book holds no alias for hidden too.
+void hide_name(const AiProjection& projection, const std::string& key, core::Json& value) {
+  if (value.is_null()) return;
+  if (key == "name" && value.is_string()) {
+    const std::string& name = value.get_ref<const std::string&>();
+    std::string shown = redact_text(projection, name);
+    if (shown != name) {
+      value = std::move(shown);
+      return;
+    }
+  }
+  value = kHiddenMarker;
+}
+
+// `own`: the record's own members, not those of an object nested in it.
 void keep_declared_members(const AiProjection& projection, core::Json& object,
-                           std::span<const RecordMember> members) {
+                           std::span<const RecordMember> members, bool own) {
   std::vector<std::string> dropped;
   for (auto& [key, value] : object.items()) {
     const auto member = std::ranges::find(members, key, &RecordMember::key);
@@ -252,11 +278,15 @@ void keep_declared_members(const AiProjection& projection, core::Json& object,
       dropped.push_back(key);
       continue;
     }
-    const bool alias_named = key == "name" || key == "handle";
+    // A contact's and an employee's own name and handle are their aliases already.
+    const bool aliased = own && (key == "name" || key == "handle") &&
+                         (projection.kind == "employee" || projection.kind == "contact");
     const bool hidden_name =
-        member->shown == MemberShown::Name && !projection.names_shared && !alias_named;
-    if ((member->shown == MemberShown::Never || hidden_name) && !value.is_null()) {
+        member->shown == MemberShown::Name && !projection.names_shared && !aliased;
+    if (member->shown == MemberShown::Never && !value.is_null()) {
       value = kHiddenMarker;
+    } else if (hidden_name) {
+      hide_name(projection, key, value);
     } else if (member->shown == MemberShown::Text && value.is_string()) {
       value = redact_text(projection, value.get_ref<const std::string&>());
     } else if (member->shown == MemberShown::Text && value.is_array()) {
@@ -290,10 +320,17 @@ core::Status redact_object(const AiProjection& projection, core::Json& object, s
   mark_foreign_author(projection, object);
   guard_payroll(projection, object);
   TAVORO_TRY(alias_record_names(projection, object));
-  const bool declared = !projection.within_declared && is_record(object);
-  const auto members =
-      declared ? find_record_members(projection.declared, projection.kind) : std::nullopt;
-  if (members) keep_declared_members(projection, object, *members);
+  // A record of a kind its domain does not declare keeps no member: what is
+  // not declared goes to no one.
+  std::optional<std::span<const RecordMember>> members;
+  if (!projection.within_declared && projection.kind != kAiReportKind) {
+    const RecordMembers* kind = find_record_kind(projection.declared, projection.kind);
+    const bool whole = depth == 0 && kind != nullptr && kind->reply == RecordReply::Whole;
+    if (is_record(object) || whole) {
+      members = kind != nullptr ? kind->members : std::span<const RecordMember>{};
+    }
+  }
+  if (members) keep_declared_members(projection, object, *members, true);
   const bool within = projection.within_declared;
   projection.within_declared = within || members.has_value();
   std::vector<std::string> keys;

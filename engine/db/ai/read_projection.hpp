@@ -29,10 +29,14 @@ using AiMoneyStyle = std::function<core::Result<core::CurrencyStyle>(BooksContex
 
 inline constexpr std::size_t kMaxProjectionDepth = 24;
 inline constexpr std::string_view kHiddenMarker = core::kHiddenMarker;
+// The kind of a report's, a metric's, a check's and an explanation's reply:
+// rows of figures, no domain's records.
+inline constexpr std::string_view kAiReportKind = "report";
 
 // The reply projected under its record kind (`contact`, `employee`,
 // `stock_move`, `report`, ...). A record of a kind among `declared` keeps only
-// the members declared for it. Aliases it creates stay stored even when a later
+// the members declared for it, and one of any other kind but a report's keeps
+// none. Aliases it creates stay stored even when a later
 // step fails; the reply is then dropped and the failure returned.
 core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle& money_style,
                                          std::span<const RecordMembers> declared,

@@ -104,10 +104,20 @@ TEST_F(ReadProjectionTest, SecretsIdentifiersPhonesAndAmounts) {
        R"({"memo":"Call [hidden] today","details":"or [hidden]"})"},
       {"account", R"({"password":"x","Token":"y","phone":null,"nationalId":"1234"})",
        R"({"phone":null,"nationalId":"[hidden]"})"},
-      {"payslip", R"({"nssf":"N-77","shif":108000})",
+      {"report", R"({"nssf":"N-77","shif":108000})",
        R"({"nssf":"[hidden]","shif":{"value_minor":108000,"display":"KES 1,080.00"}})"},
-      {"payslip", R"({"nssf":108000})",
+      {"report", R"({"nssf":108000})",
        R"({"nssf":{"value_minor":108000,"display":"KES 1,080.00"}})"},
+      {"report", R"({"taxableEarnings":100,"shortfall":-100})",
+       R"({"taxableEarnings":{"value_minor":100,"display":"KES 1.00"},)"
+       R"("shortfall":{"value_minor":-100,"display":"-KES 1.00"}})"},
+      // A record keeps only what its kind declares, and one of a kind no domain
+      // declares keeps nothing; the company's reply is its one record.
+      {"payslip", R"({"businessPin":"P051111111A","period":"2026-03","nssf":"N-77"})",
+       R"({"businessPin":"[hidden]","period":"2026-03"})"},
+      {"no_such_kind", R"({"id":"r-1","memo":"Ann","phone":"0712345678"})", R"({})"},
+      {"company", R"({"name":"Duka Ltd","currency":"KES","unDeclared":"x"})",
+       R"({"name":"Duka Ltd","currency":"KES"})"},
       {"stock_move", R"({"balance":5,"total":"12"})", R"({"balance":5,"total":"12"})"},
       {"account", R"({"balance":-123450})",
        R"({"balance":{"value_minor":-123450,"display":"-KES 1,234.50"}})"},
@@ -188,6 +198,25 @@ TEST_F(ReadProjectionTest, AnEmployeeNamedInAMemoIsAliasedForEveryReader) {
   EXPECT_EQ(projected("transaction", R"({"memo":"Float to Faraji Kiprono"})")["memo"],
             "Float to Faraji Kiprono")
       << "the owner who shares names";
+}
+
+// An employee nested in another record (a pay run's line) reads as her alias
+// while names are not shared, the parts of her name hidden, and as she is
+// while they are.
+TEST_F(ReadProjectionTest, AnEmployeeNestedInARecordReadsAsHerAlias) {
+  exec(
+      "INSERT INTO employees(id,data_json,created_at,updated_at) VALUES('emp-1',json_object("
+      "'name','Faraji "
+      "Kiprono','surname','Kiprono'),'2024-01-01T00:00:00Z','2024-01-01T00:00:00Z')");
+  const std::string run = R"({"id":"r-1","lines":[{"id":"l-1","employee":{"id":"emp-1",)"
+                          R"("data":{"name":"Faraji Kiprono","surname":"Kiprono"}}}]})";
+  const Json hidden = projected("payroll_run", run)["lines"][0]["employee"]["data"];
+  EXPECT_EQ(hidden["name"], alias("employee", "emp-1"));
+  EXPECT_EQ(hidden["surname"], "[hidden]");
+  share_names();
+  const Json shared = projected("payroll_run", run)["lines"][0]["employee"]["data"];
+  EXPECT_EQ(shared["name"], "Faraji Kiprono");
+  EXPECT_EQ(shared["surname"], "Kiprono");
 }
 
 TEST_F(ReadProjectionTest, NestingDeeperThanTwentyFourLevelsIsRefused) {

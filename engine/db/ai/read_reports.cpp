@@ -270,8 +270,8 @@ core::Result<core::Json> ai_report(BooksContext& books, const AiReadCalls& calls
     const ReportArgs args = TAVORO_TRY(report_arguments(row->method, inputs));
     reply = TAVORO_TRY(calls.call(books, row->method, args));
   }
-  core::Json report = TAVORO_TRY(
-      ai_project_read(books, calls.money_style, calls.record_members, "report", std::move(reply)));
+  core::Json report = TAVORO_TRY(ai_project_read(books, calls.money_style, calls.record_members,
+                                                 kAiReportKind, std::move(reply)));
   const std::uint64_t count = report.is_array() ? report.size() : 1;
   const ReadScope scope = TAVORO_TRY(describe_read_filters(books, period, query.filter, count,
                                                            count, "Permitted report", row->doc));

@@ -20,10 +20,15 @@ constexpr RecordMembers kBaseKinds[] = {{"audit_event", kAuditEventMembers}};
 
 }  // namespace
 
+const RecordMembers* find_record_kind(std::span<const RecordMembers> kinds, std::string_view kind) {
+  const auto found = std::ranges::find(kinds, kind, &RecordMembers::kind);
+  return found == kinds.end() ? nullptr : &*found;
+}
+
 std::optional<std::span<const RecordMember>> find_record_members(
     std::span<const RecordMembers> kinds, std::string_view kind) {
-  const auto found = std::ranges::find(kinds, kind, &RecordMembers::kind);
-  if (found == kinds.end()) return std::nullopt;
+  const RecordMembers* found = find_record_kind(kinds, kind);
+  if (found == nullptr) return std::nullopt;
   return found->members;
 }
 

@@ -32,11 +32,17 @@ struct RecordMember {
   std::span<const RecordMember> nested = {};
 };
 
+// Where a kind's reply holds its records: each object with an id, or, for a
+// read that answers one record without an id of its own (the company, a
+// payslip), the reply itself as well.
+enum class RecordReply : std::uint8_t { ById, Whole };
+
 // The members of one record kind (`contact`, `transaction`, ...), as the kind's
 // reads write them.
 struct RecordMembers {
   std::string_view kind;
   std::span<const RecordMember> members;
+  RecordReply reply = RecordReply::ById;
 };
 
 // The members of one declaration followed by another's: a record that writes
@@ -50,6 +56,10 @@ constexpr std::array<RecordMember, A + B> joined_members(const RecordMember (&fi
   for (std::size_t at = 0; at < B; ++at) joined[A + at] = second[at];
   return joined;
 }
+
+// The kind's declaration among the kinds given; none for a kind not declared
+// there.
+const RecordMembers* find_record_kind(std::span<const RecordMembers> kinds, std::string_view kind);
 
 // The declared members of the kind among the kinds given; none for a kind not
 // declared there.

@@ -102,10 +102,23 @@ constexpr RecordMember kDraftMembers[] = {
     {"reversesId", FieldClass::Directory, AsIs},
 };
 
+// The company: the book's own name and accounting dates, none of them a
+// person's; its read answers the one record, which has no id.
+constexpr RecordMember kCompanyMembers[] = {
+    {"name", FieldClass::Directory, AsIs},
+    {"packId", FieldClass::Directory, AsIs},
+    {"packVersion", FieldClass::Directory, AsIs},
+    {"currency", FieldClass::Directory, AsIs},
+    {"fiscalYearStart", FieldClass::Directory, AsIs},
+    {"createdAt", FieldClass::Directory, AsIs},
+    {"startDate", FieldClass::Directory, AsIs},
+    {"lockDate", FieldClass::Directory, AsIs},
+};
+
 constexpr RecordMembers kBooksKinds[] = {
     {"account", kAccountMembers},       {"transaction", kEntryMembers},
     {"dimension", kDimensionMembers},   {"rule", kRuleMembers},
-    {"attachment", kAttachmentMembers},
+    {"attachment", kAttachmentMembers}, {"company", kCompanyMembers, RecordReply::Whole},
 };
 
 }  // namespace

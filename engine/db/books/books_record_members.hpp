@@ -1,5 +1,5 @@
-// How the assistant may be handed each member of an account of the chart, a posted entry and a
-// branch, department or project, declared beside the records' own shapes
+// How the assistant may be handed each member of an account of the chart, a posted entry, a
+// branch, department or project and the company, declared beside the records' own shapes
 // (db/base/record_members.hpp says how).
 #pragma once
 

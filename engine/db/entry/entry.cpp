@@ -10,6 +10,7 @@
 
 #include "core/registry.hpp"
 #include "db/ai/ai.hpp"
+#include "db/ai/read_projection.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_reply.hpp"
@@ -27,7 +28,6 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kSyncApply = "syncApply";
-constexpr std::string_view kReportProjection = "report";
 
 bool called_by_assistant(const BooksContext& books) {
   return books.session_actor && books.session_actor->via.kind == core::ActorViaKind::Assistant;
@@ -146,7 +146,7 @@ core::Result<core::Json> reshape_for_assistant(BooksContext& books, std::string_
                            std::move(reply));
   }
   if (is_ai_report_method(method)) {
-    return ai_project_read(books, ai_money_style, declared_record_members(), kReportProjection,
+    return ai_project_read(books, ai_money_style, declared_record_members(), kAiReportKind,
                            std::move(reply));
   }
   return reply;

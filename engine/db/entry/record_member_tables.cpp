@@ -8,6 +8,7 @@
 #include "db/books/books_record_members.hpp"
 #include "db/budgets/budgets_record_members.hpp"
 #include "db/hr/hr_record_members.hpp"
+#include "db/payroll/payroll_record_members.hpp"
 #include "db/purchases/purchases_record_members.hpp"
 #include "db/requests/requests_record_members.hpp"
 #include "db/sales/sales_record_members.hpp"
@@ -22,8 +23,9 @@ std::span<const RecordMembers> declared_record_members() {
     for (const std::span<const RecordMembers> domain :
          {base_record_members(), approvals_record_members(), books_record_members(),
           bank_record_members(), sales_record_members(), stock_record_members(),
-          tax_record_members(), purchases_record_members(), hr_record_members(),
-          assets_record_members(), budgets_record_members(), requests_record_members()}) {
+          tax_record_members(), purchases_record_members(), payroll_record_members(),
+          hr_record_members(), assets_record_members(), budgets_record_members(),
+          requests_record_members()}) {
       kinds.insert(kinds.end(), domain.begin(), domain.end());
     }
     return kinds;
