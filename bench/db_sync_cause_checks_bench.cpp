@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_books.hpp"
+#include "db/base/sync/synced_tables.hpp"
 #include "db/entry/entry.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 
@@ -95,16 +98,17 @@ void make_book(BooksContext& books) {
   amina.basic_pay = 30'000'00;
   const std::string employee =
       bench_call(books, "saveEmployee", {employee_input_to_json(amina)})["id"].get<std::string>();
-  bench_call(books, "recordLeave", {Json{{"employeeId", employee},
-                                         {"typeId", "lt:ke.annual"},
-                                         {"startDate", "2026-03-23"},
-                                         {"endDate", "2026-03-24"},
-                                         {"halfStart", false},
-                                         {"halfEnd", false},
-                                         {"reason", "Family"},
-                                         {"attachmentId", nullptr},
-                                         {"expectedReturnDate", nullptr},
-                                         {"overrideNote", "Agreed"}}});
+  bench_call(books, "recordLeave",
+             {Json{{"employeeId", employee},
+                   {"typeId", "lt:ke.annual"},
+                   {"startDate", "2026-03-23"},
+                   {"endDate", "2026-03-24"},
+                   {"halfStart", false},
+                   {"halfEnd", false},
+                   {"reason", "Family"},
+                   {"attachmentId", nullptr},
+                   {"expectedReturnDate", nullptr},
+                   {"overrideNote", "Agreed"}}});
   bench_call(books, "saveApprovalPolicy",
              {Json{{"docKind", "journal"},
                    {"minAmount", 0},
@@ -120,28 +124,27 @@ void make_book(BooksContext& books) {
   const std::string employee_n = "'e-'||n";
   fill(books, "employees", employee, kEmployees,
        {{"id", employee_n}, {"staff_number", "'ST-'||n"}, {"user_id", "NULL"}});
-  fill(books, "employee_events",
-       text_of(books, "SELECT id FROM employee_events WHERE kind='hire'"), kEmployees,
-       {{"id", "'ev-'||n"}, {"employee_id", employee_n}});
+  fill(books, "employee_events", text_of(books, "SELECT id FROM employee_events WHERE kind='hire'"),
+       kEmployees, {{"id", "'ev-'||n"}, {"employee_id", employee_n}});
   const std::string on_employee = "'e-'||(n%" + std::to_string(kEmployees) + ")";
   fill(books, "leave_requests", text_of(books, "SELECT id FROM leave_requests"), kRows,
        {{"id", "'lr-'||n"}, {"employee_id", on_employee}});
   fill(books, "leave_ledger", text_of(books, "SELECT id FROM leave_ledger WHERE kind='taken'"),
        kRows, {{"id", "'ll-'||n"}, {"employee_id", on_employee}, {"source_id", "'lr-'||n"}});
-  fill(books, "approval_submissions", "approval|journal|" + text_of(books, "SELECT id FROM approval_journals"),
-       kRows,
+  fill(books, "approval_submissions",
+       "approval|journal|" + text_of(books, "SELECT id FROM approval_journals"), kRows,
        {{"id", "'approval|journal|j-'||n"}, {"doc_id", "'j-'||n"}, {"submission_id", "'s-'||n"}});
   // Decisions of other documents, and the stamps of the submissions and decisions.
-  exec_or_abort(books,
-                "BEGIN; WITH RECURSIVE seq(n) AS (SELECT 0 UNION ALL SELECT n+1 FROM seq WHERE n<" +
-                    std::to_string(kRows - 1) +
-                    ") INSERT INTO approvals(id,doc_kind,doc_id,submission_id,step,status,actor_id,"
-                    "actor_name,at,note,claim_id) SELECT 'ap-'||n,'journal','old-'||n,'os-'||n,1,"
-                    "'approved','m-2','Finance','2026-03-01T08:00:00.000Z',NULL,'c-'||n FROM seq; "
-                    "INSERT INTO sync_clock(tbl,pk,col,hlc) SELECT 'approval_submissions',"
-                    "json_array(id),'*','001760000000000.000000.ab12cd34' FROM approval_submissions; "
-                    "INSERT INTO sync_clock(tbl,pk,col,hlc) SELECT 'approvals',json_array(id),'*',"
-                    "'001760000000000.000001.ab12cd34' FROM approvals; COMMIT");
+  exec_or_abort(
+      books, "BEGIN; WITH RECURSIVE seq(n) AS (SELECT 0 UNION ALL SELECT n+1 FROM seq WHERE n<" +
+                 std::to_string(kRows - 1) +
+                 ") INSERT INTO approvals(id,doc_kind,doc_id,submission_id,step,status,actor_id,"
+                 "actor_name,at,note,claim_id) SELECT 'ap-'||n,'journal','old-'||n,'os-'||n,1,"
+                 "'approved','m-2','Finance','2026-03-01T08:00:00.000Z',NULL,'c-'||n FROM seq; "
+                 "INSERT INTO sync_clock(tbl,pk,col,hlc) SELECT 'approval_submissions',"
+                 "json_array(id),'*','001760000000000.000000.ab12cd34' FROM approval_submissions; "
+                 "INSERT INTO sync_clock(tbl,pk,col,hlc) SELECT 'approvals',json_array(id),'*',"
+                 "'001760000000000.000001.ab12cd34' FROM approvals; COMMIT");
   exec_or_abort(books, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
@@ -152,12 +155,9 @@ std::string peer_stamp(std::int64_t ms, int counter) {
 }
 
 Json insert(int round, int counter, std::string_view table, std::string id, Json cols) {
-  return Json{{"txn", round + 1},
-              {"hlc", peer_stamp(1'800'000'000'000LL + round, counter)},
-              {"tbl", table},
-              {"pk", Json::array({std::move(id)})},
-              {"op", "i"},
-              {"cols", std::move(cols)}};
+  return Json{{"txn", round + 1}, {"hlc", peer_stamp(1'800'000'000'000LL + round, counter)},
+              {"tbl", table},     {"pk", Json::array({std::move(id)})},
+              {"op", "i"},        {"cols", std::move(cols)}};
 }
 
 // One round's set: its own row ids, each row's cause in the book.

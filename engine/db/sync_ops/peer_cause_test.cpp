@@ -723,8 +723,9 @@ TEST_F(PeerCauseTest, AStepGoesInOnlyOnASubmissionWaitingWhenItWasDecided) {
 }
 
 // The withdrawal reaches the other device in a set before the step it
-// followed: the step still goes in, and a step stamped after the withdrawal,
-// or after a later step closed the submission, is kept aside.
+// followed: the step still goes in; a step stamped after the withdrawal, after
+// a later step closed the submission, or of a manager its submission never
+// named, is kept aside.
 TEST_F(PeerCauseTest, AWithdrawalOrDecisionThatCameFirstKeepsOutOnlyTheStepsAfterIt) {
   share();
   exit_cancelled();
@@ -761,7 +762,8 @@ TEST_F(PeerCauseTest, AWithdrawalOrDecisionThatCameFirstKeepsOutOnlyTheStepsAfte
   const auto forged_step = [&](std::string_view id, const std::string& kind, const std::string& doc,
                                std::int64_t number, std::string_view status, int counter) {
     const std::string submission_of = on_second(
-        "SELECT submission_id FROM approval_submissions WHERE doc_kind=" + sql_text_literal(kind));
+        "SELECT submission_id FROM approval_submissions WHERE doc_kind=" + sql_text_literal(kind) +
+        " AND doc_id=" + sql_text_literal(doc));
     Json op = third_device_insert("approvals", id,
                                   Json{{"doc_kind", kind},
                                        {"doc_id", doc},
@@ -777,6 +779,25 @@ TEST_F(PeerCauseTest, AWithdrawalOrDecisionThatCameFirstKeepsOutOnlyTheStepsAfte
     op["hlc"] = stamp_from(last, 1, counter);
     return op;
   };
+  // A journal's submission whose manager step was never named: no device
+  // routes one so.
+  Json unnamed = core::parse_json(
+      on_second("SELECT policy_json FROM approval_submissions WHERE doc_kind='journal'"));
+  unnamed["steps"] = Json::array({Json{{"kind", "manager"}}});
+  second_.apply_forged(
+      Json::array({third_device_insert("approval_submissions", "approval|journal|j-unnamed",
+                                       Json{{"doc_kind", "journal"},
+                                            {"doc_id", "j-unnamed"},
+                                            {"submission_id", "s-unnamed"},
+                                            {"policy_json", unnamed.dump()},
+                                            {"fingerprint", "f"},
+                                            {"requester_id", "m-ami"},
+                                            {"withdrawn", 0},
+                                            {"submitted_at", "2026-03-21T08:00:00.000Z"},
+                                            {"requester_name", "Amina"}},
+                                       3)}));
+  Json manager_step = forged_step("unnamed-manager", "journal", "j-unnamed", 1, "approved", 4);
+  manager_step["cols"]["submission_id"] = "s-unnamed";
   struct Forged {
     Json op;
     std::string why;
@@ -784,6 +805,7 @@ TEST_F(PeerCauseTest, AWithdrawalOrDecisionThatCameFirstKeepsOutOnlyTheStepsAfte
   const std::vector<Forged> cases = {
       {forged_step("after-withdrawal", "exit", exit_, 1, "approved", 1),
        "An approval step of a submission withdrawn before it"},
+      {manager_step, "An approval step of a manager its submission never named"},
       {forged_step("after-decision", "journal", (*held)["id"].get<std::string>(), 1, "rejected", 2),
        "An approval step of a submission decided before it"},
   };

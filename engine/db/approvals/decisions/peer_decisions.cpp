@@ -1,9 +1,11 @@
 // Whether a decision another device sends could have been made on it: a step of
 // the submission standing here, after the steps before it approved, by the
 // person a person step names (or the device owner where the policy lets them
-// decide their own), on a submission still waiting when it was decided. Who
-// holds a role or the HR grants is known to the cloud, not to the book, so
-// those steps are taken as their device judged them.
+// decide their own), on a submission still waiting when it was decided. A
+// manager step is named at submission (the manager's login, or HR), so it is
+// held as the person step it became. Who holds a role or the HR grants is
+// known to the cloud, not to the book, so those steps are taken as their
+// device judged them.
 //
 // "Still waiting" is judged by the stamps, not by the state now: a step decided
 // before the withdrawal that arrived first, or before a decision of another
@@ -90,6 +92,10 @@ core::Result<std::optional<std::string>> check_peer_approval_step(
       return Reason("An approval step before the steps it follows");
   }
   const ApprovalStep& decided = policy->steps[static_cast<std::size_t>(step - 1)];
+  // A submission names its requester's manager by their login (or HR) when it
+  // is made, so a manager step left unnamed is one no device here decides.
+  if (decided.kind == ApprovalStepKind::Manager)
+    return Reason("An approval step of a manager its submission never named");
   if (decided.kind != ApprovalStepKind::Person) return Reason();
   if (actor_id == decided.id.value_or("")) return Reason();
   if (policy->allow_self && actor_id == kDeviceOwner) return Reason();
