@@ -463,6 +463,14 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     return "in book " + in_book + ", kept " + kept;
   }
 
+  // The row kept aside, listed to the owner with why.
+  void expect_kept_with_why(std::string_view table, const std::string& id, const std::string& why) {
+    EXPECT_EQ(standing(table, id), "kept aside") << why;
+    EXPECT_EQ(on_second("SELECT error FROM sync_rejects WHERE pk=" +
+                        sql_text_literal(Json::array({id}).dump())),
+              "Kept aside: " + why + ". It goes in once what it records reaches this device.");
+  }
+
   void expect_kept_until_caused(const struct CauseCase& cause);
 
   std::string amina_;
@@ -812,11 +820,7 @@ TEST_F(PeerCauseTest, AWithdrawalOrDecisionThatCameFirstKeepsOutOnlyTheStepsAfte
   for (const Forged& forged : cases) {
     const Json reply = second_.apply_forged(Json::array({forged.op}));
     EXPECT_EQ(reply["applied"], 0) << forged.why;
-    EXPECT_EQ(standing("approvals", forged.op["pk"][0]), "kept aside") << forged.why;
-    EXPECT_EQ(
-        on_second("SELECT error FROM sync_rejects WHERE pk=" +
-                  sql_text_literal(forged.op["pk"].dump())),
-        "Kept aside: " + forged.why + ". It goes in once what it records reaches this device.");
+    expect_kept_with_why("approvals", forged.op["pk"][0].get<std::string>(), forged.why);
   }
   const auto approved = second_.must("approvalState", {"journal", (*held)["id"]});
   ASSERT_TRUE(approved) << second_.failure();
@@ -951,11 +955,7 @@ TEST_F(PeerCauseTest, ASwapAnsweredByTheWrongPersonIsKeptAside) {
                                               {"at", "2026-03-21T08:00:00.000Z"}},
                                          counter++)}));
     EXPECT_EQ(reply["applied"], 0) << forged.why;
-    EXPECT_EQ(standing("shift_swap_decisions", id), "kept aside") << forged.status;
-    EXPECT_EQ(
-        on_second("SELECT error FROM sync_rejects WHERE pk=" +
-                  sql_text_literal(Json::array({id}).dump())),
-        "Kept aside: " + forged.why + ". It goes in once what it records reaches this device.");
+    expect_kept_with_why("shift_swap_decisions", id, forged.why);
   }
 }
 
@@ -1195,11 +1195,7 @@ TEST_F(PeerCauseTest, AForgedRequestStepOrBatchShareIsKeptAsideWithWhy) {
     const Json reply = second_.apply_forged(
         Json::array({third_device_insert(forged.table, id, forged.cols, step_number++)}));
     EXPECT_EQ(reply["applied"], 0) << forged.why;
-    EXPECT_EQ(standing(forged.table, id), "kept aside") << forged.why;
-    EXPECT_EQ(
-        on_second("SELECT error FROM sync_rejects WHERE pk=" +
-                  sql_text_literal(Json::array({id}).dump())),
-        "Kept aside: " + forged.why + ". It goes in once what it records reaches this device.");
+    expect_kept_with_why(forged.table, id, forged.why);
   }
 }
 
