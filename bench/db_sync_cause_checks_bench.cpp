@@ -4,7 +4,9 @@
 // requests and 2,000 pay rises recorded at once. Every row is taken only with
 // its cause, read by its key from tables of 200,000 rows each (submissions,
 // decisions, leave requests and movements, their stamps) and 10,000 employees,
-// so the figure is what the cause reads cost at scale.
+// so the figure is what the cause reads cost at scale. The second run holds a
+// policy for employment changes above every rise, so each rise's employee's
+// pay is worked out to find that nothing held it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -82,7 +84,7 @@ void fill(BooksContext& books, std::string_view table, const std::string& id, in
 
 // The book: the genuine rows made through the engine, then copied by the
 // thousand (capture still off, so nothing of the fill travels).
-void make_book(BooksContext& books) {
+void make_book(BooksContext& books, bool change_policy) {
   exec_or_abort(books, "PRAGMA cache_size=-2000000; PRAGMA temp_store=MEMORY");
   bench_call(books, "setupCompany", {core::parse_json(kCompany)});
   for (const char* module : {"hr", "leave", "payroll", "approvals"})
@@ -113,6 +115,12 @@ void make_book(BooksContext& books) {
              {Json{{"docKind", "journal"},
                    {"minAmount", 0},
                    {"steps", Json::array({Json{{"kind", "role"}, {"id", "Finance"}}})}}});
+  if (change_policy) {
+    bench_call(books, "saveApprovalPolicy",
+               {Json{{"docKind", "employee_change"},
+                     {"minAmount", 1'000'000'000'000},
+                     {"steps", Json::array({Json{{"kind", "role"}, {"id", "HR"}}})}}});
+  }
   bench_call(books, "postEntry",
              {Json{{"date", "2026-03-05"},
                    {"memo", "Casual labour"},
@@ -216,7 +224,7 @@ Json caused_set(int round) {
 void BM_SyncApplyCausedRowsOnAMillionRowBook(benchmark::State& state) {
   TempBook file;
   BooksContext books = open_or_abort(file.path());
-  make_book(books);
+  make_book(books, state.range(0) != 0);
   turn_sync_on(books);
   int round = 0;
   for (auto _ : state) {
@@ -231,7 +239,11 @@ void BM_SyncApplyCausedRowsOnAMillionRowBook(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * (kSteps + kLeave + kRises));
 }
-BENCHMARK(BM_SyncApplyCausedRowsOnAMillionRowBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SyncApplyCausedRowsOnAMillionRowBook)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace tavoro::db

@@ -294,6 +294,12 @@ core::Result<EmployeeEvent> record_change(BooksContext& books, EmployeeEventInpu
 core::Result<std::optional<std::string>> check_peer_direct_pay_change(
     BooksContext& books, const EmployeeEventInput& input, std::string_view hlc) {
   using Reason = std::optional<std::string>;
+  // Most books hold no policy for employment changes: then nothing held it,
+  // and the employee's state need not be worked out.
+  const SqlValue any_policy = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT 1 FROM approval_policies WHERE doc_kind='employee_change' AND active=1 LIMIT 1"));
+  if (std::holds_alternative<std::monostate>(any_policy)) return Reason();
   const auto employee = load_employee(books, input.employee_id);
   if (!employee) {
     if (core::error_code(employee.error()) == "NOT_FOUND")
