@@ -29,20 +29,31 @@ constexpr std::string_view kSubmissionStamp =
     "SELECT MAX(hlc) FROM sync_clock WHERE tbl='approval_submissions' AND pk=json_array(?) AND "
     "col IN ('*','withdrawn')";
 // A decision of another step that closed the submission (a rejection, or the
-// last step approved) stamped before the arriving one; a decision whose claim
-// was ruled lost decided nothing. Two decisions of one step are a race of two
+// last step approved) stamped before the arriving one in an earlier write; a
+// decision whose claim was ruled lost decided nothing. Two decisions of one step are a race of two
 // devices, which the relay's order of their claims on the submission rules.
 constexpr std::string_view kClosedBefore =
     "SELECT 1 FROM approvals r JOIN sync_clock c ON c.tbl='approvals' AND c.pk=json_array(r.id) "
     "AND c.col='*' WHERE r.doc_kind=?1 AND r.doc_id=?2 AND r.submission_id=?3 AND r.step<>?6 "
-    "AND (r.status='rejected' OR r.step=?4) AND c.hlc<?5 AND COALESCE((SELECT d.standing FROM "
-    "doc_claims d WHERE d.id=r.claim_id),'pending')<>'lost' LIMIT 1";
+    "AND (r.status='rejected' OR r.step=?4) AND c.hlc<?5 AND (substr(c.hlc,1,15)<>substr(?5,1,15) "
+    "OR substr(c.hlc,24)<>substr(?5,24)) AND COALESCE((SELECT d.standing FROM doc_claims d WHERE "
+    "d.id=r.claim_id),'pending')<>'lost' LIMIT 1";
 constexpr std::string_view kStepApproved =
     "SELECT 1 FROM approvals WHERE doc_kind=? AND doc_id=? AND submission_id=? AND step=? AND "
     "status='approved'";
 constexpr std::string_view kClaimStanding = "SELECT standing FROM doc_claims WHERE id=?";
 constexpr std::string_view kPeerDecisionReads[] = {kSubmissionOfDocument, kStepApproved,
                                                    kSubmissionStamp, kClosedBefore, kClaimStanding};
+
+// Stamps of one write share its millisecond and its device, counting on
+// within them: a write that decides a step and withdraws its submission (an
+// activation approved and replaced at once) decided it while it waited.
+bool same_write(std::string_view a, std::string_view b) {
+  constexpr std::size_t kMillis = 15;
+  constexpr std::size_t kNode = 23;
+  return a.size() > kNode && b.size() > kNode && a.substr(0, kMillis) == b.substr(0, kMillis) &&
+         a.substr(kNode) == b.substr(kNode);
+}
 
 }  // namespace
 
@@ -75,7 +86,7 @@ core::Result<std::optional<std::string>> check_peer_approval_step(
   if (withdrawn != 0 && !lost_race) {
     const SqlValue stamp = TAVORO_TRY(query_scalar(books.connection, kSubmissionStamp, {key}));
     const auto* withdrawn_at = std::get_if<std::string>(&stamp);
-    if (withdrawn_at == nullptr || hlc >= *withdrawn_at)
+    if (withdrawn_at == nullptr || (hlc >= *withdrawn_at && !same_write(hlc, *withdrawn_at)))
       return Reason("An approval step of a submission withdrawn before it");
   }
   const SqlValue closed = TAVORO_TRY(
