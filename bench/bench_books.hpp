@@ -95,6 +95,16 @@ inline void exec_or_abort(BooksContext& books, std::string_view sql) {
   if (!sql_execute_batch(books.connection, sql)) std::abort();
 }
 
+// Sync switched on as device ab12cd34 of a space, with no seed of the rows
+// already in the book.
+inline void turn_sync_on(BooksContext& books) {
+  const core::Json state = core::Json{
+      {"v", 1u},       {"spaceId", "space-1"}, {"businessId", "duka2024"}, {"node", "ab12cd34"},
+      {"series", "A"}, {"cursor", 0u}};
+  bench_call(books, "syncTurnOn",
+             {core::Json{{"state", state}, {"key", "c2VjcmV0"}, {"seed", false}}});
+}
+
 // Appends the drafts `next_draft` answers (until it answers none) to the hash
 // chain with the chain's own seal and insert, in transactions of 10,000: the
 // checks, audit trail and sync claim of a posting are left out, so a journal of

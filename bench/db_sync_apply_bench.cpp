@@ -60,11 +60,7 @@ Json contact_set(int round) {
 void BM_SyncApplyTenThousandChanges(benchmark::State& state) {
   TempBook file;
   BooksContext books = open_or_abort(file.path());
-  const Json state_json = Json{
-      {"v", 1u},       {"spaceId", "space-1"}, {"businessId", "duka2024"}, {"node", "ab12cd34"},
-      {"series", "A"}, {"cursor", 0u}};
-  bench_call(books, "syncTurnOn",
-             {Json{{"state", state_json}, {"key", "c2VjcmV0"}, {"seed", false}}});
+  turn_sync_on(books);
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();

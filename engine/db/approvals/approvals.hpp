@@ -287,12 +287,14 @@ core::Result<ApprovalState> decide_approval(BooksContext& books, std::string_vie
 
 core::Result<bool> approver_may_decide(BooksContext& books, const ApprovalState& state);
 
-// Whether another device's decision of the step could have been made here:
-// none, or why it waits (no such submission, a step out of order, a
-// decider the policy does not name).
+// Whether another device's decision of the step, stamped `hlc` under the
+// claim `claim_id`, could have been made here: none, or why it waits (no such
+// submission, one withdrawn or decided before it and the race not lost, a step
+// out of order, a decider the policy does not name).
 core::Result<std::optional<std::string>> check_peer_approval_step(
     BooksContext& books, std::string_view kind, std::string_view document_id,
-    std::string_view submission_id, std::int64_t step, std::string_view actor_id);
+    std::string_view submission_id, std::int64_t step, std::string_view actor_id,
+    std::string_view hlc, std::string_view claim_id);
 
 // Whether the document's submission standing here was approved at its last
 // step (or needed no approval): none, or why not.

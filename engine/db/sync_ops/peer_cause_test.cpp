@@ -47,7 +47,10 @@ class PeerCauseTest : public TwoDeviceSyncTest {
           {"5100", "Stock adjustments", "expense", "stockAdjustments"},
           {"1100", "Receivables", "asset", "receivables"},
           {"2100", "VAT output", "liability", "vatOutput"},
-          {"4000", "Sales", "income", "sales"}}) {
+          {"4000", "Sales", "income", "sales"},
+          // A supplier's bill, for an asset bought on one.
+          {"1310", "VAT input", "asset", "vatInput"},
+          {"2000", "Payables", "liability", "payables"}}) {
       setup["accounts"].push_back(
           Json{{"code", code}, {"name", name}, {"type", type}, {"role", role}});
     }
@@ -278,6 +281,26 @@ class PeerCauseTest : public TwoDeviceSyncTest {
   // A laptop bought on 1 March for 36,000.00 to be written off over three
   // years, and March's depreciation run: 1,000.00.
   void depreciation_run() {
+    depreciation_accounts();
+    ASSERT_TRUE(first_.must("createAsset", {Json{{"name", "Laptop"},
+                                                 {"classId", computers_},
+                                                 {"acquisitionDate", "2026-03-01"},
+                                                 {"cost", 3'600'000},
+                                                 {"fundingAccount", bank()}}}))
+        << first_.failure();
+    ASSERT_TRUE(
+        first_.must("runDepreciation", {Json{{"period", "2026-03"}, {"overrides", Json::array()}}}))
+        << first_.failure();
+  }
+
+  std::string code_of(std::string_view code) {
+    return cells_text(first_.books().connection,
+                      "SELECT id FROM accounts WHERE code=" + sql_text_literal(code));
+  }
+
+  // The equipment accounts, and the computers' class over them, written off
+  // over three years.
+  void depreciation_accounts() {
     for (const auto& [code, name, type] : {std::tuple{"1500", "Equipment", "asset"},
                                            {"1510", "Equipment depreciation", "asset"},
                                            {"6500", "Depreciation", "expense"},
@@ -286,22 +309,45 @@ class PeerCauseTest : public TwoDeviceSyncTest {
           first_.must("createAccount", {Json{{"code", code}, {"name", name}, {"type", type}}}))
           << first_.failure();
     }
-    const auto account = [&](std::string_view code) {
-      return cells_text(first_.books().connection,
-                        "SELECT id FROM accounts WHERE code=" + sql_text_literal(code));
-    };
     ASSERT_TRUE(first_.must("setModuleEnabled", {"assets", true})) << first_.failure();
     const auto computers = first_.must(
-        "saveAssetClass", {asset_class_json(account, "Computers", "straight_line", 36)});
+        "saveAssetClass", {asset_class_json([&](std::string_view code) { return code_of(code); },
+                                            "Computers", "straight_line", 36)});
     ASSERT_TRUE(computers) << first_.failure();
+    computers_ = (*computers)["id"].get<std::string>();
+  }
+
+  // A laptop bought on a supplier's bill of 2 March: 36,000.00 net and VAT at
+  // 16% on top, registered from the bill's line.
+  void bill_asset_bought() {
+    depreciation_accounts();
+    const auto supplier =
+        first_.must("upsertContact", {Json{{"name", "Text Book Centre"}, {"kind", "supplier"}}});
+    ASSERT_TRUE(supplier) << first_.failure();
+    const auto made =
+        first_.must("createBill", {Json{{"contactId", (*supplier)["id"]},
+                                        {"issueDate", "2026-03-02"},
+                                        {"lines", Json::array({Json{{"accountId", code_of("1500")},
+                                                                    {"description", "Laptop"},
+                                                                    {"quantity", 1},
+                                                                    {"unitPrice", 3'600'000},
+                                                                    {"taxClass", "standard"},
+                                                                    {"taxRateBps", 1'600}}})}}});
+    ASSERT_TRUE(made) << first_.failure();
+    const auto issued = first_.must("issueBill", {(*made)["id"]});
+    ASSERT_TRUE(issued) << first_.failure();
     ASSERT_TRUE(first_.must("createAsset", {Json{{"name", "Laptop"},
-                                                 {"classId", (*computers)["id"]},
-                                                 {"acquisitionDate", "2026-03-01"},
+                                                 {"classId", computers_},
+                                                 {"acquisitionDate", "2026-03-02"},
                                                  {"cost", 3'600'000},
-                                                 {"fundingAccount", bank()}}}))
+                                                 {"billLineReference", (*issued)["lineIds"][0]}}}))
         << first_.failure();
-    ASSERT_TRUE(
-        first_.must("runDepreciation", {Json{{"period", "2026-03"}, {"overrides", Json::array()}}}))
+  }
+
+  // Otieno's exit approved, then cancelled, which withdraws its submission.
+  void exit_cancelled() {
+    exit_approved();
+    ASSERT_TRUE(first_.must("cancelExit", {Json{{"id", exit_}, {"note", "He stays on"}}}))
         << first_.failure();
   }
 
@@ -417,21 +463,41 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     return "in book " + in_book + ", kept " + kept;
   }
 
+  // The row kept aside, listed to the owner with why.
+  void expect_kept_with_why(std::string_view table, const std::string& id, const std::string& why) {
+    EXPECT_EQ(standing(table, id), "kept aside") << why;
+    EXPECT_EQ(on_second("SELECT error FROM sync_rejects WHERE pk=" +
+                        sql_text_literal(Json::array({id}).dump())),
+              "Kept aside: " + why + ". It goes in once what it records reaches this device.");
+  }
+
   void expect_kept_until_caused(const struct CauseCase& cause);
 
   std::string amina_;
   std::string otieno_;
   std::string exit_;
+  std::string computers_;
 };
 
 // A column of a cause row whose value makes the table's rows (any value when
-// `making` is null), and a value that does not.
+// `making` is null), and a value that does not; or, when `wrong` is
+// {"replace": [from, to]}, the column's text with `from` replaced by `to`.
 struct CauseState {
   std::string_view table;
   std::string_view column;
   Json making;
   Json wrong;
 };
+
+Json wrong_value(const Json& held, const Json& wrong) {
+  if (!wrong.is_object() || !wrong.contains("replace")) return wrong;
+  std::string text = held.get<std::string>();
+  const std::string from = wrong["replace"][0].get<std::string>();
+  const auto at = text.find(from);
+  if (at != std::string::npos)
+    text.replace(at, from.size(), wrong["replace"][1].get<std::string>());
+  return text;
+}
 
 // The genuine write on the first device that makes the table's rows of the
 // kind its rule judges, and the states of their cause.
@@ -522,7 +588,7 @@ Json with_wrong_cause(const Json& ops, const CauseCase& cause) {
       if (op["tbl"] != state.table || !op.contains("cols") || !op["cols"].contains(state.column))
         continue;
       if (!state.making.is_null() && op["cols"][state.column] != state.making) continue;
-      op["cols"][state.column] = state.wrong;
+      op["cols"][state.column] = wrong_value(op["cols"][state.column], state.wrong);
       op["hlc"] = "000000000000001" + op["hlc"].get<std::string>().substr(15);
       if (!synced_table(state.table)->mutable_rows)
         op["pk"][0] = op["pk"][0].get<std::string>() + "-wrong";
@@ -607,6 +673,356 @@ TEST_F(PeerCauseTest, AHeldPayChangeGoesInOnlyWithItsApproval) {
                                      "pay",
                                      &PeerCauseTest::pay_change_approved,
                                      {{"approvals", "status", "approved", "rejected"}}});
+}
+
+// A stamp `ms` milliseconds from `hlc`'s, counter `counter`, of a third device.
+std::string stamp_from(const std::string& hlc, long long ms, int counter) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%015lld.%06d.zz99zz99", std::stoll(hlc.substr(0, 15)) + ms,
+                counter);
+  return text;
+}
+
+// The one insert of the table in the set.
+Json insert_of(const Json& ops, std::string_view table) {
+  Json found;
+  for (const Json& op : ops) {
+    if (op["tbl"] == table && op["op"] == "i") {
+      EXPECT_TRUE(found.is_null()) << "more than one insert of " << table;
+      found = op;
+    }
+  }
+  EXPECT_FALSE(found.is_null()) << "no insert of " << table;
+  return found;
+}
+
+// Otieno's exit approved while its submission waited, and withdrawn since by
+// the exit's cancellation: the step sent without its submission, then with the
+// submission withdrawn before it (its changes stamped a moment before the
+// step's, and written before it), then in the genuine set: kept aside, kept
+// aside, in the book.
+TEST_F(PeerCauseTest, AStepGoesInOnlyOnASubmissionWaitingWhenItWasDecided) {
+  share();
+  exit_cancelled();
+  const Sent sent = sent_by_first();
+  const Json step = insert_of(sent.ops, "approvals");
+  const Json id = step["pk"][0];
+  apply_on_second(Json::array({step}));
+  EXPECT_EQ(standing("approvals", id), "kept aside");
+
+  Json withdrawn_first = Json::array();
+  int counter = 0;
+  for (Json op : sent.ops) {
+    if (op["tbl"] != "approval_submissions") continue;
+    op["hlc"] = stamp_from(step["hlc"].get<std::string>(), -1, counter++);
+    op["txn"] = step["txn"].get<std::int64_t>() - 1;
+    withdrawn_first.push_back(std::move(op));
+  }
+  ASSERT_FALSE(withdrawn_first.empty());
+  for (const Json& op : sent.ops) {
+    if (op["tbl"] != "approval_submissions") withdrawn_first.push_back(op);
+  }
+  apply_on_second(withdrawn_first, sent.claims);
+  EXPECT_EQ(on_second("SELECT withdrawn FROM approval_submissions"), "1");
+  EXPECT_EQ(standing("approvals", id), "kept aside");
+
+  apply_on_second(sent.ops, sent.claims);
+  EXPECT_EQ(standing("approvals", id), "in the book");
+}
+
+// The withdrawal reaches the other device in a set before the step it
+// followed: the step still goes in; a step stamped after the withdrawal, after
+// a later step closed the submission, or of a manager its submission never
+// named, is kept aside.
+TEST_F(PeerCauseTest, AWithdrawalOrDecisionThatCameFirstKeepsOutOnlyTheStepsAfterIt) {
+  share();
+  exit_cancelled();
+  const Sent sent = sent_by_first();
+  Json submission = Json::array();
+  for (const Json& op : sent.ops) {
+    if (op["tbl"] == "approval_submissions") submission.push_back(op);
+  }
+  apply_on_second(submission);
+  EXPECT_EQ(on_second("SELECT withdrawn FROM approval_submissions WHERE doc_kind='exit'"), "1");
+  apply_on_second(sent.ops, sent.claims);
+  const Json step = insert_of(sent.ops, "approvals");
+  EXPECT_EQ(standing("approvals", step["pk"][0]), "in the book");
+  exchange();
+
+  // A journal held for Finance, then the Owner, and approved by both.
+  ASSERT_TRUE(first_.must("saveApprovalPolicy",
+                          {Json{{"docKind", "journal"},
+                                {"minAmount", 0},
+                                {"steps", {role_step("Finance"), role_step("Owner")}}}}))
+      << first_.failure();
+  const auto held =
+      first_.must("postEntry", {Json{{"date", "2026-03-05"},
+                                     {"memo", "Casual labour"},
+                                     {"source", "manual"},
+                                     {"lines",
+                                      {{{"accountId", code_of("6100")}, {"amount", 70'000}},
+                                       {{"accountId", bank()}, {"amount", -70'000}}}}}});
+  ASSERT_TRUE(held) << first_.failure();
+  approve_as(approver("m-2", "Finance", {"approvals.approve"}), "journal", (*held)["id"]);
+  approve_as(approver("m-1", "Owner", {"approvals.approve"}), "journal", (*held)["id"]);
+  exchange();
+  const std::string last = on_second("SELECT max(hlc) FROM sync_clock");
+  const auto forged_step = [&](std::string_view id, const std::string& kind, const std::string& doc,
+                               std::int64_t number, std::string_view status, int counter) {
+    const std::string submission_of = on_second(
+        "SELECT submission_id FROM approval_submissions WHERE doc_kind=" + sql_text_literal(kind) +
+        " AND doc_id=" + sql_text_literal(doc));
+    Json op = third_device_insert("approvals", id,
+                                  Json{{"doc_kind", kind},
+                                       {"doc_id", doc},
+                                       {"submission_id", submission_of},
+                                       {"step", number},
+                                       {"status", status},
+                                       {"actor_id", "m-1"},
+                                       {"actor_name", "Owner"},
+                                       {"at", "2026-03-21T08:00:00.000Z"},
+                                       {"note", "Turned down after all"},
+                                       {"claim_id", "forged-claim"}},
+                                  counter);
+    op["hlc"] = stamp_from(last, 1, counter);
+    return op;
+  };
+  // A journal's submission whose manager step was never named: no device
+  // routes one so.
+  Json unnamed = core::parse_json(
+      on_second("SELECT policy_json FROM approval_submissions WHERE doc_kind='journal'"));
+  unnamed["steps"] = Json::array({Json{{"kind", "manager"}}});
+  second_.apply_forged(
+      Json::array({third_device_insert("approval_submissions", "approval|journal|j-unnamed",
+                                       Json{{"doc_kind", "journal"},
+                                            {"doc_id", "j-unnamed"},
+                                            {"submission_id", "s-unnamed"},
+                                            {"policy_json", unnamed.dump()},
+                                            {"fingerprint", "f"},
+                                            {"requester_id", "m-ami"},
+                                            {"withdrawn", 0},
+                                            {"submitted_at", "2026-03-21T08:00:00.000Z"},
+                                            {"requester_name", "Amina"}},
+                                       3)}));
+  Json manager_step = forged_step("unnamed-manager", "journal", "j-unnamed", 1, "approved", 4);
+  manager_step["cols"]["submission_id"] = "s-unnamed";
+  struct Forged {
+    Json op;
+    std::string why;
+  };
+  const std::vector<Forged> cases = {
+      {forged_step("after-withdrawal", "exit", exit_, 1, "approved", 1),
+       "An approval step of a submission withdrawn before it"},
+      {manager_step, "An approval step of a manager its submission never named"},
+      {forged_step("after-decision", "journal", (*held)["id"].get<std::string>(), 1, "rejected", 2),
+       "An approval step of a submission decided before it"},
+  };
+  for (const Forged& forged : cases) {
+    const Json reply = second_.apply_forged(Json::array({forged.op}));
+    EXPECT_EQ(reply["applied"], 0) << forged.why;
+    expect_kept_with_why("approvals", forged.op["pk"][0].get<std::string>(), forged.why);
+  }
+  const auto approved = second_.must("approvalState", {"journal", (*held)["id"]});
+  ASSERT_TRUE(approved) << second_.failure();
+  EXPECT_EQ((*approved)["status"], "approved");
+}
+
+// The laptop bought on a bill: its addition is the bill line's net amount, so
+// it waits for the bill whose line holds that amount.
+TEST_F(PeerCauseTest, ABillBoughtAssetsAdditionGoesInOnlyWithItsBillLine) {
+  expect_kept_until_caused(
+      CauseCase{"asset_events",
+                "addition",
+                &PeerCauseTest::bill_asset_bought,
+                {{"bills", "input_json", nullptr, Json{{"replace", {"3600000", "3500000"}}}}}});
+}
+
+// A peer's laptop registered from the bill's line at its cost with VAT, and
+// its addition naming the bill's entry: the addition kept aside, so the
+// bill's 36,000.00 is added once, as the genuine laptop.
+TEST_F(PeerCauseTest, AForgedAdditionAtTheBillsGrossAmountIsKeptAside) {
+  share();
+  bill_asset_bought();
+  exchange();
+  const std::string line = on_second("SELECT id FROM bill_lines");
+  const std::string entry = on_second("SELECT entry_id FROM bills");
+  Json data = core::parse_json(on_second("SELECT data FROM assets"));
+  data["input"]["cost"] = 4'176'000;
+  data["tag"] = "AST-00009";
+  const Json reply = second_.apply_forged(Json::array(
+      {third_device_insert(
+           "assets", "forged-laptop",
+           Json{{"tag", "AST-00009"}, {"data", data.dump()}, {"custodian_employee_id", nullptr}},
+           1),
+       third_device_insert("asset_events", "forged-addition",
+                           Json{{"asset_id", "forged-laptop"},
+                                {"entry_id", entry},
+                                {"kind", "addition"},
+                                {"branch", nullptr},
+                                {"cost", 4'176'000},
+                                {"depreciation", 0}},
+                           2)}));
+  EXPECT_EQ(standing("asset_events", "forged-addition"), "kept aside");
+  EXPECT_EQ(on_second("SELECT error FROM sync_rejects WHERE tbl='asset_events'"),
+            "Kept aside: An asset's addition: It is not its bill line's net amount. It goes in "
+            "once what it records reaches this device.");
+  EXPECT_FALSE(line.empty());
+  EXPECT_EQ(on_second("SELECT count(*) FROM asset_events"), "1");
+}
+
+// March's run with the laptop held at 0 by a noted override writes no entry:
+// another device's such run goes in (its claim with it); a run of April at 0
+// naming no asset, under March's genuine claim, is kept aside, and April is
+// still depreciated here.
+TEST_F(PeerCauseTest, ARunOfNothingGoesInOnlyWhereNothingDepreciates) {
+  share();
+  depreciation_accounts();
+  ASSERT_TRUE(first_.must("createAsset", {Json{{"name", "Laptop"},
+                                               {"classId", computers_},
+                                               {"acquisitionDate", "2026-03-01"},
+                                               {"cost", 3'600'000},
+                                               {"fundingAccount", bank()}}}))
+      << first_.failure();
+  const std::string laptop = cells_text(first_.books().connection, "SELECT id FROM assets");
+  ASSERT_TRUE(first_.must(
+      "runDepreciation",
+      {Json{{"period", "2026-03"},
+            {"overrides", {{{"assetId", laptop}, {"amount", 0}, {"note", "Not in use yet"}}}}}}))
+      << first_.failure();
+  exchange();
+  EXPECT_EQ(on_second("SELECT count(*) FROM asset_runs WHERE entry_id IS NULL"), "1");
+  EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");
+
+  const Json reply = second_.apply_forged(Json::array({third_device_insert(
+      "asset_runs", "forged-april",
+      Json{{"period", "2026-04"},
+           {"claim_id", on_second("SELECT claim_id FROM asset_runs")},
+           {"entry_id", nullptr},
+           {"data", R"({"period":"2026-04","date":"2026-04-30","items":[],"lines":[],"total":0})"}},
+      1)}));
+  EXPECT_EQ(reply["applied"], 0);
+  EXPECT_EQ(standing("asset_runs", "forged-april"), "kept aside");
+  EXPECT_EQ(on_second("SELECT error FROM sync_rejects"),
+            "Kept aside: A depreciation run: It depreciates nothing where this device's assets "
+            "do. It goes in once what it records reaches this device.");
+  const auto april =
+      second_.must("runDepreciation", {Json{{"period", "2026-04"}, {"overrides", Json::array()}}});
+  ASSERT_TRUE(april) << second_.failure();
+  EXPECT_EQ((*april)["preview"]["total"], 100'000);
+}
+
+// Otieno's agreement to Amina's swap is his linked login's act: sent without
+// the swap, with his link another login, and with the genuine set: kept
+// aside, kept aside, in the book.
+TEST_F(PeerCauseTest, AColleaguesAnswerGoesInOnlyAsTheColleaguesLogin) {
+  expect_kept_until_caused(CauseCase{"shift_swap_decisions",
+                                     "accepted",
+                                     &PeerCauseTest::swap_approved,
+                                     {{"employees", "user_id", "m-oti", "m-other"}},
+                                     "status"});
+}
+
+// Each answer to the settled swap by someone who could not have given it:
+// kept aside with why.
+TEST_F(PeerCauseTest, ASwapAnsweredByTheWrongPersonIsKeptAside) {
+  share();
+  swap_approved();
+  exchange();
+  const std::string swap = on_second("SELECT id FROM shift_swaps");
+  struct Forged {
+    std::string_view status;
+    std::string_view actor;
+    std::string why;
+  };
+  const std::vector<Forged> cases = {
+      {"accepted", "m-ami", "A swap's answer: It is not the colleague's"},
+      {"declined", "m-9", "A swap's answer: It is not the colleague's"},
+      {"withdrawn", "m-9", "A swap's withdrawal: It is neither party's"},
+      {"pending_approval", "m-9", "A swap's decision: It was not sent by the colleague"},
+      {"approved", "m-ami", "A swap's decision: It is not its approver's"},
+      {"rejected", "m-9", "A swap's decision: Its rejection is not on this device"},
+  };
+  int counter = 1;
+  for (const Forged& forged : cases) {
+    const std::string id = "forged-" + std::to_string(counter);
+    const Json reply = second_.apply_forged(
+        Json::array({third_device_insert("shift_swap_decisions", id,
+                                         Json{{"swap_id", swap},
+                                              {"claim_id", "forged-claim"},
+                                              {"status", forged.status},
+                                              {"note", ""},
+                                              {"actor_id", forged.actor},
+                                              {"at", "2026-03-21T08:00:00.000Z"}},
+                                         counter++)}));
+    EXPECT_EQ(reply["applied"], 0) << forged.why;
+    expect_kept_with_why("shift_swap_decisions", id, forged.why);
+  }
+}
+
+// Amina's rise recorded at once, where a policy holds only changes of
+// 1,000,000.00 a year or more: the rise sent where a policy held it (the
+// policy's size 0, stamped before the rise) is kept aside, and with the policy
+// as it stands goes in. A peer's rise recorded at once, stamped after a policy
+// of every size: kept aside, and her pay stands.
+TEST_F(PeerCauseTest, APayChangeRecordedAtOnceGoesInOnlyWhereNoPolicyHeldIt) {
+  share();
+  ASSERT_TRUE(first_.must("saveApprovalPolicy", {Json{{"docKind", "employee_change"},
+                                                      {"minAmount", 100'000'000},
+                                                      {"steps", {role_step("HR")}}}}))
+      << first_.failure();
+  ASSERT_TRUE(first_.must("recordEmployeeEvent", {Json{{"employeeId", amina_},
+                                                       {"kind", "pay"},
+                                                       {"effectiveDate", "2026-03-01"},
+                                                       {"data", {{"basicPay", 31'000'00}}},
+                                                       {"note", "Annual review"}}}))
+      << first_.failure();
+  const Sent sent = sent_by_first();
+  Json rise;
+  for (const Json& op : sent.ops) {
+    if (op["tbl"] == "employee_events" && op["op"] == "i" && op["cols"]["kind"] == "pay") rise = op;
+  }
+  ASSERT_FALSE(rise.is_null());
+  Json holding = Json::array();
+  int counter = 0;
+  for (Json op : sent.ops) {
+    if (op["tbl"] == "approval_policies") {
+      op["cols"]["min_amount"] = 0;
+      op["hlc"] = stamp_from(rise["hlc"].get<std::string>(), -1, counter++);
+      op["txn"] = rise["txn"].get<std::int64_t>() - 1;
+    }
+    holding.push_back(std::move(op));
+  }
+  apply_on_second(holding, sent.claims);
+  EXPECT_EQ(standing("employee_events", rise["pk"][0]), "kept aside");
+  EXPECT_EQ(on_second("SELECT error FROM sync_rejects WHERE tbl='employee_events'"),
+            "Kept aside: A pay change recorded at once where an approval policy holds it. It goes "
+            "in once what it records reaches this device.");
+  apply_on_second(sent.ops, sent.claims);
+  EXPECT_EQ(standing("employee_events", rise["pk"][0]), "in the book");
+
+  ASSERT_TRUE(first_.must(
+      "saveApprovalPolicy",
+      {Json{{"docKind", "employee_change"}, {"minAmount", 0}, {"steps", {role_step("HR")}}}}))
+      << first_.failure();
+  exchange();
+  Json forged = third_device_insert("employee_events", "forged-rise",
+                                    Json{{"employee_id", amina_},
+                                         {"kind", "pay"},
+                                         {"effective_date", "2026-03-01"},
+                                         {"data_json", R"({"basicPay":9000000})"},
+                                         {"note", ""},
+                                         {"reverses_id", nullptr},
+                                         {"approval_id", nullptr},
+                                         {"actor_id", "m-ami"},
+                                         {"actor_name", "Amina"},
+                                         {"created_at", "2026-03-21T08:00:00.000Z"}},
+                                    1);
+  forged["hlc"] = stamp_from(on_second("SELECT max(hlc) FROM sync_clock"), 1, 0);
+  EXPECT_EQ(second_.apply_forged(Json::array({forged}))["applied"], 0);
+  EXPECT_EQ(standing("employee_events", "forged-rise"), "kept aside");
+  EXPECT_EQ(on_second("SELECT json_extract(data_json,'$.basicPay') FROM employee_events WHERE "
+                      "kind='pay'"),
+            "3100000");
 }
 
 // A rehire follows the exit it ends: Otieno's, in the same set.
@@ -779,11 +1195,7 @@ TEST_F(PeerCauseTest, AForgedRequestStepOrBatchShareIsKeptAsideWithWhy) {
     const Json reply = second_.apply_forged(
         Json::array({third_device_insert(forged.table, id, forged.cols, step_number++)}));
     EXPECT_EQ(reply["applied"], 0) << forged.why;
-    EXPECT_EQ(standing(forged.table, id), "kept aside") << forged.why;
-    EXPECT_EQ(
-        on_second("SELECT error FROM sync_rejects WHERE pk=" +
-                  sql_text_literal(Json::array({id}).dump())),
-        "Kept aside: " + forged.why + ". It goes in once what it records reaches this device.");
+    expect_kept_with_why(forged.table, id, forged.why);
   }
 }
 

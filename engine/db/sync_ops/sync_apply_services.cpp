@@ -11,6 +11,7 @@
 
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
+#include "db/assets/assets.hpp"
 #include "db/bank/reconciliation/signed_snapshot.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/company.hpp"
@@ -19,6 +20,7 @@
 #include "db/books/journal/journal_post.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/ext/ext.hpp"
+#include "db/hr/changes/employee_change.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/items/pay_items.hpp"
@@ -122,6 +124,54 @@ core::Result<std::vector<std::pair<std::string, SyncValue>>> reconciliation_snap
   };
 }
 
+// A run of nothing is what this device's register gives with the run's own
+// overrides: an asset it left out, or calculated at 0 while it depreciates here,
+// makes it a run no local write makes.
+core::Result<std::optional<std::string>> check_empty_depreciation_run(BooksContext& books,
+                                                                      std::string_view period,
+                                                                      std::string_view data) {
+  using Reason = std::optional<std::string>;
+  const core::Json run = core::parse_json(data);
+  if (!run.is_object() || !run.contains("items") || !run["items"].is_array())
+    return Reason("A depreciation run: It does not read");
+  DepreciationInput input{.period = std::string(period), .overrides = {}};
+  for (const core::Json& item : run["items"]) {
+    if (!item.is_object() || !item.value("note", core::Json()).is_string()) continue;
+    const core::Json& asset = item.value("assetId", core::Json());
+    const core::Json& amount = item.value("amount", core::Json());
+    if (!asset.is_string() || !amount.is_number_integer())
+      return Reason("A depreciation run: It does not read");
+    input.overrides.push_back(DepreciationOverride{
+        asset.get<std::string>(), amount.get<core::Amount>(), item["note"].get<std::string>()});
+  }
+  const auto preview = preview_depreciation(books, input);
+  if (!preview) {
+    // The register's own refusals (an override of an asset not here, or past
+    // what it has left) say the run is not this device's.
+    if (core::error_code(preview.error()) == "INVALID_INPUT")
+      return Reason("A depreciation run: It names assets not here");
+    return std::unexpected(preview.error());
+  }
+  if (preview->total != 0)
+    return Reason("A depreciation run: It depreciates nothing where this device's assets do");
+  return Reason();
+}
+
+core::Result<std::optional<std::string>> check_direct_pay_change(BooksContext& books,
+                                                                 std::string_view employee_id,
+                                                                 std::string_view effective_date,
+                                                                 std::string_view data_json,
+                                                                 std::string_view hlc) {
+  core::Json data = core::parse_json(data_json);
+  if (!data.is_object()) return std::optional<std::string>("A pay change that does not read");
+  const EmployeeEventInput input{.employee_id = std::string(employee_id),
+                                 .kind = EventKind::Pay,
+                                 .effective_date = std::string(effective_date),
+                                 .data = std::move(data),
+                                 .note = {}};
+  return check_peer_direct_pay_change(books, input, hlc);
+}
+
 // A set may bring an employee's events before the row, or delete the row.
 core::Status refresh_synced_employee(BooksContext& books, std::string_view employee_id) {
   const std::optional<RowMap> row =
@@ -178,12 +228,14 @@ const SyncApplyServices& sync_apply_services() {
     services.check_run_row = check_synced_run_row;
     services.check_approval_step = [](BooksContext& books, const ApprovalStepFacts& facts) {
       return check_peer_approval_step(books, facts.doc_kind, facts.doc_id, facts.submission_id,
-                                      facts.step, facts.actor_id);
+                                      facts.step, facts.actor_id, facts.hlc, facts.claim_id);
     };
     services.check_approved_document = [](BooksContext& books, std::string_view kind,
                                           std::string_view document_id) {
       return check_peer_approved_document(books, kind, document_id);
     };
+    services.check_empty_depreciation_run = check_empty_depreciation_run;
+    services.check_direct_pay_change = check_direct_pay_change;
     services.check_local_write = check_local_write;
     services.budget_replaces = [](std::string_view arriving, std::string_view stored) {
       return synced_budget_replaces(arriving, stored);

@@ -291,6 +291,42 @@ core::Result<EmployeeEvent> record_change(BooksContext& books, EmployeeEventInpu
 
 }  // namespace
 
+core::Result<std::optional<std::string>> check_peer_direct_pay_change(
+    BooksContext& books, const EmployeeEventInput& input, std::string_view hlc) {
+  using Reason = std::optional<std::string>;
+  // Most books hold no policy for employment changes: then nothing held it,
+  // and the employee's state need not be worked out.
+  const SqlValue any_policy = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT 1 FROM approval_policies WHERE doc_kind='employee_change' AND active=1 LIMIT 1"));
+  if (std::holds_alternative<std::monostate>(any_policy)) return Reason();
+  const auto employee = load_employee(books, input.employee_id);
+  if (!employee) {
+    if (core::error_code(employee.error()) == "NOT_FOUND")
+      return Reason("A pay change of an employee not on this device");
+    return std::unexpected(employee.error());
+  }
+  auto read = read_event_data(input.data);
+  if (!read || !read->basic_pay) return Reason("A pay change that names no new basic pay");
+  const DerivedState state =
+      TAVORO_TRY(employee_state_on(books, *employee, input.effective_date, true));
+  const core::Amount amount = TAVORO_TRY(change_amount(input, *read, state));
+  const std::optional<std::string> branch =
+      TAVORO_TRY(change_branch(books, input.employee_id, input.effective_date));
+  const std::optional<ApprovalPolicyRef> policy =
+      TAVORO_TRY(find_approval_policy(books, "employee_change", amount, branch));
+  if (!policy) return Reason();
+  // A policy saved or changed after the change was made: its device had none
+  // to hold it by, and judged it so.
+  const SqlValue stamp = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT MAX(hlc) FROM sync_clock WHERE tbl='approval_policies' AND pk=json_array(?)",
+      {policy->id}));
+  const auto* saved_at = std::get_if<std::string>(&stamp);
+  if (saved_at != nullptr && *saved_at > hlc) return Reason();
+  return Reason("A pay change recorded at once where an approval policy holds it");
+}
+
 core::Result<EmployeeEvent> record_employee_change(BooksContext& books,
                                                    const EmployeeEventInput& input) {
   std::optional<EmployeeEvent> recorded;

@@ -5,6 +5,8 @@
 // until the approval applies it. A recorded change is corrected by a reversal.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -17,6 +19,13 @@ namespace tavoro::db {
 // employee_changes id (pendingApproval true), with the warnings of the checks.
 core::Result<EmployeeEvent> record_employee_change(BooksContext& books,
                                                    const EmployeeEventInput& input);
+
+// Whether another device's pay change, stamped `hlc` and recorded at once (no
+// approval named), is one a local write records at once: this device's
+// employee-change policy for its yearly size and branch either holds none or
+// came after it. None, or why it waits.
+core::Result<std::optional<std::string>> check_peer_direct_pay_change(
+    BooksContext& books, const EmployeeEventInput& input, std::string_view hlc);
 
 // Cancels a standing event with a reversal row; the note says why.
 core::Result<EmployeeEvent> reverse_employee_event(BooksContext& books, std::string_view event_id,

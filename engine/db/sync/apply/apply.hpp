@@ -49,6 +49,8 @@ struct ApprovalStepFacts {
   std::string submission_id;
   std::int64_t step = 0;
   std::string actor_id;
+  std::string hlc;
+  std::string claim_id;
 };
 
 // Whether a payroll record's stored text reads as its table's record; the
@@ -115,6 +117,19 @@ struct SyncApplyServices {
   std::function<core::Result<std::optional<std::string>>(BooksContext&, std::string_view kind,
                                                          std::string_view document_id)>
       check_approved_document;
+  // Whether a peer's pay change that names no approval (employee, effective
+  // date, its data as stored, its stamp) is one a local write records at once:
+  // none, or why it waits.
+  std::function<core::Result<std::optional<std::string>>(
+      BooksContext&, std::string_view employee_id, std::string_view effective_date,
+      std::string_view data_json, std::string_view hlc)>
+      check_direct_pay_change;
+  // Whether a depreciation run of nothing (total 0, no entry) of that month is
+  // what a local run here writes: the run's own overrides (items with a note)
+  // applied to this device's register depreciate nothing; none, or why not.
+  std::function<core::Result<std::optional<std::string>>(BooksContext&, std::string_view period,
+                                                         std::string_view data)>
+      check_empty_depreciation_run;
   // Brings an extension record's unique claims and derived rows in line with
   // its row and history, as a local write does.
   std::function<core::Status(BooksContext&, std::string_view record_id)> rebuild_xr_record;

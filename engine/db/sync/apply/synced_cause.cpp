@@ -52,7 +52,13 @@ constexpr std::string_view kBatchMoveFits =
 constexpr std::string_view kAssetPolicy =
     "SELECT json_extract(data,'$.policy.costAccount') AS account,"
     "json_extract(data,'$.input.cost') AS cost,json_extract(data,"
-    "'$.input.openingDepreciation') AS opening FROM assets WHERE id=?";
+    "'$.input.openingDepreciation') AS opening,json_extract(data,"
+    "'$.input.billLineReference') AS bill_line FROM assets WHERE id=?";
+// The bill line an asset was bought on, posted by its bill's entry on the
+// asset's cost account, for its amount net of VAT (what the asset's cost is).
+constexpr std::string_view kBillLineOfAddition =
+    "SELECT 1 FROM bill_lines l JOIN bills b ON b.id=l.bill_id WHERE l.id=?1 AND b.entry_id=?2 "
+    "AND l.account_id=?3 AND l.net=?4";
 constexpr std::string_view kRunShareOfAsset =
     "SELECT 1 FROM entries e JOIN asset_runs r ON r.period=substr(e.date,1,7) "
     "AND r.entry_id=e.id,json_each(r.data,'$.items') i WHERE e.id=? AND "
@@ -84,7 +90,16 @@ constexpr std::string_view kSwapSentForApproval =
     "AND policy_json<>'null'";
 constexpr std::string_view kSwapRejected =
     "SELECT 1 FROM approvals WHERE doc_kind='shift_swap' AND doc_id=? AND "
-    "status='rejected'";
+    "status='rejected' AND actor_id=?";
+// The swap's parties: the requester's login and the colleague's linked one.
+constexpr std::string_view kSwapParties =
+    "SELECT s.requester_user_id AS requester,e.user_id AS colleague FROM shift_swaps s LEFT "
+    "JOIN employees e ON e.id=s.colleague_employee_id WHERE s.id=?";
+// The approval that approved the swap at its last step, by whom.
+constexpr std::string_view kSwapApprovedBy =
+    "SELECT 1 FROM approval_submissions s,approvals a WHERE s.id=?1 AND a.doc_kind='shift_swap' "
+    "AND a.doc_id=?2 AND a.submission_id=s.submission_id AND a.status='approved' AND "
+    "a.step=json_array_length(s.policy_json,'$.steps') AND a.actor_id=?3";
 
 const SyncValue* cause_column(const SyncOp& change, std::string_view name) {
   if (!change.cols) return nullptr;
@@ -179,7 +194,8 @@ core::Result<Reason> check_exit_action(BooksContext& ctx, const SyncOp& change) 
 }
 
 // An exit records the exit's approval; a rehire follows an exit of the same
-// employee; a change held for approval follows that change's approval.
+// employee; a change held for approval follows that change's approval, and a
+// pay change recorded at once is one no approval policy held.
 // The other kinds are HR's own records of what is true from a date.
 core::Result<Reason> check_employee_event(BooksContext& ctx, const SyncApplyServices& services,
                                           const SyncOp& change) {
@@ -200,7 +216,16 @@ core::Result<Reason> check_employee_event(BooksContext& ctx, const SyncApplyServ
   }
   constexpr std::string_view kHeldPrefix = "approval|employee_change|";
   const std::string approval = cause_text(change, "approval_id");
-  if (!approval.starts_with(kHeldPrefix)) return Reason();
+  if (approval.empty() && kind == "pay") {
+    // Recorded at once: only where no approval policy held it.
+    if (!services.check_direct_pay_change) return std::unexpected(core::storage_error());
+    return services.check_direct_pay_change(ctx, employee, cause_text(change, "effective_date"),
+                                            cause_text(change, "data_json"), change.hlc);
+  }
+  if (!approval.starts_with(kHeldPrefix)) {
+    if (approval.empty()) return Reason();
+    return Reason("A " + kind + " change naming an approval this device does not make");
+  }
   // The change is marked applied only after the event, naming it, so the
   // change's approval decides.
   const std::string held_id = approval.substr(kHeldPrefix.size());
@@ -267,7 +292,9 @@ core::Result<Reason> check_approval_step(BooksContext& ctx, const SyncApplyServi
                              .doc_id = cause_text(change, "doc_id"),
                              .submission_id = cause_text(change, "submission_id"),
                              .step = number == nullptr ? 0 : *number,
-                             .actor_id = cause_text(change, "actor_id")});
+                             .actor_id = cause_text(change, "actor_id"),
+                             .hlc = change.hlc,
+                             .claim_id = cause_text(change, "claim_id")});
 }
 
 // What an approved document made (the entry a held journal posted, the stock
@@ -373,8 +400,20 @@ core::Result<Reason> check_asset_event(BooksContext& ctx, const SyncOp& change) 
       return Reason("An asset's addition: It is not the asset's own cost");
     const bool added = TAVORO_TRY(found(ctx.connection, kAssetAdded, {asset}));
     if (added) return Reason("An asset's addition: The asset is added already");
-    // A bill's line of the asset may share its account with the bill's other lines.
-    posted = TAVORO_TRY(found(ctx.connection, kEntryPostsAccount, {entry, account}));
+    const SqlValue bill_line = held->at("bill_line");
+    if (!std::holds_alternative<std::monostate>(bill_line)) {
+      // A bill's line of the asset may share its account with the bill's other
+      // lines, so the bill's own line says the amount.
+      const bool billed =
+          TAVORO_TRY(found(ctx.connection, kBillLineOfAddition,
+                           {bill_line, entry, account, cause_value(change, "cost")}));
+      if (!billed) return Reason("An asset's addition: It is not its bill line's net amount");
+      posted = TAVORO_TRY(found(ctx.connection, kEntryPostsAccount, {entry, account}));
+    } else {
+      posted = TAVORO_TRY(
+          found(ctx.connection, kEntryPostsLine,
+                {entry, account, cause_value(change, "cost"), cause_value(change, "branch")}));
+    }
   } else {
     posted = TAVORO_TRY(
         found(ctx.connection, kEntryPostsLine,
@@ -387,8 +426,10 @@ core::Result<Reason> check_asset_event(BooksContext& ctx, const SyncOp& change) 
 // A depreciation run is made under a depreciation claim and is its month's
 // posting: the entry it names dated the month's last day under the month's memo
 // and posting the run's total, or no entry for a month with nothing to
-// depreciate.
-core::Result<Reason> check_asset_run(BooksContext& ctx, const SyncOp& change) {
+// depreciate here (every asset at 0 by its own figure or by the run's noted
+// override).
+core::Result<Reason> check_asset_run(BooksContext& ctx, const SyncApplyServices& services,
+                                     const SyncOp& change) {
   const bool claimed =
       TAVORO_TRY(found(ctx.connection, kDepreciationClaim, {cause_value(change, "claim_id")}));
   if (!claimed) return Reason("A depreciation run: Its write's claim is not on this device");
@@ -398,7 +439,8 @@ core::Result<Reason> check_asset_run(BooksContext& ctx, const SyncOp& change) {
   if (std::holds_alternative<std::monostate>(entry)) {
     const bool empty = TAVORO_TRY(found(ctx.connection, kEmptyRun, {data, period}));
     if (!empty) return Reason("A depreciation run: It names no entry for what it depreciates");
-    return Reason();
+    if (!services.check_empty_depreciation_run) return std::unexpected(core::storage_error());
+    return services.check_empty_depreciation_run(ctx, period, data);
   }
   const bool posted =
       TAVORO_TRY(found(ctx.connection, kMonthsDepreciationEntry, {entry, period, data}));
@@ -406,12 +448,32 @@ core::Result<Reason> check_asset_run(BooksContext& ctx, const SyncOp& change) {
   return Reason();
 }
 
-// A swap's answers are its people's acts; a decision follows the colleague's
-// agreement, and where the swap went for approval its approval (or rejection).
+// A swap's answers are its people's acts: the colleague's agreement or refusal
+// (and the submission for approval it makes) by the colleague's linked login, a
+// withdrawal by either party; a decision follows the colleague's agreement, by
+// the member whose approval or rejection decided it where the swap went for
+// approval, and otherwise by a member who is neither party (the rota grant that
+// lets them decide is held by the cloud, not the book).
 core::Result<Reason> check_swap_decision(BooksContext& ctx, const SyncApplyServices& services,
                                          const SyncOp& change) {
   const std::string status = cause_text(change, "status");
   const std::string swap = cause_text(change, "swap_id");
+  const std::string actor = cause_text(change, "actor_id");
+  const std::optional<RowMap> parties =
+      TAVORO_TRY(query_first_row(ctx.connection, kSwapParties, {swap}));
+  if (!parties) return Reason("A swap's decision: Its swap is not on this device");
+  const SqlValue requester = parties->at("requester");
+  const SqlValue colleague = parties->at("colleague");
+  const bool by_colleague = colleague == SqlValue(actor);
+  const bool by_party = by_colleague || requester == SqlValue(actor);
+  if (status == "accepted" || status == "declined") {
+    if (!by_colleague) return Reason("A swap's answer: It is not the colleague's");
+    return Reason();
+  }
+  if (status == "withdrawn") {
+    if (!by_party) return Reason("A swap's withdrawal: It is neither party's");
+    return Reason();
+  }
   if (status != "pending_approval" && status != "approved" && status != "rejected") return Reason();
   const bool agreed = TAVORO_TRY(found(ctx.connection, kSwapAgreed, {swap}));
   if (!agreed) return Reason("A swap's decision: Its colleague's agreement is not on this device");
@@ -419,15 +481,23 @@ core::Result<Reason> check_swap_decision(BooksContext& ctx, const SyncApplyServi
   const bool submitted = TAVORO_TRY(found(ctx.connection, kSwapSentForApproval, {document}));
   if (status == "pending_approval") {
     if (!submitted) return Reason("A swap's decision: It was not sent for approval here");
+    if (!by_colleague) return Reason("A swap's decision: It was not sent by the colleague");
     return Reason();
   }
-  if (!submitted) return Reason();
+  if (!submitted) {
+    if (by_party) return Reason("A swap's decision: It is one of its parties'");
+    return Reason();
+  }
   if (status == "rejected") {
-    const bool turned_down = TAVORO_TRY(found(ctx.connection, kSwapRejected, {swap}));
+    const bool turned_down = TAVORO_TRY(found(ctx.connection, kSwapRejected, {swap, actor}));
     if (!turned_down) return Reason("A swap's decision: Its rejection is not on this device");
     return Reason();
   }
-  return approval_of(ctx, services, "shift_swap", swap, "A swap's decision");
+  Reason reason = TAVORO_TRY(approval_of(ctx, services, "shift_swap", swap, "A swap's decision"));
+  if (reason) return reason;
+  const bool approver = TAVORO_TRY(found(ctx.connection, kSwapApprovedBy, {document, swap, actor}));
+  if (!approver) return Reason("A swap's decision: It is not its approver's");
+  return Reason();
 }
 
 constexpr std::string_view kCauseReads[] = {
@@ -436,7 +506,8 @@ constexpr std::string_view kCauseReads[] = {
     kEntryHere,      kRequestPayment,      kStockRequestLine, kBatchMoveFits,
     kAssetPolicy,    kRunShareOfAsset,     kAssetAdded,       kEntryPostsAccount,
     kEntryPostsLine, kDepreciationClaim,   kEmptyRun,         kMonthsDepreciationEntry,
-    kSwapAgreed,     kSwapSentForApproval, kSwapRejected};
+    kSwapAgreed,     kSwapSentForApproval, kSwapRejected,     kBillLineOfAddition,
+    kSwapParties,    kSwapApprovedBy};
 
 }  // namespace
 
@@ -472,7 +543,7 @@ core::Result<std::optional<std::string>> check_synced_cause(BooksContext& ctx,
   if (rule == "stock_reservation") return check_stock_reservation(ctx, services, change);
   if (rule == "batch_move") return check_batch_move(ctx, change);
   if (rule == "asset_event") return check_asset_event(ctx, change);
-  if (rule == "asset_run") return check_asset_run(ctx, change);
+  if (rule == "asset_run") return check_asset_run(ctx, services, change);
   if (rule == "swap_decision") return check_swap_decision(ctx, services, change);
   // A written-once table that declares no cause is taken from no peer.
   return Reason("This device does not know what the row records");
