@@ -6,6 +6,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -39,9 +40,9 @@ core::Result<std::vector<PostedPayslip>> employee_posted_payslips(
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT r.id,r.period,r.pay_date,json_extract(l.data_json,'$.result.netPay') AS net "
-      "FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND "
-      "r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND r.period>=? AND r.period<=? "
-      "ORDER BY r.period DESC,r.pay_date DESC,r.id",
+      "FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? "
+      "AND " TAVORO_RUN_STANDING("r") " AND r.period>=? AND r.period<=? "
+                                      "ORDER BY r.period DESC,r.pay_date DESC,r.id",
       {SqlValue(employee_id), SqlValue(month_bound(start_date, "0000-00")),
        SqlValue(month_bound(end_date, "9999-99"))}));
   std::vector<PostedPayslip> payslips;
