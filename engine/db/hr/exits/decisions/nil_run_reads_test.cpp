@@ -15,7 +15,7 @@
 
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
-#include "db/hr/exits/exits.hpp"
+#include "db/hr/exits/testing/exit_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -49,32 +49,21 @@ class NilRunReadsTest : public test_support::ApprovalTest<test_support::DuesTest
                           {"periodEnd", "2027-07-11"},
                           {"payDate", "2027-07-11"},
                           {"kind", "regular"}});
-    start_exit();
-    ok("submitExit", {Json{{"id", "x-1"}, {"note", "Handover agreed"}}});
+    const std::string exit = ok(
+        "startExit", {test_support::worked_resignation("e-1", "2027-06-23", "2027-07-21")})["id"];
+    ok("submitExit", {Json{{"id", exit}, {"note", "Handover agreed"}}});
     const auto decided =
         decide(test_support::approver("m-1", "Owner", {"approvals.approve", "hr.view"}), "exit",
-               "x-1", true);
+               exit, true);
     ASSERT_EQ(code_of(decided), "answered");
     host->now = "2027-07-22T09:00:00.000Z";
-    const Json prepared = ok("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
+    const Json prepared = ok("settleExit", {Json{{"id", exit}, {"note", "Final pay as agreed"}}});
     final_pay_ = prepared["payrollRunId"].get<std::string>();
     record_run(final_pay_);
     ASSERT_EQ(rows_text("SELECT count(*) FROM payroll_runs WHERE entry_id IS NULL AND "
                         "status IN ('approved','paid')"),
               "2")
         << "the final pay and the week recorded as nil";
-  }
-
-  void start_exit() {
-    const std::string procedure =
-        procedure_snapshot_text(ProcedureRecord{.reason_given = true}, {}, {});
-    ASSERT_TRUE(sql_execute(
-        db(),
-        "INSERT INTO exits(id,employee_id,reason,notice_given_on,last_day,notice_days,notice_mode,"
-        "procedure_json,clearance_json,status,created_by,created_at,updated_at) "
-        "VALUES('x-1','e-1','resignation','2027-06-23','2027-07-21',28,'worked',?,'[]','draft',"
-        "'m-5',?,?)",
-        {procedure, std::string(test_support::kFixedNow), std::string(test_support::kFixedNow)}));
   }
 
   void record_run(const std::string& id) {
