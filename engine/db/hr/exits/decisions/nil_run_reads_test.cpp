@@ -15,7 +15,9 @@
 
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
+#include "db/hr/exits/exits.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -30,7 +32,11 @@ class NilRunReadsTest : public test_support::ApprovalTest<test_support::DuesTest
       set_module(id, true);
     }
     add_type(test_support::TypeRow{.id = "annual", .accrual = "monthly", .pack_key = "ke.annual"});
-    exec("UPDATE leave_types SET entitlement_milli=0");
+  }
+
+  // The book, her annual leave a year as given (accrued monthly).
+  void open_book(std::int64_t entitlement_milli) {
+    exec("UPDATE leave_types SET entitlement_milli=" + std::to_string(entitlement_milli));
     host->now = "2027-07-20T09:00:00.000Z";
     for (const char* id : {"e-1", "e-2"}) {
       put(id, test_support::pay_record(id == std::string("e-1") ? "Wanjiru" : "Otieno", 45'500'00,
@@ -49,15 +55,15 @@ class NilRunReadsTest : public test_support::ApprovalTest<test_support::DuesTest
                           {"periodEnd", "2027-07-11"},
                           {"payDate", "2027-07-11"},
                           {"kind", "regular"}});
-    const std::string exit = ok(
-        "startExit", {test_support::worked_resignation("e-1", "2027-06-23", "2027-07-21")})["id"];
-    ok("submitExit", {Json{{"id", exit}, {"note", "Handover agreed"}}});
+    exit_ = ok("startExit",
+               {test_support::worked_resignation("e-1", "2027-06-23", "2027-07-21")})["id"];
+    ok("submitExit", {Json{{"id", exit_}, {"note", "Handover agreed"}}});
     const auto decided =
         decide(test_support::approver("m-1", "Owner", {"approvals.approve", "hr.view"}), "exit",
-               exit, true);
+               exit_, true);
     ASSERT_EQ(code_of(decided), "answered");
     host->now = "2027-07-22T09:00:00.000Z";
-    const Json prepared = ok("settleExit", {Json{{"id", exit}, {"note", "Final pay as agreed"}}});
+    const Json prepared = ok("settleExit", {Json{{"id", exit_}, {"note", "Final pay as agreed"}}});
     final_pay_ = prepared["payrollRunId"].get<std::string>();
     record_run(final_pay_);
     ASSERT_EQ(rows_text("SELECT count(*) FROM payroll_runs WHERE entry_id IS NULL AND "
@@ -83,6 +89,17 @@ class NilRunReadsTest : public test_support::ApprovalTest<test_support::DuesTest
     return id;
   }
 
+  // What the exit says under the warning's code.
+  std::string exit_warning(std::string_view code) {
+    std::string said;
+    const Json exit = ok("getExit", {Json(exit_)});
+    for (const Json& warning : exit["warnings"]) {
+      if (warning["code"] == code) said += warning["text"].get<std::string>();
+    }
+    return said;
+  }
+
+  std::string exit_;
   std::string july_;
   std::string week_;
   std::string final_pay_;
@@ -115,6 +132,7 @@ std::string codes_of(const Json& warnings) {
 
 // Each read of recorded pay over the book, with what the rule gives it.
 TEST_F(NilRunReadsTest, EachReadCountsARunOfNilAsRecorded) {
+  ASSERT_NO_FATAL_FAILURE(open_book(0));
   const std::string& f = final_pay_;
   const std::string& w = week_;
   const std::string& j = july_;
@@ -207,6 +225,21 @@ TEST_F(NilRunReadsTest, EachReadCountsARunOfNilAsRecorded) {
     SCOPED_TRACE(one.read);
     EXPECT_EQ(one.answer(), one.expected);
   }
+}
+
+// With June's 1.75 days of leave (3,675.00) the final pay of nil pays them
+// and takes as much back of the 14,477.27 of salary paid ahead: the salary
+// the exit leaves apart is what that final pay did not take back, the same
+// figure its recovery says, since the final pay stands recorded: 45,500.00
+// paid by July's run less the 3,675.00 taken back, against 31,022.73 owed.
+TEST_F(NilRunReadsTest, AFinalPayOfNilCountsForWhatTheExitLeavesApart) {
+  ASSERT_NO_FATAL_FAILURE(open_book(21'000));
+  EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode),
+            "The final pay could take back only 3,675.00 of the 14,477.27 of salary paid ahead: "
+            "recover 10,802.27 from Wanjiru apart.");
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
+            "The final period's salary comes to 31,022.73 and the standing runs and final pay pay "
+            "41,825.00: recover 10,802.27 apart.");
 }
 
 }  // namespace
