@@ -37,8 +37,8 @@ core::Result<PostedRunCounts> posted_run_counts(BooksContext& books, std::string
   PostedRunCounts counts;
   TAVORO_TRY(query_each_row(
       books.connection,
-      "SELECT COUNT(*) AS runs,COALESCE(SUM(period=?),0) AS of_month FROM payroll_runs "
-      "WHERE " TAVORO_RUN_STANDING("payroll_runs"),
+      "SELECT COUNT(*) AS runs,COALESCE(SUM(r.period=?),0) AS of_month FROM payroll_runs r "
+      "WHERE " TAVORO_RUN_STANDING,
       {SqlValue(std::string(month))}, [&](RowMap&& row) -> core::Result<RowFlow> {
         counts.runs = TAVORO_TRY(row_int(row, "runs"));
         counts.of_month = TAVORO_TRY(row_int(row, "of_month"));

@@ -99,8 +99,9 @@ core::Result<std::vector<StaffCostRow>> staff_cost_report(BooksContext& books,
   TAVORO_TRY(query_each_column_row(
       books.connection,
       "SELECT r.period,l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE " TAVORO_RUN_STANDING("r") " AND l.removed_at IS NULL AND "
-                                        "r.period>=? AND r.period<=?",
+      "WHERE " TAVORO_RUN_STANDING
+      " AND l.removed_at IS NULL AND "
+      "r.period>=? AND r.period<=?",
       {SqlValue(month_of(query.start_date, "")), SqlValue(month_of(query.end_date, "9999-12"))},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view period = TAVORO_TRY(row.text(0));

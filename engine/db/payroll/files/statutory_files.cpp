@@ -320,8 +320,7 @@ core::Result<PayrollFile> build_statutory_file(BooksContext& books, std::string_
   }
   const std::optional<RowMap> count = TAVORO_TRY(query_first_row(
       books.connection,
-      "SELECT COUNT(*) AS n FROM payroll_runs WHERE period=? AND " TAVORO_RUN_STANDING(
-          "payroll_runs"),
+      "SELECT COUNT(*) AS n FROM payroll_runs r WHERE r.period=? AND " TAVORO_RUN_STANDING,
       {run.period}));
   std::int64_t posted_runs = 0;
   if (count) posted_runs = TAVORO_TRY(row_int(*count, "n"));

@@ -133,9 +133,9 @@ core::Status add_paid(BooksContext& books, const HrEmployeeView& view,
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.id,l.data_json,r.period_start,r.period_end FROM payroll_runs r CROSS JOIN "
-      "payroll_lines l ON l.run_id=r.id AND l.employee_id=? WHERE " TAVORO_RUN_STANDING(
-          "r") " AND l.removed_at IS NULL AND r.period_start<=? AND "
-               "r.period_end>=? ORDER BY r.period_start,r.id,l.id",
+      "payroll_lines l ON l.run_id=r.id AND l.employee_id=? WHERE " TAVORO_RUN_STANDING
+      " AND l.removed_at IS NULL AND r.period_start<=? AND "
+      "r.period_end>=? ORDER BY r.period_start,r.id,l.id",
       {view.id, account.last, account.first}));
   for (const RowMap& row : rows) {
     std::string id = TAVORO_TRY(row_string(row, "id"));

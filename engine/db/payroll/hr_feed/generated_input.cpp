@@ -178,13 +178,11 @@ core::Result<std::vector<AdjustmentRow>> own_adjustment_rows(BooksContext& books
   TAVORO_TRY(query_each_column_row(
       books.connection,
       "SELECT l.data_json,r.period_start,r.period_end,r.period,CASE WHEN r.kind='regular' "
-      "AND " TAVORO_RUN_STANDING(
-          "r") " AND r.period_end<? THEN 1 ELSE 0 "
-               "END,CASE WHEN r.status IN ('draft','approved','paid') AND r.reversal_entry_id IS "
-               "NULL AND "
-               "r.id<>? THEN 1 ELSE 0 END FROM payroll_lines l JOIN payroll_runs r ON "
-               "r.id=l.run_id "
-               "WHERE l.employee_id=? AND l.removed_at IS NULL ORDER BY r.period_end,r.id",
+      "AND " TAVORO_RUN_STANDING
+      " AND r.period_end<? THEN 1 ELSE 0 "
+      "END,CASE WHEN r.status IN ('draft','approved','paid') AND r.reversal_entry_id IS NULL AND "
+      "r.id<>? THEN 1 ELSE 0 END FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
+      "WHERE l.employee_id=? AND l.removed_at IS NULL ORDER BY r.period_end,r.id",
       {SqlValue(run.period_start), SqlValue(run.id), SqlValue(std::string(employee_id))},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::int64_t is_earlier = TAVORO_TRY(row.integer(4));

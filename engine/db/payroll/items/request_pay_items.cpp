@@ -119,7 +119,7 @@ core::Result<std::optional<std::string>> find_live_payroll_run_for_item(BooksCon
       "r.id=l.run_id,json_each(l.data_json,'$.input.items') j WHERE r.reversal_entry_id IS NULL "
       "AND json_extract(j.value,'$.definition.id')=? AND (EXISTS(SELECT 1 FROM entries e JOIN "
       "entry_state s ON s.entry_id=e.id WHERE e.source='payroll' AND e.source_ref=r.id AND "
-      "s.live=1) OR (r.entry_id IS NULL AND " TAVORO_RUN_STANDING("r") ")) LIMIT 1",
+      "s.live=1) OR (r.entry_id IS NULL AND " TAVORO_RUN_STANDING ")) LIMIT 1",
       {std::string(item_id)}));
   if (!row) return std::nullopt;
   std::string id = TAVORO_TRY(text_column(*row, "id"));

@@ -128,9 +128,9 @@ core::Result<std::vector<AdvanceBalance>> salary_advance_balances(
   const std::vector<RowMap> lines = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.employee_id,l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE " TAVORO_RUN_STANDING(
-          "r") " AND (? IS NULL OR "
-               "l.employee_id=?) AND l.employee_id IN (SELECT employee_id FROM payroll_advances)",
+      "WHERE " TAVORO_RUN_STANDING
+      " AND (? IS NULL OR "
+      "l.employee_id=?) AND l.employee_id IN (SELECT employee_id FROM payroll_advances)",
       {who, who}));
   for (const RowMap& row : lines) {
     const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::string_view kYearToDate =
     "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
-    "l.employee_id=? AND r.period>=? AND r.period<=? AND " TAVORO_RUN_STANDING("r")
+    "l.employee_id=? AND r.period>=? AND r.period<=? AND " TAVORO_RUN_STANDING
     " AND (r.period<? OR (r.period=? AND (r.pay_date<? OR "
     "(r.pay_date=? AND r.created_at<=(SELECT created_at FROM payroll_runs WHERE id=?)))))";
 

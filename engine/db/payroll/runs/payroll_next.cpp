@@ -27,16 +27,15 @@ constexpr std::string_view kMonthRunsSql =
 // A run counts as last month's pay only while it stands recorded, and its
 // posting, if it has one, stands.
 constexpr std::string_view kLastPeriodSql =
-    "SELECT period FROM payroll_runs WHERE period<? AND " TAVORO_RUN_STANDING(
-        "payroll_runs") " AND (entry_id IS NULL OR EXISTS(SELECT 1 FROM entry_state s WHERE "
-                        "s.entry_id=payroll_runs.entry_id AND s.live=1)) ORDER BY period "
-                        "DESC,pay_date DESC LIMIT 1";
+    "SELECT r.period FROM payroll_runs r WHERE r.period<? AND " TAVORO_RUN_STANDING
+    " AND (r.entry_id IS NULL OR EXISTS(SELECT 1 FROM entry_state s WHERE s.entry_id=r.entry_id "
+    "AND s.live=1)) ORDER BY r.period DESC,r.pay_date DESC LIMIT 1";
 
 constexpr std::string_view kPeriodLinesSql =
     "SELECT l.data_json FROM payroll_runs r JOIN payroll_lines l ON l.run_id=r.id WHERE "
-    "r.period=? AND " TAVORO_RUN_STANDING("r") " AND (r.entry_id IS NULL OR EXISTS(SELECT 1 "
-                                               "FROM entry_state s WHERE s.entry_id=r.entry_id "
-                                               "AND s.live=1))";
+    "r.period=? AND " TAVORO_RUN_STANDING
+    " AND (r.entry_id IS NULL OR EXISTS(SELECT 1 FROM "
+    "entry_state s WHERE s.entry_id=r.entry_id AND s.live=1))";
 
 struct NextRun {
   std::string period;

@@ -87,7 +87,7 @@ core::Result<core::Json> period_totals_body(BooksContext& books, std::string_vie
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
-      "r.period=? AND " TAVORO_RUN_STANDING("r") " ORDER BY l.rowid",
+      "r.period=? AND " TAVORO_RUN_STANDING " ORDER BY l.rowid",
       {month}));
   std::vector<PayrollLine> lines;
   for (const RowMap& row : rows) {

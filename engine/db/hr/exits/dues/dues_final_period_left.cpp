@@ -25,9 +25,9 @@ core::Result<core::Amount> final_pay_salary(BooksContext& books, const Exit& exi
       "SELECT json_extract(i.value,'$.definition.kind') AS kind,"
       "json_extract(l.data_json,'$.itemAmounts['||i.key||']') AS amount FROM payroll_runs r "
       "JOIN payroll_lines l ON l.run_id=r.id AND l.employee_id=? CROSS JOIN "
-      "json_each(l.data_json,'$.input.items') i WHERE r.id=? AND " TAVORO_RUN_STANDING(
-          "r") " AND l.removed_at IS NULL AND "
-               "json_extract(i.value,'$.definition.id')=?",
+      "json_each(l.data_json,'$.input.items') i WHERE r.id=? AND " TAVORO_RUN_STANDING
+      " AND l.removed_at IS NULL AND "
+      "json_extract(i.value,'$.definition.id')=?",
       {exit.input.employee_id, *exit.payroll_run_id, "exit:" + exit.id + ":salary"}));
   core::Amount total = 0;
   for (const RowMap& row : rows) {
