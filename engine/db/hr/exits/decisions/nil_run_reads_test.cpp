@@ -220,6 +220,15 @@ TEST_F(NilRunReadsTest, EachReadCountsARunOfNilAsRecorded) {
          return runs.size() == 1 && runs.contains(j) ? "July's alone" : "more";
        },
        "July's alone"},
+      // Last, as it changes the book: a removal a device made while it held
+      // the run as a draft, arriving after the run was recorded.
+      {"the final pay's lines on its page, a removal made apart on its draft aside",
+       [&] {
+         exec("UPDATE payroll_lines SET removed_at='2027-07-22T09:00:00.000Z' WHERE run_id='" + f +
+              "'");
+         return std::to_string(ok("payrollRun", {Json(f)})["lines"].size());
+       },
+       "1"},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.read);
