@@ -5,6 +5,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll_links/payroll_side.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -36,8 +37,8 @@ core::Result<PostedRunCounts> posted_run_counts(BooksContext& books, std::string
   PostedRunCounts counts;
   TAVORO_TRY(query_each_row(
       books.connection,
-      "SELECT COUNT(*) AS runs,COALESCE(SUM(period=?),0) AS of_month FROM payroll_runs "
-      "WHERE entry_id IS NOT NULL AND reversal_entry_id IS NULL",
+      "SELECT COUNT(*) AS runs,COALESCE(SUM(r.period=?),0) AS of_month FROM payroll_runs r "
+      "WHERE " TAVORO_RUN_STANDING,
       {SqlValue(std::string(month))}, [&](RowMap&& row) -> core::Result<RowFlow> {
         counts.runs = TAVORO_TRY(row_int(row, "runs"));
         counts.of_month = TAVORO_TRY(row_int(row, "of_month"));

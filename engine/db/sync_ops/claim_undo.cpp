@@ -18,6 +18,7 @@
 #include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/swaps/shift_swaps.hpp"
+#include "db/payroll/runs/payroll_runs.hpp"
 #include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 #include "db/sync/apply/apply.hpp"
@@ -242,6 +243,12 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
       const std::string_view employee_id = std::string_view(doc).substr(
           kPayroll.size(), doc.size() - kPayroll.size() - kLeavePay.size());
       TAVORO_TRY(undo_encashment_claim_rows(books, employee_id, claim_id));
+    }
+    // A run of nil the claim recorded, named by the claim as it posted no
+    // entry to reverse, stops standing.
+    if (doc.starts_with(kPayroll)) {
+      TAVORO_TRY(check_claim_doc_key(doc));
+      TAVORO_TRY(undo_lost_nil_run(books, std::string_view(doc).substr(kPayroll.size()), claim_id));
     }
     // An exit gives back the leave and the employment the claim took.
     if (doc.starts_with(kExit)) {

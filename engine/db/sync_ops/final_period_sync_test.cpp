@@ -743,5 +743,56 @@ TEST_F(FinalPeriodSyncTest, AFinalPayOfNilSettledOnBothDevicesApartLeavesOneStan
   expect_same_books();
 }
 
+// Baraka, a director on no salary, is on March's regular run, whose every
+// account nets to nil: it is recorded with no entry. Each device records the
+// month apart; the one that reaches the space later loses its claim on his
+// month, so its run of nil stops standing on both devices as a lost run that
+// posted reads reversed, and the device that recorded it lists the conflict.
+TEST_F(FinalPeriodSyncTest, ARegularRunOfNilRecordedUnderALostClaimStandsNowhere) {
+  struct Case {
+    const char* what;
+    bool first_reaches_first;
+  };
+  const Case cases[] = {{"the first device's run reaches the space first", true},
+                        {"the second device's run reaches the space first", false}};
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    ASSERT_NO_FATAL_FAILURE(open_space("2026-03-31T09:00:00.000Z"));
+    const std::string baraka = hire(first(), "Baraka", 0);
+    share();
+    const std::string mine = record(first(), monthly_run("2026-03", "2026-03-31"));
+    space_->host->now = "2026-03-31T09:05:00.000Z";
+    const std::string theirs = record(second(), monthly_run("2026-03", "2026-03-31"));
+    ASSERT_EQ(text(second(), "SELECT status||' '||(entry_id IS NULL) FROM payroll_runs WHERE id='" +
+                                 theirs + "'"),
+              "paid 1")
+        << "a run of nil, recorded with no entry";
+    SyncDevice& winner = one.first_reaches_first ? first() : second();
+    SyncDevice& loser = one.first_reaches_first ? second() : first();
+    const std::string won = one.first_reaches_first ? mine : theirs;
+    const std::string lost = one.first_reaches_first ? theirs : mine;
+    exchange({&winner, &loser});
+
+    EXPECT_EQ(text(winner, "SELECT count(*) FROM sync_conflicts WHERE kind<>'superseded_edit'"),
+              "0");
+    EXPECT_EQ(text(loser,
+                   "SELECT doc||' '||action FROM sync_conflicts WHERE "
+                   "kind<>'superseded_edit'"),
+              "payroll:" + baraka + "@2026-03 post")
+        << "the device whose run lost is told";
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      EXPECT_EQ(text(*device, "SELECT id||' '||status FROM payroll_runs ORDER BY status"),
+                lost + " discarded; " + won + " paid")
+          << "the losing run of nil stands nowhere";
+      const auto runs = device->must("payrollRuns", {});
+      ASSERT_TRUE(runs) << device->failure();
+      EXPECT_EQ(runs->dump().find(lost), std::string::npos) << "nor is it listed";
+      EXPECT_EQ(text(*device, "SELECT count(*) FROM entries WHERE source='payroll'"), "0");
+    }
+    expect_same_books();
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db::test_support

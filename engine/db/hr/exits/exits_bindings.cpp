@@ -19,6 +19,7 @@
 #include "db/hr/views/hr_query.hpp"
 #include "db/hr_links/effective_pack.hpp"
 #include "db/hr_links/hr_access.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -172,15 +173,16 @@ core::Result<core::Json> cancel_exit_body(BooksContext& books, std::string_view,
     // to the last day, or left her days to the final pay; she stays on, and
     // no later run pays those days.
     const std::string month_first = exit.input.last_day.substr(0, 8) + "01";
-    const SqlValue cut = TAVORO_TRY(query_scalar(
-        inner.connection,
-        "SELECT 1 FROM payroll_runs r WHERE r.kind='regular' AND r.entry_id IS NOT NULL AND "
-        "r.reversal_entry_id IS NULL AND r.status<>'discarded' AND r.period_end>=? AND "
+    constexpr std::string_view kCutRunSql =
+        "SELECT 1 FROM payroll_runs r WHERE r.kind='regular' AND " TAVORO_RUN_STANDING
+        " AND r.status<>'discarded' AND r.period_end>=? AND "
         "r.period_start<=? AND r.frequency=(SELECT json_extract(data_json,'$.frequency') FROM "
         "employees WHERE id=?) AND (NOT EXISTS(SELECT 1 FROM payroll_lines l WHERE "
         "l.run_id=r.id AND l.employee_id=? AND l.removed_at IS NULL) OR EXISTS(SELECT 1 FROM "
         "payroll_lines l, json_each(l.data_json,'$.warnings') w WHERE l.run_id=r.id AND "
-        "l.employee_id=? AND l.removed_at IS NULL AND w.value LIKE 'Leaves %')) LIMIT 1",
+        "l.employee_id=? AND l.removed_at IS NULL AND w.value LIKE 'Leaves %')) LIMIT 1";
+    const SqlValue cut = TAVORO_TRY(query_scalar(
+        inner.connection, kCutRunSql,
         {SqlValue(month_first), SqlValue(exit.input.last_day), SqlValue(exit.input.employee_id),
          SqlValue(exit.input.employee_id), SqlValue(exit.input.employee_id)}));
     if (!std::holds_alternative<std::monostate>(cut)) {

@@ -11,6 +11,7 @@
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -98,7 +99,8 @@ core::Result<std::vector<StaffCostRow>> staff_cost_report(BooksContext& books,
   TAVORO_TRY(query_each_column_row(
       books.connection,
       "SELECT r.period,l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND "
+      "WHERE " TAVORO_RUN_STANDING
+      " AND l.removed_at IS NULL AND "
       "r.period>=? AND r.period<=?",
       {SqlValue(month_of(query.start_date, "")), SqlValue(month_of(query.end_date, "9999-12"))},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {

@@ -6,6 +6,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -29,6 +30,14 @@ core::Result<PostedPayslip> read_payslip_row(const RowMap& row) {
   return payslip;
 }
 
+// The employee's lines in the runs standing recorded, newest first.
+constexpr std::string_view kPostedPayslipsSql =
+    "SELECT r.id,r.period,r.pay_date,json_extract(l.data_json,'$.result.netPay') AS net "
+    "FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? "
+    "AND " TAVORO_RUN_STANDING
+    " AND r.period>=? AND r.period<=? "
+    "ORDER BY r.period DESC,r.pay_date DESC,r.id";
+
 }  // namespace
 
 core::Result<std::vector<PostedPayslip>> employee_posted_payslips(
@@ -36,14 +45,10 @@ core::Result<std::vector<PostedPayslip>> employee_posted_payslips(
     const std::optional<std::string>& start_date, const std::optional<std::string>& end_date) {
   const bool payroll_on = TAVORO_TRY(module_enabled(books, "payroll"));
   if (!payroll_on) return std::vector<PostedPayslip>{};
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT r.id,r.period,r.pay_date,json_extract(l.data_json,'$.result.netPay') AS net "
-      "FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND "
-      "r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND r.period>=? AND r.period<=? "
-      "ORDER BY r.period DESC,r.pay_date DESC,r.id",
-      {SqlValue(employee_id), SqlValue(month_bound(start_date, "0000-00")),
-       SqlValue(month_bound(end_date, "9999-99"))}));
+  const std::vector<RowMap> rows = TAVORO_TRY(
+      query_all_rows(books.connection, kPostedPayslipsSql,
+                     {SqlValue(employee_id), SqlValue(month_bound(start_date, "0000-00")),
+                      SqlValue(month_bound(end_date, "9999-99"))}));
   std::vector<PostedPayslip> payslips;
   payslips.reserve(rows.size());
   for (const RowMap& row : rows) {

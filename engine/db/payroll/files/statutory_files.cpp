@@ -12,6 +12,7 @@
 #include "db/base/text_util.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/files/payroll_files.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -178,7 +179,7 @@ core::Result<RunForFile> load_run_for_file(BooksContext& books, std::string_view
   PayrollRun loaded = TAVORO_TRY(load_payroll_run(books, run_id));
   RunForFile out{.run = std::move(loaded), .changed = {}};
   PayrollRun& run = out.run;
-  if (!run.entry_id || run.status == PayrollRunStatus::Draft || run.reversal_entry_id) {
+  if (run.status == PayrollRunStatus::Draft || run.reversal_entry_id) {
     return std::unexpected(
         core::invalid_input("Choose an approved or paid payroll run that has not been reversed"));
   }
@@ -319,8 +320,7 @@ core::Result<PayrollFile> build_statutory_file(BooksContext& books, std::string_
   }
   const std::optional<RowMap> count = TAVORO_TRY(query_first_row(
       books.connection,
-      "SELECT COUNT(*) AS n FROM payroll_runs WHERE period=? AND entry_id IS NOT NULL AND "
-      "reversal_entry_id IS NULL",
+      "SELECT COUNT(*) AS n FROM payroll_runs r WHERE r.period=? AND " TAVORO_RUN_STANDING,
       {run.period}));
   std::int64_t posted_runs = 0;
   if (count) posted_runs = TAVORO_TRY(row_int(*count, "n"));

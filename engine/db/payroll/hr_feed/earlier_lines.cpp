@@ -14,6 +14,7 @@
 #include "db/payroll/hr_feed/hr_sources.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_reading.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -162,16 +163,20 @@ void add_adjustment_row(EarlierLines& readings, std::string_view employee, const
 // the run's month for the posted months, the live lines that name pay
 // arrears, and every other line not removed for the adjustments. The text
 // tests are made here: SQLite's instr() compares at every quote of every line.
+constexpr std::string_view kOtherLinesSql =
+    "SELECT l.employee_id,r.period,r.period_start,r.period_end,r.id,r.kind='regular' AND "
+    "r.period<?," TAVORO_RUN_RECORDED
+    ",l.data_json,r.status IN ('approved','paid') AND "
+    "l.removed_at IS NULL,r.status IN ('draft','approved','paid') AND l.removed_at IS NULL,"
+    "l.removed_at IS NULL,CASE WHEN r.kind='regular' AND " TAVORO_RUN_RECORDED
+    " AND "
+    "r.period_end<? THEN 1 ELSE 0 END,CASE WHEN r.status IN ('draft','approved','paid') AND "
+    "r.id<>? THEN 1 ELSE 0 END FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
+    "WHERE r.reversal_entry_id IS NULL AND r.id<>?";
+
 core::Status read_lines(BooksContext& books, EarlierLines& readings) {
   TAVORO_TRY(query_each_column_row(
-      books.connection,
-      "SELECT l.employee_id,r.period,r.period_start,r.period_end,r.id,r.kind='regular' AND "
-      "r.period<?,r.entry_id IS NOT NULL,l.data_json,r.status IN ('approved','paid') AND "
-      "l.removed_at IS NULL,r.status IN ('draft','approved','paid') AND l.removed_at IS NULL,"
-      "l.removed_at IS NULL,CASE WHEN r.kind='regular' AND r.entry_id IS NOT NULL AND "
-      "r.period_end<? THEN 1 ELSE 0 END,CASE WHEN r.status IN ('draft','approved','paid') AND "
-      "r.id<>? THEN 1 ELSE 0 END FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE r.reversal_entry_id IS NULL AND r.id<>?",
+      books.connection, kOtherLinesSql,
       {SqlValue(readings.to_month), SqlValue(readings.period_start), SqlValue(readings.run_id),
        SqlValue(readings.run_id)},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {

@@ -13,6 +13,7 @@
 #include "db/payroll/hr_feed/spell_share.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -132,8 +133,8 @@ core::Status add_paid(BooksContext& books, const HrEmployeeView& view,
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.id,l.data_json,r.period_start,r.period_end FROM payroll_runs r CROSS JOIN "
-      "payroll_lines l ON l.run_id=r.id AND l.employee_id=? WHERE r.entry_id IS NOT NULL AND "
-      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND r.period_start<=? AND "
+      "payroll_lines l ON l.run_id=r.id AND l.employee_id=? WHERE " TAVORO_RUN_STANDING
+      " AND l.removed_at IS NULL AND r.period_start<=? AND "
       "r.period_end>=? ORDER BY r.period_start,r.id,l.id",
       {view.id, account.last, account.first}));
   for (const RowMap& row : rows) {

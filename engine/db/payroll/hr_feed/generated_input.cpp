@@ -21,6 +21,7 @@
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/payroll_reading.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -176,8 +177,9 @@ core::Result<std::vector<AdjustmentRow>> own_adjustment_rows(BooksContext& books
   std::vector<AdjustmentRow> rows;
   TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT l.data_json,r.period_start,r.period_end,r.period,CASE WHEN r.kind='regular' AND "
-      "r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND r.period_end<? THEN 1 ELSE 0 "
+      "SELECT l.data_json,r.period_start,r.period_end,r.period,CASE WHEN r.kind='regular' "
+      "AND " TAVORO_RUN_STANDING
+      " AND r.period_end<? THEN 1 ELSE 0 "
       "END,CASE WHEN r.status IN ('draft','approved','paid') AND r.reversal_entry_id IS NULL AND "
       "r.id<>? THEN 1 ELSE 0 END FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
       "WHERE l.employee_id=? AND l.removed_at IS NULL ORDER BY r.period_end,r.id",

@@ -14,6 +14,7 @@
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -164,8 +165,8 @@ core::Result<std::vector<PostedMonth>> posted_months(BooksContext& books,
       "r ON r.id=l.run_id WHERE l.employee_id=? AND r.period=m.period AND r.kind='regular' AND "
       "r.status IN ('approved','paid') AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL) "
       "AS posted FROM (SELECT DISTINCT r.period FROM payroll_lines l JOIN payroll_runs r ON "
-      "r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' AND r.entry_id IS NOT NULL AND "
-      "r.reversal_entry_id IS NULL AND r.period>=? AND r.period<?) m ORDER BY m.period",
+      "r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' AND " TAVORO_RUN_STANDING
+      " AND r.period>=? AND r.period<?) m ORDER BY m.period",
       {employee_id, employee_id, from_month, to_month}));
   for (const RowMap& row : months) {
     std::string period = TAVORO_TRY(event_text(row, "period"));

@@ -5,6 +5,7 @@
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -116,9 +117,9 @@ core::Result<std::optional<std::string>> find_live_payroll_run_for_item(BooksCon
       books.connection,
       "SELECT r.id FROM payroll_lines l JOIN payroll_runs r ON "
       "r.id=l.run_id,json_each(l.data_json,'$.input.items') j WHERE r.reversal_entry_id IS NULL "
-      "AND json_extract(j.value,'$.definition.id')=? AND EXISTS(SELECT 1 FROM entries e JOIN "
+      "AND json_extract(j.value,'$.definition.id')=? AND (EXISTS(SELECT 1 FROM entries e JOIN "
       "entry_state s ON s.entry_id=e.id WHERE e.source='payroll' AND e.source_ref=r.id AND "
-      "s.live=1) LIMIT 1",
+      "s.live=1) OR (r.entry_id IS NULL AND " TAVORO_RUN_STANDING ")) LIMIT 1",
       {std::string(item_id)}));
   if (!row) return std::nullopt;
   std::string id = TAVORO_TRY(text_column(*row, "id"));

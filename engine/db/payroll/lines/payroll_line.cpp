@@ -9,6 +9,7 @@
 #include "db/base/store.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/payroll_reading.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -189,7 +190,7 @@ core::Result<std::optional<core::Amount>> item_total_in_runs(
       "SELECT l.data_json,r.id AS run FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
       "WHERE l.employee_id=? AND r.status IN ('draft','approved','paid') AND "
       "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND l.data_json LIKE ? AND "
-      "(?=0 OR r.entry_id IS NOT NULL)",
+      "(?=0 OR " TAVORO_RUN_RECORDED ")",
       {SqlValue(std::string(employee_id)), SqlValue(pattern),
        SqlValue(std::int64_t{recorded_only ? 1 : 0})}));
   std::optional<core::Amount> total;

@@ -27,6 +27,7 @@
 #include "db/payroll/payroll_text.hpp"
 #include "db/payroll/settings/payroll_settings.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 
@@ -127,7 +128,8 @@ core::Result<std::vector<AdvanceBalance>> salary_advance_balances(
   const std::vector<RowMap> lines = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.employee_id,l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND (? IS NULL OR "
+      "WHERE " TAVORO_RUN_STANDING
+      " AND (? IS NULL OR "
       "l.employee_id=?) AND l.employee_id IN (SELECT employee_id FROM payroll_advances)",
       {who, who}));
   for (const RowMap& row : lines) {

@@ -9,6 +9,7 @@
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/payroll_text.hpp"
 #include "db/payroll/payslips/payslips.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -16,7 +17,8 @@ namespace {
 constexpr std::string_view kYearLines =
     "SELECT l.data_json,r.period,r.id AS run_id,r.business_name,r.business_pin FROM "
     "payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE r.period>=? AND r.period<=? "
-    "AND r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND (? IS NULL OR "
+    "AND " TAVORO_RUN_STANDING
+    " AND (? IS NULL OR "
     "l.employee_id=?) ORDER BY r.period,r.pay_date,r.created_at,r.id,l.employee_id";
 
 // Members in written order, for the sums, the JSON and the CSV row alike.

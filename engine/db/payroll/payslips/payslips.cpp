@@ -12,14 +12,15 @@
 #include "core/unicode_text.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/items/pay_items.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kYearToDate =
     "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
-    "l.employee_id=? AND r.period>=? AND r.period<=? AND r.entry_id IS NOT NULL AND "
-    "r.reversal_entry_id IS NULL AND (r.period<? OR (r.period=? AND (r.pay_date<? OR "
+    "l.employee_id=? AND r.period>=? AND r.period<=? AND " TAVORO_RUN_STANDING
+    " AND (r.period<? OR (r.period=? AND (r.pay_date<? OR "
     "(r.pay_date=? AND r.created_at<=(SELECT created_at FROM payroll_runs WHERE id=?)))))";
 
 std::string masked_payment(const PayrollPaymentMethod& method) {

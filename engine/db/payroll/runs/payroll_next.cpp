@@ -15,6 +15,7 @@
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -23,16 +24,18 @@ constexpr std::string_view kMonthRunsSql =
     "SELECT id FROM payroll_runs WHERE period=? AND status<>'discarded' AND "
     "reversal_entry_id IS NULL ORDER BY pay_date,id";
 
-// A run counts as last month's pay only while its posting stands.
+// A run counts as last month's pay only while it stands recorded, and its
+// posting, if it has one, stands.
 constexpr std::string_view kLastPeriodSql =
-    "SELECT period FROM payroll_runs WHERE period<? AND entry_id IS NOT NULL AND "
-    "reversal_entry_id IS NULL AND EXISTS(SELECT 1 FROM entry_state s WHERE "
-    "s.entry_id=payroll_runs.entry_id AND s.live=1) ORDER BY period DESC,pay_date DESC LIMIT 1";
+    "SELECT r.period FROM payroll_runs r WHERE r.period<? AND " TAVORO_RUN_STANDING
+    " AND (r.entry_id IS NULL OR EXISTS(SELECT 1 FROM entry_state s WHERE s.entry_id=r.entry_id "
+    "AND s.live=1)) ORDER BY r.period DESC,r.pay_date DESC LIMIT 1";
 
 constexpr std::string_view kPeriodLinesSql =
     "SELECT l.data_json FROM payroll_runs r JOIN payroll_lines l ON l.run_id=r.id WHERE "
-    "r.period=? AND r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND EXISTS(SELECT 1 "
-    "FROM entry_state s WHERE s.entry_id=r.entry_id AND s.live=1)";
+    "r.period=? AND " TAVORO_RUN_STANDING
+    " AND (r.entry_id IS NULL OR EXISTS(SELECT 1 FROM "
+    "entry_state s WHERE s.entry_id=r.entry_id AND s.live=1))";
 
 struct NextRun {
   std::string period;

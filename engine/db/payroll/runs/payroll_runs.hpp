@@ -275,6 +275,12 @@ core::Result<PayrollRun> submit_payroll_run(BooksContext& books, std::string_vie
 core::Status discard_payroll_run(BooksContext& books, std::string_view run_id,
                                  const std::optional<std::string>& reason);
 
+// A run of nil recorded under a sync claim that lost stops standing, and the
+// exits it settled open again; silent for any other id. Called by the undo of
+// the claim, whose documents name such a run.
+core::Status undo_lost_nil_run(BooksContext& books, std::string_view run_id,
+                               std::string_view claim_id);
+
 // Takes up the current HR figures in every line of a draft, keeping on a line
 // with an HR note what its user changed by hand. The body of refreshPayrollHr,
 // which the HR directory's command group serves.

@@ -10,6 +10,7 @@
 #include "db/base/store.hpp"
 #include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 
@@ -86,7 +87,7 @@ core::Result<core::Json> period_totals_body(BooksContext& books, std::string_vie
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
-      "r.period=? AND r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL ORDER BY l.rowid",
+      "r.period=? AND " TAVORO_RUN_STANDING " ORDER BY l.rowid",
       {month}));
   std::vector<PayrollLine> lines;
   for (const RowMap& row : rows) {

@@ -22,6 +22,7 @@
 #include "db/payroll/runs/payroll_runs.hpp"
 #include "db/payroll/supplementary/final_pay_cap.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -109,18 +110,19 @@ bool run_month_to_date(const PayrollRunContext& run) {
   return month_to_date_applies(run.frequency, run.kind, run.settings);
 }
 
+// The employee's lines of the run's month in the other runs standing recorded.
+constexpr std::string_view kEarlierMonthLinesSql =
+    "SELECT l.data_json,r.frequency,r.kind,r.settings_json FROM payroll_lines l JOIN "
+    "payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND r.period=? AND r.id<>? "
+    "AND " TAVORO_RUN_STANDING " ORDER BY r.period_end,r.pay_date,r.created_at";
+
 core::Result<EarlierMonthLines> earlier_month_lines(BooksContext& books,
                                                     const PayrollRunContext& run,
                                                     std::string_view employee_id) {
   EarlierMonthLines earlier;
   if (!run_month_to_date(run)) return earlier;
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT l.data_json,r.frequency,r.kind,r.settings_json FROM payroll_lines l JOIN "
-      "payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? AND r.period=? AND r.id<>? AND "
-      "r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL ORDER BY "
-      "r.period_end,r.pay_date,r.created_at",
-      {std::string(employee_id), run.period, run.id}));
+      books.connection, kEarlierMonthLinesSql, {std::string(employee_id), run.period, run.id}));
   for (const RowMap& row : rows) {
     const std::string_view frequency_word = TAVORO_TRY(row_str(row, "frequency"));
     const std::string_view kind_word = TAVORO_TRY(row_str(row, "kind"));

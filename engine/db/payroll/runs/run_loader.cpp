@@ -340,14 +340,21 @@ core::Result<PayrollRun> load_run(BooksContext& books, std::string_view run_id,
   if (!run.entry_id && stored_status == "discarded") {
     return std::unexpected(core::invalid_input("Payroll run not found"));
   }
+  // A run recorded with nothing to post holds no entry: its stored status
+  // and approval time say it was recorded.
+  const std::optional<std::string> approved_at = TAVORO_TRY(row_text(row, "approved_at"));
+  const bool recorded_nil = !run.entry_id && approved_at.has_value() &&
+                            (stored_status == "approved" || stored_status == "paid");
   if (held_lines) {
     run.lines = std::move(*held_lines);
   } else {
+    // A recorded run keeps the lines it recorded, whatever a device that
+    // held it as a draft removed meanwhile.
     const std::vector<RowMap> line_rows = TAVORO_TRY(query_all_rows(
         books.connection,
         "SELECT data_json FROM payroll_lines WHERE run_id=? AND (removed_at IS NULL OR ?) ORDER "
         "BY rowid",
-        {id, std::int64_t{run.entry_id ? 1 : 0}}));
+        {id, std::int64_t{run.entry_id || recorded_nil ? 1 : 0}}));
     for (const RowMap& line_row : line_rows) {
       const std::string_view text = TAVORO_TRY(row_str(line_row, "data_json"));
       auto line = deserialize_payroll_line(text);
@@ -366,11 +373,6 @@ core::Result<PayrollRun> load_run(BooksContext& books, std::string_view run_id,
     if (conflict) run.reversal_entry_id = TAVORO_TRY(row_text(*conflict, "reversed_by"));
   }
   run.pay_date = TAVORO_TRY(column_date(row, "pay_date"));
-  // A run recorded with nothing to post holds no entry: its stored status
-  // and approval time say it was recorded.
-  const std::optional<std::string> approved_at = TAVORO_TRY(row_text(row, "approved_at"));
-  const bool recorded_nil = !run.entry_id && approved_at.has_value() &&
-                            (stored_status == "approved" || stored_status == "paid");
   if (!run.entry_id && !run.reversal_entry_id && !recorded_nil) {
     run.status = PayrollRunStatus::Draft;
   } else if (run.reversal_entry_id) {

@@ -302,6 +302,10 @@ core::Result<PayrollRun> approve_payroll_run(BooksContext& books, const FinalWri
       draft.lines = write.lines;
       const JournalEntry entry = TAVORO_TRY(post_entry_with_approval(ctx, std::move(draft)));
       entry_id = entry.meta.id;
+    } else {
+      // The undo of a lost claim finds a run of nil by this document, as it
+      // finds a run that posted by its entry.
+      TAVORO_TRY(claim_doc(ctx, ClaimKind::Payroll, write.run_id));
     }
     const std::string settings =
         TAVORO_TRY(compact_json_text(payroll_settings_to_json(write.settings)));

@@ -19,6 +19,7 @@
 #include "db/payroll/runs/payroll_recording.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -150,16 +151,19 @@ core::Result<ApprovalDocument> describe_payroll_run(BooksContext& books, std::st
   return document;
 }
 
+constexpr std::string_view kClearPreparedSql =
+    "UPDATE payroll_runs SET prepared_by=NULL,prepared_at=NULL,prepared_hash=NULL,"
+    "shortfall_note=NULL WHERE id=?1 AND NOT EXISTS(SELECT 1 FROM payroll_runs r WHERE r.id=?1 "
+    "AND " TAVORO_RUN_RECORDED ")";
+
 core::Status on_payroll_run_decision(BooksContext& books, std::string_view id,
                                      ApprovalStatus status) {
   if (status == ApprovalStatus::Approved) {
     return g_recorder ? g_recorder(books, id) : core::Status{};
   }
   if (status == ApprovalStatus::Rejected || status == ApprovalStatus::Withdrawn) {
-    TAVORO_TRY(sql_execute(books.connection,
-                           "UPDATE payroll_runs SET prepared_by=NULL,prepared_at=NULL,"
-                           "prepared_hash=NULL,shortfall_note=NULL WHERE id=? AND entry_id IS NULL",
-                           {std::string(id)}));
+    // A recorded run, entry or not, keeps what it was recorded with.
+    TAVORO_TRY(sql_execute(books.connection, kClearPreparedSql, {std::string(id)}));
   }
   return {};
 }

@@ -259,14 +259,21 @@ core::Status settle_run_exits(BooksContext& books, std::string_view run_id) {
   return {};
 }
 
-core::Status reopen_run_exits_after_reversal(BooksContext& books, std::string_view run_id,
-                                             std::string_view copy_id) {
+core::Status reopen_run_exits_after_loss(BooksContext& books, std::string_view run_id) {
   const PayrollExitLinks* links = g_links.load();
   if (links == nullptr) return {};
   const std::vector<std::string> linked = TAVORO_TRY(links->exits_of_run(books, run_id, false));
   for (const std::string& exit_id : linked) {
     TAVORO_TRY(links->reopen_after_reversal(books, exit_id));
   }
+  return {};
+}
+
+core::Status reopen_run_exits_after_reversal(BooksContext& books, std::string_view run_id,
+                                             std::string_view copy_id) {
+  const PayrollExitLinks* links = g_links.load();
+  if (links == nullptr) return {};
+  TAVORO_TRY(reopen_run_exits_after_loss(books, run_id));
   const std::vector<std::string> settled = TAVORO_TRY(links->reopened_from_run(books, run_id));
   if (settled.empty()) return {};
   // The copy carries the same final pay, so it settles those exits again once

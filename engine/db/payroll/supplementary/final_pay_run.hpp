@@ -162,6 +162,9 @@ inline constexpr std::string_view kAdvanceRecoveredElsewhere =
     ": the final pay already recovers this advance. Refresh HR figures before recording";
 core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun& run);
 core::Status settle_run_exits(BooksContext& books, std::string_view run_id);
+// The exits the run settled open again, as after its reversal, with no copy
+// to carry them: a run that stopped standing by a lost sync claim.
+core::Status reopen_run_exits_after_loss(BooksContext& books, std::string_view run_id);
 core::Status reopen_run_exits_after_reversal(BooksContext& books, std::string_view run_id,
                                              std::string_view copy_id);
 core::Status reopen_run_exits_after_discard(BooksContext& books, std::string_view run_id);

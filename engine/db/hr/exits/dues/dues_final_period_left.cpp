@@ -12,6 +12,7 @@
 #include "db/payroll/hr_feed/final_month_pay.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/payroll_money.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -25,8 +26,8 @@ core::Result<core::Amount> final_pay_salary(BooksContext& books, const Exit& exi
       "SELECT json_extract(i.value,'$.definition.kind') AS kind,"
       "json_extract(l.data_json,'$.itemAmounts['||i.key||']') AS amount FROM payroll_runs r "
       "JOIN payroll_lines l ON l.run_id=r.id AND l.employee_id=? CROSS JOIN "
-      "json_each(l.data_json,'$.input.items') i WHERE r.id=? AND r.status<>'discarded' AND "
-      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND "
+      "json_each(l.data_json,'$.input.items') i WHERE r.id=? AND " TAVORO_RUN_STANDING
+      " AND l.removed_at IS NULL AND "
       "json_extract(i.value,'$.definition.id')=?",
       {exit.input.employee_id, *exit.payroll_run_id, "exit:" + exit.id + ":salary"}));
   core::Amount total = 0;

@@ -9,6 +9,7 @@
 #include "db/payroll/hr_feed/pay_history.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -34,9 +35,9 @@ core::Result<core::Amount> unpaid_overtime(BooksContext& books, const DuesFrame&
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT o.* FROM overtime_claims o WHERE o.employee_id=? AND o.date<=? AND "
-      "o.status='approved' AND NOT EXISTS(SELECT 1 FROM payroll_lines l JOIN payroll_runs p ON "
-      "p.id=l.run_id,json_each(l.data_json,'$.input.items') j WHERE p.entry_id IS NOT NULL AND "
-      "p.reversal_entry_id IS NULL AND json_extract(j.value,'$.definition.id')='overtime:'||o.id) "
+      "o.status='approved' AND NOT EXISTS(SELECT 1 FROM payroll_lines l JOIN payroll_runs r ON "
+      "r.id=l.run_id,json_each(l.data_json,'$.input.items') j WHERE " TAVORO_RUN_STANDING
+      " AND json_extract(j.value,'$.definition.id')='overtime:'||o.id) "
       "ORDER BY o.date,o.id",
       {frame.employee.id, frame.input.last_day}));
   core::Amount total = 0;

@@ -9,6 +9,7 @@
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/hr/exits/dues/dues_steps.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -52,11 +53,10 @@ core::Status add_request_stock(BooksContext& books, const DuesFrame& frame,
                                std::vector<DuesRecovery>& recoveries) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
-      "SELECT r.* FROM request_recoveries r WHERE r.employee_id=? AND r.enabled=1 AND NOT "
-      "EXISTS(SELECT 1 FROM payroll_lines l JOIN payroll_runs p ON p.id=l.run_id, "
-      "json_each(l.data_json,'$.input.items') j WHERE p.entry_id IS NOT NULL AND "
-      "p.reversal_entry_id IS NULL AND json_extract(j.value,'$.definition.id')='request-'||"
-      "r.request_id)",
+      "SELECT q.* FROM request_recoveries q WHERE q.employee_id=? AND q.enabled=1 AND NOT "
+      "EXISTS(SELECT 1 FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
+      "json_each(l.data_json,'$.input.items') j WHERE " TAVORO_RUN_STANDING
+      " AND json_extract(j.value,'$.definition.id')='request-'||q.request_id)",
       {frame.employee.id}));
   for (const RowMap& row : rows) {
     const std::string request_id = TAVORO_TRY(row_string(row, "request_id"));
