@@ -41,7 +41,8 @@ core::Result<std::optional<core::Amount>> leave_pay_left(BooksContext& books, co
                    .note = "Leave since the settlement"});
   const FinalDues owed = TAVORO_TRY(compute_final_dues(books, priced));
   const core::Amount paid = amount_typed ? core::Amount{0} : frozen.leave_pay.amount;
-  return TAVORO_TRY(core::safe_amount(core::Wide{owed.leave_pay.amount} - paid));
+  const core::Amount left = TAVORO_TRY(core::safe_amount(core::Wide{owed.leave_pay.amount} - paid));
+  return left;
 }
 
 }  // namespace tavoro::db
