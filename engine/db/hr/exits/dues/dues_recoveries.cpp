@@ -50,11 +50,14 @@ core::Status add_advances(BooksContext& books, const DuesFrame& frame,
 // Request stock the leaver still holds and no posted run has deducted.
 core::Status add_request_stock(BooksContext& books, const DuesFrame& frame,
                                std::vector<DuesRecovery>& recoveries) {
+  // Only the employee's own lines deduct the stock: read by key, not every
+  // line of the book parsed for each request.
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT r.* FROM request_recoveries r WHERE r.employee_id=? AND r.enabled=1 AND NOT "
       "EXISTS(SELECT 1 FROM payroll_lines l JOIN payroll_runs p ON p.id=l.run_id, "
-      "json_each(l.data_json,'$.input.items') j WHERE p.entry_id IS NOT NULL AND "
+      "json_each(l.data_json,'$.input.items') j WHERE l.employee_id=r.employee_id AND "
+      "p.entry_id IS NOT NULL AND "
       "p.reversal_entry_id IS NULL AND json_extract(j.value,'$.definition.id')='request-'||"
       "r.request_id)",
       {frame.employee.id}));
