@@ -1,7 +1,8 @@
 // What a leaver's final period, worked out live, costs on a book grown as a
 // real one grows: 500 people paid monthly for three years (36 recorded runs,
-// some reversed and their copies recorded, with their entries) and 40 of them
-// left, each exit settled by a final pay of its own. Timed: reading one settled
+// some reversed and their copies recorded, with their entries), each paid two
+// hours' overtime a month, and 40 of them left, each exit settled by a final
+// pay of its own. Timed: reading one settled
 // exit (goal: under 50 ms, the final dues' goal), the list of exits, creating
 // and recording the month after the three years (goal: under 2 s each, the pay
 // run's goal), and reading a recorded run.
@@ -108,6 +109,30 @@ void add_overtime(BooksContext& books, int k, const std::string& period) {
   }
 }
 
+// Whether person i has left before the month.
+bool left_before(int i, int month) {
+  const int k = (i - 10) / 12;
+  return i >= 10 && (i - 10) % 12 == 0 && k < kLeavers && leaving_month(k) < month;
+}
+
+// An approved claim of two hours on the 10th for everyone still employed,
+// paid by the month's run: three years of them, as a shop that pays overtime
+// keeps them.
+void add_monthly_overtime(BooksContext& books, const std::string& period, int month) {
+  exec_or_abort(books, "BEGIN");
+  for (int i = 0; i < kPeople; ++i) {
+    if (left_before(i, month)) continue;
+    const auto claimed = sql_execute(
+        books.connection,
+        "INSERT INTO overtime_claims(id,employee_id,date,hours_milli,class,rate_bps,status,"
+        "requester_id,created_at) VALUES(?,?,?,2000,'weekday',15000,'approved','owner',?)",
+        {SqlValue("ot-" + period + "-" + std::to_string(i)), SqlValue("e-" + std::to_string(i)),
+         SqlValue(period + "-10"), SqlValue(clock_now())});
+    if (!claimed) std::abort();
+  }
+  exec_or_abort(books, "COMMIT");
+}
+
 // Started on the 1st with 28 days' notice worked, submitted and approved by
 // the owner, who approves exits while the book has no policy of its own.
 std::string approve_exit(BooksContext& books, int k, const std::string& period) {
@@ -139,6 +164,7 @@ struct History {
   std::vector<std::string> settled_exits;
   std::string recorded_run;  // the last month's run, as recorded
   std::int64_t lines = 0;    // every pay line of the book
+  std::int64_t claims = 0;   // every overtime claim
 };
 
 History write_history(BooksContext& books) {
@@ -161,6 +187,7 @@ History write_history(BooksContext& books) {
     for (int k = 0; k < kLeavers; ++k) {
       if (leaving_month(k) == month) leaving.push_back(approve_exit(books, k, period));
     }
+    add_monthly_overtime(books, period, month);
     at(books, period + "-27");
     std::string run_id = record(books, create_run(books, period));
     at(books, period + "-28");
@@ -195,6 +222,9 @@ class FinalPeriodBook {
       const auto lines = query_scalar(books.connection, "SELECT COUNT(*) FROM payroll_lines");
       if (!lines || !std::holds_alternative<std::int64_t>(*lines)) std::abort();
       history_.lines = std::get<std::int64_t>(*lines);
+      const auto claims = query_scalar(books.connection, "SELECT COUNT(*) FROM overtime_claims");
+      if (!claims || !std::holds_alternative<std::int64_t>(*claims)) std::abort();
+      history_.claims = std::get<std::int64_t>(*claims);
     }
     for (const char* side : {"-wal", "-shm"}) {
       if (std::filesystem::exists(file_.path() + side)) std::abort();
@@ -236,6 +266,7 @@ BooksContext& read_copy() {
 void counters(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(final_period_book().history().lines);
   state.counters["people"] = kPeople;
+  state.counters["overtime_claims"] = static_cast<double>(final_period_book().history().claims);
   state.counters["runs"] = kMonths;
   state.counters["settled_exits"] = kLeavers;
 }
