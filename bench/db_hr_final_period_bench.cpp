@@ -307,22 +307,23 @@ void BM_ReadRecordedRun(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRecordedRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A fresh copy of the history each iteration, made outside the timing.
+BooksContext fresh_history() {
+  return final_period_book().fresh_copy();
+}
+
 void BM_CreateRunAfterThreeYears(benchmark::State& state) {
-  const FinalPeriodBook& history = final_period_book();
-  std::optional<BooksContext> books;
-  for (auto _ : state) {
-    state.PauseTiming();
-    books.reset();
-    books.emplace(history.fresh_copy());
-    state.ResumeTiming();
-    const Json run = bench_call(*books, "createPayrollRun",
-                                {Json{{"period", FinalPeriodBook::kTimedMonth},
-                                      {"frequency", "monthly"},
-                                      {"payDate", FinalPeriodBook::kTimedMonth + "-27"},
-                                      {"kind", "regular"}}});
-    if (run["lines"].size() != kPeople - kLeavers) std::abort();
-    benchmark::DoNotOptimize(run);
-  }
+  time_on_fresh_books(
+      state, fresh_history, [](BooksContext&) { return 0; },
+      [](BooksContext& books, int) {
+        const Json run = bench_call(books, "createPayrollRun",
+                                    {Json{{"period", FinalPeriodBook::kTimedMonth},
+                                          {"frequency", "monthly"},
+                                          {"payDate", FinalPeriodBook::kTimedMonth + "-27"},
+                                          {"kind", "regular"}}});
+        if (run["lines"].size() != kPeople - kLeavers) std::abort();
+        benchmark::DoNotOptimize(run);
+      });
   counters(state);
 }
 BENCHMARK(BM_CreateRunAfterThreeYears)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -330,16 +331,12 @@ BENCHMARK(BM_CreateRunAfterThreeYears)->Unit(benchmark::kMillisecond)->Iteration
 // Recording it: its entry posted, the final pay held elsewhere checked and the
 // month's pay claimed for everyone on it.
 void BM_RecordRunAfterThreeYears(benchmark::State& state) {
-  const FinalPeriodBook& history = final_period_book();
-  std::optional<BooksContext> books;
-  for (auto _ : state) {
-    state.PauseTiming();
-    books.reset();
-    books.emplace(history.fresh_copy());
-    const std::string run_id = create_run(*books, FinalPeriodBook::kTimedMonth);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(record(*books, run_id));
-  }
+  time_on_fresh_books(
+      state, fresh_history,
+      [](BooksContext& books) { return create_run(books, FinalPeriodBook::kTimedMonth); },
+      [](BooksContext& books, const std::string& run_id) {
+        benchmark::DoNotOptimize(record(books, run_id));
+      });
   counters(state);
 }
 BENCHMARK(BM_RecordRunAfterThreeYears)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
