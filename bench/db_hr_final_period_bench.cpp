@@ -57,8 +57,8 @@ std::string month_at(int index) {
   return std::to_string(year) + "-" + (month < 10 ? "0" : "") + std::to_string(month);
 }
 
-// Leaver k is e-(10 + 12k), leaving on the 14th of a month spread over months
-// 2 to 34: some months lose two people, some none.
+// Leaver k is e-(10 + 12k), whose last day is the 28th of a month spread over
+// months 2 to 34: some months lose two people, some none.
 std::string leaver(int k) {
   return "e-" + std::to_string(10 + 12 * k);
 }
@@ -206,6 +206,12 @@ History write_history(BooksContext& books) {
   return out;
 }
 
+std::int64_t rows_of(BooksContext& books, std::string_view count) {
+  const auto rows = query_scalar(books.connection, count);
+  if (!rows || !std::holds_alternative<std::int64_t>(*rows)) std::abort();
+  return std::get<std::int64_t>(*rows);
+}
+
 class FinalPeriodBook {
  public:
   FinalPeriodBook() {
@@ -219,12 +225,8 @@ class FinalPeriodBook {
       }
       const Json run = bench_call(books, "payrollRun", {Json(history_.recorded_run)});
       if (run["lines"].size() != kPeople - kLeavers) std::abort();
-      const auto lines = query_scalar(books.connection, "SELECT COUNT(*) FROM payroll_lines");
-      if (!lines || !std::holds_alternative<std::int64_t>(*lines)) std::abort();
-      history_.lines = std::get<std::int64_t>(*lines);
-      const auto claims = query_scalar(books.connection, "SELECT COUNT(*) FROM overtime_claims");
-      if (!claims || !std::holds_alternative<std::int64_t>(*claims)) std::abort();
-      history_.claims = std::get<std::int64_t>(*claims);
+      history_.lines = rows_of(books, "SELECT COUNT(*) FROM payroll_lines");
+      history_.claims = rows_of(books, "SELECT COUNT(*) FROM overtime_claims");
     }
     for (const char* side : {"-wal", "-shm"}) {
       if (std::filesystem::exists(file_.path() + side)) std::abort();
