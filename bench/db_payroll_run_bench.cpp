@@ -126,14 +126,9 @@ const HistoryBook& saved_people_book() {
 // Creating the month's run on a fresh copy of the history: every employee's
 // line calculated and stored.
 void time_creating(benchmark::State& state, const HistoryBook& history) {
-  std::optional<BooksContext> books;
-  for (auto _ : state) {
-    state.PauseTiming();
-    books.reset();
-    books.emplace(history.fresh_copy());
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(create_run(*books, kTimedMonth));
-  }
+  time_on_fresh_books(
+      state, [&] { return history.fresh_copy(); }, [](BooksContext&) { return 0; },
+      [](BooksContext& books, int) { benchmark::DoNotOptimize(create_run(books, kTimedMonth)); });
   state.counters["employees"] = kEmployees;
 }
 
@@ -155,18 +150,15 @@ BENCHMARK(BM_CreatePayrollRun5000SavedWhole)
 // Recording a created run of 5,000 lines: its entry posted.
 void BM_RecordPayrollRun5000(benchmark::State& state) {
   const HistoryBook& history = history_book();
-  std::optional<BooksContext> books;
-  for (auto _ : state) {
-    state.PauseTiming();
-    books.reset();
-    books.emplace(history.fresh_copy());
-    const std::string run_id = create_run(*books, kTimedMonth);
-    state.ResumeTiming();
-    const core::Json run =
-        bench_call(*books, "approvePayrollRun", {core::Json(run_id), core::Json(nullptr)});
-    if (run["status"] != "approved") std::abort();
-    benchmark::DoNotOptimize(run);
-  }
+  time_on_fresh_books(
+      state, [&] { return history.fresh_copy(); },
+      [](BooksContext& books) { return create_run(books, kTimedMonth); },
+      [](BooksContext& books, const std::string& run_id) {
+        const core::Json run =
+            bench_call(books, "approvePayrollRun", {core::Json(run_id), core::Json(nullptr)});
+        if (run["status"] != "approved") std::abort();
+        benchmark::DoNotOptimize(run);
+      });
   state.counters["employees"] = kEmployees;
 }
 BENCHMARK(BM_RecordPayrollRun5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

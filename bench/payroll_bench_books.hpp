@@ -3,7 +3,10 @@
 // save is not what they measure), each paid by bank with a basic pay of its own.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +74,23 @@ inline void insert_bench_hire_events(BooksContext& books, int count) {
              core::Json{{"jobTitle", "Shop assistant"}, {"basicPay", bench_employee(i).basic_pay}}
                  .dump())});
     if (!done) std::abort();
+  }
+}
+
+// Times `timed` once an iteration, each on a fresh book from `fresh` (the
+// previous one closed first) with what `untimed` makes in it: neither the copy
+// nor that preparation is timed, so every iteration sees the same history.
+template <class Fresh, class Untimed, class Timed>
+void time_on_fresh_books(benchmark::State& state, const Fresh& fresh, const Untimed& untimed,
+                         const Timed& timed) {
+  std::optional<BooksContext> books;
+  for (auto _ : state) {
+    state.PauseTiming();
+    books.reset();
+    books.emplace(fresh());
+    auto made = untimed(*books);
+    state.ResumeTiming();
+    timed(*books, made);
   }
 }
 

@@ -524,6 +524,9 @@ CREATE TABLE overtime_claims (
   department_id TEXT REFERENCES dimensions(id),
   project_id TEXT REFERENCES dimensions(id)
 );
+-- A person's claims are read for each pay line and each exit's dues: without
+-- this, each reading walks every claim of the book.
+CREATE INDEX overtime_claims_employee ON overtime_claims (employee_id, date);
 
 -- The claim made from the rota for one person's day of overtime: the id is the
 -- digest of the person and the day, so every device keeps one row per day, and

@@ -56,6 +56,10 @@ CREATE TABLE payroll_runs (
   shortfall_note TEXT
 );
 CREATE INDEX payroll_runs_period ON payroll_runs (period, pay_date);
+-- The runs that reach into a span of days (a leaver's final period, read on
+-- every read of a settled exit) are found from it, where every run the book
+-- ever made was walked; the first day rides along so only those rows are read.
+CREATE INDEX payroll_runs_span ON payroll_runs (period_end, period_start);
 CREATE TRIGGER payroll_runs_signed_u BEFORE UPDATE ON payroll_runs
 WHEN OLD.entry_id IS NOT NULL AND (
   NEW.entry_id IS NOT OLD.entry_id OR NEW.period IS NOT OLD.period

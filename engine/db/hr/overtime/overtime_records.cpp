@@ -4,6 +4,9 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/arg_record.hpp"
 #include "core/enum_words.hpp"
@@ -127,16 +130,37 @@ core::Json overtime_claims_to_json(const std::vector<OvertimeClaim>& claims) {
   return out;
 }
 
+namespace {
+
+// A claim is carried only by its claimant's lines, and a run carries it from
+// the period that holds its day on: the runs from that day are read first, in
+// the order of their last days, so the run that paid it is usually the first
+// line parsed. The feed asks this of every approved claim a person ever had at
+// every run; read over every line of the book it grew with the book squared.
+constexpr std::string_view kRecordedFromItsDay =
+    "SELECT r.id,r.status FROM overtime_claims o CROSS JOIN payroll_runs r CROSS JOIN "
+    "payroll_lines l ON l.run_id=r.id AND l.employee_id=o.employee_id WHERE o.id=?1 AND "
+    "r.period_end>=o.date AND r.status IN ('approved','paid') AND r.reversal_entry_id IS NULL AND "
+    "l.removed_at IS NULL AND EXISTS(SELECT 1 FROM json_each(l.data_json,'$.input.items') i "
+    "WHERE json_extract(i.value,'$.definition.id')=?2) LIMIT 1";
+
+// Any live run of the claimant's carrying it, one past draft first.
+constexpr std::string_view kAnyOfTheClaimant =
+    "SELECT r.id,r.status FROM overtime_claims o CROSS JOIN payroll_lines l ON "
+    "l.employee_id=o.employee_id JOIN payroll_runs r ON r.id=l.run_id WHERE o.id=?1 AND "
+    "l.removed_at IS NULL AND r.status IN ('draft','approved','paid') AND r.reversal_entry_id "
+    "IS NULL AND EXISTS(SELECT 1 FROM json_each(l.data_json,'$.input.items') i WHERE "
+    "json_extract(i.value,'$.definition.id')=?2) ORDER BY CASE r.status WHEN 'draft' THEN 1 "
+    "ELSE 0 END LIMIT 1";
+
+}  // namespace
+
 core::Result<std::optional<OvertimeClaimRun>> overtime_claim_payroll_run(
     BooksContext& books, std::string_view claim_id) {
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection,
-      "SELECT r.id,r.status FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
-      "l.removed_at IS NULL AND r.status IN ('draft','approved','paid') AND r.reversal_entry_id "
-      "IS NULL AND EXISTS(SELECT 1 FROM json_each(l.data_json,'$.input.items') i WHERE "
-      "json_extract(i.value,'$.definition.id')=?) ORDER BY CASE r.status WHEN 'draft' THEN 1 "
-      "ELSE 0 END LIMIT 1",
-      {"overtime:" + std::string(claim_id)}));
+  const std::vector<SqlValue> params{std::string(claim_id), "overtime:" + std::string(claim_id)};
+  std::optional<RowMap> row =
+      TAVORO_TRY(query_first_row(books.connection, kRecordedFromItsDay, params));
+  if (!row) row = TAVORO_TRY(query_first_row(books.connection, kAnyOfTheClaimant, params));
   if (!row) return std::nullopt;
   OvertimeClaimRun run;
   run.run_id = TAVORO_TRY(claim_text(*row, "id"));

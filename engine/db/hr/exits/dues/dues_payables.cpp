@@ -32,11 +32,14 @@ PayrollItem source_item(std::string id, std::string name, bool statutory, core::
 
 core::Result<core::Amount> unpaid_overtime(BooksContext& books, const DuesFrame& frame,
                                            std::vector<PayrollItem>& source_items) {
+  // A claim is paid only on its claimant's lines: they are read by key, where
+  // every line of the book was parsed for each claim.
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT o.* FROM overtime_claims o WHERE o.employee_id=? AND o.date<=? AND "
       "o.status='approved' AND NOT EXISTS(SELECT 1 FROM payroll_lines l JOIN payroll_runs r ON "
-      "r.id=l.run_id,json_each(l.data_json,'$.input.items') j WHERE " TAVORO_RUN_STANDING
+      "r.id=l.run_id,json_each(l.data_json,'$.input.items') j WHERE l.employee_id=o.employee_id "
+      "AND " TAVORO_RUN_STANDING
       " AND json_extract(j.value,'$.definition.id')='overtime:'||o.id) "
       "ORDER BY o.date,o.id",
       {frame.employee.id, frame.input.last_day}));

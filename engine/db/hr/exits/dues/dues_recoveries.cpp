@@ -51,11 +51,14 @@ core::Status add_advances(BooksContext& books, const DuesFrame& frame,
 // Request stock the leaver still holds and no posted run has deducted.
 core::Status add_request_stock(BooksContext& books, const DuesFrame& frame,
                                std::vector<DuesRecovery>& recoveries) {
+  // Only the employee's own lines deduct the stock: read by key, not every
+  // line of the book parsed for each request.
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT q.* FROM request_recoveries q WHERE q.employee_id=? AND q.enabled=1 AND NOT "
       "EXISTS(SELECT 1 FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
-      "json_each(l.data_json,'$.input.items') j WHERE " TAVORO_RUN_STANDING
+      "json_each(l.data_json,'$.input.items') j WHERE l.employee_id=q.employee_id "
+      "AND " TAVORO_RUN_STANDING
       " AND json_extract(j.value,'$.definition.id')='request-'||q.request_id)",
       {frame.employee.id}));
   for (const RowMap& row : rows) {
