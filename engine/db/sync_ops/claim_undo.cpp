@@ -23,6 +23,7 @@
 #include "db/stock/stock.hpp"
 #include "db/sync/apply/apply.hpp"
 #include "db/sync_ops/sync_ops.hpp"
+#include "db/tax_links/purchase_answer_claim.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -161,6 +162,7 @@ constexpr std::string_view kExit = "exit:";
 constexpr std::string_view kPayroll = "payroll:";
 constexpr std::string_view kExtensionRecord = "xr:";
 constexpr std::string_view kLeavePay = "@leave";
+constexpr std::string_view kKraPurchase = "etimspurchase:";
 
 // What a claimed document derives from the rows whose claims did not lose.
 core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
@@ -255,6 +257,12 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
       TAVORO_TRY(check_claim_doc_key(doc));
       TAVORO_TRY(undo_lost_exit_claim(books, std::string_view(doc).substr(kExit.size()), claim_id));
     }
+    // A supplier invoice's bill booked under the claim stops standing.
+    if (doc.starts_with(kKraPurchase)) {
+      TAVORO_TRY(check_claim_doc_key(doc));
+      TAVORO_TRY(void_lost_kra_purchase_bill(
+          books, std::string_view(doc).substr(kKraPurchase.size()), claim_id));
+    }
     TAVORO_TRY(apply_document_effect(books, doc));
   }
   return undone;
@@ -282,6 +290,11 @@ core::Status settle_claim_loss(BooksContext& books, std::string_view claim_id) {
     // An extension record's state is replayed without the claim's steps.
     if (doc.starts_with(kExtensionRecord)) {
       TAVORO_TRY(rebuild_xr_derived(books, std::string_view(doc).substr(kExtensionRecord.size())));
+    }
+    // A supplier invoice reads the answer that stands.
+    if (doc.starts_with(kKraPurchase)) {
+      TAVORO_TRY(settle_lost_kra_purchase_answer(
+          books, std::string_view(doc).substr(kKraPurchase.size()), claim_id));
     }
     // So does an overtime claim whose decision was made under it.
     if (doc.starts_with(kOvertime)) {

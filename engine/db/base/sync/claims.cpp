@@ -26,10 +26,13 @@ constexpr std::array<std::string_view, 27> kKindWords{
     "po",          "receipt",      "paymentrun", "withholding", "invoice",     "payment",
     "payroll",     "payrollpay",   "stline",     "recon",       "item",        "stocktransfer",
     "locationdoc", "xr",           "xn"};
-constexpr std::string_view kEtimsDocWord = "etimsdoc";
+// The kinds after the period lock (kind 27, whose key is "lock" alone).
+constexpr std::array<std::string_view, 2> kLaterKindWords{"etimsdoc", "etimspurchase"};
+constexpr auto kFirstLaterKind = static_cast<std::size_t>(ClaimKind::EtimsDoc);
 
 std::string_view kind_word(ClaimKind kind) {
-  return kind == ClaimKind::EtimsDoc ? kEtimsDocWord : kKindWords[static_cast<std::size_t>(kind)];
+  const auto number = static_cast<std::size_t>(kind);
+  return number < kFirstLaterKind ? kKindWords[number] : kLaterKindWords[number - kFirstLaterKind];
 }
 
 constexpr std::size_t kMaxDocKeyBytes = 300;
@@ -63,9 +66,9 @@ core::Status check_claim_doc_key(std::string_view key) {
   if (key == kLockDocument) return {};
   const std::size_t colon = key.find(':');
   const std::string_view word = key.substr(0, colon);
-  const bool known_kind =
-      colon != std::string_view::npos &&
-      (std::ranges::find(kKindWords, word) != kKindWords.end() || word == kEtimsDocWord);
+  const bool known_kind = colon != std::string_view::npos &&
+                          (std::ranges::find(kKindWords, word) != kKindWords.end() ||
+                           std::ranges::find(kLaterKindWords, word) != kLaterKindWords.end());
   const bool control = std::ranges::any_of(
       key, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
   if (!known_kind || colon + 1 == key.size() || key.size() > kMaxDocKeyBytes || control) {
@@ -144,6 +147,15 @@ core::Status claim_documents(BooksContext& ctx, std::vector<std::string> keys,
     claim->explicit_action = true;
   }
   for (const std::string& key : keys) TAVORO_TRY(add_claim_doc(ctx, key));
+  return {};
+}
+
+core::Status restate_claim_effect(BooksContext& ctx, std::string_view action,
+                                  const core::Json& effect) {
+  if (ctx.adopted_claim_id) return {};
+  if (!ctx.pending_claim) return std::unexpected(core::invalid_sync_claim());
+  if (ctx.pending_claim->action != action) return {};
+  ctx.pending_claim->effect_json = TAVORO_TRY(compact_json_text(effect));
   return {};
 }
 

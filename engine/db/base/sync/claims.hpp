@@ -22,8 +22,9 @@ struct BooksContext;
 inline constexpr std::string_view kLockDocument = "lock";
 
 // Document kinds by the number callers pass; kind 27 is the period lock, whose
-// key is "lock" alone. Kind 28, a fiscal document of the eTIMS queue, is named
-// only by the engine's own writes.
+// key is "lock" alone. Kind 28, a fiscal document of the eTIMS queue, and kind
+// 29, a supplier invoice KRA listed (keyed by its KRA id), are named only by the
+// engine's own writes.
 enum class ClaimKind : std::uint8_t {
   Leave = 0,
   Overtime = 1,
@@ -54,9 +55,10 @@ enum class ClaimKind : std::uint8_t {
   ExtensionNote = 26,
   Lock = 27,
   EtimsDoc = 28,
+  EtimsPurchase = 29,
 };
 
-// "lock", or a kind word of kinds 0 to 26 or 28, ":" and a non-empty id, at most 300
+// "lock", or a kind word of kinds 0 to 26, 28 or 29, ":" and a non-empty id, at most 300
 // characters and no control character; else INVALID_INPUT "Invalid sync document".
 core::Status check_claim_doc_key(std::string_view key);
 
@@ -79,6 +81,12 @@ inline constexpr std::size_t kMaxClaimDocuments = 16'384;
 // while a claim is adopted. No open claim, or more than kMaxClaimDocuments:
 // "Invalid sync claim".
 core::Status add_claim_doc(BooksContext& ctx, std::string_view key);
+
+// Sets the effect of the open claim opened with `action`, for a write that knows
+// what it decided only once it ran; nothing while a claim is adopted or when
+// the open claim is another write's. No open claim: "Invalid sync claim".
+core::Status restate_claim_effect(BooksContext& ctx, std::string_view action,
+                                  const core::Json& effect);
 
 // Sorts and de-duplicates the keys, opens the claim with the action and effect
 // when none is open, and adds each key. The action is 1 to 64 characters of a-z,

@@ -26,14 +26,15 @@ TEST(ClaimKeys, KindsIdsAndLimits) {
   EXPECT_EQ(*claim_doc_by_kind(ClaimKind::PurchaseOrder, "p"), "po:p");
   EXPECT_EQ(*claim_doc_by_kind(ClaimKind::Lock, "ignored"), "lock");
   EXPECT_EQ(*claim_doc_by_kind(ClaimKind::EtimsDoc, "d-1"), "etimsdoc:d-1");
+  EXPECT_EQ(*claim_doc_by_kind(ClaimKind::EtimsPurchase, "P051-7"), "etimspurchase:P051-7");
   EXPECT_FALSE(claim_doc_by_kind(ClaimKind::Entry, ""));
-  for (const std::string& key :
-       std::vector<std::string>{"lock", "xn:1", "etimsdoc:d", "leave:" + std::string(294, 'a')}) {
+  for (const std::string& key : std::vector<std::string>{
+           "lock", "xn:1", "etimsdoc:d", "etimspurchase:p", "leave:" + std::string(294, 'a')}) {
     EXPECT_TRUE(check_claim_doc_key(key)) << key;
   }
   for (const std::string& key :
-       std::vector<std::string>{"entry:", "etimsdoc:", "lock:1", "widget:1", "entry", "entry:a\tb",
-                                "leave:" + std::string(295, 'a')}) {
+       std::vector<std::string>{"entry:", "etimsdoc:", "etimspurchase:", "lock:1", "widget:1",
+                                "entry", "entry:a\tb", "leave:" + std::string(295, 'a')}) {
     const auto checked = check_claim_doc_key(key);
     ASSERT_FALSE(checked) << key;
     EXPECT_EQ(checked.error().message, "Invalid sync document");

@@ -30,6 +30,7 @@
 #include "db/purchases/money/money_purchase.hpp"
 #include "db/stock/stock.hpp"
 #include "db/tax/kra_purchases/kra_purchase_lines.hpp"
+#include "db/tax_links/purchase_answer_claim.hpp"
 
 namespace tavoro::db {
 
@@ -443,6 +444,8 @@ core::Status audit_acceptance(BooksContext& books, const AcceptPlan& plan,
 // The body of the write; false when the bill stopped it short of a decision.
 core::Result<bool> accept_in_write(BooksContext& books, const EtimsAcceptInput& input) {
   const AcceptPlan plan = TAVORO_TRY(plan_acceptance(books, input));
+  core::Json before =
+      TAVORO_TRY(claim_kra_purchase_answer(books, plan.row.id, kKraPurchaseAcceptAction));
   const PostingParts parts = TAVORO_TRY(posting_parts(books, input, plan));
   std::optional<std::string> expense = input.entry_id;
   if (!expense) expense = plan.row.matched_entry_id;
@@ -461,7 +464,11 @@ core::Result<bool> accept_in_write(BooksContext& books, const EtimsAcceptInput& 
       posted = TAVORO_TRY(post_bill_lines(books, posting, parts.stock, other, vat));
     } else {
       posted = TAVORO_TRY(accept_as_bill(books, input, plan, parts));
-      if (!posted) return false;
+      if (!posted) {
+        TAVORO_TRY(state_kra_purchase_answer(books, plan.row.id, kKraPurchaseAcceptAction,
+                                             std::move(before)));
+        return false;
+      }
     }
   }
   if (posted) TAVORO_TRY(set_evidence(books, plan, *posted));
@@ -469,6 +476,8 @@ core::Result<bool> accept_in_write(BooksContext& books, const EtimsAcceptInput& 
   TAVORO_TRY(remember_supplier_items(books, plan, now));
   TAVORO_TRY(mark_accepted(books, plan, expense ? expense : posted, now));
   TAVORO_TRY(audit_acceptance(books, plan, parts, posted));
+  TAVORO_TRY(
+      state_kra_purchase_answer(books, plan.row.id, kKraPurchaseAcceptAction, std::move(before)));
   return true;
 }
 

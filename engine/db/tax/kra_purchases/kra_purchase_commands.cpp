@@ -15,6 +15,7 @@
 #include "db/purchases/money/money_purchase.hpp"
 #include "db/stock/stock.hpp"
 #include "db/tax/kra_purchases/kra_purchase_lines.hpp"
+#include "db/tax_links/purchase_answer_claim.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -136,6 +137,7 @@ core::Result<core::Json> decide_purchase_command(BooksContext& books, std::strin
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     const EtimsPurchaseRow row = TAVORO_TRY(get_etims_purchase(inner, id));
     if (row.decision) return std::unexpected(core::invalid_input(kAlreadyAnswered));
+    core::Json before = TAVORO_TRY(claim_kra_purchase_answer(inner, id, kKraPurchaseRejectAction));
     const std::string now = TAVORO_TRY(clock_now_text(inner));
     const std::int64_t changed = TAVORO_TRY(sql_execute(
         inner.connection,
@@ -143,6 +145,7 @@ core::Result<core::Json> decide_purchase_command(BooksContext& books, std::strin
         "WHERE id=? AND decision IS NULL",
         {now, id}));
     if (changed != 1) return std::unexpected(core::invalid_input(kAlreadyAnswered));
+    TAVORO_TRY(state_kra_purchase_answer(inner, id, kKraPurchaseRejectAction, std::move(before)));
     decided = TAVORO_TRY(get_etims_purchase(inner, id));
     return {};
   };

@@ -1,0 +1,110 @@
+// One KRA supplier invoice answered on two devices apart: each answer claims
+// the invoice, so the space takes the first to reach it, and the other device
+// undoes its booking (its entry reversed, its bill voided and unlinked), reads
+// the winner's answer and lists the conflict. The invoice is booked once.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/base/testing/pack_fixture.hpp"
+#include "db/sync/testing/two_devices.hpp"
+#include "db/sync_ops/testing/write_drivers/etims_purchase_drivers.hpp"
+
+namespace tavoro::db::test_support {
+namespace {
+
+using core::Json;
+
+constexpr std::string_view kInvoice = "P051234567X-00-INV-7";
+
+enum class Answer { Paid, Bill, Reject };
+
+struct TwiceAnswered {
+  const char* name;
+  Answer on_first;
+  Answer on_second;
+  bool second_reaches_first;  // the second device's answer reaches the space first
+};
+
+class EtimsPurchaseDecideSyncTest : public TwoDeviceSyncTest,
+                                    public ::testing::WithParamInterface<TwiceAnswered> {
+ protected:
+  void answer(SyncDevice& device, Answer how) {
+    const auto account = [&](std::string_view code) {
+      return cells_text(device.books().connection,
+                        "SELECT id FROM accounts WHERE code='" + std::string(code) + "'");
+    };
+    const auto reply =
+        how == Answer::Reject
+            ? device.call("etimsDecidePurchase", {kInvoice, "rejected"})
+            : device.call("etimsAcceptPurchase",
+                          {{{"id", kInvoice},
+                            {"paidFromAccountId", account(how == Answer::Paid ? "1020" : "2000")},
+                            {"categoryAccountId", account("6200")},
+                            {"lines", Json::array({{{"index", 0}, {"itemId", nullptr}}})}}});
+    ASSERT_TRUE(reply) << device.node() << ": " << reply.error().message;
+  }
+};
+
+TEST_P(EtimsPurchaseDecideSyncTest, TheInvoiceIsBookedOnceAsTheFirstAnswerToReachTheSpace) {
+  const TwiceAnswered& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(settle_pair("2024-03-01T09:00:00.000Z"));
+  DrivenBook book(first_, *host_);
+  book.must("setupCompany", {setup_input_of(read_pack("ke"), "2024-01-01")});
+  book.must("setModuleEnabled", {"etims", true});
+  book.must("setBusinessProfile", {{{"vatRegistered", true}}});
+  book.must("etimsSavePurchases",
+            {Json::array({kra_purchase(kInvoice, "Printer paper", 11'600, 1'600)})});
+  ASSERT_NO_FATAL_FAILURE(exchange());
+
+  ASSERT_NO_FATAL_FAILURE(answer(first_, c.on_first));
+  ASSERT_NO_FATAL_FAILURE(answer(second_, c.on_second));
+  SyncDevice& winner = c.second_reaches_first ? second_ : first_;
+  SyncDevice& loser = c.second_reaches_first ? first_ : second_;
+  const Answer won = c.second_reaches_first ? c.on_second : c.on_first;
+  for (SyncDevice* device : {&winner, &loser}) {
+    ASSERT_TRUE(device->drain(relay_, random_, none_)) << device->failure();
+  }
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  ASSERT_NO_FATAL_FAILURE(exchange());
+
+  // The category's balance, the bills standing on the invoice, and its answer.
+  constexpr std::string_view kBooked =
+      "SELECT (SELECT coalesce(sum(l.amount),0) FROM entry_lines l JOIN accounts a ON "
+      "a.id=l.account_id WHERE a.code='6200') AS expense, (SELECT count(*) FROM bills WHERE "
+      "status<>'void') AS bills, (SELECT count(*) FROM bills WHERE etims_purchase_id IS NOT NULL) "
+      "AS linked, decision, matched_entry_id IS NOT NULL AS matched FROM etims_purchases";
+  const std::string expected =
+      won == Answer::Reject ? "bills=0 decision=rejected expense=0 linked=0 matched=0 ; "
+      : won == Answer::Bill ? "bills=1 decision=accepted expense=10000 linked=1 matched=1 ; "
+                            : "bills=0 decision=accepted expense=10000 linked=0 matched=1 ; ";
+  for (SyncDevice* device : {&first_, &second_}) {
+    EXPECT_EQ(rows_or_empty(device->books().connection, std::string(kBooked)), expected)
+        << device->node();
+    EXPECT_EQ(rows_or_empty(device->books().connection, "SELECT tbl,error FROM sync_rejects"), "")
+        << device->node();
+  }
+  EXPECT_EQ(
+      rows_or_empty(winner.books().connection, "SELECT matched_entry_id FROM etims_purchases"),
+      rows_or_empty(loser.books().connection, "SELECT matched_entry_id FROM etims_purchases"));
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+  EXPECT_EQ(rows_or_empty(winner.books().connection, "SELECT kind FROM sync_conflicts"), "");
+  EXPECT_EQ(rows_or_empty(loser.books().connection, "SELECT kind FROM sync_conflicts"),
+            "kind=stale ; ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothOrders, EtimsPurchaseDecideSyncTest,
+    ::testing::Values(TwiceAnswered{"PaidOnBoth", Answer::Paid, Answer::Paid, false},
+                      TwiceAnswered{"PaidOnBothSecondFirst", Answer::Paid, Answer::Paid, true},
+                      TwiceAnswered{"BillOnBoth", Answer::Bill, Answer::Bill, false},
+                      TwiceAnswered{"BillOnBothSecondFirst", Answer::Bill, Answer::Bill, true},
+                      TwiceAnswered{"PaidThenRejected", Answer::Paid, Answer::Reject, false},
+                      TwiceAnswered{"RejectedThenPaid", Answer::Paid, Answer::Reject, true},
+                      TwiceAnswered{"BillThenRejected", Answer::Bill, Answer::Reject, false},
+                      TwiceAnswered{"RejectedThenBill", Answer::Bill, Answer::Reject, true}),
+    [](const ::testing::TestParamInfo<TwiceAnswered>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace tavoro::db::test_support
