@@ -84,6 +84,8 @@ const RECORD_WORDS: Record<string, string> = {
   payroll: "Pay run",
   asset: "Asset",
   lock: "Lock date",
+  etimsdoc: "KRA signed document",
+  etimspurchase: "KRA supplier invoice",
 };
 
 /** A record's kind in words: the known ones by name, any other by its own word. */
