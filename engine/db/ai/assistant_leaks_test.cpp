@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,11 +18,15 @@
 #include "core/registry.hpp"
 #include "db/ai/collection_projection.hpp"
 #include "db/ai/read_catalogue.hpp"
+#include "db/ai/read_projection.hpp"
+#include "db/ai/read_queries.hpp"
+#include "db/ai/read_reports.hpp"
 #include "db/ai/testing/record_rows.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/class_reads.hpp"
 #include "db/base/modules.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/entry/assistant_report_bindings.hpp"
 #include "db/entry/record_member_tables.hpp"
 #include "db/payroll/testing/posted_run.hpp"
 
@@ -605,6 +610,191 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfAPayRunAndAPayslipReadsAsItsClas
     }
   }
   EXPECT_GT(answered, 0) << "some role reads pay";
+}
+
+// Every report the catalogue offers is declared where it is built, found from
+// the catalogue: a report it adds undeclared hands nothing on, and fails here.
+TEST_F(AssistantRecordClassesTest, NoReportIsLeftToTheKeyLists) {
+  std::vector<std::string_view> left;
+  for (const AiReadRow& row : ai_reports()) {
+    if (!find_record_kind(declared_record_members(), ai_report_kind(row.method))) {
+      left.push_back(row.method);
+    }
+  }
+  EXPECT_EQ(left, std::vector<std::string_view>{});
+}
+
+// The outermost objects of a report's reply, its rows or the report itself, as
+// the projection walks them, with the members the report does not declare.
+void report_undeclared(const Json& value, std::span<const RecordMember> members,
+                       std::vector<std::string>& out) {
+  if (value.is_object()) {
+    undeclared_members(value, members, "", out);
+  } else if (value.is_array()) {
+    for (const Json& item : value) report_undeclared(item, members, out);
+  }
+}
+
+class AssistantReportClassesTest : public AssistantRecordClassesTest {
+ public:
+  void SetUp() override {
+    AssistantRecordClassesTest::SetUp();
+    // A lock change whose reason names the supplier, for the lock history.
+    ok("setLockDate", {Json("2025-12-31"), Json("Closed after Amani Hardware Ltd paid")});
+    // A customer's sale and the supplier's bill posted to their balances, for
+    // the balances, the ageing and the supplier's statement.
+    exec(
+        "INSERT INTO accounts(id,code,name,type,role) VALUES('acc-ar','1100','Receivables',"
+        "'asset','receivables'),('acc-ap','2000','Payables','liability','payables'),"
+        "('acc-sales','4000','Sales','income',NULL)");
+    exec(
+        "INSERT INTO contacts(id,kind,name,tax_id,phone,email) VALUES('c-kamau','customer',"
+        "'Kamau Traders','A066612345Z','0755111222','kamau.traders@mail.example')");
+    // The pay run recorded, for what payroll owes to its payees' accounts.
+    exec(
+        "INSERT INTO accounts(id,code,name,type,role) VALUES('acc-paye','2100','PAYE','liability',"
+        "'payePayable'),('acc-nssf','2110','NSSF','liability','nssfPayable'),('acc-shif','2120',"
+        "'SHIF','liability','shifPayable'),('acc-ahl','2130','Housing levy','liability',"
+        "'housingLevyPayable'),('acc-nita','2140','NITA','liability','nitaPayable'),('acc-vol',"
+        "'2150','Voluntary','liability','voluntaryDeductionsPayable'),('acc-net','2160','Net pay',"
+        "'liability','netSalariesPayable')");
+    post(run);
+    // Posted without the approval the fixture's journal policy asks for.
+    exec("UPDATE approval_policies SET active=0 WHERE doc_kind='journal'");
+    ok("postEntry",
+       {Json{{"date", "2026-02-10"},
+             {"memo", "Goods for Kamau Traders"},
+             {"source", "manual"},
+             {"lines",
+              {{{"accountId", "acc-ar"}, {"amount", 50'000}, {"contactId", "c-kamau"}},
+               {{"accountId", "acc-sales"}, {"amount", -50'000}},
+               {{"accountId", account("6100")}, {"amount", 30'000}},
+               {{"accountId", "acc-ap"}, {"amount", -30'000}, {"contactId", "c-amani"}}}}}});
+    // A certificate of tax withheld from the supplier's bill, for the
+    // withholding report.
+    exec(
+        "INSERT INTO withholding_certificates(id,contact_id,supplier_pin,supplier_name,date,code,"
+        "kind,taxable,amount,rate_bps,entry_id,bill_id,invoice_id,certificate_number,note,"
+        "payment_reference) VALUES('wc-2','c-amani','P051299999X','Amani Hardware Ltd',"
+        "'2026-02-10','W1','income',30000,900,300,'" +
+        rows_text("SELECT id FROM entries WHERE memo='Goods for Kamau Traders'") +
+        "','bill-1',NULL,'CERT-2','Withheld from Amani Hardware Ltd','PAYREF-2')");
+  }
+
+  // What a report needs beside its period: the obligation of a tax working, the
+  // supplier of a statement, the budget version read against the ledger.
+  Json query_extras(std::string_view report) {
+    if (report == "tax_working") return Json{{"obligation", "vat"}};
+    if (report == "supplier_statement") return Json{{"referenceId", "c-amani"}};
+    if (report == "budget") return Json{{"referenceId", rows_text("SELECT id FROM budgets")}};
+    return Json::object();
+  }
+
+  // The report over the fixture's year, over the pay run's month for a report
+  // of one month, or, for one that reads no period (the lock history), as it
+  // stands.
+  Json query(const AiReadRow& row) {
+    for (const std::string_view period : {R"({"from":"2026-01-01","to":"2026-12-31"})",
+                                          R"({"from":"2026-03-01","to":"2026-03-31"})"}) {
+      Json dated = query_extras(row.key);
+      dated["kind"] = row.key;
+      dated["period"] = core::parse_json(period);
+      if (ai_report(*ctx, assistant_read_calls(), *parse_report_query(dated))) return dated;
+    }
+    Json undated = query_extras(row.key);
+    undated["kind"] = row.key;
+    return undated;
+  }
+
+  // The report method's own reply, before the projection, as the owner reads it.
+  core::Result<Json> raw_report(const AiReadRow& row) {
+    const ReportQuery parsed = *parse_report_query(query(row));
+    if (row.method == "aiReceivables") {
+      return ai_receivables(*ctx, assistant_read_calls(), "2026-12-31", parsed.filter);
+    }
+    std::optional<Json> raw;
+    AiReadCalls calls = assistant_read_calls();
+    const AiEngineCall call = calls.call;
+    calls.call = [&](BooksContext& books, std::string_view method,
+                     std::span<const Json> args) -> core::Result<Json> {
+      core::Result<Json> reply = call(books, method, args);
+      if (reply && method == row.method) raw = *reply;
+      return reply;
+    };
+    const auto reply = ai_report(*ctx, calls, parsed);
+    if (!reply) return std::unexpected(reply.error());
+    if (!raw) return std::unexpected(core::storage_error());
+    return *raw;
+  }
+};
+
+// Every report the catalogue offers (found from the catalogue), read by the
+// owner before the projection: it reads rows in this book, and each of its
+// outermost objects holds only declared members.
+TEST_F(AssistantReportClassesTest, EveryMemberOfADeclaredReportHasADeclaredClass) {
+  for (const AiReadRow& row : ai_reports()) {
+    const auto raw = raw_report(row);
+    ASSERT_TRUE(raw) << row.method << ": " << raw.error().message;
+    EXPECT_FALSE(raw->empty()) << row.method << " reads nothing in this book";
+    const RecordMembers* kind =
+        find_record_kind(declared_record_members(), ai_report_kind(row.method));
+    ASSERT_NE(kind, nullptr) << row.method;
+    std::vector<std::string> found;
+    report_undeclared(*raw, kind->members, found);
+    for (const std::string& key : found) ADD_FAILURE() << row.method << " " << key;
+  }
+}
+
+// Every report as every built-in role's assistant reads it, with names shared
+// or not: no probe of a hidden class, and no value of a member the reader may
+// not be shown.
+TEST_F(AssistantReportClassesTest, NoReportHandsAMemberOfAClassTheAssistantMayNotRead) {
+  struct Read {
+    const AiReadRow* row;
+    Json raw;
+    std::vector<Json> args;
+  };
+  std::vector<Read> reads;
+  for (const AiReadRow& row : ai_reports()) {
+    const auto raw = raw_report(row);
+    ASSERT_TRUE(raw) << row.method << ": " << raw.error().message;
+    reads.push_back({&row, *raw, {query(row)}});
+  }
+  std::vector<std::string_view> answered;
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    const core::Actor reader = test_support::actor_via(core::ActorVia::assistant(),
+                                                       {role.grants.begin(), role.grants.end()});
+    for (const bool shared : {false, true}) {
+      share_names(reader, shared);
+      for (const auto& [row, raw, args] : reads) {
+        ctx->session_actor = reader;
+        std::vector<std::string> withheld;
+        const RecordMembers* kind =
+            find_record_kind(declared_record_members(), ai_report_kind(row->method));
+        if (kind != nullptr) withheld_values(*ctx, raw, kind->members, shared, false, withheld);
+        const auto reply = dispatch(*ctx, "aiReport", args);
+        ctx->session_actor.reset();
+        if (!reply) continue;
+        if (std::ranges::find(answered, row->method) == answered.end()) {
+          answered.push_back(row->method);
+        }
+        const std::string text = reply->dump();
+        const std::string where = std::string(role.name) + (shared ? " sharing names" : "") + ": " +
+                                  std::string(row->method);
+        for (const std::span<const Probe> probes :
+             {std::span<const Probe>(kEmployeeProbes), std::span<const Probe>(kContactProbes)}) {
+          for (const Probe& probe : probes) {
+            if (probe.name && shared) continue;
+            EXPECT_EQ(text.find(probe.value), std::string::npos) << where << " shows " << probe.key;
+          }
+        }
+        for (const std::string& value : withheld) {
+          EXPECT_EQ(text.find(value), std::string::npos) << where << " shows " << value;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(answered.size(), ai_reports().size()) << "each report answers some role";
 }
 
 }  // namespace

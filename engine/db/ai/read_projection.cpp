@@ -25,9 +25,9 @@ constexpr std::string_view kSecretKeys[] = {"cmckey",      "signkey",      "intr
                                             "password",    "secret",       "token",
                                             "accesstoken", "refreshtoken", "privatekey"};
 
-// What is read by its keys' words: a report's rows, which are no domain's
-// records, and the members a reply writes around its records. A record's own
-// members are read only as its domain declares them.
+// What is read by its keys' words: only the members a reply writes around its
+// records (paging cursors, totals). A record's own members and a report's are
+// read only as the domain that builds them declares them.
 constexpr std::string_view kIdentifierKeys[] = {
     "phone",         "phonenumber",    "supplierphone", "bankaccount",    "bankaccountnumber",
     "accountnumber", "card",           "cardnumber",    "nationalid",     "nationalidnumber",
@@ -103,6 +103,12 @@ constexpr std::string_view kAmountKeys[] = {"amount",
                                             "totaldeductions",
                                             "from",
                                             "upto"};
+
+constexpr std::string_view kReportKindPrefix = "report:";
+
+bool is_report_kind(std::string_view kind) {
+  return kind.starts_with(kReportKindPrefix);
+}
 
 bool listed_key(std::span<const std::string_view> keys, std::string_view key) {
   return std::ranges::find(keys, key) != keys.end();
@@ -323,7 +329,11 @@ core::Status redact_object(const AiProjection& projection, core::Json& object, s
   // A record of a kind its domain does not declare keeps no member: what is
   // not declared goes to no one.
   std::optional<std::span<const RecordMember>> members;
-  if (!projection.within_declared && projection.kind != kAiReportKind) {
+  if (!projection.within_declared && is_report_kind(projection.kind)) {
+    // A report's outermost objects are its rows, or the report itself.
+    const RecordMembers* kind = find_record_kind(projection.declared, projection.kind);
+    members = kind != nullptr ? kind->members : std::span<const RecordMember>{};
+  } else if (!projection.within_declared && projection.kind != kAiReportKind) {
     const RecordMembers* kind = find_record_kind(projection.declared, projection.kind);
     const bool whole = depth == 0 && kind != nullptr && kind->reply == RecordReply::Whole;
     if (is_record(object) || whole) {
@@ -418,6 +428,10 @@ bool reader_sees_payroll(const BooksContext& books) {
 
 }  // namespace
 
+std::string ai_report_kind(std::string_view method) {
+  return std::string(kReportKindPrefix) + std::string(method);
+}
+
 core::Result<core::Json> ai_read_money(BooksContext& books, const AiMoneyStyle& money_style,
                                        core::Amount amount) {
   const core::CurrencyStyle style = TAVORO_TRY(money_style(books));
@@ -446,6 +460,10 @@ core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle
   const AiPrefs prefs = TAVORO_TRY(load_ai_prefs(books));
   AiProjection projection{books,           money_style, declared,          kind, acting_id,
                           can_see_payroll, {},          prefs.share_names, {},   false};
+  // A report no one declared hands nothing on, not even a figure outside its rows.
+  const bool undeclared_report =
+      is_report_kind(kind) && find_record_kind(declared, kind) == nullptr;
+  if (undeclared_report) return core::Json::object();
   if (!prefs.share_names) {
     projection.names = TAVORO_TRY(names_in_reply(books, reply));
   }

@@ -29,15 +29,22 @@ using AiMoneyStyle = std::function<core::Result<core::CurrencyStyle>(BooksContex
 
 inline constexpr std::size_t kMaxProjectionDepth = 24;
 inline constexpr std::string_view kHiddenMarker = core::kHiddenMarker;
-// The kind of a report's, a metric's, a check's and an explanation's reply:
-// rows of figures, no domain's records.
+// The kind of a reply that holds no domain's records (a metric's, a check's,
+// an explanation's figures), read only by the keys' words of what it writes
+// around records; a report's reply is read under its own kind.
 inline constexpr std::string_view kAiReportKind = "report";
 
+// The record kind a report's reply is declared under by the domain that builds
+// the report: "report:<method>". Each outermost object of the reply (the
+// report itself, or each of the rows it lists) keeps only the members declared
+// for it; a report no one declared hands nothing on.
+std::string ai_report_kind(std::string_view method);
+
 // The reply projected under its record kind (`contact`, `employee`,
-// `stock_move`, `report`, ...). A record of a kind among `declared` keeps only
-// the members declared for it, and one of any other kind but a report's keeps
-// none. Aliases it creates stay stored even when a later
-// step fails; the reply is then dropped and the failure returned.
+// `stock_move`, `report:trialBalance`, ...). A record of a kind among
+// `declared` keeps only the members declared for it, one of any other kind
+// keeps none, and a report no one declared hands nothing on. Aliases it creates stay stored even
+// when a later step fails; the reply is then dropped and the failure returned.
 core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle& money_style,
                                          std::span<const RecordMembers> declared,
                                          std::string_view kind, core::Json reply);

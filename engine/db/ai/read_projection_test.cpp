@@ -83,6 +83,29 @@ TEST_F(ReadProjectionTest, NamesWithQuotesAndBackslashesBecomeAliasesToo) {
   EXPECT_EQ((*seen)["name"], alias("contact", "c-1") + " Two");
 }
 
+// A report's rows, or the report itself, keep only what the report's builder
+// declares, each as declared; a report no one declared hands nothing on.
+TEST_F(ReadProjectionTest, AReportKeepsOnlyItsDeclaredMembers) {
+  contact("c-1", "Amani Hardware Ltd");
+  const Json rows = projected(ai_report_kind("lockHistory"),
+                              R"([{"at":"2026-01-01","reason":"Paid Amani Hardware Ltd",)"
+                              R"("phone":"0711234567","undeclared":"x"}])");
+  EXPECT_EQ(
+      rows,
+      (Json::array({Json{{"at", "2026-01-01"}, {"reason", "Paid " + alias("contact", "c-1")}}})));
+  const Json supplier = projected(ai_report_kind("supplierBalances"),
+                                  R"([{"contactId":"c-1","name":"Amani Hardware Ltd",)"
+                                  R"("phone":"0711234567","owed":30000}])");
+  ASSERT_TRUE(supplier.is_array()) << supplier.dump();
+  EXPECT_EQ(supplier[0]["name"], alias("contact", "c-1"));
+  EXPECT_EQ(supplier[0]["phone"], kHiddenMarker);
+  EXPECT_EQ(supplier[0]["owed"], 30000);
+  for (const std::string_view reply :
+       {R"({"total":1,"name":"Amani Hardware Ltd"})", R"([{"owed":1}])", R"("Amani")"}) {
+    EXPECT_EQ(projected(ai_report_kind("noSuchReport"), reply), Json::object()) << reply;
+  }
+}
+
 TEST_F(ReadProjectionTest, SharedNamesStayAndEveryOtherRuleStillHolds) {
   contact("c-1", "Ann");
   share_names();

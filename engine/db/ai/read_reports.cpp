@@ -271,7 +271,7 @@ core::Result<core::Json> ai_report(BooksContext& books, const AiReadCalls& calls
     reply = TAVORO_TRY(calls.call(books, row->method, args));
   }
   core::Json report = TAVORO_TRY(ai_project_read(books, calls.money_style, calls.record_members,
-                                                 kAiReportKind, std::move(reply)));
+                                                 ai_report_kind(row->method), std::move(reply)));
   const std::uint64_t count = report.is_array() ? report.size() : 1;
   const ReadScope scope = TAVORO_TRY(describe_read_filters(books, period, query.filter, count,
                                                            count, "Permitted report", row->doc));

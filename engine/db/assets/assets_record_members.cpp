@@ -89,7 +89,28 @@ constexpr RecordMember kDepreciationRunMembers[] = {
     {"foreign", FieldClass::Directory, AsIs},
 };
 
+// A month of the asset schedule: each asset's depreciation and the lines it
+// posts.
+constexpr RecordMember kScheduleItemMembers[] = {
+    {"assetId", FieldClass::Directory, AsIs}, {"classId", FieldClass::Directory, AsIs},
+    {"branch", FieldClass::Directory, AsIs},  {"calculated", FieldClass::Directory, AsIs},
+    {"amount", FieldClass::Directory, AsIs},  {"note", FieldClass::Directory, Text},
+};
+constexpr RecordMember kScheduleLineMembers[] = {
+    {"accountId", FieldClass::Directory, AsIs},
+    {"branch", FieldClass::Directory, AsIs},
+    {"amount", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kScheduleMonthMembers[] = {
+    {"period", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},
+    {"items", FieldClass::Directory, Nested, kScheduleItemMembers},
+    {"lines", FieldClass::Directory, Nested, kScheduleLineMembers},
+    {"total", FieldClass::Directory, AsIs},
+};
+
 constexpr RecordMembers kAssetsKinds[] = {
+    {"report:assetSchedule", kScheduleMonthMembers, RecordReply::Whole},
     {"asset_class", kAssetClassMembers},
     {"asset", kAssetMembers},
     {"depreciation_run", kDepreciationRunMembers},

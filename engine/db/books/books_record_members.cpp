@@ -115,13 +115,153 @@ constexpr RecordMember kCompanyMembers[] = {
     {"lockDate", FieldClass::Directory, AsIs},
 };
 
+constexpr RecordMember kDimensionColumnMembers[] = {
+    {"dimension", FieldClass::Directory, Nested, kDimensionMembers},
+    {"value", FieldClass::Directory, AsIs},
+};
+
+// The reports the books build, each read by the assistant under its own kind:
+// figures, account names and the dates of the books' own state; what a person
+// wrote in them (a lock's reason, a supplier's name) as free text.
+constexpr RecordMember kLockEventMembers[] = {
+    {"at", FieldClass::Directory, AsIs},     {"action", FieldClass::Directory, AsIs},
+    {"date", FieldClass::Directory, AsIs},   {"previous", FieldClass::Directory, AsIs},
+    {"reason", FieldClass::Directory, Text},
+};
+
+constexpr RecordMember kChecklistAccountMembers[] = {
+    {"accountId", FieldClass::Directory, AsIs},    {"name", FieldClass::Directory, Text},
+    {"reconciledTo", FieldClass::Directory, AsIs}, {"hasStatements", FieldClass::Directory, AsIs},
+    {"done", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kChecklistStockMembers[] = {
+    {"trackedItems", FieldClass::Directory, AsIs},
+    {"countedItems", FieldClass::Directory, AsIs},
+    {"lastCount", FieldClass::Directory, AsIs},
+    {"oversoldItems", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kChecklistPayrollMembers[] = {
+    {"period", FieldClass::Directory, AsIs},     {"activeEmployees", FieldClass::Directory, AsIs},
+    {"postedRuns", FieldClass::Directory, AsIs}, {"draftRuns", FieldClass::Directory, AsIs},
+    {"netUnpaid", FieldClass::Pay, AsIs},        {"statutoryUnpaid", FieldClass::Pay, AsIs},
+};
+constexpr RecordMember kChecklistCheckMembers[] = {
+    {"kind", FieldClass::Directory, AsIs},
+    {"done", FieldClass::Directory, AsIs},
+    {"open", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kCloseChecklistMembers[] = {
+    {"periodStart", FieldClass::Directory, AsIs},
+    {"periodEnd", FieldClass::Directory, AsIs},
+    {"lockDate", FieldClass::Directory, AsIs},
+    {"locked", FieldClass::Directory, AsIs},
+    {"toReview", FieldClass::Directory, AsIs},
+    {"accounts", FieldClass::Directory, Nested, kChecklistAccountMembers},
+    {"stock", FieldClass::Directory, Nested, kChecklistStockMembers},
+    {"payroll", FieldClass::Directory, Nested, kChecklistPayrollMembers},
+    {"vatRegistered", FieldClass::Directory, AsIs},
+    {"taxesReviewed", FieldClass::Directory, AsIs},
+    {"checks", FieldClass::Directory, Nested, kChecklistCheckMembers},
+};
+
+constexpr RecordMember kPeriodMembers[] = {
+    {"from", FieldClass::Directory, AsIs},
+    {"to", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kTaxWorkingLineMembers[] = {
+    {"label", FieldClass::Directory, Text},
+    {"amount", FieldClass::Directory, AsIs},
+    {"emphasis", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kTaxWorkingMembers[] = {
+    {"title", FieldClass::Directory, AsIs},
+    {"period", FieldClass::Directory, Nested, kPeriodMembers},
+    {"lines", FieldClass::Directory, Nested, kTaxWorkingLineMembers},
+    {"warnings", FieldClass::Directory, Text},
+    {"dueDate", FieldClass::Directory, AsIs},
+    {"usesUnverifiedRules", FieldClass::Directory, AsIs},
+    {"obligation", FieldClass::Directory, AsIs},
+};
+
+// An account's line of a ledger statement.
+constexpr RecordMember kStatementRowMembers[] = {
+    {"accountId", FieldClass::Directory, AsIs}, {"code", FieldClass::Directory, AsIs},
+    {"name", FieldClass::Directory, Text},      {"type", FieldClass::Directory, AsIs},
+    {"amount", FieldClass::Directory, AsIs},    {"debit", FieldClass::Directory, AsIs},
+    {"credit", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kProfitAndLossBody[] = {
+    {"income", FieldClass::Directory, Nested, kStatementRowMembers},
+    {"expenses", FieldClass::Directory, Nested, kStatementRowMembers},
+    {"totalIncome", FieldClass::Directory, AsIs},
+    {"totalExpenses", FieldClass::Directory, AsIs},
+    {"netProfit", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kBalanceSheetBody[] = {
+    {"assets", FieldClass::Directory, Nested, kStatementRowMembers},
+    {"liabilities", FieldClass::Directory, Nested, kStatementRowMembers},
+    {"equity", FieldClass::Directory, Nested, kStatementRowMembers},
+    {"totalAssets", FieldClass::Directory, AsIs},
+    {"totalLiabilities", FieldClass::Directory, AsIs},
+    {"totalEquity", FieldClass::Directory, AsIs},
+    {"balanced", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kTrialBalanceBody[] = {
+    {"rows", FieldClass::Directory, Nested, kStatementRowMembers},
+    {"totalDebit", FieldClass::Directory, AsIs},
+    {"totalCredit", FieldClass::Directory, AsIs},
+    {"balanced", FieldClass::Directory, AsIs},
+};
+// A statement's total and, split by a dimension, one column per branch,
+// department or project holding the same statement.
+template <const auto& Body>
+struct SplitStatement {
+  static constexpr RecordMember kColumn[] = {
+      {"dimension", FieldClass::Directory, Nested, kDimensionMembers},
+      {"value", FieldClass::Directory, Nested, Body},
+  };
+  static constexpr RecordMember kMembers[] = {
+      {"total", FieldClass::Directory, Nested, Body},
+      {"columns", FieldClass::Directory, Nested, kColumn},
+  };
+};
+
+constexpr RecordMember kAgedSupplierMembers[] = {
+    {"contactId", FieldClass::Directory, AsIs},  {"supplierName", FieldClass::Directory, Text},
+    {"current", FieldClass::Directory, AsIs},    {"days1To30", FieldClass::Directory, AsIs},
+    {"days31To60", FieldClass::Directory, AsIs}, {"days61To90", FieldClass::Directory, AsIs},
+    {"days90Plus", FieldClass::Directory, AsIs}, {"outstanding", FieldClass::Directory, AsIs},
+    {"credit", FieldClass::Directory, AsIs},     {"netPayable", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kAgedPayablesMembers[] = {
+    {"asAt", FieldClass::Directory, AsIs},
+    {"suppliers", FieldClass::Directory, Nested, kAgedSupplierMembers},
+    {"outstanding", FieldClass::Directory, AsIs},
+    {"credit", FieldClass::Directory, AsIs},
+    {"netPayable", FieldClass::Directory, AsIs},
+};
+
 constexpr RecordMembers kBooksKinds[] = {
-    {"account", kAccountMembers},       {"transaction", kEntryMembers},
-    {"dimension", kDimensionMembers},   {"rule", kRuleMembers},
-    {"attachment", kAttachmentMembers}, {"company", kCompanyMembers, RecordReply::Whole},
+    {"account", kAccountMembers},
+    {"transaction", kEntryMembers},
+    {"dimension", kDimensionMembers},
+    {"rule", kRuleMembers},
+    {"attachment", kAttachmentMembers},
+    {"company", kCompanyMembers, RecordReply::Whole},
+    {"report:lockHistory", kLockEventMembers, RecordReply::Whole},
+    {"report:closeChecklist", kCloseChecklistMembers, RecordReply::Whole},
+    {"report:taxWorking", kTaxWorkingMembers, RecordReply::Whole},
+    {"report:profitAndLoss", SplitStatement<kProfitAndLossBody>::kMembers, RecordReply::Whole},
+    {"report:balanceSheet", SplitStatement<kBalanceSheetBody>::kMembers, RecordReply::Whole},
+    {"report:trialBalance", SplitStatement<kTrialBalanceBody>::kMembers, RecordReply::Whole},
+    {"report:agedPayables", kAgedPayablesMembers, RecordReply::Whole},
 };
 
 }  // namespace
+
+std::span<const RecordMember> dimension_column_members() {
+  return kDimensionColumnMembers;
+}
 
 std::span<const RecordMembers> books_record_members() {
   // A journal held for approval: its list unpacks the stored draft beside its

@@ -11,4 +11,8 @@ namespace tavoro::db {
 
 std::span<const RecordMembers> books_record_members();
 
+// A report's figure split by a branch, department or project: the dimension
+// and the figure, as the balances' columns write them.
+std::span<const RecordMember> dimension_column_members();
+
 }  // namespace tavoro::db

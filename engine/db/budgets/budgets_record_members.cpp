@@ -30,7 +30,18 @@ constexpr RecordMember kBudgetMembers[] = {
     {"foreign", FieldClass::Directory, AsIs},
 };
 
-constexpr RecordMembers kBudgetsKinds[] = {{"budget", kBudgetMembers}};
+// An account's line of the budget read against the ledger.
+constexpr RecordMember kBudgetVsActualMembers[] = {
+    {"accountId", FieldClass::Directory, AsIs}, {"code", FieldClass::Directory, AsIs},
+    {"name", FieldClass::Directory, Text},      {"accountType", FieldClass::Directory, AsIs},
+    {"budget", FieldClass::Directory, AsIs},    {"actual", FieldClass::Directory, AsIs},
+    {"variance", FieldClass::Directory, AsIs},  {"variancePercent", FieldClass::Directory, AsIs},
+};
+
+constexpr RecordMembers kBudgetsKinds[] = {
+    {"budget", kBudgetMembers},
+    {"report:budgetVsActual", kBudgetVsActualMembers, RecordReply::Whole},
+};
 
 }  // namespace
 

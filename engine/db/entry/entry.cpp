@@ -146,7 +146,7 @@ core::Result<core::Json> reshape_for_assistant(BooksContext& books, std::string_
                            std::move(reply));
   }
   if (is_ai_report_method(method)) {
-    return ai_project_read(books, ai_money_style, declared_record_members(), kAiReportKind,
+    return ai_project_read(books, ai_money_style, declared_record_members(), ai_report_kind(method),
                            std::move(reply));
   }
   return reply;

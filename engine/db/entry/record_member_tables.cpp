@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "db/ai/ai_record_members.hpp"
 #include "db/approvals/approvals_record_members.hpp"
 #include "db/assets/assets_record_members.hpp"
 #include "db/bank/bank_record_members.hpp"
@@ -25,7 +26,7 @@ std::span<const RecordMembers> declared_record_members() {
           bank_record_members(), sales_record_members(), stock_record_members(),
           tax_record_members(), purchases_record_members(), payroll_record_members(),
           hr_record_members(), assets_record_members(), budgets_record_members(),
-          requests_record_members()}) {
+          requests_record_members(), ai_record_members()}) {
       kinds.insert(kinds.end(), domain.begin(), domain.end());
     }
     return kinds;

@@ -237,7 +237,35 @@ constexpr RecordMember kPayslipOwnMembers[] = {
 
 constexpr auto kPayslipMembers = joined_members(kLineMembers, kPayslipOwnMembers);
 
+// A payroll month's totals: every figure is pay.
+constexpr RecordMember kPeriodTotalsMembers[] = {
+    {"gross", FieldClass::Pay, AsIs},         {"paye", FieldClass::Pay, AsIs},
+    {"nssf", FieldClass::Pay, AsIs},          {"shif", FieldClass::Pay, AsIs},
+    {"housing", FieldClass::Pay, AsIs},       {"nita", FieldClass::Pay, AsIs},
+    {"voluntary", FieldClass::Pay, AsIs},     {"net", FieldClass::Pay, AsIs},
+    {"employerCosts", FieldClass::Pay, AsIs},
+};
+// Who an amount due is owed to: an employee, a statutory body or an account.
+constexpr RecordMember kDuePayeeMembers[] = {
+    {"kind", FieldClass::Directory, AsIs},
+    {"employeeId", FieldClass::Pay, AsIs},
+    {"liability", FieldClass::Directory, AsIs},
+    {"accountId", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kDueMembers[] = {
+    {"runId", FieldClass::Directory, AsIs},
+    {"period", FieldClass::Directory, AsIs},
+    {"label", FieldClass::Directory, Text},
+    {"dueDate", FieldClass::Directory, AsIs},
+    {"payee", FieldClass::Directory, Nested, kDuePayeeMembers},
+    {"name", FieldClass::Directory, Text},
+    {"accountId", FieldClass::Directory, AsIs},
+    {"outstanding", FieldClass::Pay, AsIs},
+};
+
 constexpr RecordMembers kPayrollKinds[] = {
+    {"report:payrollPeriodTotals", kPeriodTotalsMembers, RecordReply::Whole},
+    {"report:payrollDue", kDueMembers, RecordReply::Whole},
     {"payroll_run", kRunMembers},
     // The payslip read answers one payslip without an id of its own.
     {"payslip", kPayslipMembers, RecordReply::Whole},

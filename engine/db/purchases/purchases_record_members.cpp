@@ -1,5 +1,7 @@
 #include "db/purchases/purchases_record_members.hpp"
 
+#include "db/books/books_record_members.hpp"
+
 namespace tavoro::db {
 namespace {
 
@@ -274,18 +276,57 @@ constexpr RecordMember kPaymentRunMembers[] = {
     {"foreign", FieldClass::Directory, AsIs},
 };
 
-constexpr RecordMembers kPurchasesKinds[] = {
-    {"withholding_certificate", kWithholdingCertificateMembers},
-    {"bill", kBillMembers},
-    {"purchase_order", kPurchaseOrderMembers},
-    {"goods_receipt", kGoodsReceiptMembers},
-    {"supplier_payment", kSupplierPaymentMembers},
-    {"payment_run", kPaymentRunMembers},
+// The reports purchases build: figures, and what was written of a supplier or
+// a statement line as free text.
+constexpr RecordMember kStatementLineMembers[] = {
+    {"date", FieldClass::Directory, AsIs},        {"entryId", FieldClass::Directory, AsIs},
+    {"billId", FieldClass::Directory, AsIs},      {"paymentId", FieldClass::Directory, AsIs},
+    {"description", FieldClass::Directory, Text}, {"amount", FieldClass::Directory, AsIs},
+    {"balance", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kSupplierStatementMembers[] = {
+    {"contactId", FieldClass::Directory, AsIs},
+    {"supplierName", FieldClass::Directory, Text},
+    {"opening", FieldClass::Directory, AsIs},
+    {"lines", FieldClass::Directory, Nested, kStatementLineMembers},
+    {"closing", FieldClass::Directory, AsIs},
+    {"availableCredit", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kWithholdingReportMembers[] = {
+    {"month", FieldClass::Directory, AsIs},  {"kind", FieldClass::Directory, AsIs},
+    {"code", FieldClass::Directory, AsIs},   {"taxable", FieldClass::Directory, AsIs},
+    {"amount", FieldClass::Directory, AsIs}, {"toFile", FieldClass::Directory, AsIs},
+};
+constexpr RecordMember kVatWorksheetMembers[] = {
+    {"outputVat", FieldClass::Directory, AsIs},
+    {"inputVat", FieldClass::Directory, AsIs},
+    {"customerWithheldVat", FieldClass::Directory, AsIs},
+    {"netPayable", FieldClass::Directory, AsIs},
 };
 
 }  // namespace
 
 std::span<const RecordMembers> purchases_record_members() {
+  // A supplier's balance, split by a dimension in columns the books declare.
+  static const RecordMember kSupplierBalanceMembers[] = {
+      {"contactId", FieldClass::Directory, AsIs},
+      {"name", FieldClass::Directory, Text},
+      {"phone", FieldClass::Directory, Never},
+      {"owed", FieldClass::Directory, AsIs},
+      {"columns", FieldClass::Directory, Nested, dimension_column_members()},
+  };
+  static const RecordMembers kPurchasesKinds[] = {
+      {"withholding_certificate", kWithholdingCertificateMembers},
+      {"bill", kBillMembers},
+      {"purchase_order", kPurchaseOrderMembers},
+      {"goods_receipt", kGoodsReceiptMembers},
+      {"supplier_payment", kSupplierPaymentMembers},
+      {"payment_run", kPaymentRunMembers},
+      {"report:supplierBalances", kSupplierBalanceMembers, RecordReply::Whole},
+      {"report:supplierStatement", kSupplierStatementMembers, RecordReply::Whole},
+      {"report:withholdingReport", kWithholdingReportMembers, RecordReply::Whole},
+      {"report:vatReturnWorksheet", kVatWorksheetMembers, RecordReply::Whole},
+  };
   return kPurchasesKinds;
 }
 

@@ -1,5 +1,6 @@
 #include "db/sales/sales_record_members.hpp"
 
+#include "db/books/books_record_members.hpp"
 #include "db/tax_links/fiscal_signature_members.hpp"
 
 namespace tavoro::db {
@@ -137,18 +138,27 @@ constexpr RecordMember kRecurringOwnMembers[] = {
 };
 constexpr auto kRecurringMembers = joined_members(kSalesDocumentMembers, kRecurringOwnMembers);
 
-constexpr RecordMembers kSalesKinds[] = {
-    {"contact", kContactMembers},
-    {"invoice", kInvoiceMembers},
-    {"credit_note", kCreditNoteMembers},
-    {"payment", kInvoicePaymentMembers},
-    {"quote", kQuoteMembers},
-    {"recurring", kRecurringMembers},
-};
-
 }  // namespace
 
 std::span<const RecordMembers> sales_record_members() {
+  // A customer's balance, split by a dimension in columns the books declare.
+  static const RecordMember kContactBalanceMembers[] = {
+      {"contactId", FieldClass::Directory, AsIs},
+      {"invoiced", FieldClass::Directory, AsIs},
+      {"paid", FieldClass::Directory, AsIs},
+      {"outstanding", FieldClass::Directory, AsIs},
+      {"credit", FieldClass::Directory, AsIs},
+      {"columns", FieldClass::Directory, Nested, dimension_column_members()},
+  };
+  static const RecordMembers kSalesKinds[] = {
+      {"contact", kContactMembers},
+      {"invoice", kInvoiceMembers},
+      {"credit_note", kCreditNoteMembers},
+      {"payment", kInvoicePaymentMembers},
+      {"quote", kQuoteMembers},
+      {"recurring", kRecurringMembers},
+      {"report:contactBalances", kContactBalanceMembers, RecordReply::Whole},
+  };
   return kSalesKinds;
 }
 

@@ -99,7 +99,19 @@ constexpr RecordMember kStockTransferMembers[] = {
     {"foreign", FieldClass::Directory, AsIs},
 };
 
+// An item's stock at one location.
+constexpr RecordMember kStockAtLocationMembers[] = {
+    {"itemId", FieldClass::Directory, AsIs},       {"itemName", FieldClass::Directory, Text},
+    {"locationId", FieldClass::Directory, AsIs},   {"locationName", FieldClass::Directory, Text},
+    {"inTransit", FieldClass::Directory, AsIs},    {"onHand", FieldClass::Directory, AsIs},
+    {"reserved", FieldClass::Directory, AsIs},     {"available", FieldClass::Directory, AsIs},
+    {"averageCost", FieldClass::Directory, AsIs},  {"value", FieldClass::Directory, AsIs},
+    {"reorderLevel", FieldClass::Directory, AsIs}, {"lowStock", FieldClass::Directory, AsIs},
+    {"warnings", FieldClass::Directory, Text},
+};
+
 constexpr RecordMembers kStockKinds[] = {
+    {"report:stockByLocation", kStockAtLocationMembers, RecordReply::Whole},
     {"item", kItemMembers},
     {"stock_move", kStockMoveMembers},
     {"stock_transfer", kStockTransferMembers},
