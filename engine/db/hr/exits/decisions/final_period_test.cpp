@@ -1038,7 +1038,7 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     // She stays on: every standing run owes her its whole period.
     owed = 0;
     for (const ModelSlot& slot : model.slots) {
-      if (!slot.run.empty()) owed += model.worth(slot, slot.end);
+      if (!slot.run.empty() && !slot.without_her) owed += model.worth(slot, slot.end);
     }
     salary_paid = owed;
   }
@@ -1071,6 +1071,11 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     }
   }
   EXPECT_EQ(total.lowest_net, 0) << log;
+  // A one-off line typed on a run is paid by the lines that carry it, and by
+  // nothing else.
+  core::Amount one_off = 0;
+  for (const ModelSlot& slot : model.slots) one_off += slot.one_off;
+  EXPECT_EQ(total.one_off, one_off) << log << ": one-off lines";
   // A line reckoned month to date takes the month's tax less what the month's
   // other standing lines took, so it refunds, below nil, what they took over
   // once a run they were reckoned on was reversed and paid again for less. A

@@ -109,6 +109,7 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
     core::Amount advance = 0;
     core::Amount overtime = 0;        // the claims' items and the final pay's overtime due
     core::Amount leave = 0;           // leave paid out and the final pay's leave pay
+    core::Amount one_off = 0;         // the one-off lines typed on her lines
     std::vector<std::string> claims;  // the overtime claims paid, once each
     core::Amount lowest_net = 0;
     core::Amount lowest_paye = 0;
@@ -125,7 +126,8 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
       const std::size_t to = std::min(text.find('\n', from), text.size());
       const core::Json line = core::parse_json(text.substr(from, to - from));
       out.salary += line["basicAmount"].get<core::Amount>();
-      out.lowest_net = std::min(out.lowest_net, line["result"]["netPay"].get<core::Amount>());
+      // A deduction typed on the line may take its net below nil; nothing else may.
+      core::Amount typed = 0;
       out.lowest_paye = std::min(out.lowest_paye, line["result"]["paye"].get<core::Amount>());
       for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
         const core::Json& definition = line["input"]["items"][i]["definition"];
@@ -141,7 +143,13 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
           out.overtime += signed_amount;
         }
         if (id.starts_with("leave:") || id == "exit:x-1:leave_pay") out.leave += signed_amount;
+        if (id == kOneOffItem) {
+          out.one_off += signed_amount;
+          if (signed_amount < 0) typed -= signed_amount;
+        }
       }
+      out.lowest_net =
+          std::min(out.lowest_net, line["result"]["netPay"].get<core::Amount>() + typed);
       from = to + 1;
     }
     return out;

@@ -36,8 +36,12 @@ struct ModelSlot {
   core::Amount paid = 0;
   // What the one-off lines typed on her line of the standing run earn (less
   // what they deduct), which no other run and no final pay pays again.
-  core::Amount ad_hoc = 0;
+  core::Amount one_off = 0;
+  bool without_her = false;  // the standing run was recorded with her removed
 };
+
+// The one-off line the sequences type on her line of a draft run.
+inline constexpr const char* kOneOffItem = "once";
 
 struct ModelClaim {
   std::string date;

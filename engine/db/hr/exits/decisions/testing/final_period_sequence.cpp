@@ -103,6 +103,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
     slot.run.clear();
     slot.paid = 0;
+    slot.one_off = 0;
+    slot.without_her = false;
   };
   const auto settle_now = [&] {
     const auto prepared = run("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
@@ -172,8 +174,125 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     return true;
   };
 
+  // The writes added since the first sequences are drawn from a second
+  // generator, so that a seed kept for the first writes goes on making them.
+  std::mt19937 widen(seed ^ 0x9e3779b9U);
+  const auto pick_wide = [&](int n) {
+    return static_cast<int>(widen() % static_cast<unsigned>(n));
+  };
+  // Her line of a draft run, or null when the run left her out.
+  const auto her_line = [&](const std::string& id) {
+    const Json run = ok("payrollRun", {Json(id)});
+    for (const Json& line : run["lines"]) {
+      if (line["employee"]["id"] == "e-1") return line;
+    }
+    return Json();
+  };
+  const auto recorded_as_made = [&](ModelSlot& slot, const std::string& id) {
+    const auto recorded = record(id);
+    ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+    made(slot, id);
+  };
+  const auto wider_step = [&] {
+    ModelSlot& slot =
+        model.slots[static_cast<std::size_t>(pick_wide(static_cast<int>(model.slots.size())))];
+    switch (pick_wide(3)) {
+      case 0: {  // a run of the slot with her removed from the draft, perhaps added back
+        if (!slot.run.empty()) break;
+        log += " run-remove " + slot.start;
+        const auto created = run("createPayrollRun", {slot_json(slot)});
+        ASSERT_TRUE(created) << log << " " << created.error().message;
+        const std::string id = (*created)["id"];
+        const Json line = her_line(id);
+        if (!line.is_null()) {
+          const auto removed = run("removePayrollLine", {line["id"]});
+          ASSERT_TRUE(removed) << log << " " << removed.error().message;
+          EXPECT_TRUE(her_line(id).is_null()) << log << ": removed, yet in the run";
+          if (pick_wide(2) == 0) {
+            log += "+add";
+            const auto added = run("addPayrollEmployees", {Json(id), Json::array({"e-1"})});
+            ASSERT_TRUE(added) << log << " " << added.error().message;
+            recorded_as_made(slot, id);
+            break;
+          }
+        }
+        const auto recorded = record(id);
+        ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+        // Recorded without her: it pays her nothing, and stands for the slot.
+        slot.run = id;
+        slot.paid = 0;
+        slot.without_her = true;
+        EXPECT_EQ(her_basic(id), 0) << log;
+        break;
+      }
+      case 1: {  // a run of the slot with a one-off earning or deduction typed on her line
+        if (!slot.run.empty()) break;
+        const bool deduction = pick_wide(3) == 0;
+        const core::Amount amount = (1 + pick_wide(5)) * 100'00;
+        log += std::string(deduction ? " run-deduct " : " run-bonus ") + slot.start + " " +
+               std::to_string(amount);
+        const auto created = run("createPayrollRun", {slot_json(slot)});
+        ASSERT_TRUE(created) << log << " " << created.error().message;
+        const std::string id = (*created)["id"];
+        const Json line = her_line(id);
+        if (!line.is_null()) {
+          Json input = line["input"];
+          input["items"].push_back(Json{{"definition",
+                                         {{"id", kOneOffItem},
+                                          {"name", deduction ? "Canteen" : "Stocktake bonus"},
+                                          {"kind", deduction ? "deduction" : "earning"},
+                                          {"treatment", "ordinary"},
+                                          {"taxable", !deduction},
+                                          {"pensionable", false},
+                                          {"shif", !deduction},
+                                          {"ahl", !deduction},
+                                          {"active", true}}},
+                                        {"rate", amount},
+                                        {"unitsMilli", 1'000}});
+          input["hrNote"] = "Agreed once";
+          const auto updated = run("updatePayrollLine", {line["id"], input});
+          ASSERT_TRUE(updated) << log << " " << updated.error().message;
+        }
+        recorded_as_made(slot, id);
+        if (!line.is_null()) slot.one_off = deduction ? -amount : amount;
+        break;
+      }
+      default: {  // her pay raised or cut from a day of a slot, no run paying it or after
+        // A monthly run pays each day at the pay in force on it; a weekly or
+        // daily one pays the pay of its first day, so it is changed from one.
+        const bool monthly_pay = model.frequency == PayFrequency::Monthly;
+        const std::string day =
+            monthly_pay ? some_day([&](const std::string& d) { return d >= slot.start; })
+                        : slot.start;
+        if (day.empty() || day > model.last_day || !model.encashed.empty()) break;
+        const bool later_run = std::any_of(model.slots.begin(), model.slots.end(),
+                                           [&](auto& s) { return !s.run.empty() && s.end >= day; });
+        if (later_run) break;
+        const core::Amount step = model.pay.front().second / 10;
+        const bool cut = pick_wide(2) == 0;
+        const core::Amount now = model.basic_on(day) + (cut ? -step : step);
+        log += std::string(cut ? " cut " : " raise ") + day + " " + std::to_string(now);
+        if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
+                                                     {"effectiveDate", day},
+                                                     {"basicPay", now},
+                                                     {"recurringItems", Json::array()},
+                                                     {"note", cut ? "Short time" : "Review"}})) {
+          model.pay.emplace_back(day, now);
+          // The later of two changes of one day stands.
+          std::stable_sort(model.pay.begin() + 1, model.pay.end(),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        break;
+      }
+    }
+  };
+
   const int steps = 1 + pick(15);
   for (int step = 0; step < steps; ++step) {
+    if (pick_wide(3) == 0) {
+      wider_step();
+      if (fatal_failures() != fatal_before) return;
+    }
     ModelSlot& slot =
         model.slots[static_cast<std::size_t>(pick(static_cast<int>(model.slots.size())))];
     // Runs and reversals weigh most, so that sequences reach a settled exit and
@@ -217,11 +336,15 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         ASSERT_TRUE(copy) << log << " " << copy.error().message;
         const std::string copy_id = (*copy)["id"];
         const core::Amount was = slot.paid;
+        const core::Amount was_one_off = slot.one_off;
+        const bool was_without_her = slot.without_her;
         give_back(slot);
         if (road == 0) {
           const auto recorded = record(copy_id);
           ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
           made(slot, copy_id, was);
+          slot.one_off = was_one_off;
+          slot.without_her = was_without_her;
           break;
         }
         ok("discardPayrollRun", {Json(copy_id), Json("Made again from the register")});
@@ -382,7 +505,9 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
                                                      {"recurringItems", Json::array()},
                                                      {"note", "Review"}})) {
           model.pay.emplace_back(slot.start, raised);
-          std::sort(model.pay.begin() + 1, model.pay.end());
+          // The later of two changes of one day stands.
+          std::stable_sort(model.pay.begin() + 1, model.pay.end(),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
         }
         break;
       }
