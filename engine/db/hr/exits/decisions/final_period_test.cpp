@@ -1038,7 +1038,7 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     // She stays on: every standing run owes her its whole period.
     owed = 0;
     for (const ModelSlot& slot : model.slots) {
-      if (!slot.run.empty() && !slot.without_her) owed += model.worth(slot, slot.end);
+      if (!slot.run.empty() && !slot.without_her) owed += slot.full;
     }
     salary_paid = owed;
   }
@@ -1071,6 +1071,23 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     }
   }
   EXPECT_EQ(total.lowest_net, 0) << log;
+  // The staff request's stock is recovered once at most; once she is settled,
+  // all of it, or the exit says what to recover from her apart.
+  EXPECT_LE(total.request, model.requested) << log << ": the staff request recovered";
+  if (model.exit == FinalPeriodModel::Exit::Settled) {
+    core::Amount apart = 0;
+    const std::string said = exit_warning(kFinalPayRecoveredApartCode);
+    for (std::size_t at = said.find("staff request: recover "); at != std::string::npos;
+         at = said.find("staff request: recover ", at + 1)) {
+      std::string digits;
+      for (std::size_t i = at + 23; i < said.size() && said[i] != ' '; ++i) {
+        if (said[i] >= '0' && said[i] <= '9') digits += said[i];
+      }
+      if (!digits.empty()) apart += std::stoll(digits);
+    }
+    EXPECT_EQ(total.request + apart, model.requested)
+        << log << ": the staff request recovered and said apart; the exit says " << said;
+  }
   // A one-off line typed on a run is paid by the lines that carry it, and by
   // nothing else.
   core::Amount one_off = 0;
@@ -1124,7 +1141,16 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // copy of a daily leaver's week paid past the last day, which her final pay
   // had netted, was refused for paying days the final pay pays (5890); and
   // the model kept a day of leave taken that a public holiday saved since
-  // covers, which the leave ledger rightly gives back (8214).
+  // covers, which the leave ledger rightly gives back (8214). On the model
+  // widened to staff requests, one-off lines, a leaver removed from a draft
+  // and pay changed within a period: the model sorted two changes of one day
+  // by amount, not by when they were made (402, 1489, 1672, 113), counted a
+  // run recorded without her as owing her after a cancelled exit (198, 1287),
+  // and read a holiday saved after a run into what that run owed (1421,
+  // 3526); a weekly run paid a change within its week for the whole week
+  // (4027, 4041, 4079, 4102, 4185, 4267); and a final pay frozen before a run
+  // deducted a staff request's stock could not be recorded, or once recorded
+  // said the stock as pay apart (4298).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
       276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
@@ -1132,7 +1158,8 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
       902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
       1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
       1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
-      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214};
+      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
+      198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

@@ -157,8 +157,18 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   // the books still show owed.
   const core::Amount advance_frozen = advance_in(frozen.recoveries);
   const core::Amount advance_taken = std::min(advance_frozen, advance_in(now->recoveries));
+  // Nor a staff request's stock that a run recorded since has deducted, which
+  // the dues as they stand no longer hold.
+  core::Wide requests_taken_by_runs = 0;
+  for (const DuesRecovery& recovery : frozen.recoveries) {
+    if (!recovery.source.starts_with("request:")) continue;
+    const bool still_due = std::ranges::any_of(
+        now->recoveries, [&](const DuesRecovery& one) { return one.source == recovery.source; });
+    if (!still_due) requests_taken_by_runs += recovery.amount;
+  }
   const core::Wide recovered_by_final_pay =
-      core::Wide{recovered(frozen.gross, frozen.net_before_tax)} - advance_frozen + advance_taken;
+      core::Wide{recovered(frozen.gross, frozen.net_before_tax)} - advance_frozen + advance_taken -
+      requests_taken_by_runs;
   // A claim the frozen dues count and a recorded run has paid since leaves
   // the gross, and the final pay leaves it out: nothing of it is apart.
   core::Wide paid_by_runs = 0;

@@ -22,6 +22,7 @@
 namespace tavoro::db::test_support {
 
 inline constexpr core::Amount kAdvance = 15'000'00;
+inline constexpr core::Amount kOverallsCost = 1'500'00;
 
 inline core::Json run_of(const char* frequency, const char* period, const char* start,
                          const char* end) {
@@ -59,6 +60,42 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
                                           {"date", "2026-06-01"},
                                           {"recoverPerRun", 5'000'00},
                                           {"note", "Rent"}}});
+  }
+
+  // Overalls issued to her on `date` by a staff request, `quantity` at
+  // 1,500.00 each, and recovered from her pay while she keeps them; the
+  // request's id.
+  std::string issue_overalls(const std::string& date, int quantity) {
+    for (const char* insert :
+         {"INSERT INTO accounts(id,code,name,type,role) VALUES('a-inv','1300','Inventory','asset',"
+          "'inventory')",
+          "INSERT INTO accounts(id,code,name,type,role) VALUES('a-cos','5000','Cost of sales',"
+          "'expense','costOfSales')",
+          "INSERT INTO accounts(id,code,name,type,role) VALUES('a-adj','5100','Stock "
+          "adjustments','expense','stockAdjustments')"}) {
+      exec(insert);
+    }
+    set_module("requests", true);
+    const std::string item = ok("saveStockItem", {core::Json{{"name", "Overalls"}}})["id"];
+    ok("recordStockMove", {core::Json{{"itemId", item},
+                                      {"date", "2025-06-02"},
+                                      {"kind", "purchase"},
+                                      {"quantity", 10},
+                                      {"unitCost", kOverallsCost},
+                                      {"paidFromAccountId", account("1020")}}});
+    const std::string id = ok("saveRequest", {core::Json{{"kind", "stock"},
+                                                         {"employeeId", "e-1"},
+                                                         {"lines",
+                                                          {{{"itemId", item},
+                                                            {"description", "Issued to staff"},
+                                                            {"quantity", quantity},
+                                                            {"estimatedCost", 0}}}},
+                                                         {"amount", 0}}})["id"];
+    EXPECT_EQ(ok("submitRequest", {core::Json(id)})["status"], "approved");
+    ok("fulfilRequest", {core::Json{{"requestId", id}, {"date", date}}});
+    ok("setRequestRecovery",
+       {core::Json{{"requestId", id}, {"note", "Not returned"}, {"enabled", true}}});
+    return id;
   }
 
   // Her resignation with 28 days' notice worked, as startExit stores it.
@@ -110,6 +147,7 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
     core::Amount overtime = 0;        // the claims' items and the final pay's overtime due
     core::Amount leave = 0;           // leave paid out and the final pay's leave pay
     core::Amount one_off = 0;         // the one-off lines typed on her lines
+    core::Amount request = 0;         // the staff request's stock recovered
     std::vector<std::string> claims;  // the overtime claims paid, once each
     core::Amount lowest_net = 0;
     core::Amount lowest_paye = 0;
@@ -143,6 +181,9 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
           out.overtime += signed_amount;
         }
         if (id.starts_with("leave:") || id == "exit:x-1:leave_pay") out.leave += signed_amount;
+        if (id.starts_with("request-") || id.starts_with("exit:x-1:recovery:request:")) {
+          out.request += amount;
+        }
         if (id == kOneOffItem) {
           out.one_off += signed_amount;
           if (signed_amount < 0) typed -= signed_amount;

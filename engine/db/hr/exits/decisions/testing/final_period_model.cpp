@@ -34,19 +34,16 @@ core::Amount FinalPeriodModel::half_up(core::Wide number, core::Wide by) {
 
 core::Amount FinalPeriodModel::worth(const ModelSlot& slot, const std::string& to) const {
   const std::string until = std::min(to, slot.end);
-  if (frequency == PayFrequency::Monthly) {
-    // Each working day at the pay in force on it, a month's pay over the
-    // month's working days.
+  if (frequency != PayFrequency::Daily) {
+    // Each working day at the pay in force on it, a month's (or a week's) pay
+    // over the period's working days.
     core::Wide sum = 0;
     for (std::string d = slot.start; d <= until; d = *core::add_days(d, 1)) {
       if (working(d)) sum += basic_on(d);
     }
     return half_up(sum, days(slot.start, slot.end));
   }
-  const core::Amount basic = basic_on(slot.start);
-  const int counted = days(slot.start, until);
-  if (frequency == PayFrequency::Daily) return basic * counted;
-  return half_up(core::Wide{basic} * counted, days(slot.start, slot.end));
+  return basic_on(slot.start) * days(slot.start, until);
 }
 
 core::Amount FinalPeriodModel::owed_final() const {

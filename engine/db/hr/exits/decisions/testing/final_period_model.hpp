@@ -38,6 +38,9 @@ struct ModelSlot {
   // what they deduct), which no other run and no final pay pays again.
   core::Amount one_off = 0;
   bool without_her = false;  // the standing run was recorded with her removed
+  // The whole period's worth as the facts stood when the standing run was
+  // reckoned, which a holiday saved since does not move.
+  core::Amount full = 0;
 };
 
 // The one-off line the sequences type on her line of a draft run.
@@ -64,6 +67,7 @@ struct FinalPeriodModel {
   core::Amount left = 0;  // given back by reversals since settlement, not yet paid again
   bool ahead = false;     // the standing final pay takes salary paid ahead back
   core::Amount lent = 0;
+  core::Amount requested = 0;  // the staff request's stock she keeps, to be recovered
   std::vector<ModelClaim> claims;
   std::vector<std::int64_t> encashed;    // days in thousandths, each paid out alone
   std::vector<std::string> encashed_on;  // the day each was paid out on

@@ -92,6 +92,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
                         std::optional<core::Amount> copied = std::nullopt) {
     slot.run = id;
     slot.paid = copied ? *copied : model.pays(slot);
+    // A copy owes what the run it copies owed when it was reckoned.
+    if (!copied) slot.full = model.worth(slot, slot.end);
     if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
       model.left -= slot.paid;
     }
@@ -258,12 +260,11 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         break;
       }
       default: {  // her pay raised or cut from a day of a slot, no run paying it or after
-        // A monthly run pays each day at the pay in force on it; a weekly or
-        // daily one pays the pay of its first day, so it is changed from one.
-        const bool monthly_pay = model.frequency == PayFrequency::Monthly;
+        // A monthly or weekly run pays each day at the pay in force on it; a
+        // daily one the pay of its first day, so it is changed from one.
+        const bool by_day = model.frequency != PayFrequency::Daily;
         const std::string day =
-            monthly_pay ? some_day([&](const std::string& d) { return d >= slot.start; })
-                        : slot.start;
+            by_day ? some_day([&](const std::string& d) { return d >= slot.start; }) : slot.start;
         if (day.empty() || day > model.last_day || !model.encashed.empty()) break;
         const bool later_run = std::any_of(model.slots.begin(), model.slots.end(),
                                            [&](auto& s) { return !s.run.empty() && s.end >= day; });
@@ -288,7 +289,19 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
   };
 
   const int steps = 1 + pick(15);
+  // Whether and when a staff request's stock is issued to her, recovered from
+  // her pay: a third generator, which the other writes' draws never move.
+  std::mt19937 lend_random(seed ^ 0x85ebca6bU);
+  const int request_step =
+      lend_random() % 3 == 0 ? static_cast<int>(lend_random() % static_cast<unsigned>(steps)) : -1;
   for (int step = 0; step < steps; ++step) {
+    if (step == request_step && model.exit == FinalPeriodModel::Exit::None) {
+      const int quantity = 1 + static_cast<int>(lend_random() % 3);
+      log += " overalls " + std::to_string(quantity);
+      issue_overalls(model.slots.front().start, quantity);
+      model.requested = quantity * kOverallsCost;
+      if (fatal_failures() != fatal_before) return;
+    }
     if (pick_wide(3) == 0) {
       wider_step();
       if (fatal_failures() != fatal_before) return;
