@@ -853,6 +853,26 @@ TEST_F(FinalPeriodTest, AnAssetTheFinalPayRecoversIsSoldToTheLeaver) {
   }
 }
 
+// Two pairs of overalls (3,000.00) issued to Wanjiru on 1 June are frozen
+// into her exit's dues as a recovery; June's run, recorded after the freeze,
+// deducts them. Her final pay is then recorded without deducting them again,
+// and the exit says nothing of them to recover or pay apart.
+TEST_F(FinalPeriodTest, StockARunDeductedSinceTheFreezeIsNotRecoveredAgain) {
+  hire(PayFrequency::Monthly, 45'000'00);
+  issue_overalls("2026-06-01", 2);
+  start_exit("2026-07-15");
+  submit();
+  approve();
+  make_run(Json{{"period", "2026-06"},
+                {"frequency", "monthly"},
+                {"payDate", "2026-06-30"},
+                {"kind", "regular"}});
+  settle();
+  EXPECT_EQ(paid().request, 2 * test_support::kOverallsCost) << "deducted once, by June's run";
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+  EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode), "");
+}
+
 // Weekly Wanjiru's crossing week, drafted before her final pay, plans 5,000.00
 // of her advance; the final pay takes all she still owes, and the week,
 // refreshed, pays 29 and 30 June and recovers nothing. The recovery put back
