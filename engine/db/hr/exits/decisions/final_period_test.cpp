@@ -1031,6 +1031,7 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   core::Amount owed = model.standing() + model.final_salary;
   core::Amount salary_paid = owed;
   std::string apart_text;
+  core::Amount other_apart = 0;
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     core::Amount before = 0;
     for (const ModelSlot& slot : model.slots) {
@@ -1053,6 +1054,14 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
                                         core::format_amount_text(model.left) + " apart.";
     EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), apart) << log;
     apart_text = exit_warning(kFinalPeriodLeftApartCode) + " " + exit_warning(kDuesLeftApartCode);
+    // The dues other than salary, overtime and leave that the final pay
+    // left apart: of the model's, the staff request's stock it did not take.
+    const std::size_t other = apart_text.find("The other dues: ");
+    if (other != std::string::npos) {
+      const std::size_t end = apart_text.find(" apart.", other);
+      other_apart = said_apart(apart_text.substr(other, end + 7 - other));
+      apart_text.erase(other, end + 7 - other);
+    }
   }
   if (model.exit == FinalPeriodModel::Exit::Cancelled) {
     // She stays on: every standing run owes her its whole period.
@@ -1105,7 +1114,7 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
       }
       if (!digits.empty()) apart += std::stoll(digits);
     }
-    EXPECT_EQ(total.request + apart, model.requested)
+    EXPECT_EQ(total.request + apart - other_apart, model.requested)
         << log << ": the staff request recovered and said apart; the exit says " << said;
   }
   // A one-off line typed on a run is paid by the lines that carry it, and by
@@ -1170,7 +1179,9 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // 3526); a weekly run paid a change within its week for the whole week
   // (4027, 4041, 4079, 4102, 4185, 4267); and a final pay frozen before a run
   // deducted a staff request's stock could not be recorded, or once recorded
-  // said the stock as pay apart (4298).
+  // said the stock as pay apart (4298); the model read the stock a reversed
+  // run gave back, which the exit says as "The other dues: recover … apart",
+  // as salary or leave left apart (1985, 2445).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
       276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
@@ -1179,7 +1190,7 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
       1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
       1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
       1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
-      198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298};
+      198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.
