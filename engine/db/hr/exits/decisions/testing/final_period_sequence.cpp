@@ -179,6 +179,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
   // The writes added since the first sequences are drawn from a second
   // generator, so that a seed kept for the first writes goes on making them.
   std::mt19937 widen(seed ^ 0x9e3779b9U);
+  std::mt19937 allowance_random(seed ^ 0xc2b2ae35U);
   const auto pick_wide = [&](int n) {
     return static_cast<int>(widen() % static_cast<unsigned>(n));
   };
@@ -272,11 +273,29 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         const core::Amount step = model.pay.front().second / 10;
         const bool cut = pick_wide(2) == 0;
         const core::Amount now = model.basic_on(day) + (cut ? -step : step);
-        log += std::string(cut ? " cut " : " raise ") + day + " " + std::to_string(now);
+        // With a house allowance from then on, half the time: its own
+        // generator's draw, so that the sequences drawn before it stand.
+        Json recurring = Json::array();
+        if (allowance_random() % 2 == 0) {
+          recurring.push_back(Json{{"definition",
+                                    {{"id", "house"},
+                                     {"name", "House allowance"},
+                                     {"kind", "earning"},
+                                     {"treatment", "ordinary"},
+                                     {"taxable", true},
+                                     {"pensionable", false},
+                                     {"shif", true},
+                                     {"ahl", true},
+                                     {"active", true}}},
+                                   {"rate", step},
+                                   {"unitsMilli", 1'000}});
+        }
+        log += std::string(cut ? " cut " : " raise ") + day + " " + std::to_string(now) +
+               (recurring.empty() ? "" : "+house");
         if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
                                                      {"effectiveDate", day},
                                                      {"basicPay", now},
-                                                     {"recurringItems", Json::array()},
+                                                     {"recurringItems", recurring},
                                                      {"note", cut ? "Short time" : "Review"}})) {
           model.pay.emplace_back(day, now);
           // The later of two changes of one day stands.
