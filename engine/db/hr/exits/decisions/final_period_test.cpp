@@ -1117,6 +1117,9 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     EXPECT_EQ(total.request + apart - other_apart, model.requested)
         << log << ": the staff request recovered and said apart; the exit says " << said;
   }
+  // A recurring allowance is paid once a pay period at the most, by its run
+  // or, for the final period, by the final pay.
+  EXPECT_LE(total.allowances, model.slots.size()) << log << ": the house allowance";
   // A one-off line typed on a run is paid by the lines that carry it, and by
   // nothing else.
   core::Amount one_off = 0;

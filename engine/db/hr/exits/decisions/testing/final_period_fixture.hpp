@@ -148,6 +148,7 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
     core::Amount leave = 0;           // leave paid out and the final pay's leave pay
     core::Amount one_off = 0;         // the one-off lines typed on her lines
     core::Amount request = 0;         // the staff request's stock recovered
+    std::size_t allowances = 0;       // the lines paying her house allowance
     std::vector<std::string> claims;  // the overtime claims paid, once each
     core::Amount lowest_net = 0;
     core::Amount lowest_paye = 0;
@@ -184,6 +185,7 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
         if (id.starts_with("request-") || id.starts_with("exit:x-1:recovery:request:")) {
           out.request += amount;
         }
+        if (id == "house") ++out.allowances;
         if (id == kOneOffItem) {
           out.one_off += signed_amount;
           if (signed_amount < 0) typed -= signed_amount;

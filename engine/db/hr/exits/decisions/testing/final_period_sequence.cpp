@@ -3,8 +3,13 @@
 // leaver in them, added by name, or removed from the draft), reversed, copied,
 // discarded and made fresh; her exit approved, settled, unsettled and
 // cancelled; an advance lent, overtime, leave paid out, adjusted, recorded and
-// cancelled, holidays, pay changes from a period's first day or within it,
-// and one-off lines typed on her line.
+// cancelled, holidays, pay raised or cut from a period's first day or within
+// it (with a house allowance or without), one-off lines typed on her line, and
+// a staff request's stock issued to her and recovered from her pay.
+// A new write is best drawn from a generator of its own (as `lend_random` and
+// `allowance_random` are), so that the kept seeds' sequences stay as they
+// were; the model follows it in final_period_model.hpp, and what it must
+// leave true is checked in the test (final_period_test.cpp, check_account).
 #include <algorithm>
 #include <cstdint>
 #include <functional>
