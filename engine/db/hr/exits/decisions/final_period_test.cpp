@@ -1031,7 +1031,6 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   core::Amount owed = model.standing() + model.final_salary;
   core::Amount salary_paid = owed;
   std::string apart_text;
-  core::Amount other_apart = 0;
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     core::Amount before = 0;
     for (const ModelSlot& slot : model.slots) {
@@ -1054,14 +1053,6 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
                                         core::format_amount_text(model.left) + " apart.";
     EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), apart) << log;
     apart_text = exit_warning(kFinalPeriodLeftApartCode) + " " + exit_warning(kDuesLeftApartCode);
-    // The dues other than salary, overtime and leave that the final pay
-    // left apart: of the model's, the staff request's stock it did not take.
-    const std::size_t other = apart_text.find("The other dues: ");
-    if (other != std::string::npos) {
-      const std::size_t end = apart_text.find(" apart.", other);
-      other_apart = said_apart(apart_text.substr(other, end + 7 - other));
-      apart_text.erase(other, end + 7 - other);
-    }
   }
   if (model.exit == FinalPeriodModel::Exit::Cancelled) {
     // She stays on: every standing run owes her its whole period.
@@ -1086,23 +1077,11 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   EXPECT_EQ(std::adjacent_find(claims.begin(), claims.end()), claims.end())
       << log << ": an overtime claim paid twice";
   EXPECT_LE(total.overtime, model.overtime_owed()) << log << ": overtime";
-  if (model.exit == FinalPeriodModel::Exit::Settled) {
-    const core::Amount overtime = model.overtime_owed();
-    const core::Amount leave = model.leave_owed();
-    EXPECT_EQ((owed - total.salary) + (overtime - total.overtime) + (leave - total.leave),
-              said_apart(apart_text))
-        << log << ": owed " << owed << " salary, " << overtime << " overtime, " << leave
-        << " leave; paid " << total.salary << ", " << total.overtime << ", " << total.leave
-        << "; the exit says " << apart_text;
-    if (apart_text.find(" apart") == std::string::npos) {
-      EXPECT_EQ(total.overtime, overtime) << log << ": overtime owed and paid";
-      EXPECT_EQ(total.leave, leave) << log << ": leave owed and paid";
-    }
-  }
-  EXPECT_EQ(total.lowest_net, 0) << log;
   // The staff request's stock is recovered once at most; once she is settled,
-  // all of it, or the exit says what to recover from her apart.
+  // all of it, or the exit says what to recover from her apart: what the
+  // final pay could not take by itself, the rest among the dues left apart.
   EXPECT_LE(total.request, model.requested) << log << ": the staff request recovered";
+  core::Amount request_left = 0;
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     core::Amount apart = 0;
     const std::string said = exit_warning(kFinalPayRecoveredApartCode);
@@ -1114,9 +1093,24 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
       }
       if (!digits.empty()) apart += std::stoll(digits);
     }
-    EXPECT_EQ(total.request + apart - other_apart, model.requested)
-        << log << ": the staff request recovered and said apart; the exit says " << said;
+    request_left = model.requested - total.request - apart;
+    EXPECT_GE(request_left, 0) << log << ": the staff request said apart past what is owed";
   }
+  if (model.exit == FinalPeriodModel::Exit::Settled) {
+    const core::Amount overtime = model.overtime_owed();
+    const core::Amount leave = model.leave_owed();
+    EXPECT_EQ(
+        (owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) - request_left,
+        said_apart(apart_text))
+        << log << ": owed " << owed << " salary, " << overtime << " overtime, " << leave
+        << " leave, " << request_left << " stock to recover; paid " << total.salary << ", "
+        << total.overtime << ", " << total.leave << "; the exit says " << apart_text;
+    if (apart_text.find(" apart") == std::string::npos) {
+      EXPECT_EQ(total.overtime, overtime) << log << ": overtime owed and paid";
+      EXPECT_EQ(total.leave, leave) << log << ": leave owed and paid";
+    }
+  }
+  EXPECT_EQ(total.lowest_net, 0) << log;
   // A recurring allowance is paid once a pay period at the most, by its run
   // or, for the final period, by the final pay.
   EXPECT_LE(total.allowances, model.slots.size()) << log << ": the house allowance";
@@ -1184,16 +1178,19 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // deducted a staff request's stock could not be recorded, or once recorded
   // said the stock as pay apart (4298); the model read the stock a reversed
   // run gave back, which the exit says as "The other dues: recover … apart",
-  // as salary or leave left apart (1985, 2445).
+  // as salary or leave left apart (1985, 2445), and took the other dues
+  // left apart for that stock alone, where they hold overtime priced again
+  // at a raised pay too (468, 711, 1118, 7901).
   const std::vector<std::uint32_t> kept{
-      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
-      276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
-      564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,  845,  868,  881,
-      902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
-      1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
-      1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
-      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
-      198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445};
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
+      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
+      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
+      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
+      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
+      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
+      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986,
+      511,  2166, 2402, 5890, 8214, 1672, 113,  198,  1421, 3526, 4027, 4041, 4079, 4102,
+      4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.
