@@ -1183,7 +1183,9 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // at a raised pay too (468, 711, 1118, 7901); a daily leaver's line that
   // could pay only part of a staff request's stock took that part, and its
   // run could not be recorded, the recovery not being the stock's whole
-  // amount (3657, 4562, 6851).
+  // amount (3657, 4562, 6851); and stock a run before the final period
+  // deducted, that run reversed after settlement, was taken back by nothing
+  // and said by no one (7216).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
       268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,

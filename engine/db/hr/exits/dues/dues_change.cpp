@@ -60,6 +60,20 @@ core::Result<std::string> apart_by_item(const DuesChange& change) {
   return text;
 }
 
+// A staff request's stock the dues now recover that `taken` (the frozen
+// recoveries the final pay takes) does not hold, negated: to recover apart.
+core::Result<core::Amount> stock_not_taken(const std::vector<DuesRecovery>& taken,
+                                           const std::vector<DuesRecovery>& now) {
+  core::Wide left = 0;
+  for (const DuesRecovery& recovery : now) {
+    if (!recovery.source.starts_with("request:")) continue;
+    const bool held = std::ranges::any_of(
+        taken, [&](const DuesRecovery& one) { return one.source == recovery.source; });
+    if (!held) left -= recovery.amount;
+  }
+  return core::safe_amount(left);
+}
+
 // A settlement made over changed dues goes on saying what it left apart, as
 // its settled action keeps it.
 // Of it, the overtime is read as the facts stand: approved overtime to the
@@ -71,7 +85,17 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   const core::Result<FinalDues> now = compute_final_dues(books, exit.input);
   const core::Amount overtime_left =
       now ? now->overtime_due.amount : (change ? change->overtime : core::Amount{0});
+  // Stock no standing run nor the final pay deducts, as the facts stand: the
+  // dues leave out what a posted run carries, the final pay among them.
+  core::Amount stock_left = change ? change->stock : core::Amount{0};
+  if (now) stock_left = TAVORO_TRY(stock_not_taken({}, now->recoveries));
   if (!change) {
+    if (stock_left != 0) {
+      exit.warnings.push_back(overridable_warning(
+          kDuesLeftApartCode,
+          "Stock from a staff request of " + core::format_amount_text(-stock_left) +
+              " is taken back by no standing run or final pay: " + apart_words(stock_left)));
+    }
     if (overtime_left == 0) return {};
     exit.warnings.push_back(overridable_warning(
         kDuesLeftApartCode, "Approved overtime of " + core::format_amount_text(overtime_left) +
@@ -79,9 +103,10 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
                                 apart_words(overtime_left)));
     return {};
   }
-  change->apart =
-      TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - change->overtime + overtime_left));
+  change->apart = TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - change->overtime +
+                                               overtime_left - change->stock + stock_left));
   change->overtime = overtime_left;
+  change->stock = stock_left;
   if (!moves_apart(*change)) return {};
   std::string text = TAVORO_TRY(dues_left_apart_sentence(*exit.dues, *change));
   exit.warnings.push_back(overridable_warning(kDuesLeftApartCode, std::move(text)));
@@ -199,6 +224,7 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   change.overtime = TAVORO_TRY(core::safe_amount(approved_since));
   change.leave =
       TAVORO_TRY(core::safe_amount(core::Wide{now->leave_pay.amount} - frozen.leave_pay.amount));
+  change.stock = TAVORO_TRY(stock_not_taken(frozen.recoveries, now->recoveries));
   // Items that moved opposite ways by the same amount leave the figures as
   // they were frozen, and are a change all the same.
   if (now->gross == frozen.gross && now->net_before_tax == frozen.net_before_tax &&
@@ -272,6 +298,7 @@ core::Json dues_change_record(const DuesChange& change) {
   out["salary"] = change.salary;
   out["overtime"] = change.overtime;
   out["leave"] = change.leave;
+  out["stock"] = change.stock;
   return out;
 }
 
@@ -281,9 +308,9 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
     if (!record[key].is_number_integer()) return std::unexpected(core::invalid_database());
   }
   // Records written before settlements kept these parts have none.
-  core::Amount parts[3] = {0, 0, 0};
-  const char* names[3] = {"salary", "overtime", "leave"};
-  for (int i = 0; i < 3; ++i) {
+  core::Amount parts[4] = {0, 0, 0, 0};
+  const char* names[4] = {"salary", "overtime", "leave", "stock"};
+  for (int i = 0; i < 4; ++i) {
     if (!record.contains(names[i])) continue;
     if (!record[names[i]].is_number_integer()) return std::unexpected(core::invalid_database());
     parts[i] = record[names[i]].get<core::Amount>();
@@ -294,7 +321,8 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
                     .apart = record["apart"].get<core::Amount>(),
                     .salary = parts[0],
                     .overtime = parts[1],
-                    .leave = parts[2]};
+                    .leave = parts[2],
+                    .stock = parts[3]};
 }
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {
