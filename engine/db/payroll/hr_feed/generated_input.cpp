@@ -322,7 +322,10 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
   const HrEmployeeView& view = out.view;
   out.feed =
       TAVORO_TRY(gather_hr_pay_feed_of(books, view, run.period_start, run.period_end, run.id));
-  if (run.frequency == PayFrequency::Monthly || run.frequency == PayFrequency::AdHoc) {
+  // A week's pay is shared over its working days as a month's is, each day at
+  // the pay in force on it, so a change inside the week pays by the day.
+  if (run.frequency == PayFrequency::Monthly || run.frequency == PayFrequency::AdHoc ||
+      run.frequency == PayFrequency::Weekly) {
     input.basic_pay = TAVORO_TRY(segments_basic_pay(out.feed.pay_segments));
   }
   const std::optional<SpellShare> share = TAVORO_TRY(spell_share_of_period(

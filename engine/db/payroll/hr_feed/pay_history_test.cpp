@@ -167,5 +167,39 @@ TEST_F(PayHistoryTest, ABackDatedRiseIsPaidOnceInTheNextRun) {
                                   "basic and settled arrears"}));
 }
 
+// A week's run pays each working day at the pay in force on it, as a month's
+// does: 10,500.00 a week raised to 11,550.00 from Wednesday 4 March 2026 (the
+// record holding the raised pay, as recording the change leaves it).
+TEST_F(PayHistoryTest, AWeeksRunPaysAChangeInsideItByTheDay) {
+  EmployeeInput weekly = test_support::pay_record("Otieno", 1'155'000);
+  weekly.frequency = PayFrequency::Weekly;
+  store_employee("e-w", weekly);
+  pay_event("ev-hired", "2025-01-01", 1'050'000, "2025-01-01T08:00:00Z", "e-w");
+  pay_event("ev-raise", "2026-03-04", 1'155'000, "2026-03-01T08:00:00Z", "e-w");
+  const Employee employee{.id = "e-w", .data = weekly, .warnings = {}};
+  struct Case {
+    const char* start;
+    const char* end;
+    core::Amount basic;
+  };
+  const Case cases[] = {
+      {"2026-02-23", "2026-03-01", 1'050'000},
+      {"2026-03-02", "2026-03-08", (2 * 1'050'000 + 3 * 1'155'000) / 5},  // 11,130.00
+      {"2026-03-09", "2026-03-15", 1'155'000},
+  };
+  for (const Case& c : cases) {
+    const PayrollRunContext run{.id = "r-week",
+                                .period = std::string(c.start).substr(0, 7),
+                                .period_start = c.start,
+                                .period_end = c.end,
+                                .kind = PayrollRunKind::Regular,
+                                .frequency = PayFrequency::Weekly,
+                                .settings = {}};
+    const auto input = hr_pay_feed(books(), run, employee);
+    ASSERT_TRUE(input) << input.error().message;
+    EXPECT_EQ(input->basic_pay, c.basic) << c.start;
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db

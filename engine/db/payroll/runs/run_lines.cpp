@@ -2,6 +2,7 @@
 // edits with their overrides, adding and removing employees, and the steps
 // every change of lines ends with (the preparation withdrawn, the totals
 // stored again).
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -186,6 +187,21 @@ core::Result<PayrollLine> add_payroll_employee_line(BooksContext& books,
                                 payroll_line_context(run, earlier));
   };
   CappedFinalPay capped = TAVORO_TRY(take_no_more_than_paid(input, compute));
+  // A staff request's stock is recovered whole, as its recording checks: a
+  // line that cannot take all of it leaves it for the next run or the final
+  // pay, which says what it could not take.
+  const auto cut_request = [&](const PayrollItem& item) {
+    if (!item.definition.id.starts_with("request-")) return false;
+    return std::ranges::any_of(input.items, [&](const PayrollItem& taken) {
+      return taken.definition.id == item.definition.id && taken.rate != item.rate;
+    });
+  };
+  if (std::ranges::any_of(generated.items, cut_request)) {
+    PayrollLineInput whole = generated;
+    std::erase_if(whole.items, cut_request);
+    input = std::move(whole);
+    capped = TAVORO_TRY(take_no_more_than_paid(input, compute));
+  }
   PayrollLine line = std::move(capped.line);
   line.hr_snapshot = std::move(fed.snapshot);
   core::Json json = serialize_payroll_line(line);

@@ -74,6 +74,9 @@ core::Result<PayrollItem> dues_line_item(std::string_view exit_id, const FinalPa
   return checked_item(std::move(definition), -remaining);
 }
 
+// The source of a recovery of a staff request's stock, before the request's id.
+constexpr std::string_view kRequest = "request:";
+
 core::Result<std::string> stock_recovery_account(BooksContext& books, std::string_view request_id) {
   const std::optional<RequestPayFulfilment> fulfilment =
       TAVORO_TRY(request_live_fulfilment(books, request_id));
@@ -100,7 +103,6 @@ core::Result<PayrollItem> recovery_item(BooksContext& books, const PayrollRunCon
       .shif = false,
       .ahl = false};
   if (recovery.source == "advance") definition.treatment = PayItemTreatment::Advance;
-  constexpr std::string_view kRequest = "request:";
   if (recovery.source.starts_with(kRequest)) {
     const std::string request_id = recovery.source.substr(kRequest.size());
     definition.id = "request-" + request_id;
@@ -168,6 +170,12 @@ core::Result<std::vector<PayrollItem>> final_pay_items(
     // Runs recorded or planned since the freeze took their share: a recovery
     // never passes what is still owed.
     if (taken.source == "advance") taken.amount = std::min(taken.amount, advance_left);
+    // A request's stock a run recorded since the freeze deducted is recovered there.
+    if (taken.source.starts_with(kRequest)) {
+      const std::optional<std::string> recovered = TAVORO_TRY(
+          find_live_payroll_run_for_item(books, "request-" + taken.source.substr(kRequest.size())));
+      if (recovered) continue;
+    }
     if (taken.amount <= 0) continue;
     PayrollItem item = TAVORO_TRY(recovery_item(books, context, exit.id, taken));
     items.push_back(std::move(item));

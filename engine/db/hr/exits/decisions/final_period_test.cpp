@@ -22,6 +22,7 @@
 #include "db/base/testing/before_write_lock.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/hr/changes/settled_final_pay.hpp"
+#include "db/hr/exits/decisions/testing/final_period_fixture.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
@@ -31,192 +32,22 @@ namespace tavoro::db {
 namespace {
 
 using core::Json;
+using test_support::FinalPeriodModel;
+using test_support::ModelSlot;
+using test_support::run_of;
+using test_support::said_apart;
 
-constexpr core::Amount kAdvance = 15'000'00;
+using test_support::kAdvance;
 
 // What is done once she is settled, before the figures are summed.
-enum class Afterwards { Nothing, MonthRunMadeAgain, PayChangeInLastPeriod };
+enum class Afterwards : std::uint8_t { Nothing, MonthRunMadeAgain, PayChangeInLastPeriod };
 
-class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest> {
+class FinalPeriodTest : public test_support::FinalPeriodFixture {
  public:
-  void SetUp() override {
-    ApprovalTest::SetUp();
-    host->now = "2026-07-20T09:00:00.000Z";
-    for (const std::string_view id : {"hr", "leave", "payroll", "final_dues"}) {
-      set_module(id, true);
-    }
-    add_type(test_support::TypeRow{.id = "annual", .accrual = "monthly", .pack_key = "ke.annual"});
-  }
-
-  // Wanjiru ("e-1") leaving, and Otieno ("e-2") staying on, so no run is empty.
-  void hire(PayFrequency frequency, core::Amount basic, const char* since = "2025-01-01") {
-    for (const char* id : {"e-1", "e-2"}) {
-      EmployeeInput record =
-          test_support::pay_record(id == std::string("e-1") ? "Wanjiru" : "Otieno", basic, since);
-      record.frequency = frequency;
-      record.overtime_eligible = true;
-      put(id, record);
-    }
-  }
-
-  // Her 15,000.00 advance of 1 June, recovered 5,000.00 a run.
-  void lend_advance() {
-    ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
-                                    {"amount", kAdvance},
-                                    {"moneyAccountId", account("1020")},
-                                    {"date", "2026-06-01"},
-                                    {"recoverPerRun", 5'000'00},
-                                    {"note", "Rent"}}});
-  }
-
-  // Her resignation with 28 days' notice worked, as startExit stores it.
-  void start_exit(const std::string& last_day) {
-    const std::string procedure =
-        procedure_snapshot_text(ProcedureRecord{.reason_given = true}, {}, {});
-    const auto notice = core::add_days(last_day, -28);
-    ASSERT_TRUE(notice);
-    ASSERT_TRUE(sql_execute(
-        db(),
-        "INSERT INTO exits(id,employee_id,reason,notice_given_on,last_day,notice_days,notice_mode,"
-        "procedure_json,clearance_json,status,created_by,created_at,updated_at) "
-        "VALUES('x-1','e-1','resignation',?,?,28,'worked',?,'[]','draft','m-5',?,?)",
-        {*notice, last_day, procedure, std::string(test_support::kFixedNow),
-         std::string(test_support::kFixedNow)}));
-  }
-
-  void submit() { ok("submitExit", {Json{{"id", "x-1"}, {"note", "Handover agreed"}}}); }
-
-  void approve() {
-    const auto decided =
-        decide(test_support::approver("m-1", "Owner", {"approvals.approve", "hr.view"}), "exit",
-               "x-1", true);
-    ASSERT_EQ(code_of(decided), "answered");
-  }
-
-  // The final pay prepared and recorded.
-  void settle() {
-    const Json prepared = ok("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
-    record_run(prepared["payrollRunId"].get<std::string>());
-    ASSERT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
-  }
-
-  void record_run(const std::string& id) {
-    ok("approvePayrollRun", {Json(id), Json{{"note", "Checked against the attendance sheet"}}});
-  }
-
-  std::string make_run(const Json& run) {
-    const std::string id = ok("createPayrollRun", {run})["id"];
-    record_run(id);
-    return id;
-  }
-
-  // Over her lines in every run standing: the basic pay with the final pay's
-  // salary (a claw-back counting against it), and the advance taken back.
-  struct Paid {
-    core::Amount salary = 0;
-    core::Amount advance = 0;
-    core::Amount overtime = 0;        // the claims' items and the final pay's overtime due
-    core::Amount leave = 0;           // leave paid out and the final pay's leave pay
-    std::vector<std::string> claims;  // the overtime claims paid, once each
-    core::Amount lowest_net = 0;
-    core::Amount lowest_paye = 0;
-  };
-  Paid paid() {
-    Paid out;
-    const std::string text = rows_text(
-        "SELECT group_concat(l.data_json,char(10)) FROM payroll_lines l JOIN payroll_runs r ON "
-        "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
-        "r.status<>'discarded' AND r.reversal_entry_id IS NULL",
-        {}, "");
-    std::size_t from = 0;
-    while (from < text.size()) {
-      const std::size_t to = std::min(text.find('\n', from), text.size());
-      const Json line = core::parse_json(text.substr(from, to - from));
-      out.salary += line["basicAmount"].get<core::Amount>();
-      out.lowest_net = std::min(out.lowest_net, line["result"]["netPay"].get<core::Amount>());
-      out.lowest_paye = std::min(out.lowest_paye, line["result"]["paye"].get<core::Amount>());
-      for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
-        const Json& definition = line["input"]["items"][i]["definition"];
-        const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
-        if (definition["id"] == "exit:x-1:salary") {
-          out.salary += definition["kind"] == "deduction" ? -amount : amount;
-        }
-        if (definition["treatment"] == "advance") out.advance += amount;
-        const std::string id = definition["id"];
-        const core::Amount signed_amount = definition["kind"] == "deduction" ? -amount : amount;
-        if (id.starts_with("overtime:")) out.claims.push_back(id);
-        if (id.starts_with("overtime:") || id == "exit:x-1:overtime") {
-          out.overtime += signed_amount;
-        }
-        if (id.starts_with("leave:") || id == "exit:x-1:leave_pay") out.leave += signed_amount;
-      }
-      from = to + 1;
-    }
-    return out;
-  }
-
-  // The latest regular run recorded and standing: the month's, or the last week.
-  std::string month_run() {
-    return rows_text(
-        "SELECT id FROM payroll_runs WHERE kind='regular' AND entry_id IS NOT NULL AND "
-        "reversal_entry_id IS NULL ORDER BY period_start DESC LIMIT 1");
-  }
-
-  // The date the run's entry was posted on, which a reversal may be dated.
-  std::string posted_on(const std::string& id) {
-    return rows_text(
-        "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {id});
-  }
-
-  // The run reversed on its pay date and its copy recorded as it stands.
-  void reverse_and_make_again(const std::string& id) {
-    const std::string pay_date = rows_text("SELECT pay_date FROM payroll_runs WHERE id=?", {id});
-    const std::string copy = ok("reversePayrollRun", {Json(id), Json(pay_date)})["id"];
-    record_run(copy);
-  }
-
   void every_day_and_recovery_taken_once(Afterwards afterwards);
-  void model_sequence(std::uint32_t seed, std::string& log);
-
-  // A pay warning of the exit is not shown to a reader without payroll.view.
-  void hidden_without_pay_view(std::string_view code) {
-    const auto seen =
-        as(test_support::approver("m-2", "Clerk", {"hr.view"}), "getExit", {Json("x-1")});
-    ASSERT_TRUE(seen) << seen.error().message;
-    for (const Json& warning : (*seen)["warnings"]) {
-      EXPECT_NE(warning["code"], code) << "hidden without payroll.view";
-    }
-  }
-
-  // Her annual leave of one day, recorded as agreed.
-  static Json leave_day(const std::string& day) {
-    return Json{
-        {"employeeId", "e-1"},     {"typeId", "annual"},      {"startDate", day},
-        {"endDate", day},          {"halfStart", false},      {"halfEnd", false},
-        {"reason", "Family"},      {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
-        {"overrideNote", "Agreed"}};
-  }
-
-  // Her weekday overtime at time and a half, approved as it is submitted.
-  static Json overtime_at_time_and_a_half(const std::string& day, std::uint32_t hours_milli) {
-    return Json{{"employeeId", "e-1"}, {"date", day},       {"hoursMilli", hours_milli},
-                {"class", "weekday"},  {"rateBps", 15'000}, {"note", "Stocktake"}};
-  }
-
-  std::string exit_warning(std::string_view code) {
-    std::string said;
-    const Json exit = ok("getExit", {Json("x-1")});
-    for (const Json& warning : exit["warnings"]) {
-      if (warning["code"] == code) said += warning["text"].get<std::string>();
-    }
-    return said;
-  }
+  // What her standing lines pay and the exit says, checked against the model.
+  void check_account(const FinalPeriodModel& model, const std::string& log);
 };
-
-Json run_of(const char* frequency, const char* period, const char* start, const char* end) {
-  return Json{{"period", period}, {"frequency", frequency}, {"periodStart", start},
-              {"periodEnd", end}, {"payDate", end},         {"kind", "regular"}};
-}
 
 // All of July 2027 in one monthly run, paid on the 20th.
 Json july_2027_paid_on_the_20th() {
@@ -1026,6 +857,26 @@ TEST_F(FinalPeriodTest, AnAssetTheFinalPayRecoversIsSoldToTheLeaver) {
   }
 }
 
+// Two pairs of overalls (3,000.00) issued to Wanjiru on 1 June are frozen
+// into her exit's dues as a recovery; June's run, recorded after the freeze,
+// deducts them. Her final pay is then recorded without deducting them again,
+// and the exit says nothing of them to recover or pay apart.
+TEST_F(FinalPeriodTest, StockARunDeductedSinceTheFreezeIsNotRecoveredAgain) {
+  hire(PayFrequency::Monthly, 45'000'00);
+  issue_overalls("2026-06-01", 2);
+  start_exit("2026-07-15");
+  submit();
+  approve();
+  make_run(Json{{"period", "2026-06"},
+                {"frequency", "monthly"},
+                {"payDate", "2026-06-30"},
+                {"kind", "regular"}});
+  settle();
+  EXPECT_EQ(paid().request, 2 * test_support::kOverallsCost) << "deducted once, by June's run";
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+  EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode), "");
+}
+
 // Weekly Wanjiru's crossing week, drafted before her final pay, plans 5,000.00
 // of her advance; the final pay takes all she still owes, and the week,
 // refreshed, pays 29 and 30 June and recovers nothing. The recovery put back
@@ -1179,556 +1030,7 @@ TEST_F(FinalPeriodTest, AWeeklyLeaversTaxOfTheMonthStandsRightAcrossAReversedWee
   EXPECT_EQ(month_paye(), "0") << "10,500.00 owes none";
 }
 
-// ---- the final period's account, as a model -------------------------------------
-// Written from the rule, not the engine: a month's pay shared over its
-// working days (Monday to Friday less the holidays) and rounded half up, a
-// week's over its five, a day's pay times the days but Sunday, each at the
-// basic pay in force on the period's first day. A run made before the exit
-// pays its whole period, one made once it is approved pays to the last day, a
-// copy pays as the run it copies did (past the last day too, which the final
-// pay takes back). A run of a slot of the final period made while the exit is
-// settled pays of what reversals gave back no more than its own days are
-// worth, to the last day (or past it when the final pay takes salary paid
-// ahead back); a settled final pay pays the rest of what the final period
-// owes. Overtime is its hours × the claim's rate × the hour's pay (a month's
-// basic × 12 ÷ 52 weeks, a week's, or a day's × 5 days, over 45 hours);
-// leave pay is its days × a day's leave rate (a month's basic × 12, or a
-// week's × 52, over 260 working days; a daily rate as it stands): what was
-// paid out before the exit, and the balance on the last day.
-
-struct ModelSlot {
-  std::string start;
-  std::string end;
-  std::string period;  // the payroll month it is filed under
-  std::string run;     // the standing run, if any
-  core::Amount paid = 0;
-};
-
-struct ModelClaim {
-  std::string date;
-  std::uint32_t hours_milli = 0;
-};
-
-struct FinalPeriodModel {
-  PayFrequency frequency = PayFrequency::Monthly;
-  // The basic pay from each date on, oldest first; the first from always.
-  std::vector<std::pair<std::string, core::Amount>> pay;
-  std::vector<std::string> holidays;
-  std::string first;  // of the final period: the last day's month
-  std::string last_day;
-  std::vector<ModelSlot> slots;
-  enum class Exit { None, Approved, Settled, Cancelled } exit = Exit::None;
-  std::string final_run;
-  core::Amount frozen_final = 0;  // what the final period owed when the exit was submitted
-  core::Amount salary_moved = 0;  // how that moved by settlement, which the exit says apart
-  core::Amount final_salary = 0;
-  core::Amount left = 0;  // given back by reversals since settlement, not yet paid again
-  bool ahead = false;     // the standing final pay takes salary paid ahead back
-  core::Amount lent = 0;
-  std::vector<ModelClaim> claims;
-  std::vector<std::int64_t> encashed;  // days in thousandths, each paid out alone
-  std::int64_t leave_milli = 0;        // the balance on the last day
-
-  core::Amount basic_on(const std::string& date) const {
-    core::Amount basic = pay.front().second;
-    for (const auto& [from, amount] : pay) {
-      if (from <= date) basic = amount;
-    }
-    return basic;
-  }
-  bool working(const std::string& date) const {
-    const int weekday = *core::weekday_number(date);  // 0 Sunday
-    if (frequency == PayFrequency::Daily) return weekday != 0;
-    return weekday != 0 && weekday != 6 &&
-           std::find(holidays.begin(), holidays.end(), date) == holidays.end();
-  }
-  int days(const std::string& from, const std::string& to) const {
-    int count = 0;
-    for (std::string d = from; d <= to; d = *core::add_days(d, 1)) count += working(d);
-    return count;
-  }
-  static core::Amount half_up(core::Wide number, core::Wide by) {
-    return static_cast<core::Amount>((number * 2 + by) / (2 * by));
-  }
-  // What the slot's days from its start to `to` are worth.
-  core::Amount worth(const ModelSlot& slot, const std::string& to) const {
-    const core::Amount basic = basic_on(slot.start);
-    const int counted = days(slot.start, std::min(to, slot.end));
-    if (frequency == PayFrequency::Daily) return basic * counted;
-    return half_up(core::Wide{basic} * counted, days(slot.start, slot.end));
-  }
-  bool in_final(const ModelSlot& slot) const { return slot.end >= first; }
-  bool leaving() const { return exit != Exit::None && exit != Exit::Cancelled; }
-  core::Amount owed_final() const {
-    core::Amount owed = 0;
-    for (const ModelSlot& slot : slots) {
-      if (in_final(slot)) owed += worth(slot, last_day);
-    }
-    return owed;
-  }
-  // What a run of the slot made now pays her.
-  core::Amount pays(const ModelSlot& slot) const {
-    if (!in_final(slot) || !leaving()) return worth(slot, slot.end);
-    if (exit == Exit::Approved) return worth(slot, last_day);
-    const std::string cap = ahead ? slot.end : last_day;
-    const core::Amount basic = basic_on(slot.start);
-    if (frequency == PayFrequency::Daily) {
-      return std::min<core::Amount>(left / basic, days(slot.start, std::min(cap, slot.end))) *
-             basic;
-    }
-    core::Amount best = 0;
-    for (std::string d = slot.start; d <= std::min(cap, slot.end); d = *core::add_days(d, 1)) {
-      if (worth(slot, d) <= left) best = worth(slot, d);
-    }
-    return best;
-  }
-  core::Amount standing() const {
-    core::Amount total = 0;
-    for (const ModelSlot& slot : slots) {
-      if (!slot.run.empty()) total += slot.paid;
-    }
-    return total;
-  }
-  core::Amount overtime_pay(const ModelClaim& claim) const {
-    const core::Wide basic = basic_on(claim.date);
-    constexpr core::Wide kWeekMilli = 45'000;
-    constexpr core::Wide kRate = 15'000;
-    const core::Wide hours = claim.hours_milli;
-    switch (frequency) {
-      case PayFrequency::Weekly:
-        return half_up(basic * hours * kRate, kWeekMilli * 10'000);
-      case PayFrequency::Daily:
-        return half_up(basic * hours * kRate * 5, kWeekMilli * 10'000);
-      default:
-        return half_up(basic * 12 * hours * kRate, kWeekMilli * 520'000);
-    }
-  }
-  core::Amount overtime_owed() const {
-    core::Amount total = 0;
-    for (const ModelClaim& claim : claims) total += overtime_pay(claim);
-    return total;
-  }
-  core::Amount leave_pay(std::int64_t days_milli, const std::string& on) const {
-    const core::Wide basic = basic_on(on);
-    switch (frequency) {
-      case PayFrequency::Daily:
-        return half_up(basic * days_milli, 1'000);
-      case PayFrequency::Weekly:
-        return half_up(basic * 52 * days_milli, 260 * 1'000);
-      default:
-        return half_up(basic * 12 * days_milli, 260 * 1'000);
-    }
-  }
-  // Leave paid out before the exit at the rate of its day, and the balance
-  // on the last day at the last day's.
-  core::Amount leave_owed(const std::vector<std::string>& encashed_on) const {
-    core::Amount total = leave_pay(leave_milli, last_day);
-    for (std::size_t i = 0; i < encashed.size(); ++i) {
-      total += leave_pay(encashed[i], encashed_on[i]);
-    }
-    return total;
-  }
-};
-
-// The signed amount an exit's sentences say to pay (or recover) apart: each
-// "pay X apart" and "recover X apart".
-core::Amount said_apart(const std::string& text) {
-  core::Amount total = 0;
-  for (std::size_t end = text.find(" apart"); end != std::string::npos;
-       end = text.find(" apart", end + 1)) {
-    const std::size_t space = text.rfind(' ', end - 1);
-    if (space == std::string::npos) continue;
-    const std::string figure = text.substr(space + 1, end - space - 1);
-    std::string digits;
-    for (const char c : figure) {
-      if (c >= '0' && c <= '9') digits += c;
-    }
-    if (digits.empty() || digits.size() > 15) continue;
-    const std::size_t verb = text.rfind(' ', space - 1);
-    const std::string word = text.substr(verb + 1, space - verb - 1);
-    const core::Amount amount = std::stoll(digits);
-    if (word == "pay") total += amount;
-    if (word == "recover") total -= amount;
-  }
-  return total;
-}
-
-void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
-  std::mt19937 random(seed);
-  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  FinalPeriodModel model;
-  const int kind = pick(3);
-  model.frequency = kind == 0   ? PayFrequency::Monthly
-                    : kind == 1 ? PayFrequency::Daily
-                                : PayFrequency::Weekly;
-  const bool monthly = model.frequency == PayFrequency::Monthly;
-  const char* frequency_word = monthly ? "monthly" : kind == 1 ? "daily" : "weekly";
-  const core::Amount basic = monthly ? 45'500'00 : kind == 1 ? 1'480'00 : 10'500'00;
-  model.pay = {{"", basic}};
-  model.holidays = {"2027-10-20"};  // Mashujaa Day, the country's
-  // Monthly: July and August 2027. Daily and weekly: the two weeks before
-  // Mon 1 Nov 2027 and the weeks of November to the one holding the last day.
-  model.first = monthly ? "2027-08-01" : "2027-11-01";
-  std::vector<std::string> workdays;
-  for (std::string d = model.first; d.substr(0, 7) == model.first.substr(0, 7);
-       d = *core::add_days(d, 1)) {
-    if (model.working(d)) workdays.push_back(d);
-  }
-  model.last_day = workdays[static_cast<std::size_t>(pick(static_cast<int>(workdays.size())))];
-  if (monthly) {
-    model.slots = {{"2027-07-01", "2027-07-31", "2027-07", "", 0},
-                   {"2027-08-01", "2027-08-31", "2027-08", "", 0}};
-  } else {
-    for (std::string start = "2027-10-18"; start <= model.last_day;
-         start = *core::add_days(start, 7)) {
-      model.slots.push_back({start, *core::add_days(start, 6), start.substr(0, 7), "", 0});
-    }
-  }
-  log = std::string(frequency_word) + " to " + model.last_day + ":";
-  host->now = monthly ? "2027-09-02T09:00:00.000Z" : "2027-12-02T09:00:00.000Z";
-  set_module("attendance", true);
-  hire(model.frequency, basic);
-  // Hired as a hire records her, so that her pay before a raise is the pay she was hired on.
-  record_event("e-1", EventKind::Hire, "2025-01-01",
-               "{\"basicPay\":" + std::to_string(basic) + "}");
-  start_exit(model.last_day);
-  // The days she has earned by the last day, as the leave type accrues them;
-  // the sequence moves them only by what it writes.
-  for (const Json& one :
-       ok("leaveBalances", {Json{{"employeeId", "e-1"}, {"asAt", model.last_day}}})) {
-    if (one["typeId"] == "annual") model.leave_milli = one["availableMilli"].get<std::int64_t>();
-  }
-  std::vector<std::string> encashed_on;
-  std::vector<std::pair<std::string, std::string>> taken;  // leave id and its day
-  // Days of leave taken that became public holidays since: no leave day.
-  std::vector<std::string> leave_on_holiday;
-
-  const auto slot_json = [&](const ModelSlot& slot) {
-    return run_of(frequency_word, slot.period.c_str(), slot.start.c_str(), slot.end.c_str());
-  };
-  const auto record = [&](const std::string& id) {
-    return run("approvePayrollRun", {Json(id), Json{{"note", "Checked against the sheet"}}});
-  };
-  const auto her_basic = [&](const std::string& id) {
-    const std::string text = rows_text(
-        "SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE run_id=? AND "
-        "employee_id='e-1' AND removed_at IS NULL",
-        {id});
-    return text.empty() ? core::Amount{0} : std::stoll(text);
-  };
-  // A copy holds the reversed run's lines as they were.
-  const auto made = [&](ModelSlot& slot, const std::string& id,
-                        std::optional<core::Amount> copied = std::nullopt) {
-    slot.run = id;
-    slot.paid = copied ? *copied : model.pays(slot);
-    if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
-      model.left -= slot.paid;
-    }
-    EXPECT_EQ(her_basic(id), slot.paid) << log;
-  };
-  const auto give_back = [&](ModelSlot& slot) {
-    if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
-      model.left += slot.paid;
-    }
-    slot.run.clear();
-    slot.paid = 0;
-  };
-  const auto settle_now = [&] {
-    const auto prepared = run("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
-    ASSERT_TRUE(prepared) << log << " " << prepared.error().message;
-    model.final_run = (*prepared)["payrollRunId"].get<std::string>();
-    const auto recorded = record(model.final_run);
-    ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
-    model.exit = FinalPeriodModel::Exit::Settled;
-    model.left = 0;
-    core::Amount in_final = 0;
-    for (const ModelSlot& slot : model.slots) {
-      if (!slot.run.empty() && model.in_final(slot)) in_final += slot.paid;
-    }
-    // The final pay pays the figures approved; how the facts moved them since
-    // is said apart.
-    model.salary_moved = model.owed_final() - model.frozen_final;
-    model.final_salary = model.frozen_final - in_final;
-    model.ahead = model.final_salary < 0;
-  };
-  // A day of the sequence's slots to the last day, Monday to Friday and no
-  // holiday, that `free` allows.
-  const auto some_day = [&](const std::function<bool(const std::string&)>& free) {
-    std::vector<std::string> open;
-    for (const ModelSlot& slot : model.slots) {
-      for (std::string d = slot.start; d <= slot.end && d <= model.last_day;
-           d = *core::add_days(d, 1)) {
-        const int weekday = *core::weekday_number(d);
-        const bool holiday =
-            std::find(model.holidays.begin(), model.holidays.end(), d) != model.holidays.end();
-        if (weekday != 0 && weekday != 6 && !holiday && free(d)) open.push_back(d);
-      }
-    }
-    return open.empty() ? std::string()
-                        : open[static_cast<std::size_t>(pick(static_cast<int>(open.size())))];
-  };
-  // A write the model may see refused once the exit's figures are frozen or
-  // settled, saying what to do; before that it must be taken.
-  const auto taken_or_refused = [&](const char* method, const Json& input) {
-    const auto reply = run(method, {input});
-    if (reply) return true;
-    const std::string said = reply.error().code + ": " + reply.error().message;
-    EXPECT_TRUE(model.leaving()) << log << " " << method << " refused: " << said;
-    EXPECT_EQ(reply.error().code, "INVALID_INPUT") << log << " " << said;
-    EXPECT_TRUE(said.find("Reverse") != std::string::npos ||
-                said.find("Cancel") != std::string::npos ||
-                said.find("cancel") != std::string::npos)
-        << log << " " << method << " refused without saying what to do: " << said;
-    log += " (refused)";
-    return false;
-  };
-
-  // A reversal is refused, saying to reverse the later run first, when a run
-  // of her month recorded since was reckoned on its tax: undoing it first
-  // would give that tax back twice.
-  const auto refused_for_month_tax = [&](const core::Result<Json>& reply, const std::string& id) {
-    if (reply || reply.error().message.find("reverse the later run first") == std::string::npos) {
-      return false;
-    }
-    EXPECT_EQ(rows_text("SELECT count(*)>0 FROM payroll_runs o JOIN payroll_runs r ON "
-                        "r.period=o.period AND r.id<>o.id JOIN payroll_lines l ON l.run_id=r.id "
-                        "WHERE o.id=? AND l.employee_id='e-1' AND r.entry_id IS NOT NULL AND "
-                        "r.reversal_entry_id IS NULL AND r.created_at>=o.created_at",
-                        {id}),
-              "1")
-        << log << " refused with no later run of the month: " << reply.error().message;
-    log += " (refused)";
-    return true;
-  };
-
-  const int steps = 1 + pick(15);
-  for (int step = 0; step < steps; ++step) {
-    ModelSlot& slot =
-        model.slots[static_cast<std::size_t>(pick(static_cast<int>(model.slots.size())))];
-    // Runs and reversals weigh most, so that sequences reach a settled exit and
-    // go on moving its runs.
-    constexpr int kWeights[] = {3, 3, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    int roll = pick(18);
-    int action = 0;
-    while (roll >= kWeights[action]) roll -= kWeights[action++];
-    switch (action) {
-      case 0: {  // a run of the slot made and recorded, or made for the other and she added
-        if (!slot.run.empty()) break;
-        const bool named = pick(2) == 0;
-        log += std::string(named ? " run+add " : " run ") + slot.start;
-        Json input = slot_json(slot);
-        if (named) input["employeeIds"] = Json::array({"e-2"});
-        const auto created = run("createPayrollRun", {input});
-        ASSERT_TRUE(created) << log << " " << created.error().message;
-        const std::string id = (*created)["id"];
-        if (named) {
-          // Refused by name only while the final pay elsewhere left nothing to the runs.
-          const bool closed = model.exit == FinalPeriodModel::Exit::Settled &&
-                              model.in_final(slot) && model.left == 0;
-          EXPECT_EQ(refusal("addPayrollEmployees", {Json(id), {"e-1"}}),
-                    closed ? "INVALID_INPUT: " + std::string(kFinalPayElsewhere) : "answered")
-              << log;
-        }
-        const auto recorded = record(id);
-        ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
-        made(slot, id);
-        break;
-      }
-      case 1: {  // the slot's run reversed: its copy recorded, discarded, or made fresh
-        if (slot.run.empty()) break;
-        const int road = pick(3);
-        log += std::string(" reverse ") + slot.start +
-               (road == 0   ? " copy"
-                : road == 1 ? " discard"
-                            : " fresh");
-        const auto copy = run("reversePayrollRun", {Json(slot.run), Json(posted_on(slot.run))});
-        if (refused_for_month_tax(copy, slot.run)) break;
-        ASSERT_TRUE(copy) << log << " " << copy.error().message;
-        const std::string copy_id = (*copy)["id"];
-        const core::Amount was = slot.paid;
-        give_back(slot);
-        if (road == 0) {
-          const auto recorded = record(copy_id);
-          ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
-          made(slot, copy_id, was);
-          break;
-        }
-        ok("discardPayrollRun", {Json(copy_id), Json("Made again from the register")});
-        if (road == 2) {
-          const auto created = run("createPayrollRun", {slot_json(slot)});
-          ASSERT_TRUE(created) << log << " " << created.error().message;
-          const std::string id = (*created)["id"];
-          const auto recorded = record(id);
-          ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
-          made(slot, id);
-        }
-        break;
-      }
-      case 2:  // the exit submitted and approved
-        if (model.exit != FinalPeriodModel::Exit::None) break;
-        log += " approve";
-        submit();
-        approve();
-        model.exit = FinalPeriodModel::Exit::Approved;
-        model.frozen_final = model.owed_final();
-        break;
-      case 3:  // the final pay prepared and recorded
-        if (model.exit != FinalPeriodModel::Exit::Approved) break;
-        log += " settle";
-        settle_now();
-        break;
-      case 4: {  // the final pay reversed, its copy discarded: the exit waits again
-        if (model.exit != FinalPeriodModel::Exit::Settled) break;
-        log += " unsettle";
-        const auto copy =
-            run("reversePayrollRun", {Json(model.final_run), Json(posted_on(model.final_run))});
-        if (refused_for_month_tax(copy, model.final_run)) break;
-        ASSERT_TRUE(copy) << log << " " << copy.error().message;
-        ok("discardPayrollRun", {(*copy)["id"], Json("Redo the final pay")});
-        model.exit = FinalPeriodModel::Exit::Approved;
-        model.final_salary = 0;
-        model.left = 0;
-        model.ahead = false;
-        break;
-      }
-      case 5: {  // an advance lent before the exit
-        if (model.exit != FinalPeriodModel::Exit::None || model.lent > 0) break;
-        const core::Amount amount = (1 + pick(20)) * 1'000'00;
-        log += " lend " + std::to_string(amount);
-        ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
-                                        {"amount", amount},
-                                        {"moneyAccountId", account("1020")},
-                                        {"date", model.slots.front().start},
-                                        {"recoverPerRun", (1 + pick(10)) * 1'000'00},
-                                        {"note", "Rent"}}});
-        model.lent = amount;
-        break;
-      }
-      case 6: {  // overtime worked on a weekday, approved as it is submitted
-        const std::string day = some_day([](const std::string&) { return true; });
-        if (day.empty()) break;
-        const auto hours = static_cast<std::uint32_t>((1 + pick(4)) * 1'000);
-        log += " overtime " + day + " " + std::to_string(hours / 1'000) + "h";
-        if (taken_or_refused("submitOvertime", overtime_at_time_and_a_half(day, hours))) {
-          model.claims.push_back({day, hours});
-        }
-        break;
-      }
-      case 7: {  // leave paid out on a slot's first day
-        // The days are priced at the rate of the run that pays them, which
-        // the model does not follow across a raise.
-        if (model.pay.size() > 1) break;
-        const std::int64_t days = (1 + pick(3)) * 1'000;
-        const std::string day = slot.start;
-        log += " encash " + day + " " + std::to_string(days / 1'000);
-        if (taken_or_refused("encashLeave", Json{{"employeeId", "e-1"},
-                                                 {"typeId", "annual"},
-                                                 {"daysMilli", days},
-                                                 {"effectiveDate", day},
-                                                 {"leaveYear", ""},
-                                                 {"note", "School fees"}})) {
-          model.encashed.push_back(days);
-          encashed_on.push_back(day);
-          model.leave_milli -= days;
-        }
-        break;
-      }
-      case 8: {  // days added to (or taken from) her leave
-        const std::string day = some_day([](const std::string&) { return true; });
-        if (day.empty()) break;
-        const std::int64_t days = pick(3) == 0 ? -1'000 : (1 + pick(3)) * 1'000;
-        log += " adjust " + day + " " + std::to_string(days / 1'000);
-        if (taken_or_refused("adjustLeave", Json{{"employeeId", "e-1"},
-                                                 {"typeId", "annual"},
-                                                 {"daysMilli", days},
-                                                 {"effectiveDate", day},
-                                                 {"leaveYear", day.substr(0, 4)},
-                                                 {"note", "Carried days found"}})) {
-          model.leave_milli += days;
-        }
-        break;
-      }
-      case 9: {  // a day's annual leave recorded, or one recorded cancelled
-        if (!taken.empty() && pick(2) == 0) {
-          const auto [id, day] = taken.back();
-          log += " cancel leave " + day;
-          if (taken_or_refused("cancelLeave", Json{{"id", id}, {"note", "Worked those days"}})) {
-            taken.pop_back();
-            if (std::find(leave_on_holiday.begin(), leave_on_holiday.end(), day) ==
-                leave_on_holiday.end()) {
-              model.leave_milli += 1'000;
-            }
-          }
-          break;
-        }
-        const std::string day = some_day([&](const std::string& d) {
-          return std::none_of(taken.begin(), taken.end(),
-                              [&](const auto& one) { return one.second == d; });
-        });
-        if (day.empty()) break;
-        log += " leave " + day;
-        const auto reply = run("recordLeave", {leave_day(day)});
-        if (!reply) {
-          const std::string said = reply.error().code + ": " + reply.error().message;
-          EXPECT_TRUE(model.leaving()) << log << " refused: " << said;
-          EXPECT_NE(said.find("Reverse"), std::string::npos) << log << " " << said;
-          log += " (refused)";
-          break;
-        }
-        taken.emplace_back((*reply)["id"].get<std::string>(), day);
-        model.leave_milli -= 1'000;
-        break;
-      }
-      case 10: {  // a public holiday on a weekday of the months a monthly leaver is paid for
-        if (!monthly) break;
-        const std::string day = some_day([](const std::string&) { return true; });
-        if (day.empty()) break;
-        log += " holiday " + day;
-        if (taken_or_refused("saveHoliday", Json{{"date", day},
-                                                 {"name", "Founders' Day"},
-                                                 {"source", "company"},
-                                                 {"archived", false}})) {
-          model.holidays.push_back(day);
-          // A public holiday is no day of leave: leave taken on it is given back.
-          if (std::any_of(taken.begin(), taken.end(),
-                          [&](const auto& one) { return one.second == day; })) {
-            leave_on_holiday.push_back(day);
-            model.leave_milli += 1'000;
-          }
-        }
-        break;
-      }
-      case 11: {  // her pay raised from a slot's first day, no run paying it or after
-        const bool later_run = std::any_of(model.slots.begin(), model.slots.end(), [&](auto& s) {
-          return !s.run.empty() && s.end >= slot.start;
-        });
-        if (later_run || !model.encashed.empty()) break;
-        const core::Amount raised = model.basic_on(slot.start) + basic / 10;
-        log += " raise " + slot.start + " " + std::to_string(raised);
-        if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
-                                                     {"effectiveDate", slot.start},
-                                                     {"basicPay", raised},
-                                                     {"recurringItems", Json::array()},
-                                                     {"note", "Review"}})) {
-          model.pay.emplace_back(slot.start, raised);
-          std::sort(model.pay.begin() + 1, model.pay.end());
-        }
-        break;
-      }
-      case 12: {  // the exit cancelled while it waits for its final pay: she stays on
-        if (model.exit != FinalPeriodModel::Exit::Approved) break;
-        log += " cancel exit";
-        if (taken_or_refused("cancelExit", Json{{"id", "x-1"}, {"note", "Stays on"}})) {
-          model.exit = FinalPeriodModel::Exit::Cancelled;
-        }
-        break;
-      }
-      default:
-        break;
-    }
-    if (HasFatalFailure()) return;
-  }
-
+void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::string& log) {
   const Paid total = paid();
   core::Amount owed = model.standing() + model.final_salary;
   core::Amount salary_paid = owed;
@@ -1760,7 +1062,7 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
     // She stays on: every standing run owes her its whole period.
     owed = 0;
     for (const ModelSlot& slot : model.slots) {
-      if (!slot.run.empty()) owed += model.worth(slot, slot.end);
+      if (!slot.run.empty() && !slot.without_her) owed += slot.full;
     }
     salary_paid = owed;
   }
@@ -1779,20 +1081,48 @@ void FinalPeriodTest::model_sequence(std::uint32_t seed, std::string& log) {
   EXPECT_EQ(std::adjacent_find(claims.begin(), claims.end()), claims.end())
       << log << ": an overtime claim paid twice";
   EXPECT_LE(total.overtime, model.overtime_owed()) << log << ": overtime";
+  // The staff request's stock is recovered once at most; once she is settled,
+  // all of it, or the exit says what to recover from her apart: what the
+  // final pay could not take by itself, the rest among the dues left apart.
+  EXPECT_LE(total.request, model.requested) << log << ": the staff request recovered";
+  core::Amount request_left = 0;
+  if (model.exit == FinalPeriodModel::Exit::Settled) {
+    core::Amount apart = 0;
+    const std::string said = exit_warning(kFinalPayRecoveredApartCode);
+    for (std::size_t at = said.find("staff request: recover "); at != std::string::npos;
+         at = said.find("staff request: recover ", at + 1)) {
+      std::string digits;
+      for (std::size_t i = at + 23; i < said.size() && said[i] != ' '; ++i) {
+        if (said[i] >= '0' && said[i] <= '9') digits += said[i];
+      }
+      if (!digits.empty()) apart += std::stoll(digits);
+    }
+    request_left = model.requested - total.request - apart;
+    EXPECT_GE(request_left, 0) << log << ": the staff request said apart past what is owed";
+  }
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     const core::Amount overtime = model.overtime_owed();
-    const core::Amount leave = model.leave_owed(encashed_on);
-    EXPECT_EQ((owed - total.salary) + (overtime - total.overtime) + (leave - total.leave),
-              said_apart(apart_text))
+    const core::Amount leave = model.leave_owed();
+    EXPECT_EQ(
+        (owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) - request_left,
+        said_apart(apart_text))
         << log << ": owed " << owed << " salary, " << overtime << " overtime, " << leave
-        << " leave; paid " << total.salary << ", " << total.overtime << ", " << total.leave
-        << "; the exit says " << apart_text;
+        << " leave, " << request_left << " stock to recover; paid " << total.salary << ", "
+        << total.overtime << ", " << total.leave << "; the exit says " << apart_text;
     if (apart_text.find(" apart") == std::string::npos) {
       EXPECT_EQ(total.overtime, overtime) << log << ": overtime owed and paid";
       EXPECT_EQ(total.leave, leave) << log << ": leave owed and paid";
     }
   }
   EXPECT_EQ(total.lowest_net, 0) << log;
+  // A recurring allowance is paid once a pay period at the most, by its run
+  // or, for the final period, by the final pay.
+  EXPECT_LE(total.allowances, model.slots.size()) << log << ": the house allowance";
+  // A one-off line typed on a run is paid by the lines that carry it, and by
+  // nothing else.
+  core::Amount one_off = 0;
+  for (const ModelSlot& slot : model.slots) one_off += slot.one_off;
+  EXPECT_EQ(total.one_off, one_off) << log << ": one-off lines";
   // A line reckoned month to date takes the month's tax less what the month's
   // other standing lines took, so it refunds, below nil, what they took over
   // once a run they were reckoned on was reversed and paid again for less. A
@@ -1841,15 +1171,35 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // copy of a daily leaver's week paid past the last day, which her final pay
   // had netted, was refused for paying days the final pay pays (5890); and
   // the model kept a day of leave taken that a public holiday saved since
-  // covers, which the leave ledger rightly gives back (8214).
+  // covers, which the leave ledger rightly gives back (8214). On the model
+  // widened to staff requests, one-off lines, a leaver removed from a draft
+  // and pay changed within a period: the model sorted two changes of one day
+  // by amount, not by when they were made (402, 1489, 1672, 113), counted a
+  // run recorded without her as owing her after a cancelled exit (198, 1287),
+  // and read a holiday saved after a run into what that run owed (1421,
+  // 3526); a weekly run paid a change within its week for the whole week
+  // (4027, 4041, 4079, 4102, 4185, 4267); and a final pay frozen before a run
+  // deducted a staff request's stock could not be recorded, or once recorded
+  // said the stock as pay apart (4298); the model read the stock a reversed
+  // run gave back, which the exit says as "The other dues: recover … apart",
+  // as salary or leave left apart (1985, 2445), and took the other dues
+  // left apart for that stock alone, where they hold overtime priced again
+  // at a raised pay too (468, 711, 1118, 7901); a daily leaver's line that
+  // could pay only part of a staff request's stock took that part, and its
+  // run could not be recorded, the recovery not being the stock's whole
+  // amount (3657, 4562, 6851); and stock a run before the final period
+  // deducted, that run reversed after settlement, was taken back by nothing
+  // and said by no one (7216).
   const std::vector<std::uint32_t> kept{
-      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
-      276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
-      564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,  845,  868,  881,
-      902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
-      1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
-      1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
-      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214};
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
+      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
+      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
+      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
+      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
+      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
+      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986,
+      511,  2166, 2402, 5890, 8214, 1672, 113,  198,  1421, 3526, 4027, 4041, 4079, 4102,
+      4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.
@@ -1896,7 +1246,10 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
     SetUp();
     std::string log;
     const int before = failures();
-    model_sequence(seed, log);
+    FinalPeriodModel model;
+    const int fatal_before = fatal_failures();
+    model_sequence(seed, model, log);
+    if (fatal_failures() == fatal_before) check_account(model, log);
     if (std::getenv("TAVORO_FINAL_PERIOD_LOG") != nullptr) std::cout << seed << ": " << log << "\n";
     if (failures() != before) {
       ADD_FAILURE() << "seed " << seed << ": " << log;

@@ -60,13 +60,27 @@ core::Result<std::string> apart_by_item(const DuesChange& change) {
   return text;
 }
 
+// A staff request's stock the dues now recover that `taken` (the frozen
+// recoveries the final pay takes) does not hold, negated: to recover apart.
+core::Result<core::Amount> stock_not_taken(const std::vector<DuesRecovery>& taken,
+                                           const std::vector<DuesRecovery>& now) {
+  core::Wide left = 0;
+  for (const DuesRecovery& recovery : now) {
+    if (!recovery.source.starts_with("request:")) continue;
+    const bool held = std::ranges::any_of(
+        taken, [&](const DuesRecovery& one) { return one.source == recovery.source; });
+    if (!held) left -= recovery.amount;
+  }
+  return core::safe_amount(left);
+}
+
 // A settlement made over changed dues goes on saying what it left apart, as
 // its settled action keeps it.
-// Of it, the overtime and the leave pay are read as the facts stand: approved
-// overtime to the last day that no recorded run or final pay holds, whether
-// the settlement left it apart, a run reversed since gave it back, or a run
-// since paid it; and leave the ledger holds to the last day that the final pay
-// did not pay out.
+// Of it, the overtime, the leave pay and a staff request's stock are read as
+// the facts stand: approved overtime to the last day that no recorded run or
+// final pay holds, whether the settlement left it apart, a run reversed since
+// gave it back, or a run since paid it; leave the ledger holds to the last day
+// that the final pay did not pay out; and stock no standing run takes back.
 core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   if (!exit.dues || !exit.payroll_run_id) return {};
   std::optional<DuesChange> change = TAVORO_TRY(settled_dues_change(books, exit));
@@ -78,7 +92,17 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
     const std::optional<core::Amount> moved = TAVORO_TRY(leave_pay_left(books, exit, *now));
     if (moved) leave_left = *moved;
   }
+  // Stock no standing run nor the final pay deducts, as the facts stand: the
+  // dues leave out what a posted run carries, the final pay among them.
+  core::Amount stock_left = change ? change->stock : core::Amount{0};
+  if (now) stock_left = TAVORO_TRY(stock_not_taken({}, now->recoveries));
   if (!change) {
+    if (stock_left != 0) {
+      exit.warnings.push_back(overridable_warning(
+          kDuesLeftApartCode,
+          "Stock from a staff request of " + core::format_amount_text(-stock_left) +
+              " is taken back by no standing run or final pay: " + apart_words(stock_left)));
+    }
     std::string text;
     if (overtime_left != 0) {
       text =
@@ -94,10 +118,12 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
     exit.warnings.push_back(overridable_warning(kDuesLeftApartCode, std::move(text)));
     return {};
   }
-  change->apart = TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - change->overtime +
-                                               overtime_left - change->leave + leave_left));
+  change->apart =
+      TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - change->overtime + overtime_left -
+                                   change->leave + leave_left - change->stock + stock_left));
   change->overtime = overtime_left;
   change->leave = leave_left;
+  change->stock = stock_left;
   if (!moves_apart(*change)) return {};
   std::string text = TAVORO_TRY(dues_left_apart_sentence(*exit.dues, *change));
   exit.warnings.push_back(overridable_warning(kDuesLeftApartCode, std::move(text)));
@@ -173,8 +199,18 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   // the books still show owed.
   const core::Amount advance_frozen = advance_in(frozen.recoveries);
   const core::Amount advance_taken = std::min(advance_frozen, advance_in(now->recoveries));
+  // Nor a staff request's stock that a run recorded since has deducted, which
+  // the dues as they stand no longer hold.
+  core::Wide requests_taken_by_runs = 0;
+  for (const DuesRecovery& recovery : frozen.recoveries) {
+    if (!recovery.source.starts_with("request:")) continue;
+    const bool still_due = std::ranges::any_of(
+        now->recoveries, [&](const DuesRecovery& one) { return one.source == recovery.source; });
+    if (!still_due) requests_taken_by_runs += recovery.amount;
+  }
   const core::Wide recovered_by_final_pay =
-      core::Wide{recovered(frozen.gross, frozen.net_before_tax)} - advance_frozen + advance_taken;
+      core::Wide{recovered(frozen.gross, frozen.net_before_tax)} - advance_frozen + advance_taken -
+      requests_taken_by_runs;
   // A claim the frozen dues count and a recorded run has paid since leaves
   // the gross, and the final pay leaves it out: nothing of it is apart.
   core::Wide paid_by_runs = 0;
@@ -205,6 +241,7 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   change.overtime = TAVORO_TRY(core::safe_amount(approved_since));
   change.leave =
       TAVORO_TRY(core::safe_amount(core::Wide{now->leave_pay.amount} - frozen.leave_pay.amount));
+  change.stock = TAVORO_TRY(stock_not_taken(frozen.recoveries, now->recoveries));
   // Items that moved opposite ways by the same amount leave the figures as
   // they were frozen, and are a change all the same.
   if (now->gross == frozen.gross && now->net_before_tax == frozen.net_before_tax &&
@@ -278,6 +315,7 @@ core::Json dues_change_record(const DuesChange& change) {
   out["salary"] = change.salary;
   out["overtime"] = change.overtime;
   out["leave"] = change.leave;
+  out["stock"] = change.stock;
   return out;
 }
 
@@ -287,9 +325,9 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
     if (!record[key].is_number_integer()) return std::unexpected(core::invalid_database());
   }
   // Records written before settlements kept these parts have none.
-  core::Amount parts[3] = {0, 0, 0};
-  const char* names[3] = {"salary", "overtime", "leave"};
-  for (int i = 0; i < 3; ++i) {
+  core::Amount parts[4] = {0, 0, 0, 0};
+  const char* names[4] = {"salary", "overtime", "leave", "stock"};
+  for (int i = 0; i < 4; ++i) {
     if (!record.contains(names[i])) continue;
     if (!record[names[i]].is_number_integer()) return std::unexpected(core::invalid_database());
     parts[i] = record[names[i]].get<core::Amount>();
@@ -300,7 +338,8 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
                     .apart = record["apart"].get<core::Amount>(),
                     .salary = parts[0],
                     .overtime = parts[1],
-                    .leave = parts[2]};
+                    .leave = parts[2],
+                    .stock = parts[3]};
 }
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {

@@ -42,6 +42,9 @@ struct DuesChange {
   core::Amount overtime = 0;
   // Of `apart`, the change in the leave pay.
   core::Amount leave = 0;
+  // Of `apart`, a staff request's stock that the final pay does not take back
+  // (negative, to recover), which a settled exit reads as it stands.
+  core::Amount stock = 0;
 };
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit);
 // The change a settled exit's standing final pay was settled over, as its

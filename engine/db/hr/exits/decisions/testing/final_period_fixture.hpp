@@ -1,0 +1,272 @@
+// A leaver and her colleague on the books, and what the final period's tests
+// and its random sequences do with them: Wanjiru ("e-1") leaves, Otieno
+// ("e-2") stays on so that no run is empty; her exit made, approved and
+// settled; runs made and reversed; and what her standing lines pay.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dates.hpp"
+#include "db/approvals/testing/approval_fixture.hpp"
+#include "db/hr/exits/decisions/testing/final_period_model.hpp"
+#include "db/hr/exits/dues/testing/dues_fixture.hpp"
+#include "db/hr/exits/exits.hpp"
+
+namespace tavoro::db::test_support {
+
+inline constexpr core::Amount kAdvance = 15'000'00;
+inline constexpr core::Amount kOverallsCost = 1'500'00;
+
+inline core::Json run_of(const char* frequency, const char* period, const char* start,
+                         const char* end) {
+  return core::Json{{"period", period}, {"frequency", frequency}, {"periodStart", start},
+                    {"periodEnd", end}, {"payDate", end},         {"kind", "regular"}};
+}
+
+class FinalPeriodFixture : public ApprovalTest<DuesTest> {
+ public:
+  void SetUp() override {
+    ApprovalTest::SetUp();
+    host->now = "2026-07-20T09:00:00.000Z";
+    for (const std::string_view id : {"hr", "leave", "payroll", "final_dues"}) {
+      set_module(id, true);
+    }
+    add_type(TypeRow{.id = "annual", .accrual = "monthly", .pack_key = "ke.annual"});
+  }
+
+  // Wanjiru ("e-1") leaving, and Otieno ("e-2") staying on, so no run is empty.
+  void hire(PayFrequency frequency, core::Amount basic, const char* since = "2025-01-01") {
+    for (const char* id : {"e-1", "e-2"}) {
+      EmployeeInput record =
+          pay_record(id == std::string("e-1") ? "Wanjiru" : "Otieno", basic, since);
+      record.frequency = frequency;
+      record.overtime_eligible = true;
+      put(id, record);
+    }
+  }
+
+  // Her 15,000.00 advance of 1 June, recovered 5,000.00 a run.
+  void lend_advance() {
+    ok("recordSalaryAdvance", {core::Json{{"employeeId", "e-1"},
+                                          {"amount", kAdvance},
+                                          {"moneyAccountId", account("1020")},
+                                          {"date", "2026-06-01"},
+                                          {"recoverPerRun", 5'000'00},
+                                          {"note", "Rent"}}});
+  }
+
+  // Overalls issued to her on `date` by a staff request, `quantity` at
+  // 1,500.00 each, and recovered from her pay while she keeps them; the
+  // request's id.
+  std::string issue_overalls(const std::string& date, int quantity) {
+    for (const char* insert :
+         {"INSERT INTO accounts(id,code,name,type,role) VALUES('a-inv','1300','Inventory','asset',"
+          "'inventory')",
+          "INSERT INTO accounts(id,code,name,type,role) VALUES('a-cos','5000','Cost of sales',"
+          "'expense','costOfSales')",
+          "INSERT INTO accounts(id,code,name,type,role) VALUES('a-adj','5100','Stock "
+          "adjustments','expense','stockAdjustments')"}) {
+      exec(insert);
+    }
+    set_module("requests", true);
+    const std::string item = ok("saveStockItem", {core::Json{{"name", "Overalls"}}})["id"];
+    ok("recordStockMove", {core::Json{{"itemId", item},
+                                      {"date", "2025-06-02"},
+                                      {"kind", "purchase"},
+                                      {"quantity", 10},
+                                      {"unitCost", kOverallsCost},
+                                      {"paidFromAccountId", account("1020")}}});
+    const std::string id = ok("saveRequest", {core::Json{{"kind", "stock"},
+                                                         {"employeeId", "e-1"},
+                                                         {"lines",
+                                                          {{{"itemId", item},
+                                                            {"description", "Issued to staff"},
+                                                            {"quantity", quantity},
+                                                            {"estimatedCost", 0}}}},
+                                                         {"amount", 0}}})["id"];
+    EXPECT_EQ(ok("submitRequest", {core::Json(id)})["status"], "approved");
+    ok("fulfilRequest", {core::Json{{"requestId", id}, {"date", date}}});
+    ok("setRequestRecovery",
+       {core::Json{{"requestId", id}, {"note", "Not returned"}, {"enabled", true}}});
+    return id;
+  }
+
+  // Her resignation with 28 days' notice worked, as startExit stores it.
+  void start_exit(const std::string& last_day) {
+    const std::string procedure =
+        procedure_snapshot_text(ProcedureRecord{.reason_given = true}, {}, {});
+    const auto notice = core::add_days(last_day, -28);
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(sql_execute(
+        db(),
+        "INSERT INTO exits(id,employee_id,reason,notice_given_on,last_day,notice_days,notice_mode,"
+        "procedure_json,clearance_json,status,created_by,created_at,updated_at) "
+        "VALUES('x-1','e-1','resignation',?,?,28,'worked',?,'[]','draft','m-5',?,?)",
+        {*notice, last_day, procedure, std::string(kFixedNow), std::string(kFixedNow)}));
+  }
+
+  void submit() { ok("submitExit", {core::Json{{"id", "x-1"}, {"note", "Handover agreed"}}}); }
+
+  void approve() {
+    const auto decided =
+        decide(approver("m-1", "Owner", {"approvals.approve", "hr.view"}), "exit", "x-1", true);
+    ASSERT_EQ(code_of(decided), "answered");
+  }
+
+  // The final pay prepared and recorded.
+  void settle() {
+    const core::Json prepared =
+        ok("settleExit", {core::Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
+    record_run(prepared["payrollRunId"].get<std::string>());
+    ASSERT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
+  }
+
+  void record_run(const std::string& id) {
+    ok("approvePayrollRun",
+       {core::Json(id), core::Json{{"note", "Checked against the attendance sheet"}}});
+  }
+
+  std::string make_run(const core::Json& run) {
+    const std::string id = ok("createPayrollRun", {run})["id"];
+    record_run(id);
+    return id;
+  }
+
+  // Over her lines in every run standing: the basic pay with the final pay's
+  // salary (a claw-back counting against it), and the advance taken back.
+  struct Paid {
+    core::Amount salary = 0;
+    core::Amount advance = 0;
+    core::Amount overtime = 0;        // the claims' items and the final pay's overtime due
+    core::Amount leave = 0;           // leave paid out and the final pay's leave pay
+    core::Amount one_off = 0;         // the one-off lines typed on her lines
+    core::Amount request = 0;         // the staff request's stock recovered
+    std::size_t allowances = 0;       // the lines paying her house allowance
+    std::vector<std::string> claims;  // the overtime claims paid, once each
+    core::Amount lowest_net = 0;
+    core::Amount lowest_paye = 0;
+  };
+  Paid paid() {
+    Paid out;
+    const std::string text = rows_text(
+        "SELECT group_concat(l.data_json,char(10)) FROM payroll_lines l JOIN payroll_runs r ON "
+        "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
+        "r.status<>'discarded' AND r.reversal_entry_id IS NULL",
+        {}, "");
+    std::size_t from = 0;
+    while (from < text.size()) {
+      const std::size_t to = std::min(text.find('\n', from), text.size());
+      const core::Json line = core::parse_json(text.substr(from, to - from));
+      out.salary += line["basicAmount"].get<core::Amount>();
+      // A deduction typed on the line may take its net below nil; nothing else may.
+      core::Amount typed = 0;
+      out.lowest_paye = std::min(out.lowest_paye, line["result"]["paye"].get<core::Amount>());
+      for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
+        const core::Json& definition = line["input"]["items"][i]["definition"];
+        const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
+        if (definition["id"] == "exit:x-1:salary") {
+          out.salary += definition["kind"] == "deduction" ? -amount : amount;
+        }
+        if (definition["treatment"] == "advance") out.advance += amount;
+        const std::string id = definition["id"];
+        const core::Amount signed_amount = definition["kind"] == "deduction" ? -amount : amount;
+        if (id.starts_with("overtime:")) out.claims.push_back(id);
+        if (id.starts_with("overtime:") || id == "exit:x-1:overtime") {
+          out.overtime += signed_amount;
+        }
+        if (id.starts_with("leave:") || id == "exit:x-1:leave_pay") out.leave += signed_amount;
+        if (id.starts_with("request-") || id.starts_with("exit:x-1:recovery:request:")) {
+          out.request += amount;
+        }
+        if (id == "house") ++out.allowances;
+        if (id == kOneOffItem) {
+          out.one_off += signed_amount;
+          if (signed_amount < 0) typed -= signed_amount;
+        }
+      }
+      out.lowest_net =
+          std::min(out.lowest_net, line["result"]["netPay"].get<core::Amount>() + typed);
+      from = to + 1;
+    }
+    return out;
+  }
+
+  // The latest regular run recorded and standing: the month's, or the last week.
+  std::string month_run() {
+    return rows_text(
+        "SELECT id FROM payroll_runs WHERE kind='regular' AND entry_id IS NOT NULL AND "
+        "reversal_entry_id IS NULL ORDER BY period_start DESC LIMIT 1");
+  }
+
+  // The date the run's entry was posted on, which a reversal may be dated.
+  std::string posted_on(const std::string& id) {
+    return rows_text(
+        "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id=?", {id});
+  }
+
+  // The run reversed on its pay date and its copy recorded as it stands.
+  void reverse_and_make_again(const std::string& id) {
+    const std::string pay_date = rows_text("SELECT pay_date FROM payroll_runs WHERE id=?", {id});
+    const std::string copy = ok("reversePayrollRun", {core::Json(id), core::Json(pay_date)})["id"];
+    record_run(copy);
+  }
+
+  // The failures of the running test that ended their test part, so that one
+  // seed's fatal failure does not stop the seeds after it.
+  static int fatal_failures() {
+    const ::testing::TestResult& result =
+        *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result.total_part_count(); ++i) {
+      failed += result.GetTestPartResult(i).fatally_failed() ? 1 : 0;
+    }
+    return failed;
+  }
+
+  // A random sequence of writes (testing/final_period_sequence.cpp) driven
+  // through the engine from `seed`, the model following each taken write; the
+  // sequence's words are put in `log`.
+  void model_sequence(std::uint32_t seed, FinalPeriodModel& model, std::string& log);
+
+  // A pay warning of the exit is not shown to a reader without payroll.view.
+  void hidden_without_pay_view(std::string_view code) {
+    const auto seen = as(approver("m-2", "Clerk", {"hr.view"}), "getExit", {core::Json("x-1")});
+    ASSERT_TRUE(seen) << seen.error().message;
+    for (const core::Json& warning : (*seen)["warnings"]) {
+      EXPECT_NE(warning["code"], code) << "hidden without payroll.view";
+    }
+  }
+
+  // Her annual leave of one day, recorded as agreed.
+  static core::Json leave_day(const std::string& day) {
+    return core::Json{
+        {"employeeId", "e-1"},     {"typeId", "annual"},      {"startDate", day},
+        {"endDate", day},          {"halfStart", false},      {"halfEnd", false},
+        {"reason", "Family"},      {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
+        {"overrideNote", "Agreed"}};
+  }
+
+  // Her weekday overtime at time and a half, approved as it is submitted.
+  static core::Json overtime_at_time_and_a_half(const std::string& day, std::uint32_t hours_milli) {
+    return core::Json{{"employeeId", "e-1"}, {"date", day},       {"hoursMilli", hours_milli},
+                      {"class", "weekday"},  {"rateBps", 15'000}, {"note", "Stocktake"}};
+  }
+
+  std::string exit_warning(std::string_view code) {
+    std::string said;
+    const core::Json exit = ok("getExit", {core::Json("x-1")});
+    for (const core::Json& warning : exit["warnings"]) {
+      if (warning["code"] == code) said += warning["text"].get<std::string>();
+    }
+    return said;
+  }
+};
+
+}  // namespace tavoro::db::test_support

@@ -1,0 +1,142 @@
+#include "db/hr/exits/decisions/testing/final_period_model.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "core/dates.hpp"
+
+namespace tavoro::db::test_support {
+
+core::Amount FinalPeriodModel::basic_on(const std::string& date) const {
+  core::Amount basic = pay.front().second;
+  for (const auto& [from, amount] : pay) {
+    if (from <= date) basic = amount;
+  }
+  return basic;
+}
+
+bool FinalPeriodModel::working(const std::string& date) const {
+  const int weekday = *core::weekday_number(date);  // 0 Sunday
+  if (frequency == PayFrequency::Daily) return weekday != 0;
+  return weekday != 0 && weekday != 6 &&
+         std::find(holidays.begin(), holidays.end(), date) == holidays.end();
+}
+
+int FinalPeriodModel::days(const std::string& from, const std::string& to) const {
+  int count = 0;
+  for (std::string d = from; d <= to; d = *core::add_days(d, 1)) count += working(d);
+  return count;
+}
+
+core::Amount FinalPeriodModel::half_up(core::Wide number, core::Wide by) {
+  return static_cast<core::Amount>((number * 2 + by) / (2 * by));
+}
+
+core::Amount FinalPeriodModel::worth(const ModelSlot& slot, const std::string& to) const {
+  const std::string until = std::min(to, slot.end);
+  if (frequency != PayFrequency::Daily) {
+    // Each working day at the pay in force on it, a month's (or a week's) pay
+    // over the period's working days.
+    core::Wide sum = 0;
+    for (std::string d = slot.start; d <= until; d = *core::add_days(d, 1)) {
+      if (working(d)) sum += basic_on(d);
+    }
+    return half_up(sum, days(slot.start, slot.end));
+  }
+  return basic_on(slot.start) * days(slot.start, until);
+}
+
+core::Amount FinalPeriodModel::owed_final() const {
+  core::Amount owed = 0;
+  for (const ModelSlot& slot : slots) {
+    if (in_final(slot)) owed += worth(slot, last_day);
+  }
+  return owed;
+}
+
+core::Amount FinalPeriodModel::pays(const ModelSlot& slot) const {
+  if (!in_final(slot) || !leaving()) return worth(slot, slot.end);
+  if (exit == Exit::Approved) return worth(slot, last_day);
+  const std::string cap = ahead ? slot.end : last_day;
+  const core::Amount basic = basic_on(slot.start);
+  if (frequency == PayFrequency::Daily) {
+    return std::min<core::Amount>(left / basic, days(slot.start, std::min(cap, slot.end))) * basic;
+  }
+  core::Amount best = 0;
+  for (std::string d = slot.start; d <= std::min(cap, slot.end); d = *core::add_days(d, 1)) {
+    if (worth(slot, d) <= left) best = worth(slot, d);
+  }
+  return best;
+}
+
+core::Amount FinalPeriodModel::standing() const {
+  core::Amount total = 0;
+  for (const ModelSlot& slot : slots) {
+    if (!slot.run.empty()) total += slot.paid;
+  }
+  return total;
+}
+
+core::Amount FinalPeriodModel::overtime_pay(const ModelClaim& claim) const {
+  const core::Wide basic = basic_on(claim.date);
+  constexpr core::Wide kWeekMilli = 45'000;
+  constexpr core::Wide kRate = 15'000;
+  const core::Wide hours = claim.hours_milli;
+  switch (frequency) {
+    case PayFrequency::Weekly:
+      return half_up(basic * hours * kRate, kWeekMilli * 10'000);
+    case PayFrequency::Daily:
+      return half_up(basic * hours * kRate * 5, kWeekMilli * 10'000);
+    default:
+      return half_up(basic * 12 * hours * kRate, kWeekMilli * 520'000);
+  }
+}
+
+core::Amount FinalPeriodModel::overtime_owed() const {
+  core::Amount total = 0;
+  for (const ModelClaim& claim : claims) total += overtime_pay(claim);
+  return total;
+}
+
+core::Amount FinalPeriodModel::leave_pay(std::int64_t days_milli, const std::string& on) const {
+  const core::Wide basic = basic_on(on);
+  switch (frequency) {
+    case PayFrequency::Daily:
+      return half_up(basic * days_milli, 1'000);
+    case PayFrequency::Weekly:
+      return half_up(basic * 52 * days_milli, 260 * 1'000);
+    default:
+      return half_up(basic * 12 * days_milli, 260 * 1'000);
+  }
+}
+
+core::Amount FinalPeriodModel::leave_owed() const {
+  core::Amount total = leave_pay(leave_milli, last_day);
+  for (std::size_t i = 0; i < encashed.size(); ++i) {
+    total += leave_pay(encashed[i], encashed_on[i]);
+  }
+  return total;
+}
+
+core::Amount said_apart(const std::string& text) {
+  core::Amount total = 0;
+  for (std::size_t end = text.find(" apart"); end != std::string::npos;
+       end = text.find(" apart", end + 1)) {
+    const std::size_t space = text.rfind(' ', end - 1);
+    if (space == std::string::npos) continue;
+    const std::string figure = text.substr(space + 1, end - space - 1);
+    std::string digits;
+    for (const char c : figure) {
+      if (c >= '0' && c <= '9') digits += c;
+    }
+    if (digits.empty() || digits.size() > 15) continue;
+    const std::size_t verb = text.rfind(' ', space - 1);
+    const std::string word = text.substr(verb + 1, space - verb - 1);
+    const core::Amount amount = std::stoll(digits);
+    if (word == "pay") total += amount;
+    if (word == "recover") total -= amount;
+  }
+  return total;
+}
+
+}  // namespace tavoro::db::test_support

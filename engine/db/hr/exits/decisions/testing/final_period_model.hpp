@@ -1,0 +1,100 @@
+// The final period's account of one leaver, as a model written from the rule,
+// not the engine: what each day and item is worth and what a run made now
+// pays her. A month's pay is shared over its working days (Monday to Friday
+// less the holidays), each day at the basic pay in force on it, and the sum
+// rounded half up once; a week's over its five, at the pay of its first day; a
+// day's pay times the days but Sunday, at the pay of the period's first day. A
+// run made before the exit pays its whole period, one made once it is approved
+// pays to the last day, a copy pays as the run it copies did (past the last day
+// too, which the final pay takes back). A run of a slot of the final period
+// made while the exit is settled pays of what reversals gave back no more than
+// its own days are worth, to the last day (or past it when the final pay takes
+// salary paid ahead back); a settled final pay pays the rest of what the final
+// period owes. Overtime is its hours × the claim's rate × the hour's pay (a
+// month's basic × 12 ÷ 52 weeks, a week's, or a day's × 5 days, over 45
+// hours); leave pay is its days × a day's leave rate (a month's basic × 12, or
+// a week's × 52, over 260 working days; a daily rate as it stands): what was
+// paid out before the exit, and the balance on the last day.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/money.hpp"
+#include "db/payroll/employees/employee_input.hpp"
+
+namespace tavoro::db::test_support {
+
+// One pay period of the sequence and the run standing for it.
+struct ModelSlot {
+  std::string start;
+  std::string end;
+  std::string period;  // the payroll month it is filed under
+  std::string run;     // the standing run, if any
+  core::Amount paid = 0;
+  // What the one-off lines typed on her line of the standing run earn (less
+  // what they deduct), which no other run and no final pay pays again.
+  core::Amount one_off = 0;
+  bool without_her = false;  // the standing run was recorded with her removed
+  // The whole period's worth as the facts stood when the standing run was
+  // reckoned, which a holiday saved since does not move.
+  core::Amount full = 0;
+};
+
+// The one-off line the sequences type on her line of a draft run.
+inline constexpr const char* kOneOffItem = "once";
+
+struct ModelClaim {
+  std::string date;
+  std::uint32_t hours_milli = 0;
+};
+
+struct FinalPeriodModel {
+  PayFrequency frequency = PayFrequency::Monthly;
+  // The basic pay from each date on, oldest first; the first from always.
+  std::vector<std::pair<std::string, core::Amount>> pay;
+  std::vector<std::string> holidays;
+  std::string first;  // of the final period: the last day's month
+  std::string last_day;
+  std::vector<ModelSlot> slots;
+  enum class Exit : std::uint8_t { None, Approved, Settled, Cancelled } exit = Exit::None;
+  std::string final_run;
+  core::Amount frozen_final = 0;  // what the final period owed when the exit was submitted
+  core::Amount salary_moved = 0;  // how that moved by settlement, which the exit says apart
+  core::Amount final_salary = 0;
+  core::Amount left = 0;  // given back by reversals since settlement, not yet paid again
+  bool ahead = false;     // the standing final pay takes salary paid ahead back
+  core::Amount lent = 0;
+  core::Amount requested = 0;  // the staff request's stock she keeps, to be recovered
+  std::vector<ModelClaim> claims;
+  std::vector<std::int64_t> encashed;    // days in thousandths, each paid out alone
+  std::vector<std::string> encashed_on;  // the day each was paid out on
+  std::int64_t leave_milli = 0;          // the balance on the last day
+
+  core::Amount basic_on(const std::string& date) const;
+  bool working(const std::string& date) const;
+  int days(const std::string& from, const std::string& to) const;
+  static core::Amount half_up(core::Wide number, core::Wide by);
+  // What the slot's days from its start to `to` are worth.
+  core::Amount worth(const ModelSlot& slot, const std::string& to) const;
+  bool in_final(const ModelSlot& slot) const { return slot.end >= first; }
+  bool leaving() const { return exit != Exit::None && exit != Exit::Cancelled; }
+  core::Amount owed_final() const;
+  // What a run of the slot made now pays her.
+  core::Amount pays(const ModelSlot& slot) const;
+  core::Amount standing() const;
+  core::Amount overtime_pay(const ModelClaim& claim) const;
+  core::Amount overtime_owed() const;
+  core::Amount leave_pay(std::int64_t days_milli, const std::string& on) const;
+  // Leave paid out before the exit at the rate of its day, and the balance
+  // on the last day at the last day's.
+  core::Amount leave_owed() const;
+};
+
+// The signed amount an exit's sentences say to pay (or recover) apart: each
+// "pay X apart" and "recover X apart".
+core::Amount said_apart(const std::string& text);
+
+}  // namespace tavoro::db::test_support

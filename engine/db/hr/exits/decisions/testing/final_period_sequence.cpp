@@ -1,0 +1,566 @@
+// The random sequences of writes that can touch a leaver's pay, driven
+// through the engine, each taken write followed by the model: runs made (the
+// leaver in them, added by name, or removed from the draft), reversed, copied,
+// discarded and made fresh; her exit approved, settled, unsettled and
+// cancelled; an advance lent, overtime, leave paid out, adjusted, recorded and
+// cancelled, holidays, pay raised or cut from a period's first day or within
+// it (with a house allowance or without), one-off lines typed on her line, and
+// a staff request's stock issued to her and recovered from her pay.
+// A new write is best drawn from a generator of its own (as `lend_random` and
+// `allowance_random` are), so that the kept seeds' sequences stay as they
+// were; the model follows it in final_period_model.hpp, and what it must
+// leave true is checked in the test (final_period_test.cpp, check_account).
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dates.hpp"
+#include "db/hr/exits/decisions/testing/final_period_fixture.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
+
+namespace tavoro::db::test_support {
+
+using core::Json;
+
+void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& model,
+                                        std::string& log) {
+  std::mt19937 random(seed);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  model = FinalPeriodModel{};
+  const int fatal_before = fatal_failures();
+  const int kind = pick(3);
+  model.frequency = kind == 0   ? PayFrequency::Monthly
+                    : kind == 1 ? PayFrequency::Daily
+                                : PayFrequency::Weekly;
+  const bool monthly = model.frequency == PayFrequency::Monthly;
+  const char* frequency_word = monthly ? "monthly" : kind == 1 ? "daily" : "weekly";
+  const core::Amount basic = monthly ? 45'500'00 : kind == 1 ? 1'480'00 : 10'500'00;
+  model.pay = {{"", basic}};
+  model.holidays = {"2027-10-20"};  // Mashujaa Day, the country's
+  // Monthly: July and August 2027. Daily and weekly: the two weeks before
+  // Mon 1 Nov 2027 and the weeks of November to the one holding the last day.
+  model.first = monthly ? "2027-08-01" : "2027-11-01";
+  std::vector<std::string> workdays;
+  for (std::string d = model.first; d.substr(0, 7) == model.first.substr(0, 7);
+       d = *core::add_days(d, 1)) {
+    if (model.working(d)) workdays.push_back(d);
+  }
+  model.last_day = workdays[static_cast<std::size_t>(pick(static_cast<int>(workdays.size())))];
+  if (monthly) {
+    model.slots = {{"2027-07-01", "2027-07-31", "2027-07", "", 0},
+                   {"2027-08-01", "2027-08-31", "2027-08", "", 0}};
+  } else {
+    for (std::string start = "2027-10-18"; start <= model.last_day;
+         start = *core::add_days(start, 7)) {
+      model.slots.push_back({start, *core::add_days(start, 6), start.substr(0, 7), "", 0});
+    }
+  }
+  log = std::string(frequency_word) + " to " + model.last_day + ":";
+  host->now = monthly ? "2027-09-02T09:00:00.000Z" : "2027-12-02T09:00:00.000Z";
+  set_module("attendance", true);
+  hire(model.frequency, basic);
+  // Hired as a hire records her, so that her pay before a raise is the pay she was hired on.
+  record_event("e-1", EventKind::Hire, "2025-01-01",
+               "{\"basicPay\":" + std::to_string(basic) + "}");
+  start_exit(model.last_day);
+  // The days she has earned by the last day, as the leave type accrues them;
+  // the sequence moves them only by what it writes.
+  for (const Json& one :
+       ok("leaveBalances", {Json{{"employeeId", "e-1"}, {"asAt", model.last_day}}})) {
+    if (one["typeId"] == "annual") model.leave_milli = one["availableMilli"].get<std::int64_t>();
+  }
+  std::vector<std::pair<std::string, std::string>> taken;  // leave id and its day
+  // Days of leave taken that became public holidays since: no leave day.
+  std::vector<std::string> leave_on_holiday;
+
+  const auto slot_json = [&](const ModelSlot& slot) {
+    return run_of(frequency_word, slot.period.c_str(), slot.start.c_str(), slot.end.c_str());
+  };
+  const auto record = [&](const std::string& id) {
+    return run("approvePayrollRun", {Json(id), Json{{"note", "Checked against the sheet"}}});
+  };
+  const auto her_basic = [&](const std::string& id) {
+    const std::string text = rows_text(
+        "SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE run_id=? AND "
+        "employee_id='e-1' AND removed_at IS NULL",
+        {id});
+    return text.empty() ? core::Amount{0} : std::stoll(text);
+  };
+  // A copy holds the reversed run's lines as they were.
+  const auto made = [&](ModelSlot& slot, const std::string& id,
+                        std::optional<core::Amount> copied = std::nullopt) {
+    slot.run = id;
+    slot.paid = copied ? *copied : model.pays(slot);
+    // A copy owes what the run it copies owed when it was reckoned.
+    if (!copied) slot.full = model.worth(slot, slot.end);
+    if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
+      model.left -= slot.paid;
+    }
+    EXPECT_EQ(her_basic(id), slot.paid) << log;
+  };
+  const auto give_back = [&](ModelSlot& slot) {
+    if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
+      model.left += slot.paid;
+    }
+    slot.run.clear();
+    slot.paid = 0;
+    slot.one_off = 0;
+    slot.without_her = false;
+  };
+  const auto settle_now = [&] {
+    const auto prepared = run("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
+    ASSERT_TRUE(prepared) << log << " " << prepared.error().message;
+    model.final_run = (*prepared)["payrollRunId"].get<std::string>();
+    const auto recorded = record(model.final_run);
+    ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+    model.exit = FinalPeriodModel::Exit::Settled;
+    model.left = 0;
+    core::Amount in_final = 0;
+    for (const ModelSlot& slot : model.slots) {
+      if (!slot.run.empty() && model.in_final(slot)) in_final += slot.paid;
+    }
+    // The final pay pays the figures approved; how the facts moved them since
+    // is said apart.
+    model.salary_moved = model.owed_final() - model.frozen_final;
+    model.final_salary = model.frozen_final - in_final;
+    model.ahead = model.final_salary < 0;
+  };
+  // A day of the sequence's slots to the last day, Monday to Friday and no
+  // holiday, that `free` allows.
+  const auto some_day = [&](const std::function<bool(const std::string&)>& free) {
+    std::vector<std::string> open;
+    for (const ModelSlot& slot : model.slots) {
+      for (std::string d = slot.start; d <= slot.end && d <= model.last_day;
+           d = *core::add_days(d, 1)) {
+        const int weekday = *core::weekday_number(d);
+        const bool holiday =
+            std::find(model.holidays.begin(), model.holidays.end(), d) != model.holidays.end();
+        if (weekday != 0 && weekday != 6 && !holiday && free(d)) open.push_back(d);
+      }
+    }
+    return open.empty() ? std::string()
+                        : open[static_cast<std::size_t>(pick(static_cast<int>(open.size())))];
+  };
+  // A write the model may see refused once the exit's figures are frozen or
+  // settled, saying what to do; before that it must be taken.
+  const auto taken_or_refused = [&](const char* method, const Json& input) {
+    const auto reply = run(method, {input});
+    if (reply) return true;
+    const std::string said = reply.error().code + ": " + reply.error().message;
+    EXPECT_TRUE(model.leaving()) << log << " " << method << " refused: " << said;
+    EXPECT_EQ(reply.error().code, "INVALID_INPUT") << log << " " << said;
+    EXPECT_TRUE(said.find("Reverse") != std::string::npos ||
+                said.find("Cancel") != std::string::npos ||
+                said.find("cancel") != std::string::npos)
+        << log << " " << method << " refused without saying what to do: " << said;
+    log += " (refused)";
+    return false;
+  };
+
+  // A reversal is refused, saying to reverse the later run first, when a run
+  // of her month recorded since was reckoned on its tax: undoing it first
+  // would give that tax back twice.
+  const auto refused_for_month_tax = [&](const core::Result<Json>& reply, const std::string& id) {
+    if (reply || reply.error().message.find("reverse the later run first") == std::string::npos) {
+      return false;
+    }
+    EXPECT_EQ(rows_text("SELECT count(*)>0 FROM payroll_runs o JOIN payroll_runs r ON "
+                        "r.period=o.period AND r.id<>o.id JOIN payroll_lines l ON l.run_id=r.id "
+                        "WHERE o.id=? AND l.employee_id='e-1' AND r.entry_id IS NOT NULL AND "
+                        "r.reversal_entry_id IS NULL AND r.created_at>=o.created_at",
+                        {id}),
+              "1")
+        << log << " refused with no later run of the month: " << reply.error().message;
+    log += " (refused)";
+    return true;
+  };
+
+  // The writes added since the first sequences are drawn from a second
+  // generator, so that a seed kept for the first writes goes on making them.
+  std::mt19937 widen(seed ^ 0x9e3779b9U);
+  std::mt19937 allowance_random(seed ^ 0xc2b2ae35U);
+  const auto pick_wide = [&](int n) {
+    return static_cast<int>(widen() % static_cast<unsigned>(n));
+  };
+  // Her line of a draft run, or null when the run left her out.
+  const auto her_line = [&](const std::string& id) {
+    const Json run = ok("payrollRun", {Json(id)});
+    for (const Json& line : run["lines"]) {
+      if (line["employee"]["id"] == "e-1") return line;
+    }
+    return Json();
+  };
+  const auto recorded_as_made = [&](ModelSlot& slot, const std::string& id) {
+    const auto recorded = record(id);
+    ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+    made(slot, id);
+  };
+  const auto wider_step = [&] {
+    ModelSlot& slot =
+        model.slots[static_cast<std::size_t>(pick_wide(static_cast<int>(model.slots.size())))];
+    switch (pick_wide(3)) {
+      case 0: {  // a run of the slot with her removed from the draft, perhaps added back
+        if (!slot.run.empty()) break;
+        log += " run-remove " + slot.start;
+        const auto created = run("createPayrollRun", {slot_json(slot)});
+        ASSERT_TRUE(created) << log << " " << created.error().message;
+        const std::string id = (*created)["id"];
+        const Json line = her_line(id);
+        if (!line.is_null()) {
+          const auto removed = run("removePayrollLine", {line["id"]});
+          ASSERT_TRUE(removed) << log << " " << removed.error().message;
+          EXPECT_TRUE(her_line(id).is_null()) << log << ": removed, yet in the run";
+          if (pick_wide(2) == 0) {
+            log += "+add";
+            const auto added = run("addPayrollEmployees", {Json(id), Json::array({"e-1"})});
+            ASSERT_TRUE(added) << log << " " << added.error().message;
+            recorded_as_made(slot, id);
+            break;
+          }
+        }
+        const auto recorded = record(id);
+        ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+        // Recorded without her: it pays her nothing, and stands for the slot.
+        slot.run = id;
+        slot.paid = 0;
+        slot.without_her = true;
+        EXPECT_EQ(her_basic(id), 0) << log;
+        break;
+      }
+      case 1: {  // a run of the slot with a one-off earning or deduction typed on her line
+        if (!slot.run.empty()) break;
+        const bool deduction = pick_wide(3) == 0;
+        const core::Amount amount = (1 + pick_wide(5)) * 100'00;
+        log += std::string(deduction ? " run-deduct " : " run-bonus ") + slot.start + " " +
+               std::to_string(amount);
+        const auto created = run("createPayrollRun", {slot_json(slot)});
+        ASSERT_TRUE(created) << log << " " << created.error().message;
+        const std::string id = (*created)["id"];
+        const Json line = her_line(id);
+        if (!line.is_null()) {
+          Json input = line["input"];
+          input["items"].push_back(Json{{"definition",
+                                         {{"id", kOneOffItem},
+                                          {"name", deduction ? "Canteen" : "Stocktake bonus"},
+                                          {"kind", deduction ? "deduction" : "earning"},
+                                          {"treatment", "ordinary"},
+                                          {"taxable", !deduction},
+                                          {"pensionable", false},
+                                          {"shif", !deduction},
+                                          {"ahl", !deduction},
+                                          {"active", true}}},
+                                        {"rate", amount},
+                                        {"unitsMilli", 1'000}});
+          input["hrNote"] = "Agreed once";
+          const auto updated = run("updatePayrollLine", {line["id"], input});
+          ASSERT_TRUE(updated) << log << " " << updated.error().message;
+        }
+        recorded_as_made(slot, id);
+        if (!line.is_null()) slot.one_off = deduction ? -amount : amount;
+        break;
+      }
+      default: {  // her pay raised or cut from a day of a slot, no run paying it or after
+        // A monthly or weekly run pays each day at the pay in force on it; a
+        // daily one the pay of its first day, so it is changed from one.
+        const bool by_day = model.frequency != PayFrequency::Daily;
+        const std::string day =
+            by_day ? some_day([&](const std::string& d) { return d >= slot.start; }) : slot.start;
+        if (day.empty() || day > model.last_day || !model.encashed.empty()) break;
+        const bool later_run = std::any_of(model.slots.begin(), model.slots.end(),
+                                           [&](auto& s) { return !s.run.empty() && s.end >= day; });
+        if (later_run) break;
+        const core::Amount step = model.pay.front().second / 10;
+        const bool cut = pick_wide(2) == 0;
+        const core::Amount now = model.basic_on(day) + (cut ? -step : step);
+        // With a house allowance from then on, half the time: its own
+        // generator's draw, so that the sequences drawn before it stand.
+        Json recurring = Json::array();
+        if (allowance_random() % 2 == 0) {
+          recurring.push_back(Json{{"definition",
+                                    {{"id", "house"},
+                                     {"name", "House allowance"},
+                                     {"kind", "earning"},
+                                     {"treatment", "ordinary"},
+                                     {"taxable", true},
+                                     {"pensionable", false},
+                                     {"shif", true},
+                                     {"ahl", true},
+                                     {"active", true}}},
+                                   {"rate", step},
+                                   {"unitsMilli", 1'000}});
+        }
+        log += std::string(cut ? " cut " : " raise ") + day + " " + std::to_string(now) +
+               (recurring.empty() ? "" : "+house");
+        if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
+                                                     {"effectiveDate", day},
+                                                     {"basicPay", now},
+                                                     {"recurringItems", recurring},
+                                                     {"note", cut ? "Short time" : "Review"}})) {
+          model.pay.emplace_back(day, now);
+          // The later of two changes of one day stands.
+          std::stable_sort(model.pay.begin() + 1, model.pay.end(),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        break;
+      }
+    }
+  };
+
+  const int steps = 1 + pick(15);
+  // Whether and when a staff request's stock is issued to her, recovered from
+  // her pay: a third generator, which the other writes' draws never move.
+  std::mt19937 lend_random(seed ^ 0x85ebca6bU);
+  const int request_step =
+      lend_random() % 3 == 0 ? static_cast<int>(lend_random() % static_cast<unsigned>(steps)) : -1;
+  for (int step = 0; step < steps; ++step) {
+    if (step == request_step && model.exit == FinalPeriodModel::Exit::None) {
+      const int quantity = 1 + static_cast<int>(lend_random() % 3);
+      log += " overalls " + std::to_string(quantity);
+      issue_overalls(model.slots.front().start, quantity);
+      model.requested = quantity * kOverallsCost;
+      if (fatal_failures() != fatal_before) return;
+    }
+    if (pick_wide(3) == 0) {
+      wider_step();
+      if (fatal_failures() != fatal_before) return;
+    }
+    ModelSlot& slot =
+        model.slots[static_cast<std::size_t>(pick(static_cast<int>(model.slots.size())))];
+    // Runs and reversals weigh most, so that sequences reach a settled exit and
+    // go on moving its runs.
+    constexpr int kWeights[] = {3, 3, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int roll = pick(18);
+    int action = 0;
+    while (roll >= kWeights[action]) roll -= kWeights[action++];
+    switch (action) {
+      case 0: {  // a run of the slot made and recorded, or made for the other and she added
+        if (!slot.run.empty()) break;
+        const bool named = pick(2) == 0;
+        log += std::string(named ? " run+add " : " run ") + slot.start;
+        Json input = slot_json(slot);
+        if (named) input["employeeIds"] = Json::array({"e-2"});
+        const auto created = run("createPayrollRun", {input});
+        ASSERT_TRUE(created) << log << " " << created.error().message;
+        const std::string id = (*created)["id"];
+        if (named) {
+          // Refused by name only while the final pay elsewhere left nothing to the runs.
+          const bool closed = model.exit == FinalPeriodModel::Exit::Settled &&
+                              model.in_final(slot) && model.left == 0;
+          EXPECT_EQ(refusal("addPayrollEmployees", {Json(id), {"e-1"}}),
+                    closed ? "INVALID_INPUT: " + std::string(kFinalPayElsewhere) : "answered")
+              << log;
+        }
+        const auto recorded = record(id);
+        ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+        made(slot, id);
+        break;
+      }
+      case 1: {  // the slot's run reversed: its copy recorded, discarded, or made fresh
+        if (slot.run.empty()) break;
+        const int road = pick(3);
+        log += std::string(" reverse ") + slot.start +
+               (road == 0   ? " copy"
+                : road == 1 ? " discard"
+                            : " fresh");
+        const auto copy = run("reversePayrollRun", {Json(slot.run), Json(posted_on(slot.run))});
+        if (refused_for_month_tax(copy, slot.run)) break;
+        ASSERT_TRUE(copy) << log << " " << copy.error().message;
+        const std::string copy_id = (*copy)["id"];
+        const core::Amount was = slot.paid;
+        const core::Amount was_one_off = slot.one_off;
+        const bool was_without_her = slot.without_her;
+        give_back(slot);
+        if (road == 0) {
+          const auto recorded = record(copy_id);
+          ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+          made(slot, copy_id, was);
+          slot.one_off = was_one_off;
+          slot.without_her = was_without_her;
+          break;
+        }
+        ok("discardPayrollRun", {Json(copy_id), Json("Made again from the register")});
+        if (road == 2) {
+          const auto created = run("createPayrollRun", {slot_json(slot)});
+          ASSERT_TRUE(created) << log << " " << created.error().message;
+          const std::string id = (*created)["id"];
+          const auto recorded = record(id);
+          ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+          made(slot, id);
+        }
+        break;
+      }
+      case 2:  // the exit submitted and approved
+        if (model.exit != FinalPeriodModel::Exit::None) break;
+        log += " approve";
+        submit();
+        approve();
+        model.exit = FinalPeriodModel::Exit::Approved;
+        model.frozen_final = model.owed_final();
+        break;
+      case 3:  // the final pay prepared and recorded
+        if (model.exit != FinalPeriodModel::Exit::Approved) break;
+        log += " settle";
+        settle_now();
+        break;
+      case 4: {  // the final pay reversed, its copy discarded: the exit waits again
+        if (model.exit != FinalPeriodModel::Exit::Settled) break;
+        log += " unsettle";
+        const auto copy =
+            run("reversePayrollRun", {Json(model.final_run), Json(posted_on(model.final_run))});
+        if (refused_for_month_tax(copy, model.final_run)) break;
+        ASSERT_TRUE(copy) << log << " " << copy.error().message;
+        ok("discardPayrollRun", {(*copy)["id"], Json("Redo the final pay")});
+        model.exit = FinalPeriodModel::Exit::Approved;
+        model.final_salary = 0;
+        model.left = 0;
+        model.ahead = false;
+        break;
+      }
+      case 5: {  // an advance lent before the exit
+        if (model.exit != FinalPeriodModel::Exit::None || model.lent > 0) break;
+        const core::Amount amount = (1 + pick(20)) * 1'000'00;
+        log += " lend " + std::to_string(amount);
+        ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                        {"amount", amount},
+                                        {"moneyAccountId", account("1020")},
+                                        {"date", model.slots.front().start},
+                                        {"recoverPerRun", (1 + pick(10)) * 1'000'00},
+                                        {"note", "Rent"}}});
+        model.lent = amount;
+        break;
+      }
+      case 6: {  // overtime worked on a weekday, approved as it is submitted
+        const std::string day = some_day([](const std::string&) { return true; });
+        if (day.empty()) break;
+        const auto hours = static_cast<std::uint32_t>((1 + pick(4)) * 1'000);
+        log += " overtime " + day + " " + std::to_string(hours / 1'000) + "h";
+        if (taken_or_refused("submitOvertime", overtime_at_time_and_a_half(day, hours))) {
+          model.claims.push_back({day, hours});
+        }
+        break;
+      }
+      case 7: {  // leave paid out on a slot's first day
+        // The days are priced at the rate of the run that pays them, which
+        // the model does not follow across a raise.
+        if (model.pay.size() > 1) break;
+        const std::int64_t days = (1 + pick(3)) * 1'000;
+        const std::string day = slot.start;
+        log += " encash " + day + " " + std::to_string(days / 1'000);
+        if (taken_or_refused("encashLeave", Json{{"employeeId", "e-1"},
+                                                 {"typeId", "annual"},
+                                                 {"daysMilli", days},
+                                                 {"effectiveDate", day},
+                                                 {"leaveYear", ""},
+                                                 {"note", "School fees"}})) {
+          model.encashed.push_back(days);
+          model.encashed_on.push_back(day);
+          model.leave_milli -= days;
+        }
+        break;
+      }
+      case 8: {  // days added to (or taken from) her leave
+        const std::string day = some_day([](const std::string&) { return true; });
+        if (day.empty()) break;
+        const std::int64_t days = pick(3) == 0 ? -1'000 : (1 + pick(3)) * 1'000;
+        log += " adjust " + day + " " + std::to_string(days / 1'000);
+        if (taken_or_refused("adjustLeave", Json{{"employeeId", "e-1"},
+                                                 {"typeId", "annual"},
+                                                 {"daysMilli", days},
+                                                 {"effectiveDate", day},
+                                                 {"leaveYear", day.substr(0, 4)},
+                                                 {"note", "Carried days found"}})) {
+          model.leave_milli += days;
+        }
+        break;
+      }
+      case 9: {  // a day's annual leave recorded, or one recorded cancelled
+        if (!taken.empty() && pick(2) == 0) {
+          const auto [id, day] = taken.back();
+          log += " cancel leave " + day;
+          if (taken_or_refused("cancelLeave", Json{{"id", id}, {"note", "Worked those days"}})) {
+            taken.pop_back();
+            if (std::find(leave_on_holiday.begin(), leave_on_holiday.end(), day) ==
+                leave_on_holiday.end()) {
+              model.leave_milli += 1'000;
+            }
+          }
+          break;
+        }
+        const std::string day = some_day([&](const std::string& d) {
+          return std::none_of(taken.begin(), taken.end(),
+                              [&](const auto& one) { return one.second == d; });
+        });
+        if (day.empty()) break;
+        log += " leave " + day;
+        const auto reply = run("recordLeave", {leave_day(day)});
+        if (!reply) {
+          const std::string said = reply.error().code + ": " + reply.error().message;
+          EXPECT_TRUE(model.leaving()) << log << " refused: " << said;
+          EXPECT_NE(said.find("Reverse"), std::string::npos) << log << " " << said;
+          log += " (refused)";
+          break;
+        }
+        taken.emplace_back((*reply)["id"].get<std::string>(), day);
+        model.leave_milli -= 1'000;
+        break;
+      }
+      case 10: {  // a public holiday on a weekday of the months a monthly leaver is paid for
+        if (!monthly) break;
+        const std::string day = some_day([](const std::string&) { return true; });
+        if (day.empty()) break;
+        log += " holiday " + day;
+        if (taken_or_refused("saveHoliday", Json{{"date", day},
+                                                 {"name", "Founders' Day"},
+                                                 {"source", "company"},
+                                                 {"archived", false}})) {
+          model.holidays.push_back(day);
+          // A public holiday is no day of leave: leave taken on it is given back.
+          if (std::any_of(taken.begin(), taken.end(),
+                          [&](const auto& one) { return one.second == day; })) {
+            leave_on_holiday.push_back(day);
+            model.leave_milli += 1'000;
+          }
+        }
+        break;
+      }
+      case 11: {  // her pay raised from a slot's first day, no run paying it or after
+        const bool later_run = std::any_of(model.slots.begin(), model.slots.end(), [&](auto& s) {
+          return !s.run.empty() && s.end >= slot.start;
+        });
+        if (later_run || !model.encashed.empty()) break;
+        const core::Amount raised = model.basic_on(slot.start) + basic / 10;
+        log += " raise " + slot.start + " " + std::to_string(raised);
+        if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
+                                                     {"effectiveDate", slot.start},
+                                                     {"basicPay", raised},
+                                                     {"recurringItems", Json::array()},
+                                                     {"note", "Review"}})) {
+          model.pay.emplace_back(slot.start, raised);
+          // The later of two changes of one day stands.
+          std::stable_sort(model.pay.begin() + 1, model.pay.end(),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        break;
+      }
+      case 12: {  // the exit cancelled while it waits for its final pay: she stays on
+        if (model.exit != FinalPeriodModel::Exit::Approved) break;
+        log += " cancel exit";
+        if (taken_or_refused("cancelExit", Json{{"id", "x-1"}, {"note", "Stays on"}})) {
+          model.exit = FinalPeriodModel::Exit::Cancelled;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (fatal_failures() != fatal_before) return;
+  }
+}
+
+}  // namespace tavoro::db::test_support
