@@ -675,14 +675,6 @@ TEST_F(PeerCauseTest, AHeldPayChangeGoesInOnlyWithItsApproval) {
                                      {{"approvals", "status", "approved", "rejected"}}});
 }
 
-// A stamp `ms` milliseconds from `hlc`'s, counter `counter`, of a third device.
-std::string stamp_from(const std::string& hlc, long long ms, int counter) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%015lld.%06d.zz99zz99", std::stoll(hlc.substr(0, 15)) + ms,
-                counter);
-  return text;
-}
-
 // The one insert of the table in the set.
 Json insert_of(const Json& ops, std::string_view table) {
   Json found;
