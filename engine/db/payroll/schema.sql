@@ -28,8 +28,9 @@ CREATE TABLE payroll_pay_items (
 );
 
 -- A pay run: one pay of a group of employees for a period, with the payroll
--- settings it was created with. Once it has a posting entry it only changes
--- status (never back to draft) and may be reversed once.
+-- settings it was created with. Once recorded (with a posting entry, or of
+-- nil with none) it only changes status (never back to draft) and may be
+-- reversed once.
 CREATE TABLE payroll_runs (
   id TEXT PRIMARY KEY,
   period TEXT NOT NULL,
@@ -60,8 +61,12 @@ CREATE INDEX payroll_runs_period ON payroll_runs (period, pay_date);
 -- every read of a settled exit) are found from it, where every run the book
 -- ever made was walked; the first day rides along so only those rows are read.
 CREATE INDEX payroll_runs_span ON payroll_runs (period_end, period_start);
+-- A run is history once recorded: with its entry, or, where every account
+-- netted to nil, with none (its status and approval time mark it, as the
+-- run's loader reads it, reversed or lost since or not). Only its status moves
+-- on (paid, or discarded as its reversal or a lost claim leaves a run of nil).
 CREATE TRIGGER payroll_runs_signed_u BEFORE UPDATE ON payroll_runs
-WHEN OLD.entry_id IS NOT NULL AND (
+WHEN (OLD.entry_id IS NOT NULL OR (OLD.approved_at IS NOT NULL AND OLD.status <> 'draft')) AND (
   NEW.entry_id IS NOT OLD.entry_id OR NEW.period IS NOT OLD.period
   OR NEW.frequency IS NOT OLD.frequency OR NEW.pay_date IS NOT OLD.pay_date
   OR NEW.kind IS NOT OLD.kind OR NEW.totals_json IS NOT OLD.totals_json
@@ -78,7 +83,7 @@ BEGIN
   SELECT RAISE(ABORT, 'Reverse the payroll run to change it');
 END;
 CREATE TRIGGER payroll_runs_signed_d BEFORE DELETE ON payroll_runs
-WHEN OLD.entry_id IS NOT NULL
+WHEN OLD.entry_id IS NOT NULL OR (OLD.approved_at IS NOT NULL AND OLD.status <> 'draft')
 BEGIN
   SELECT RAISE(ABORT, 'Payroll history is permanent');
 END;
@@ -98,7 +103,8 @@ CREATE TABLE payroll_lines (
 );
 CREATE INDEX payroll_lines_employee ON payroll_lines (employee_id, run_id);
 CREATE TRIGGER payroll_lines_signed_u BEFORE UPDATE ON payroll_lines
-WHEN (SELECT entry_id FROM payroll_runs WHERE id = OLD.run_id) IS NOT NULL AND (
+WHEN EXISTS (SELECT 1 FROM payroll_runs r WHERE r.id = OLD.run_id AND (r.entry_id IS NOT NULL
+             OR (r.approved_at IS NOT NULL AND r.status <> 'draft'))) AND (
   NEW.branch_id IS NOT OLD.branch_id OR NEW.department_id IS NOT OLD.department_id
   OR NEW.project_id IS NOT OLD.project_id OR NEW.data_json IS NOT OLD.data_json
   OR NEW.run_id IS NOT OLD.run_id OR NEW.employee_id IS NOT OLD.employee_id)
@@ -106,7 +112,8 @@ BEGIN
   SELECT RAISE(ABORT, 'Reverse the payroll run to change it');
 END;
 CREATE TRIGGER payroll_lines_signed_d BEFORE DELETE ON payroll_lines
-WHEN (SELECT entry_id FROM payroll_runs WHERE id = OLD.run_id) IS NOT NULL
+WHEN EXISTS (SELECT 1 FROM payroll_runs r WHERE r.id = OLD.run_id AND (r.entry_id IS NOT NULL
+             OR (r.approved_at IS NOT NULL AND r.status <> 'draft')))
 BEGIN
   SELECT RAISE(ABORT, 'Reverse the payroll run to change it');
 END;

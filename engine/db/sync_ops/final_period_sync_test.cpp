@@ -794,5 +794,57 @@ TEST_F(FinalPeriodSyncTest, ARegularRunOfNilRecordedUnderALostClaimStandsNowhere
   }
 }
 
+// A recorded run of nil is history as a run that posted is: a peer's change
+// to it, as a third device holding the space's key could forge it (its period
+// moved, its line rewritten, either removed), is refused by this device's
+// books, listed as an edit the row as it stands supersedes, and the book
+// stays as it was.
+TEST_F(FinalPeriodSyncTest, APeersChangeToARecordedRunOfNilIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(open_space("2026-03-31T09:00:00.000Z"));
+  hire(first(), "Baraka", 0);
+  share();
+  const std::string run = record(first(), monthly_run("2026-03", "2026-03-31"));
+  exchange();
+  ASSERT_EQ(text(second(), "SELECT status||' '||(entry_id IS NULL) FROM payroll_runs"), "paid 1");
+  const std::string of_run = " FROM payroll_lines WHERE run_id='" + run + "'";
+  const std::string line = text(second(), "SELECT id" + of_run);
+  const std::string rewritten =
+      text(second(), "SELECT json_set(data_json,'$.basicAmount',5000000)" + of_run);
+  const std::string last = text(second(), "SELECT max(hlc) FROM sync_clock");
+  const std::string before = synced_dump(second().books().connection);
+  int step = 0;
+  const auto forged = [&](std::string_view table, std::string_view id, std::string_view op,
+                          Json cols) {
+    Json change = third_device_insert(table, id, std::move(cols), ++step);
+    change["op"] = op;
+    change["hlc"] = stamp_from(last, 1, step);
+    return change;
+  };
+  // Each in a set of its own, so no later change of a set stands for it. The
+  // books refuse each, and as every change they refuse of a row they hold,
+  // it is listed as an edit superseded by the row as it stands.
+  for (const Json& change : {
+           forged("payroll_runs", run, "u", Json{{"period", "2026-04"}}),
+           forged("payroll_lines", line, "u",
+                  Json{{"data_json", rewritten},
+                       {"branch_id", nullptr},
+                       {"department_id", nullptr},
+                       {"project_id", nullptr}}),
+           forged("payroll_lines", line, "d", nullptr),
+           forged("payroll_runs", run, "d", nullptr),
+       }) {
+    const Json reply = second().apply_forged(Json::array({change}));
+    EXPECT_EQ(reply["superseded"], 1) << change.dump() << " " << reply.dump();
+    EXPECT_EQ(reply["rejected"], 0) << change.dump() << " " << reply.dump();
+  }
+  EXPECT_EQ(text(second(),
+                 "SELECT doc||' '||json_extract(detail_json,'$.column') FROM sync_conflicts WHERE "
+                 "kind='superseded_edit' ORDER BY doc,json_extract(detail_json,'$.column')"),
+            "payroll_lines:[\"" + line + "\"] _del; payroll_lines:[\"" + line +
+                "\"] data_json; payroll_runs:[\"" + run + "\"] _del; payroll_runs:[\"" + run +
+                "\"] period");
+  EXPECT_EQ(synced_dump(second().books().connection), before);
+}
+
 }  // namespace
 }  // namespace tavoro::db::test_support

@@ -280,7 +280,11 @@ class PeerCauseTest : public TwoDeviceSyncTest {
 
   // A laptop bought on 1 March for 36,000.00 to be written off over three
   // years, and March's depreciation run: 1,000.00.
-  void depreciation_run() {
+  void depreciation_run() { laptop_depreciated_in_march(false); }
+
+  // The same, or with the laptop held at 0 by a noted override, a run that
+  // depreciates nothing.
+  void laptop_depreciated_in_march(bool held_at_nothing) {
     depreciation_accounts();
     ASSERT_TRUE(first_.must("createAsset", {Json{{"name", "Laptop"},
                                                  {"classId", computers_},
@@ -288,8 +292,15 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                                                  {"cost", 3'600'000},
                                                  {"fundingAccount", bank()}}}))
         << first_.failure();
-    ASSERT_TRUE(
-        first_.must("runDepreciation", {Json{{"period", "2026-03"}, {"overrides", Json::array()}}}))
+    Json overrides = Json::array();
+    if (held_at_nothing) {
+      overrides.push_back(
+          Json{{"assetId", cells_text(first_.books().connection, "SELECT id FROM assets")},
+               {"amount", 0},
+               {"note", "Not in use yet"}});
+    }
+    ASSERT_TRUE(first_.must("runDepreciation",
+                            {Json{{"period", "2026-03"}, {"overrides", std::move(overrides)}}}))
         << first_.failure();
   }
 
@@ -675,14 +686,6 @@ TEST_F(PeerCauseTest, AHeldPayChangeGoesInOnlyWithItsApproval) {
                                      {{"approvals", "status", "approved", "rejected"}}});
 }
 
-// A stamp `ms` milliseconds from `hlc`'s, counter `counter`, of a third device.
-std::string stamp_from(const std::string& hlc, long long ms, int counter) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%015lld.%06d.zz99zz99", std::stoll(hlc.substr(0, 15)) + ms,
-                counter);
-  return text;
-}
-
 // The one insert of the table in the set.
 Json insert_of(const Json& ops, std::string_view table) {
   Json found;
@@ -876,19 +879,7 @@ TEST_F(PeerCauseTest, AForgedAdditionAtTheBillsGrossAmountIsKeptAside) {
 // still depreciated here.
 TEST_F(PeerCauseTest, ARunOfNothingGoesInOnlyWhereNothingDepreciates) {
   share();
-  depreciation_accounts();
-  ASSERT_TRUE(first_.must("createAsset", {Json{{"name", "Laptop"},
-                                               {"classId", computers_},
-                                               {"acquisitionDate", "2026-03-01"},
-                                               {"cost", 3'600'000},
-                                               {"fundingAccount", bank()}}}))
-      << first_.failure();
-  const std::string laptop = cells_text(first_.books().connection, "SELECT id FROM assets");
-  ASSERT_TRUE(first_.must(
-      "runDepreciation",
-      {Json{{"period", "2026-03"},
-            {"overrides", {{{"assetId", laptop}, {"amount", 0}, {"note", "Not in use yet"}}}}}}))
-      << first_.failure();
+  ASSERT_NO_FATAL_FAILURE(laptop_depreciated_in_march(true));
   exchange();
   EXPECT_EQ(on_second("SELECT count(*) FROM asset_runs WHERE entry_id IS NULL"), "1");
   EXPECT_EQ(on_second("SELECT count(*) FROM sync_rejects"), "0");

@@ -1,6 +1,7 @@
 #include "db/payroll/runs/payroll_recording.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
@@ -347,6 +348,88 @@ TEST_F(RecordingTest, AReversalLeavesTheBooksAsBeforeAndOpensAFreshCopy) {
   const Json again = record(copy["id"].get<std::string>());
   EXPECT_EQ(again["status"], "approved");
   EXPECT_EQ(again["postingDate"], "2026-04-05");
+}
+
+// Daudi, a director on no salary paid weekly, has the first week of March
+// recorded: every account nets to nil, so the run is recorded with no entry.
+// It is history as a run that posted is, by whatever SQL reaches the book:
+// only its status moves on (paid, then discarded as its reversal leaves it),
+// and a line may be marked removed, which a recorded run's reader passes over.
+TEST_F(RecordingTest, ARecordedRunOfNilRefusesEveryChangeButItsStatus) {
+  EmployeeInput daudi = test_support::pay_record("Daudi", 0);
+  daudi.frequency = PayFrequency::Weekly;
+  store_employee("e-daudi", daudi);
+  const std::string id = create_run(Json{{"period", "2026-03"},
+                                         {"frequency", "weekly"},
+                                         {"periodStart", "2026-03-02"},
+                                         {"periodEnd", "2026-03-08"},
+                                         {"payDate", "2026-03-06"},
+                                         {"kind", "regular"}});
+  record(id);
+  ASSERT_EQ(rows_text("SELECT status||' '||(entry_id IS NULL) FROM payroll_runs WHERE id=?", {id}),
+            "paid 1")
+      << "a run of nil";
+  const std::string kept = "Reverse the payroll run to change it";
+  const std::string permanent = "Payroll history is permanent";
+  const auto refuses_changes = [&](std::string_view state) {
+    const std::string run = " payroll_runs WHERE id='" + id + "'";
+    const std::string lines = " payroll_lines WHERE run_id='" + id + "'";
+    const auto run_set = [&](std::string_view change) {
+      return "UPDATE payroll_runs SET " + std::string(change) + " WHERE id='" + id + "'";
+    };
+    const auto lines_set = [&](std::string_view change) {
+      return "UPDATE payroll_lines SET " + std::string(change) + " WHERE run_id='" + id + "'";
+    };
+    const struct {
+      std::string sql;
+      std::string message;  // empty: the change is made
+    } cases[] = {
+        {run_set("period='2026-04'"), kept},
+        {run_set("period_start='2026-03-01'"), kept},
+        {run_set("totals_json='{}'"), kept},
+        {run_set("pay_date='2026-03-07'"), kept},
+        {run_set("approved_at=NULL"), kept},
+        {run_set("status='draft'"), kept},  // its status moves on, never back
+        {"DELETE FROM" + run, permanent},
+        {lines_set("data_json='{}'"), kept},
+        {lines_set("employee_id='e-amina'"), kept},
+        {"DELETE FROM" + lines, kept},
+        {lines_set("removed_at='2026-03-09'"), ""},  // a recorded run's reader passes it over
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(state) + ": " + c.sql);
+      const auto done = sql_execute(db(), c.sql);
+      if (c.message.empty()) {
+        EXPECT_TRUE(done) << done.error().code;
+        continue;
+      }
+      ASSERT_FALSE(done);
+      EXPECT_EQ(done.error().code, "RECORD_KEPT");
+      // The engine never passes SQLite's text on; the trigger's own words are these.
+      EXPECT_NE(sqlite3_exec(db().handle(), c.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      EXPECT_EQ(std::string(sqlite3_errmsg(db().handle())), c.message);
+    }
+  };
+  const std::string before = rows_text(
+      "SELECT r.period||r.period_start||r.totals_json||l.data_json FROM payroll_runs r JOIN "
+      "payroll_lines l ON l.run_id=r.id WHERE r.id=?",
+      {id});
+  refuses_changes("recorded");
+  exec("UPDATE payroll_runs SET status='approved' WHERE id='" + id + "'");
+  exec("UPDATE payroll_runs SET status='paid' WHERE id='" + id + "'");
+
+  // Reversed, it stands no more and is still history; its copy is a draft.
+  const Json copy = ok("reversePayrollRun", {id, "2026-03-09"});
+  EXPECT_EQ(rows_text("SELECT status FROM payroll_runs WHERE id=?", {id}), "discarded");
+  refuses_changes("reversed");
+  EXPECT_EQ(rows_text("SELECT r.period||r.period_start||r.totals_json||l.data_json FROM "
+                      "payroll_runs r JOIN payroll_lines l ON l.run_id=r.id WHERE r.id=?",
+                      {id}),
+            before);
+  const std::string copy_id = copy["id"].get<std::string>();
+  exec("UPDATE payroll_runs SET pay_date='2026-03-10' WHERE id='" + copy_id + "'");
+  exec("UPDATE payroll_lines SET data_json=data_json WHERE run_id='" + copy_id + "'");
+  EXPECT_EQ(record(copy_id)["status"], "paid") << "the copy records as any draft";
 }
 
 }  // namespace

@@ -252,6 +252,15 @@ inline std::string third_device_stamp(int step) {
   return text;
 }
 
+// A stamp of the third device `ms` milliseconds from `hlc`'s, counter
+// `counter`: one just after (or before) a stamp the space holds.
+inline std::string stamp_from(const std::string& hlc, long long ms, int counter) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%015lld.%06d.zz99zz99", std::stoll(hlc.substr(0, 15)) + ms,
+                counter);
+  return text;
+}
+
 // An insert of one row keyed by its id, stamped and numbered by `step`.
 inline core::Json third_device_insert(std::string_view table, std::string_view id, core::Json cols,
                                       int step) {

@@ -20,54 +20,14 @@
 #include "db/ext/testing/record_fixture.hpp"
 #include "db/sync/testing/convergence_run.hpp"
 #include "db/sync/testing/sync_device.hpp"
+#include "db/workflows/testing/spend_block.hpp"
 
 namespace tavoro::db::test_support {
 
-// Claims paid out as an expense once a person gives the OK, within 30.00 a day,
-// and receipts filed by an automatic task.
-constexpr std::string_view kClaimsBlock = R"({
-  "manifest": 1, "id": "x.spend", "version": "1.0.0", "catalogue": 44,
-  "name": "Spending", "summary": "Claims paid out.", "place": "Money",
-  "scopes": ["expenses.record@1"],
-  "permissions": [{"id": "x.spend.edit", "label": "Enter claims"}],
-  "roleDefaults": {"Owner": ["*"]},
-  "slots": [{"id": "till", "kind": "ref<money.account>", "label": "Paid from", "required": true},
-            {"id": "claims", "kind": "ref<money.account>", "label": "Spent on",
-             "required": true}],
-  "records": [
-    {"type": "x.spend.claim", "label": {"one": "Claim", "many": "Claims"},
-     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
-     "fields": [{"key": "amount", "type": "money", "label": "Amount", "class": "general",
-                 "material": true}],
-     "dims": {"branch": "none", "department": "none", "project": "none"},
-     "retention": "P2Y", "display": "amount"},
-    {"type": "x.spend.receipt", "label": {"one": "Receipt", "many": "Receipts"},
-     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
-     "fields": [{"key": "note", "type": "text", "label": "Note", "class": "general"}],
-     "states": {"initial": "open", "list": ["open", "filed"], "terminal": ["filed"],
-                "transitions": [{"from": "open", "action": "file", "to": "filed",
-                                 "by": "workflow", "undoAction": "reopen"},
-                                {"from": "filed", "action": "reopen", "to": "open"}]},
-     "dims": {"branch": "none", "department": "none", "project": "none"},
-     "retention": "P2Y", "display": "note"}],
-  "workflows": [
-    {"id": "file", "label": "File receipts",
-     "trigger": {"record": "x.spend.receipt", "created": true},
-     "limits": {"steps": 1, "postings": 0, "value": "0.00"},
-     "steps": [{"id": "filed", "transition": {"record": "$record", "action": "file"},
-                "onError": "stop"}]},
-    {"id": "pay", "label": "Pay claims",
-     "trigger": {"record": "x.spend.claim", "created": true},
-     "limits": {"steps": 1, "postings": 1, "value": "1000.00"},
-     "steps": [{"id": "expense", "call": "expenses.record@1", "onError": "stop",
-                "args": {"accountId": "$slot.claims", "paidFrom": "$slot.till", "date": "2024-03-01",
-                         "amount": "$record.amount", "description": "Claim"}}]}]
-})";
-
-// Installs and switches on the block, pays its claims from the till and binds
-// the daily limit.
+// Installs and switches on the claims block with its receipts, its claims
+// paid on 1 March 2024 from the till within the daily limit it binds.
 core::Status install_claims_block(BooksContext& books, std::string_view daily_limit) {
-  auto manifest = ext::read_manifest_text(std::string(kClaimsBlock));
+  auto manifest = ext::read_manifest_value(spend_block_manifest("2024-03-01", true));
   if (!manifest) return std::unexpected(core::invalid_input(manifest.error().found));
   TAVORO_TRY(install_activated_block(books, *manifest));
   return write_transaction(books, [&](BooksContext& inner) -> core::Status {

@@ -643,6 +643,40 @@ TEST_F(FinalPeriodTest, ASettledExitSaysEachItemItLeavesApartByItself) {
   hidden_without_pay_view(kDuesLeftApartCode);
 }
 
+// What a settlement over unchanged dues leaves apart since is said in one
+// warning, item by item. Monthly Wanjiru (45,500.00) has two pairs of
+// overalls (3,000.00) issued on 1 June and 6 hours of June's overtime at time
+// and a half (2,100.00, as above) taken by June's run, recorded before her
+// exit; she leaves on Thu 15 Jul 2027 and is settled. June's run reversed
+// since, with its copy not yet recorded, no standing run takes either.
+TEST_F(FinalPeriodTest, WhatASettledExitLeavesApartSinceIsSaidInOneWarning) {
+  host->now = "2027-07-20T09:00:00.000Z";
+  set_module("attendance", true);
+  hire(PayFrequency::Monthly, 45'500'00);
+  issue_overalls("2027-06-01", 2);
+  ok("submitOvertime", {overtime_at_time_and_a_half("2027-06-07", 6'000)});
+  const std::string june = make_run(Json{{"period", "2027-06"},
+                                         {"frequency", "monthly"},
+                                         {"payDate", "2027-06-30"},
+                                         {"kind", "regular"}});
+  start_exit("2027-07-15");
+  submit();
+  approve();
+  settle();
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+  ok("reversePayrollRun", {Json(june), Json("2027-07-20")});
+  std::vector<std::string> said;
+  const Json exit = ok("getExit", {Json("x-1")});
+  for (const Json& warning : exit["warnings"]) {
+    if (warning["code"] == kDuesLeftApartCode) said.push_back(warning["text"]);
+  }
+  EXPECT_EQ(said, std::vector<std::string>{
+                      "Stock from a staff request of 3,000.00 is taken back by no standing run or "
+                      "final pay: recover 3,000.00 apart. Approved overtime of 2,100.00 to the "
+                      "last day is paid by no standing run or final pay: pay 2,100.00 apart."});
+  hidden_without_pay_view(kDuesLeftApartCode);
+}
+
 // A line that pays nothing takes nothing back: daily Wanjiru, marked absent
 // all of 6-12 July, is paid nothing that week and her advance waits for the
 // final pay, which takes what the crossing week left.

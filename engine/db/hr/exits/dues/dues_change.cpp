@@ -3,6 +3,7 @@
 // that a person saw them.
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -42,22 +43,27 @@ bool moves_apart(const DuesChange& change) {
   return change.apart != 0 || change.salary != 0 || change.overtime != 0 || change.leave != 0;
 }
 
-// Each item of the dues left apart said by itself, so that items moving
-// opposite ways (leave overpaid, overtime unpaid) never cancel into silence.
+// Each item left apart said by itself, its words then what to do, so that
+// items moving opposite ways (leave overpaid, overtime unpaid) never cancel
+// into silence; an item of nil says nothing.
+std::string items_apart(std::span<const std::pair<std::string, core::Amount>> items) {
+  std::string text;
+  for (const auto& [words, amount] : items) {
+    if (amount == 0) continue;
+    if (!text.empty()) text += ' ';
+    text += words + apart_words(amount);
+  }
+  return text;
+}
+
 core::Result<std::string> apart_by_item(const DuesChange& change) {
   const core::Amount rest = TAVORO_TRY(
       core::safe_amount(core::Wide{change.apart} - change.salary - change.overtime - change.leave));
-  const std::pair<std::string_view, core::Amount> items[] = {{"Salary", change.salary},
-                                                             {"Overtime", change.overtime},
-                                                             {"Leave pay", change.leave},
-                                                             {"The other dues", rest}};
-  std::string text;
-  for (const auto& [name, amount] : items) {
-    if (amount == 0) continue;
-    if (!text.empty()) text += ' ';
-    text += std::string(name) + ": " + apart_words(amount);
-  }
-  return text;
+  const std::pair<std::string, core::Amount> items[] = {{"Salary: ", change.salary},
+                                                        {"Overtime: ", change.overtime},
+                                                        {"Leave pay: ", change.leave},
+                                                        {"The other dues: ", rest}};
+  return items_apart(items);
 }
 
 // A staff request's stock the dues now recover that `taken` (the frozen
@@ -97,23 +103,17 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   core::Amount stock_left = change ? change->stock : core::Amount{0};
   if (now) stock_left = TAVORO_TRY(stock_not_taken({}, now->recoveries));
   if (!change) {
-    if (stock_left != 0) {
-      exit.warnings.push_back(overridable_warning(
-          kDuesLeftApartCode,
-          "Stock from a staff request of " + core::format_amount_text(-stock_left) +
-              " is taken back by no standing run or final pay: " + apart_words(stock_left)));
-    }
-    std::string text;
-    if (overtime_left != 0) {
-      text =
-          "Approved overtime of " + core::format_amount_text(overtime_left) +
-          " to the last day is paid by no standing run or final pay: " + apart_words(overtime_left);
-    }
-    if (leave_left != 0) {
-      if (!text.empty()) text += ' ';
-      text += "Leave to the last day has moved since the final pay paid it out: " +
-              apart_words(leave_left);
-    }
+    // One sentence of every item left apart, each in its own words.
+    const std::pair<std::string, core::Amount> items[] = {
+        {"Stock from a staff request of " + core::format_amount_text(-stock_left) +
+             " is taken back by no standing run or final pay: ",
+         stock_left},
+        {"Approved overtime of " + core::format_amount_text(overtime_left) +
+             " to the last day is paid by no standing run or final pay: ",
+         overtime_left},
+        {"Leave to the last day has moved since the final pay paid it out: ", leave_left},
+    };
+    std::string text = items_apart(items);
     if (text.empty()) return {};
     exit.warnings.push_back(overridable_warning(kDuesLeftApartCode, std::move(text)));
     return {};

@@ -8,37 +8,14 @@
 
 #include "db/sync_ops/testing/write_drivers/books_drivers.hpp"
 #include "db/sync_ops/testing/write_drivers/extension_drivers.hpp"
+#include "db/workflows/testing/spend_block.hpp"
 
 namespace tavoro::db::test_support {
 
-// The claims block: each claim paid out from the bound account into the
-// bound expense once a person gives the OK.
+// The claims block, its expense dated in the driven book's March, signed as
+// its maker.
 inline core::Json spend_package() {
-  core::Json manifest = core::parse_json(R"({
-  "manifest": 1, "id": "x.spend", "version": "1.0.0", "catalogue": 44,
-  "name": "Spending", "summary": "Claims paid out.", "place": "Money",
-  "scopes": ["expenses.record@1"],
-  "permissions": [{"id": "x.spend.edit", "label": "Enter claims"}],
-  "roleDefaults": {"Owner": ["*"]},
-  "slots": [{"id": "till", "kind": "ref<money.account>", "label": "Paid from", "required": true},
-            {"id": "claims", "kind": "ref<money.account>", "label": "Spent on",
-             "required": true}],
-  "records": [
-    {"type": "x.spend.claim", "label": {"one": "Claim", "many": "Claims"},
-     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
-     "fields": [{"key": "amount", "type": "money", "label": "Amount", "class": "general",
-                 "material": true}],
-     "dims": {"branch": "none", "department": "none", "project": "none"},
-     "retention": "P2Y", "display": "amount"}],
-  "workflows": [
-    {"id": "pay", "label": "Pay claims",
-     "trigger": {"record": "x.spend.claim", "created": true},
-     "limits": {"steps": 1, "postings": 1, "value": "1000.00"},
-     "steps": [{"id": "expense", "call": "expenses.record@1", "onError": "stop",
-                "args": {"accountId": "$slot.claims", "paidFrom": "$slot.till", "date": "2026-03-20",
-                         "amount": "$record.amount", "description": "Claim"}}]}]
-})");
-  return core::Json(signed_package(std::move(manifest), fleet_key()).dump());
+  return core::Json(signed_package(spend_block_manifest("2026-03-20", false), fleet_key()).dump());
 }
 
 inline std::vector<WriteDriver> spend_block_drivers() {
