@@ -164,6 +164,23 @@ constexpr std::string_view kExtensionRecord = "xr:";
 constexpr std::string_view kLeavePay = "@leave";
 constexpr std::string_view kKraPurchase = "etimspurchase:";
 
+// A withdrawal the lost claim made is put back, so the submission waits again
+// as it does on the device whose claim won, and a step decided there stands
+// here too. The withdrawal is the claim's when the stamp its flag holds is one
+// of the claim's own changes, still in the outbox as the claim was never
+// accepted; a later withdrawal, here or from a peer, holds a later stamp.
+core::Status undo_lost_withdrawal(BooksContext& books, std::string_view submission_key,
+                                  std::string_view claim_id) {
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "UPDATE approval_submissions SET withdrawn=0 WHERE id=?1 AND withdrawn=1 AND EXISTS("
+      "SELECT 1 FROM sync_clock k JOIN sync_outbox o ON o.hlc=k.hlc AND o.tbl=k.tbl AND "
+      "o.pk=k.pk WHERE k.tbl='approval_submissions' AND k.pk=json_array(?1) AND "
+      "k.col='withdrawn' AND o.txn=(SELECT txn FROM doc_claims WHERE id=?2))",
+      {std::string(submission_key), std::string(claim_id)}));
+  return {};
+}
+
 // What a claimed document derives from the rows whose claims did not lose.
 core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
   TAVORO_TRY(check_claim_doc_key(doc));
@@ -256,6 +273,11 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
     if (doc.starts_with(kExit)) {
       TAVORO_TRY(check_claim_doc_key(doc));
       TAVORO_TRY(undo_lost_exit_claim(books, std::string_view(doc).substr(kExit.size()), claim_id));
+    }
+    if (doc.starts_with(kApproval)) {
+      TAVORO_TRY(check_claim_doc_key(doc));
+      TAVORO_TRY(
+          undo_lost_withdrawal(books, std::string_view(doc).substr(kApproval.size()), claim_id));
     }
     // A supplier invoice's bill booked under the claim stops standing.
     if (doc.starts_with(kKraPurchase)) {

@@ -118,7 +118,15 @@ core::Status restore_exit_after_lost_decision(BooksContext& books, std::string_v
   const std::string status = TAVORO_TRY(status_from_standing(books, exit_id, unsubmitted));
   const bool stands = status == "approved" || status == "settled";
   if (stands) TAVORO_TRY(restore_after_lost_cancellation(books, exit_id));
-  if (*was == status) return {};
+  if (*was == status) {
+    // The write that stands was taken in before the ruling (a later
+    // cancellation from the device whose claim won): the exit reads it already,
+    // but the offboarding the lost approval started still waits.
+    if (stands || !decision_lost) return {};
+    const std::int64_t skipped = TAVORO_TRY(skip_exit_tasks(books, exit_id, kLostDecision));
+    if (skipped == 0) return {};
+    return record_reopened(books, exit_id, kLostDecision);
+  }
   const std::string now = TAVORO_TRY(clock_now_text(books));
   if (status == "draft" && unsubmitted) {
     TAVORO_TRY(withdraw_approval_submission(books, "exit", exit_id, true));
