@@ -307,15 +307,28 @@ TEST_F(FinalPeriodSyncTest, AnExitApprovedOnOneDeviceAndCancelledOnTheOtherEndsA
     bool cancelled_earlier;
     bool cancellation_first;
     const char* status;
+    const char* lost;  // the loser's conflicts
   };
+  constexpr const char* kDecisionLost = "stale approval.decide";
+  constexpr const char* kCancellationLost = "stale exit.cancel";
+  constexpr const char* kFinalPayLost = "stale exit.prepare_payroll; stale post";
   const Case cases[] = {
       {"cancelled earlier, the cancellation reaches the space first", false, true, true,
-       "cancelled"},
-      {"cancelled earlier, the approval reaches the space first", false, true, false, "approved"},
-      {"approved earlier, the approval reaches the space first", false, false, false, "approved"},
+       "cancelled", kDecisionLost},
+      {"cancelled earlier, the approval reaches the space first", false, true, false, "approved",
+       kCancellationLost},
+      {"approved earlier, the approval reaches the space first", false, false, false, "approved",
+       kCancellationLost},
       {"approved earlier, the cancellation reaches the space first", false, false, true,
-       "cancelled"},
-      {"approved on both, the final pay reaches the space first", true, false, false, "settled"},
+       "cancelled", kDecisionLost},
+      {"approved on both, settled earlier, the final pay reaches the space first", true, false,
+       false, "settled", kCancellationLost},
+      {"approved on both, settled earlier, the cancellation reaches the space first", true, false,
+       true, "cancelled", kFinalPayLost},
+      {"approved on both, cancelled earlier, the final pay reaches the space first", true, true,
+       false, "settled", kCancellationLost},
+      {"approved on both, cancelled earlier, the cancellation reaches the space first", true, true,
+       true, "cancelled", kFinalPayLost},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.what);
@@ -350,19 +363,19 @@ TEST_F(FinalPeriodSyncTest, AnExitApprovedOnOneDeviceAndCancelledOnTheOtherEndsA
         cancelled ? std::vector{&cancelling, &approving} : std::vector{&approving, &cancelling};
     // The second device's push is refused: it takes in the first's set and
     // rules its claim, and whatever that ruling gives back goes in at once.
-    drain(order);
+    ASSERT_NO_FATAL_FAILURE(drain(order));
     for (SyncDevice* device : order) {
       EXPECT_EQ(text(*device, "SELECT count(*) FROM ext_quarantine"), "0")
           << device->node() << " keeps a row aside once its claims are ruled";
     }
-    exchange(order);
+    ASSERT_NO_FATAL_FAILURE(exchange(order));
 
     SyncDevice& loser = cancelled ? approving : cancelling;
     SyncDevice& winner = cancelled ? cancelling : approving;
     EXPECT_EQ(text(loser,
                    "SELECT kind||' '||action FROM sync_conflicts WHERE "
                    "kind<>'superseded_edit'"),
-              cancelled ? "stale approval.decide" : "stale exit.cancel");
+              one.lost);
     // A loss is the loser's; the winner may only hear of edits it kept over.
     EXPECT_EQ(text(winner, "SELECT count(*) FROM sync_conflicts WHERE kind<>'superseded_edit'"),
               "0");
