@@ -164,6 +164,43 @@ constexpr std::string_view kExtensionRecord = "xr:";
 constexpr std::string_view kLeavePay = "@leave";
 constexpr std::string_view kKraPurchase = "etimspurchase:";
 
+// Written by the lost claim: the stamp the column of the row holds is one of
+// the claim's own changes, still in the outbox as the claim was never
+// accepted; a later write, here or from a peer, holds a later stamp.
+constexpr std::string_view kWrittenByClaim =
+    " WHERE id=?1 AND EXISTS(SELECT 1 FROM sync_clock k JOIN sync_outbox o ON o.hlc=k.hlc AND "
+    "o.tbl=k.tbl AND o.pk=k.pk WHERE k.tbl=?3 AND k.pk=json_array(?1) AND k.col=?4 AND "
+    "o.txn=(SELECT txn FROM doc_claims WHERE id=?2))";
+
+// A withdrawal the lost claim made is put back, so the submission waits again
+// as it does on the device whose claim won, and a step decided there stands
+// here too; so is the discard of a held credit note or stock count that
+// withdrew it.
+core::Status undo_lost_withdrawal(BooksContext& books, std::string_view submission_key,
+                                  std::string_view claim_id) {
+  struct PutBack {
+    std::string_view prefix;  // of the submission's key, before the document's id
+    std::string_view table;
+    std::string_view column;
+    std::string_view update;
+  };
+  static constexpr PutBack kPutBack[] = {
+      {"", "approval_submissions", "withdrawn", "UPDATE approval_submissions SET withdrawn=0"},
+      {"approval|credit_note|", "credit_note_requests", "discarded_at",
+       "UPDATE credit_note_requests SET discarded_at=NULL"},
+      {"approval|stock_adjustment|", "stock_adjustment_requests", "discarded_at",
+       "UPDATE stock_adjustment_requests SET discarded_at=NULL"},
+  };
+  for (const PutBack& back : kPutBack) {
+    if (!submission_key.starts_with(back.prefix)) continue;
+    TAVORO_TRY(
+        sql_execute(books.connection, std::string(back.update) + std::string(kWrittenByClaim),
+                    {std::string(submission_key.substr(back.prefix.size())), std::string(claim_id),
+                     std::string(back.table), std::string(back.column)}));
+  }
+  return {};
+}
+
 // What a claimed document derives from the rows whose claims did not lose.
 core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
   TAVORO_TRY(check_claim_doc_key(doc));
@@ -256,6 +293,11 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
     if (doc.starts_with(kExit)) {
       TAVORO_TRY(check_claim_doc_key(doc));
       TAVORO_TRY(undo_lost_exit_claim(books, std::string_view(doc).substr(kExit.size()), claim_id));
+    }
+    if (doc.starts_with(kApproval)) {
+      TAVORO_TRY(check_claim_doc_key(doc));
+      TAVORO_TRY(
+          undo_lost_withdrawal(books, std::string_view(doc).substr(kApproval.size()), claim_id));
     }
     // A supplier invoice's bill booked under the claim stops standing.
     if (doc.starts_with(kKraPurchase)) {

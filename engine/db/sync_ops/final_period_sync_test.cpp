@@ -157,12 +157,18 @@ class FinalPeriodSyncTest : public ::testing::Test {
         << device.failure();
   }
 
-  // The devices push in the order given, then each takes in the rest.
-  void exchange(std::vector<SyncDevice*> order = {}) {
-    if (order.empty()) order = {&first(), &second()};
+  // The devices push in the order given, each taking in what the space holds
+  // first when its push is refused.
+  void drain(const std::vector<SyncDevice*>& order) {
     for (SyncDevice* device : order) {
       ASSERT_TRUE(device->drain(space_->relay, space_->random, space_->none)) << device->failure();
     }
+  }
+
+  // The devices push in the order given, then each takes in the rest.
+  void exchange(std::vector<SyncDevice*> order = {}) {
+    if (order.empty()) order = {&first(), &second()};
+    ASSERT_NO_FATAL_FAILURE(drain(order));
     for (SyncDevice* device : order) {
       device->catch_up(space_->relay, space_->random, space_->none);
       ASSERT_TRUE(device->failure().empty()) << device->failure();
@@ -286,22 +292,43 @@ TEST_F(FinalPeriodSyncTest, AFinalPayAndTheMonthsRunMadeApartPayHerDaysOnce) {
 }
 
 // Her submitted exit shared, then apart: one device approves it (or, approved
-// on both, settles it) and the other cancels it, a few minutes apart. The
-// loser is undone where it was made, so both devices end as the winner left
-// the exit: cancelled, its exit event reversed, her offboarding skipped, the
-// reopening said and she on August's run; or approved or settled with its
-// event and offboarding standing. The device that lost lists the conflict.
+// on both, settles it) and the other cancels it, a few minutes apart, the
+// earlier write reaching the space first or last. The loser is undone where it
+// was made, so both devices end as the winner left the exit: cancelled, its
+// exit event reversed, her offboarding skipped, the reopening said and she on
+// August's run; or approved or settled with its event and offboarding
+// standing. The device that lost lists the conflict, and neither keeps aside a
+// row of the other's: a step that raced a withdrawal stands with the claim
+// that won, and counts for nothing with the claim that lost.
 TEST_F(FinalPeriodSyncTest, AnExitApprovedOnOneDeviceAndCancelledOnTheOtherEndsAsTheWinnerLeftIt) {
   struct Case {
     const char* what;
     bool approved_before_sharing;
+    bool cancelled_earlier;
     bool cancellation_first;
     const char* status;
+    const char* lost;  // the loser's conflicts
   };
+  constexpr const char* kDecisionLost = "stale approval.decide";
+  constexpr const char* kCancellationLost = "stale exit.cancel";
+  constexpr const char* kFinalPayLost = "stale exit.prepare_payroll; stale post";
   const Case cases[] = {
-      {"the cancellation reaches the space first", false, true, "cancelled"},
-      {"the approval reaches the space first", false, false, "approved"},
-      {"approved on both, the final pay reaches the space first", true, false, "settled"},
+      {"cancelled earlier, the cancellation reaches the space first", false, true, true,
+       "cancelled", kDecisionLost},
+      {"cancelled earlier, the approval reaches the space first", false, true, false, "approved",
+       kCancellationLost},
+      {"approved earlier, the approval reaches the space first", false, false, false, "approved",
+       kCancellationLost},
+      {"approved earlier, the cancellation reaches the space first", false, false, true,
+       "cancelled", kDecisionLost},
+      {"approved on both, settled earlier, the final pay reaches the space first", true, false,
+       false, "settled", kCancellationLost},
+      {"approved on both, settled earlier, the cancellation reaches the space first", true, false,
+       true, "cancelled", kFinalPayLost},
+      {"approved on both, cancelled earlier, the final pay reaches the space first", true, true,
+       false, "settled", kCancellationLost},
+      {"approved on both, cancelled earlier, the cancellation reaches the space first", true, true,
+       true, "cancelled", kFinalPayLost},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.what);
@@ -322,26 +349,33 @@ TEST_F(FinalPeriodSyncTest, AnExitApprovedOnOneDeviceAndCancelledOnTheOtherEndsA
         approve(approving);
       }
     };
-    // The later write is stamped later: the loser's own stamp would keep it.
-    if (one.cancellation_first) {
+    if (one.cancelled_earlier) {
       cancel();
       space_->host->now = "2026-07-20T09:05:00.000Z";
       decide();
-      exchange({&cancelling, &approving});
     } else {
       decide();
       space_->host->now = "2026-07-20T09:05:00.000Z";
       cancel();
-      exchange({&approving, &cancelling});
     }
-
     const bool cancelled = one.cancellation_first;
+    const std::vector<SyncDevice*> order =
+        cancelled ? std::vector{&cancelling, &approving} : std::vector{&approving, &cancelling};
+    // The second device's push is refused: it takes in the first's set and
+    // rules its claim, and whatever that ruling gives back goes in at once.
+    ASSERT_NO_FATAL_FAILURE(drain(order));
+    for (SyncDevice* device : order) {
+      EXPECT_EQ(text(*device, "SELECT count(*) FROM ext_quarantine"), "0")
+          << device->node() << " keeps a row aside once its claims are ruled";
+    }
+    ASSERT_NO_FATAL_FAILURE(exchange(order));
+
     SyncDevice& loser = cancelled ? approving : cancelling;
     SyncDevice& winner = cancelled ? cancelling : approving;
     EXPECT_EQ(text(loser,
                    "SELECT kind||' '||action FROM sync_conflicts WHERE "
                    "kind<>'superseded_edit'"),
-              cancelled ? "stale approval.decide" : "stale exit.cancel");
+              one.lost);
     // A loss is the loser's; the winner may only hear of edits it kept over.
     EXPECT_EQ(text(winner, "SELECT count(*) FROM sync_conflicts WHERE kind<>'superseded_edit'"),
               "0");
@@ -364,6 +398,13 @@ TEST_F(FinalPeriodSyncTest, AnExitApprovedOnOneDeviceAndCancelledOnTheOtherEndsA
                      "SELECT group_concat(json_extract(data_json,'$.reason')) FROM "
                      "exit_actions WHERE kind='reopened'"),
                 cancelled ? "Undone: this exit was changed first on another device" : "-");
+      const auto state = device->must("approvalState", {"exit", exit_});
+      ASSERT_TRUE(state) << device->failure();
+      EXPECT_EQ((*state)["status"], cancelled ? "withdrawn" : "approved");
+      EXPECT_EQ(text(*device, "SELECT count(*) FROM ext_quarantine") + " " +
+                    text(*device, "SELECT count(*) FROM sync_rejects"),
+                "0 0")
+          << "nothing kept aside or refused";
     }
     expect_same_books();
     const auto august = first().must("createPayrollRun", {monthly_run("2026-08", "2026-08-31")});

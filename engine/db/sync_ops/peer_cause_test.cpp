@@ -163,9 +163,9 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                "stock_adjustment", (*held)["id"]);
   }
 
-  // An invoice of two bags; a credit note for one, held for Finance, who
-  // approves it.
-  void credit_note_approved() {
+  // An invoice of two bags; a credit note for one, held for Finance: its
+  // request's id.
+  Json credit_note_held() {
     const auto invoice = first_.must("createInvoice", {Json{{"customerName", "Example Traders"},
                                                             {"issueDate", "2026-03-02"},
                                                             {"dueDate", "2026-04-01"},
@@ -174,8 +174,9 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                                                                {"quantity", 2},
                                                                {"unitPrice", 5'000},
                                                                {"taxRateBps", 0}}}}}});
-    ASSERT_TRUE(invoice) << first_.failure();
-    ASSERT_TRUE(first_.must("saveApprovalPolicy", {Json{{"docKind", "credit_note"},
+    EXPECT_TRUE(invoice) << first_.failure();
+    if (!invoice) return nullptr;
+    EXPECT_TRUE(first_.must("saveApprovalPolicy", {Json{{"docKind", "credit_note"},
                                                         {"minAmount", 1'000},
                                                         {"steps", {role_step("Finance")}},
                                                         {"allowSelf", true}}}))
@@ -189,8 +190,15 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                                                               {"quantity", 1},
                                                               {"unitPrice", 4'000},
                                                               {"taxRateBps", 0}}}}}});
-    ASSERT_TRUE(held) << first_.failure();
-    approve_as(approver("m-2", "Finance", {"approvals.approve"}), "credit_note", (*held)["id"]);
+    EXPECT_TRUE(held) << first_.failure();
+    return held ? (*held)["id"] : Json();
+  }
+
+  // The held credit note, approved by Finance.
+  void credit_note_approved() {
+    const Json held = credit_note_held();
+    ASSERT_TRUE(held.is_string());
+    approve_as(approver("m-2", "Finance", {"approvals.approve"}), "credit_note", held);
   }
 
   // A rise of Amina's pay held for HR's approval, and approved.
@@ -1345,6 +1353,58 @@ TEST_F(PeerCauseTest, LeaveTakenOnACancelledRequestGoesInOnlyWithItsReversal) {
                       sql_text_literal(taken.get<std::string>())),
             "1");
 }
+
+// A credit note held for Finance, shared; apart, the second device discards
+// it and the first approves it a few minutes later. Whichever reaches the
+// space first stands on both: the discard that lost is undone (the request
+// and its submission wait again, so the approval stands and the note is
+// issued), or the approval that lost counts for nothing (the note's entry
+// reversed, the invoice credited nothing). Nothing is kept aside or refused,
+// both books are the same, and the device whose write lost lists it.
+class HeldCreditNoteRaceTest : public PeerCauseTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldCreditNoteRaceTest, DiscardedOnOneDeviceAndApprovedLaterOnTheOtherItEndsAsTheWinner) {
+  const bool discard_first = GetParam();
+  share();
+  const Json held = credit_note_held();
+  ASSERT_TRUE(held.is_string());
+  exchange();
+  ASSERT_TRUE(second_.must("discardCreditNoteRequest", {held, "Kept the bag"}))
+      << second_.failure();
+  host_->now = "2026-03-20T09:05:00.000Z";
+  approve_as(approver("m-2", "Finance", {"approvals.approve"}), "credit_note", held);
+  SyncDevice& winner = discard_first ? second_ : first_;
+  SyncDevice& loser = discard_first ? first_ : second_;
+  for (SyncDevice* device : {&winner, &loser}) {
+    ASSERT_TRUE(device->drain(relay_, random_, none_)) << device->failure();
+  }
+  exchange();
+
+  EXPECT_EQ(cells_text(loser.books().connection, "SELECT kind||' '||action FROM sync_conflicts"),
+            discard_first ? "stale approval.decide" : "stale approval.withdraw");
+  for (SyncDevice* device : {&first_, &second_}) {
+    SCOPED_TRACE(device->node());
+    const auto state = device->must("approvalState", {"credit_note", held});
+    ASSERT_TRUE(state) << device->failure();
+    EXPECT_EQ((*state)["status"], discard_first ? "withdrawn" : "approved");
+    Connection& book = device->books().connection;
+    EXPECT_EQ(cells_text(book, "SELECT discarded_at IS NOT NULL FROM credit_note_requests"),
+              discard_first ? "1" : "0");
+    EXPECT_EQ(cells_text(book, "SELECT credited FROM invoices"), discard_first ? "0" : "4000");
+    EXPECT_EQ(cells_text(book, "SELECT count(*) FROM ext_quarantine") + " " +
+                  cells_text(book, "SELECT count(*) FROM sync_rejects"),
+              "0 0");
+  }
+  const std::string expected = synced_dump(first_.books().connection);
+  const std::string dump = synced_dump(second_.books().connection);
+  EXPECT_TRUE(dump == expected) << first_difference(expected, dump);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, HeldCreditNoteRaceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "TheDiscardReachesTheSpaceFirst"
+                                              : "TheApprovalReachesTheSpaceFirst";
+                         });
 
 }  // namespace
 }  // namespace tavoro::db::test_support

@@ -294,6 +294,12 @@ struct SyncApplyInput {
 core::Result<SyncApplyResult> apply_sync_batch(BooksContext& ctx, const SyncApplyServices& services,
                                                const SyncApplyInput& input);
 
+// The rows kept aside for their cause whose cause now stands (a withdrawal this
+// device undid when its claim lost, under a step another device decided) go
+// in as a set's own would, inside the caller's write: how many went in.
+core::Result<std::uint64_t> apply_held_changes(BooksContext& ctx,
+                                               const SyncApplyServices& services);
+
 // The command: reads the set, refuses a too large or newer one, checks sharing
 // is on, orders the changes and applies them in one write.
 core::Result<SyncApplyResult> sync_apply_command(BooksContext& ctx,

@@ -7,6 +7,7 @@
 // theirs fails the whole set. A row recording a consequence whose cause is not
 // here waits aside (and so does a row that names it) until a set brings it.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -473,19 +474,41 @@ core::Status recompute_invoice_amounts(BooksContext& ctx, std::string_view invoi
   return {};
 }
 
-core::Result<SyncApplyResult> apply_sync_batch(BooksContext& ctx, const SyncApplyServices& services,
-                                               const SyncApplyInput& input) {
+namespace {
+
+// The run's body with capture off, so nothing a peer sent is sent back out.
+core::Status without_capture(BooksContext& ctx, const std::function<core::Status()>& body) {
   const SqlValue enabled = TAVORO_TRY(
       query_scalar(ctx.connection, "SELECT enabled FROM tavoro_sync_context WHERE singleton=1"));
   TAVORO_TRY(
       sql_execute(ctx.connection, "UPDATE tavoro_sync_context SET enabled=0 WHERE singleton=1"));
-  BatchRun run{ctx, services, input, {}, {}, input.clock, {}, {}, {}};
-  const core::Status done = run.run();
+  const core::Status done = body();
   const auto restored = sql_execute(
       ctx.connection, "UPDATE tavoro_sync_context SET enabled=? WHERE singleton=1", {enabled});
   if (!restored) return std::unexpected(restored.error());
-  if (!done) return std::unexpected(done.error());
+  return done;
+}
+
+}  // namespace
+
+core::Result<SyncApplyResult> apply_sync_batch(BooksContext& ctx, const SyncApplyServices& services,
+                                               const SyncApplyInput& input) {
+  BatchRun run{ctx, services, input, {}, {}, input.clock, {}, {}, {}};
+  TAVORO_TRY(without_capture(ctx, [&run] { return run.run(); }));
   return run.result;
+}
+
+core::Result<std::uint64_t> apply_held_changes(BooksContext& ctx,
+                                               const SyncApplyServices& services) {
+  const SyncApplyInput none;
+  BatchRun run{ctx, services, none, {}, {}, none.clock, {}, {}, {}};
+  TAVORO_TRY(without_capture(ctx, [&run]() -> core::Status {
+    TAVORO_TRY(run.apply_held());
+    TAVORO_TRY(run.recompute());
+    TAVORO_TRY(run.rebuild_xr_records());
+    return run.refresh_employees();
+  }));
+  return run.result.applied;
 }
 
 core::Result<SyncApplyResult> sync_apply_command(BooksContext& ctx,

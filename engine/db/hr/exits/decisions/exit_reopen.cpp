@@ -48,6 +48,10 @@ core::Result<bool> submission_lost(BooksContext& books, std::string_view exit_id
   return word != nullptr && *word == "lost";
 }
 
+constexpr std::string_view kStandingCancellation =
+    "SELECT 1 FROM exit_actions a WHERE a.exit_id=? AND a.kind='cancelled' AND NOT EXISTS(SELECT "
+    "1 FROM doc_claims c WHERE c.id=a.claim_id AND c.standing='lost')";
+
 // The status the writes that stand give an exit: a cancellation that stands
 // keeps it cancelled, a settlement whose run stands settled, an approval that
 // stands approved, a lost submission leaves it a draft; else its approval
@@ -57,8 +61,7 @@ core::Result<std::string> status_from_standing(BooksContext& books, std::string_
   constexpr std::string_view kStanding =
       " AND NOT EXISTS(SELECT 1 FROM doc_claims c WHERE c.id=a.claim_id AND c.standing='lost')";
   const std::pair<std::string_view, std::string> kinds[] = {
-      {"cancelled", "SELECT 1 FROM exit_actions a WHERE a.exit_id=? AND a.kind='cancelled'" +
-                        std::string(kStanding)},
+      {"cancelled", std::string(kStandingCancellation)},
       {"settled",
        "SELECT 1 FROM exit_actions a JOIN payroll_runs p ON "
        "p.id=json_extract(a.data_json,'$.runId') WHERE a.exit_id=? AND a.kind='settled' AND "
@@ -114,11 +117,21 @@ core::Status restore_exit_after_lost_decision(BooksContext& books, std::string_v
       books.connection, "SELECT status FROM exits WHERE id=?", {std::string(exit_id)}));
   const auto* was = std::get_if<std::string>(&current);
   if (was == nullptr) return std::unexpected(core::storage_error());
-  if (*was == "settled") return {};
+  // Settled by a final pay that stands, it stays settled, and a cancellation
+  // that lost to it gives back what it took.
+  if (*was == "settled") return restore_after_lost_cancellation(books, exit_id);
   const std::string status = TAVORO_TRY(status_from_standing(books, exit_id, unsubmitted));
   const bool stands = status == "approved" || status == "settled";
   if (stands) TAVORO_TRY(restore_after_lost_cancellation(books, exit_id));
-  if (*was == status) return {};
+  if (*was == status) {
+    // The write that stands was taken in before the ruling (a later
+    // cancellation from the device whose claim won): the exit reads it already,
+    // but the offboarding the lost approval started still waits.
+    if (stands || !decision_lost) return {};
+    const std::int64_t skipped = TAVORO_TRY(skip_exit_tasks(books, exit_id, kLostDecision));
+    if (skipped == 0) return {};
+    return record_reopened(books, exit_id, kLostDecision);
+  }
   const std::string now = TAVORO_TRY(clock_now_text(books));
   if (status == "draft" && unsubmitted) {
     TAVORO_TRY(withdraw_approval_submission(books, "exit", exit_id, true));
@@ -178,7 +191,14 @@ core::Status reopen_exit_after_reversal(BooksContext& books, std::string_view ex
                          "UPDATE exits SET status='approved',payroll_run_id=NULL,updated_at=? "
                          "WHERE id=?",
                          {now, std::string(exit_id)}));
-  return record_reopened(books, exit_id, "Payroll reversed");
+  // A final pay whose claim lost to another device's cancellation of the exit
+  // leaves it cancelled, as that device holds it (a settled exit moves only to
+  // approved, so it goes on from there).
+  const bool cancelled = TAVORO_TRY(exists(books, kStandingCancellation, exit_id));
+  if (!cancelled) return record_reopened(books, exit_id, "Payroll reversed");
+  TAVORO_TRY(sql_execute(books.connection, "UPDATE exits SET status='cancelled' WHERE id=?",
+                         {std::string(exit_id)}));
+  return record_reopened(books, exit_id, kLostDecision);
 }
 
 core::Status reopen_exit_after_discard(BooksContext& books, std::string_view exit_id) {
