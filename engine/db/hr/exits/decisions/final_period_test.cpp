@@ -618,6 +618,48 @@ TEST_F(FinalPeriodTest, ACopyOfAWeekTheFinalPayNettedPaysItAgain) {
   EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
 }
 
+// Monthly Wanjiru (45,500.00) leaves on Mon 16 Aug 2027. July's run paid her
+// 45,500.00 before a raise to 50,600.00 from Mon 26 Jul was recorded, which
+// owes July's arrears: 5 of its 22 working days at 5,100.00 more, 25,500.00 ÷
+// 22 = 1,159.09. No regular run of August follows her final pay, so it pays
+// them with August's 11 of 22 days at 50,600.00, 25,300.00. A holiday saved
+// on Wed 28 Jul after settlement leaves July worth (17 × 45,500.00 + 4 ×
+// 50,600.00) ÷ 21 = 46,471.43, arrears of 971.43: the exit says to recover
+// the 187.66 paid over apart, as no later line of hers will take it back.
+// July's run made again pays 46,471.43 and takes the 1,159.09 back itself.
+TEST_F(FinalPeriodTest, ArrearsOfAMonthBeforeTheFinalPeriodArePaidOnceByTheFinalPay) {
+  host->now = "2027-08-17T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  record_event("e-1", EventKind::Hire, "2025-01-01", "{\"basicPay\":4550000}");
+  const std::string july = make_run(july_2027_paid_on_the_20th());
+  ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                              {"effectiveDate", "2027-07-26"},
+                              {"basicPay", 50'600'00},
+                              {"recurringItems", Json::array()},
+                              {"note", "Review"}}});
+  start_exit("2027-08-16");
+  submit();
+  approve();
+  settle();
+  EXPECT_EQ(paid().arrears, 1'159'09);
+  EXPECT_EQ(paid().salary, 45'500'00 + 25'300'00);
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+  ok("saveHoliday", {Json{{"date", "2027-07-28"},
+                          {"name", "Founders' Day"},
+                          {"source", "company"},
+                          {"archived", false}}});
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode),
+            "The standing runs and final pay pay 187.66 of pay arrears that the months before the "
+            "final period no longer owe: recover 187.66 apart.");
+  hidden_without_pay_view(kDuesLeftApartCode);
+  const std::string copy = ok("reversePayrollRun", {Json(july), Json(posted_on(july))})["id"];
+  ok("discardPayrollRun", {Json(copy), Json("Made again from the register")});
+  make_run(july_2027_paid_on_the_20th());
+  EXPECT_EQ(paid().salary, 46'471'43 + 25'300'00);
+  EXPECT_EQ(paid().arrears, 0) << "July's run takes back what the final pay paid of its days";
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+}
+
 // Leave overpaid and overtime unpaid of equal amounts are each said apart.
 // Monthly Wanjiru (45,500.00) leaves on Thu 19 Aug 2027. Once her exit is
 // approved she takes the last day as leave, one day fewer paid out at
@@ -1100,15 +1142,20 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     request_left = model.requested - total.request - apart;
     EXPECT_GE(request_left, 0) << log << ": the staff request said apart past what is owed";
   }
+  // Pay arrears are paid once: by the lines the model says pay them, and no
+  // copy, fresh run or final pay pays them again.
+  EXPECT_EQ(total.arrears, model.arrears_paid()) << log << ": pay arrears";
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     const core::Amount overtime = model.overtime_owed();
     const core::Amount leave = model.leave_owed();
-    EXPECT_EQ(
-        (owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) - request_left,
-        said_apart(apart_text))
+    const core::Amount arrears = model.arrears_owed(model.first.substr(0, 7));
+    EXPECT_EQ((owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) +
+                  (arrears - total.arrears) - request_left,
+              said_apart(apart_text))
         << log << ": owed " << owed << " salary, " << overtime << " overtime, " << leave
-        << " leave, " << request_left << " stock to recover; paid " << total.salary << ", "
-        << total.overtime << ", " << total.leave << "; the exit says " << apart_text;
+        << " leave, " << arrears << " arrears, " << request_left << " stock to recover; paid "
+        << total.salary << ", " << total.overtime << ", " << total.leave << ", " << total.arrears
+        << "; the exit says " << apart_text;
     if (apart_text.find(" apart") == std::string::npos) {
       EXPECT_EQ(total.overtime, overtime) << log << ": overtime owed and paid";
       EXPECT_EQ(total.leave, leave) << log << ": leave owed and paid";
