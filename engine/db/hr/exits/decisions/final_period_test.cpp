@@ -1165,6 +1165,14 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   // A recurring allowance is paid once a pay period at the most, by its run
   // or, for the final period, by the final pay.
   EXPECT_LE(total.allowances, model.slots.size()) << log << ": the house allowance";
+  // Each line pays it whole, at the amount in force on its period's last day
+  // when it was made (a copy as the run it copies): an allowance changed
+  // after a run owes no arrears, which are of basic pay alone.
+  core::Amount house = 0;
+  for (const ModelSlot& slot : model.slots) {
+    if (!slot.run.empty()) house += slot.house;
+  }
+  EXPECT_EQ(total.house, house) << log << ": the house allowance paid";
   // A one-off line typed on a run is paid by the lines that carry it, and by
   // nothing else.
   core::Amount one_off = 0;
@@ -1236,17 +1244,24 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // run could not be recorded, the recovery not being the stock's whole
   // amount (3657, 4562, 6851); and stock a run before the final period
   // deducted, that run reversed after settlement, was taken back by nothing
-  // and said by no one (7216).
+  // and said by no one (7216). On the model drawing pay changed on days a
+  // recorded run pays, and before the final period: a monthly leaver's final
+  // pay paid none of the arrears of July that no run paid (79, 283, and the
+  // kept 245, 1238, 1296, 1753, 8214), and a holiday saved in July after
+  // settlement moved those arrears unsaid (211); the model priced overtime a
+  // run had paid at a pay changed since, where overtime owes no arrears (80,
+  // 128, and the kept 141, 153), and gave arrears to a run of the final
+  // period made after settlement that rightly left her out (2812).
   const std::vector<std::uint32_t> kept{
-      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
-      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
-      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
-      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
-      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
-      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
-      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986,
-      511,  2166, 2402, 5890, 8214, 1672, 113,  198,  1421, 3526, 4027, 4041, 4079, 4102,
-      4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901};
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
+      276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
+      564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,  845,  868,  881,
+      902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
+      1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
+      1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
+      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
+      198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445, 468,  711,  1118,
+      7901, 79,   283,  211,  80,   128,  2812};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

@@ -44,6 +44,9 @@ struct ModelSlot {
   bool without_her = false;  // the standing run was recorded with her removed
   // The pay arrears of earlier months her line of the standing run pays.
   core::Amount arrears = 0;
+  // The house allowance her line of the standing run pays: the allowance in
+  // force on the period's last day when the run was made, whole.
+  core::Amount house = 0;
   // The whole period's worth as the facts stood when the standing run was
   // reckoned, which a holiday saved since does not move.
   core::Amount full = 0;

@@ -66,9 +66,10 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
   host->now = monthly ? "2027-09-02T09:00:00.000Z" : "2027-12-02T09:00:00.000Z";
   set_module("attendance", true);
   hire(model.frequency, basic);
-  // Hired as a hire records her, so that her pay before a raise is the pay she was hired on.
+  // Hired as a hire records her, so that her pay and items before a change are
+  // those she was hired on.
   record_event("e-1", EventKind::Hire, "2025-01-01",
-               "{\"basicPay\":" + std::to_string(basic) + "}");
+               "{\"basicPay\":" + std::to_string(basic) + ",\"recurringItems\":[]}");
   start_exit(model.last_day);
   // The days she has earned by the last day, as the leave type accrues them;
   // the sequence moves them only by what it writes.
@@ -108,9 +109,15 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
                         std::optional<core::Amount> copied = std::nullopt) {
     slot.run = id;
     // A run made anew pays the arrears of the months before its own that no
-    // other standing line pays.
+    // other standing line pays, and the house allowance in force on its
+    // period's last day, on her line when it holds one.
+    const bool her_line_in = rows_text(
+                                 "SELECT count(*) FROM payroll_lines WHERE run_id=? AND "
+                                 "employee_id='e-1' AND removed_at IS NULL",
+                                 {id}) != "0";
     if (!copied) {
-      slot.arrears = model.arrears_owed(slot.period) - model.arrears_paid(&slot);
+      slot.arrears = her_line_in ? model.arrears_owed(slot.period) - model.arrears_paid(&slot) : 0;
+      slot.house = her_line_in ? model.allowance_on(slot.end) : 0;
     }
     EXPECT_EQ(her_arrears(id), slot.arrears) << log << ": the pay arrears of the run";
     slot.paid = copied ? *copied : model.pays(slot);
@@ -128,6 +135,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     slot.run.clear();
     slot.paid = 0;
     slot.arrears = 0;
+    slot.house = 0;
     slot.one_off = 0;
     slot.without_her = false;
   };
@@ -462,11 +470,13 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         const core::Amount was_one_off = slot.one_off;
         const bool was_without_her = slot.without_her;
         const core::Amount was_arrears = slot.arrears;
+        const core::Amount was_house = slot.house;
         give_back(slot);
         if (road == 0) {
           const auto recorded = record(copy_id);
           ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
           slot.arrears = was_arrears;
+          slot.house = was_house;
           made(slot, copy_id, was);
           slot.one_off = was_one_off;
           slot.without_her = was_without_her;
