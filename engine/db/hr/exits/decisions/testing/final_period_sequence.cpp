@@ -4,12 +4,15 @@
 // discarded and made fresh; her exit approved, settled, unsettled and
 // cancelled; an advance lent, overtime, leave paid out, adjusted, recorded and
 // cancelled, holidays, pay raised or cut from a period's first day or within
-// it (with a house allowance or without), one-off lines typed on her line, and
-// a staff request's stock issued to her and recovered from her pay.
-// A new write is best drawn from a generator of its own (as `lend_random` and
-// `allowance_random` are), so that the kept seeds' sequences stay as they
-// were; the model follows it in final_period_model.hpp, and what it must
-// leave true is checked in the test (final_period_test.cpp, check_account).
+// it (with a house allowance or without), or back into periods a recorded run
+// paid and months before the final period (arrears), its house allowance
+// added, raised or removed; one-off lines typed on her line, and a staff
+// request's stock issued to her and recovered from her pay.
+// A new write is best drawn from a generator of its own (as `lend_random`,
+// `allowance_random` and `arrears_random` are), so that the kept seeds'
+// sequences stay as they were; the model follows it in final_period_model.hpp,
+// and what it must leave true is checked in the test (final_period_test.cpp,
+// check_account).
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -364,7 +367,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
       for (std::string d = one.start; d <= one.end && d <= model.last_day;
            d = *core::add_days(d, 1)) {
         const bool first_day = d == one.start;
-        if ((model.frequency == PayFrequency::Daily ? first_day : model.working(d))) {
+        if (model.frequency == PayFrequency::Daily ? first_day : model.working(d)) {
           open.push_back(d);
         }
       }
