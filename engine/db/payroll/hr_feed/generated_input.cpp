@@ -121,6 +121,16 @@ core::Json items_json(std::span<const PayrollItem> items, bool hr_keyed_only) {
 
 }  // namespace
 
+core::Status add_pay_arrears_items(BooksContext& books, const HrEmployeeView& view,
+                                   std::string_view start, std::string_view end,
+                                   std::string_view run_id, std::vector<PayrollItem>& items) {
+  const HrPaySources& hr = hr_pay_sources();
+  const std::vector<HrPayEvent> events = TAVORO_TRY(hr.pay_history(books, view.id));
+  HrPayFeed feed;
+  feed.arrears = TAVORO_TRY(hr.pay_arrears(books, view, events, start, end, run_id));
+  return add_arrears_items(feed, items);
+}
+
 core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& run,
                                   const HrEmployeeView& view, std::vector<PayrollItem>& items) {
   const HrPaySources& hr = hr_pay_sources();

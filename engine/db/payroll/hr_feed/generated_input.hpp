@@ -62,6 +62,13 @@ core::Result<std::optional<HrPayrollSnapshot>> serialize_hr_pay_feed(
 core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& run,
                                   const HrEmployeeView& view, std::vector<PayrollItem>& items);
 
+// Adds the pay arrears of the months before `start` that no live run other
+// than `run_id` pays: the next regular line pays them, or for a leaver whose
+// final pay no regular line follows, the final pay.
+core::Status add_pay_arrears_items(BooksContext& books, const HrEmployeeView& view,
+                                   std::string_view start, std::string_view end,
+                                   std::string_view run_id, std::vector<PayrollItem>& items);
+
 core::Result<core::Amount> segments_basic_pay(std::span<const PaySegment> segments);
 
 // "Mar 2026" of "2026-03".

@@ -37,7 +37,8 @@ const AuditAction kAuditHrExitPayrollPrepared{"hr.exit.payroll_prepared", FieldC
 bool automatic_item(const PayrollItem& item) {
   const std::string& id = item.definition.id;
   return id.starts_with("exit:") || id.starts_with("overtime:") || id.starts_with("claim-") ||
-         id.starts_with("request-") || item.definition.treatment == PayItemTreatment::Advance;
+         id.starts_with("request-") || id.starts_with("arrears:") ||
+         item.definition.treatment == PayItemTreatment::Advance;
 }
 
 core::Result<PayrollItem> checked_item(PayItemDefinition definition, core::Amount rate) {
@@ -388,6 +389,10 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
       books, context, exit, dues, line->input, run.id, final.account.paid, advance_left));
   // Leave paid out before the exit that no regular run holds is paid here.
   TAVORO_TRY(add_encashment_items(books, context, final.view, items));
+  // So are the arrears of earlier months no standing run pays, read as the
+  // history stands now: no regular line of hers follows the final pay.
+  TAVORO_TRY(
+      add_pay_arrears_items(books, final.view, final.account.first, exit.last_day, run.id, items));
   PayrollLineInput input = TAVORO_TRY(host_days_before(books, run, final));
   input.items = std::move(items);
   input.overrides = line->input.overrides;

@@ -618,6 +618,48 @@ TEST_F(FinalPeriodTest, ACopyOfAWeekTheFinalPayNettedPaysItAgain) {
   EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
 }
 
+// Monthly Wanjiru (45,500.00) leaves on Mon 16 Aug 2027. July's run paid her
+// 45,500.00 before a raise to 50,600.00 from Mon 26 Jul was recorded, which
+// owes July's arrears: 5 of its 22 working days at 5,100.00 more, 25,500.00 ÷
+// 22 = 1,159.09. No regular run of August follows her final pay, so it pays
+// them with August's 11 of 22 days at 50,600.00, 25,300.00. A holiday saved
+// on Wed 28 Jul after settlement leaves July worth (17 × 45,500.00 + 4 ×
+// 50,600.00) ÷ 21 = 46,471.43, arrears of 971.43: the exit says to recover
+// the 187.66 paid over apart, as no later line of hers will take it back.
+// July's run made again pays 46,471.43 and takes the 1,159.09 back itself.
+TEST_F(FinalPeriodTest, ArrearsOfAMonthBeforeTheFinalPeriodArePaidOnceByTheFinalPay) {
+  host->now = "2027-08-17T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  record_event("e-1", EventKind::Hire, "2025-01-01", "{\"basicPay\":4550000}");
+  const std::string july = make_run(july_2027_paid_on_the_20th());
+  ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                              {"effectiveDate", "2027-07-26"},
+                              {"basicPay", 50'600'00},
+                              {"recurringItems", Json::array()},
+                              {"note", "Review"}}});
+  start_exit("2027-08-16");
+  submit();
+  approve();
+  settle();
+  EXPECT_EQ(paid().arrears, 1'159'09);
+  EXPECT_EQ(paid().salary, 45'500'00 + 25'300'00);
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+  ok("saveHoliday", {Json{{"date", "2027-07-28"},
+                          {"name", "Founders' Day"},
+                          {"source", "company"},
+                          {"archived", false}}});
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode),
+            "The standing runs and final pay pay 187.66 of pay arrears that the months before the "
+            "final period no longer owe: recover 187.66 apart.");
+  hidden_without_pay_view(kDuesLeftApartCode);
+  const std::string copy = ok("reversePayrollRun", {Json(july), Json(posted_on(july))})["id"];
+  ok("discardPayrollRun", {Json(copy), Json("Made again from the register")});
+  make_run(july_2027_paid_on_the_20th());
+  EXPECT_EQ(paid().salary, 46'471'43 + 25'300'00);
+  EXPECT_EQ(paid().arrears, 0) << "July's run takes back what the final pay paid of its days";
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+}
+
 // Leave overpaid and overtime unpaid of equal amounts are each said apart.
 // Monthly Wanjiru (45,500.00) leaves on Thu 19 Aug 2027. Once her exit is
 // approved she takes the last day as leave, one day fewer paid out at
@@ -1134,15 +1176,20 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     request_left = model.requested - total.request - apart;
     EXPECT_GE(request_left, 0) << log << ": the staff request said apart past what is owed";
   }
+  // Pay arrears are paid once: by the lines the model says pay them, and no
+  // copy, fresh run or final pay pays them again.
+  EXPECT_EQ(total.arrears, model.arrears_paid()) << log << ": pay arrears";
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     const core::Amount overtime = model.overtime_owed();
     const core::Amount leave = model.leave_owed();
-    EXPECT_EQ(
-        (owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) - request_left,
-        said_apart(apart_text))
+    const core::Amount arrears = model.arrears_owed(model.first.substr(0, 7));
+    EXPECT_EQ((owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) +
+                  (arrears - total.arrears) - request_left,
+              said_apart(apart_text))
         << log << ": owed " << owed << " salary, " << overtime << " overtime, " << leave
-        << " leave, " << request_left << " stock to recover; paid " << total.salary << ", "
-        << total.overtime << ", " << total.leave << "; the exit says " << apart_text;
+        << " leave, " << arrears << " arrears, " << request_left << " stock to recover; paid "
+        << total.salary << ", " << total.overtime << ", " << total.leave << ", " << total.arrears
+        << "; the exit says " << apart_text;
     if (apart_text.find(" apart") == std::string::npos) {
       EXPECT_EQ(total.overtime, overtime) << log << ": overtime owed and paid";
       EXPECT_EQ(total.leave, leave) << log << ": leave owed and paid";
@@ -1152,6 +1199,14 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   // A recurring allowance is paid once a pay period at the most, by its run
   // or, for the final period, by the final pay.
   EXPECT_LE(total.allowances, model.slots.size()) << log << ": the house allowance";
+  // Each line pays it whole, at the amount in force on its period's last day
+  // when it was made (a copy as the run it copies): an allowance changed
+  // after a run owes no arrears, which are of basic pay alone.
+  core::Amount house = 0;
+  for (const ModelSlot& slot : model.slots) {
+    if (!slot.run.empty()) house += slot.house;
+  }
+  EXPECT_EQ(total.house, house) << log << ": the house allowance paid";
   // A one-off line typed on a run is paid by the lines that carry it, and by
   // nothing else.
   core::Amount one_off = 0;
@@ -1223,17 +1278,24 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // run could not be recorded, the recovery not being the stock's whole
   // amount (3657, 4562, 6851); and stock a run before the final period
   // deducted, that run reversed after settlement, was taken back by nothing
-  // and said by no one (7216).
+  // and said by no one (7216). On the model drawing pay changed on days a
+  // recorded run pays, and before the final period: a monthly leaver's final
+  // pay paid none of the arrears of July that no run paid (79, 283, and the
+  // kept 245, 1238, 1296, 1753, 8214), and a holiday saved in July after
+  // settlement moved those arrears unsaid (211); the model priced overtime a
+  // run had paid at a pay changed since, where overtime owes no arrears (80,
+  // 128, and the kept 141, 153), and gave arrears to a run of the final
+  // period made after settlement that rightly left her out (2812).
   const std::vector<std::uint32_t> kept{
-      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
-      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
-      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
-      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
-      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
-      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
-      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986,
-      511,  2166, 2402, 5890, 8214, 1672, 113,  198,  1421, 3526, 4027, 4041, 4079, 4102,
-      4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901};
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
+      276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
+      564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,  845,  868,  881,
+      902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
+      1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
+      1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
+      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
+      198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445, 468,  711,  1118,
+      7901, 79,   283,  211,  80,   128,  2812};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

@@ -88,6 +88,12 @@ core::Status note_recovered_apart(BooksContext& books, Exit& exit);
 core::Status note_final_period_left(BooksContext& books, Exit& exit);
 std::string final_period_left_sentence(core::Amount owed, core::Amount paid, core::Amount left);
 
+// The pay arrears of months before the final period that a settled exit's
+// standing runs and final pay leave unpaid (or pay past what is owed), read
+// as the pay history and runs stand, said as a pay warning when not nil.
+core::Status note_arrears_left(BooksContext& books, Exit& exit);
+std::string arrears_left_sentence(core::Amount left);
+
 // The leave pay a settled exit leaves apart as its leave ledger stands: the
 // days to the last day that no final pay paid out (or took back), with the
 // days it paid, priced as the dues price leave, less what it paid; none when

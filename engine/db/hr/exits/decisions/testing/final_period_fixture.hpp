@@ -147,8 +147,10 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
     core::Amount overtime = 0;        // the claims' items and the final pay's overtime due
     core::Amount leave = 0;           // leave paid out and the final pay's leave pay
     core::Amount one_off = 0;         // the one-off lines typed on her lines
+    core::Amount arrears = 0;         // pay arrears of earlier months, less what they take back
     core::Amount request = 0;         // the staff request's stock recovered
     std::size_t allowances = 0;       // the lines paying her house allowance
+    core::Amount house = 0;           // and what they pay of it
     std::vector<std::string> claims;  // the overtime claims paid, once each
     core::Amount lowest_net = 0;
     core::Amount lowest_paye = 0;
@@ -185,7 +187,11 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
         if (id.starts_with("request-") || id.starts_with("exit:x-1:recovery:request:")) {
           out.request += amount;
         }
-        if (id == "house") ++out.allowances;
+        if (id == "house") {
+          ++out.allowances;
+          out.house += signed_amount;
+        }
+        if (id.starts_with("arrears:")) out.arrears += signed_amount;
         if (id == kOneOffItem) {
           out.one_off += signed_amount;
           if (signed_amount < 0) typed -= signed_amount;

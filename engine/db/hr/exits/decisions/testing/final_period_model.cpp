@@ -15,6 +15,14 @@ core::Amount FinalPeriodModel::basic_on(const std::string& date) const {
   return basic;
 }
 
+core::Amount FinalPeriodModel::allowance_on(const std::string& date) const {
+  core::Amount house = allowance.empty() ? 0 : allowance.front().second;
+  for (const auto& [from, amount] : allowance) {
+    if (from <= date) house = amount;
+  }
+  return house;
+}
+
 bool FinalPeriodModel::working(const std::string& date) const {
   const int weekday = *core::weekday_number(date);  // 0 Sunday
   if (frequency == PayFrequency::Daily) return weekday != 0;
@@ -75,6 +83,24 @@ core::Amount FinalPeriodModel::standing() const {
     if (!slot.run.empty()) total += slot.paid;
   }
   return total;
+}
+
+core::Amount FinalPeriodModel::arrears_owed(const std::string& period) const {
+  if (frequency != PayFrequency::Monthly) return 0;
+  core::Amount owed = 0;
+  for (const ModelSlot& slot : slots) {
+    if (slot.run.empty() || slot.without_her || slot.period >= period) continue;
+    owed += worth(slot, slot.end) - slot.paid;
+  }
+  return owed;
+}
+
+core::Amount FinalPeriodModel::arrears_paid(const ModelSlot* but) const {
+  core::Amount paid = exit == Exit::Settled ? final_arrears : 0;
+  for (const ModelSlot& slot : slots) {
+    if (!slot.run.empty() && &slot != but) paid += slot.arrears;
+  }
+  return paid;
 }
 
 core::Amount FinalPeriodModel::overtime_pay(const ModelClaim& claim) const {

@@ -14,7 +14,11 @@
 // month's basic × 12 ÷ 52 weeks, a week's, or a day's × 5 days, over 45
 // hours); leave pay is its days × a day's leave rate (a month's basic × 12, or
 // a week's × 52, over 260 working days; a daily rate as it stands): what was
-// paid out before the exit, and the balance on the last day.
+// paid out before the exit, and the balance on the last day. A pay change
+// dated in an earlier month a monthly run paid gives arrears, that month's
+// worth now less what it paid, owed by the next regular run made or, for a
+// leaver, by the final pay; a weekly or daily run gives none, its earlier
+// periods owing what they paid.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +42,11 @@ struct ModelSlot {
   // what they deduct), which no other run and no final pay pays again.
   core::Amount one_off = 0;
   bool without_her = false;  // the standing run was recorded with her removed
+  // The pay arrears of earlier months her line of the standing run pays.
+  core::Amount arrears = 0;
+  // The house allowance her line of the standing run pays: the allowance in
+  // force on the period's last day when the run was made, whole.
+  core::Amount house = 0;
   // The whole period's worth as the facts stood when the standing run was
   // reckoned, which a holiday saved since does not move.
   core::Amount full = 0;
@@ -55,6 +64,9 @@ struct FinalPeriodModel {
   PayFrequency frequency = PayFrequency::Monthly;
   // The basic pay from each date on, oldest first; the first from always.
   std::vector<std::pair<std::string, core::Amount>> pay;
+  // The house allowance from each date on, changed with the pay: a pay change
+  // replaces the standing items.
+  std::vector<std::pair<std::string, core::Amount>> allowance;
   std::vector<std::string> holidays;
   std::string first;  // of the final period: the last day's month
   std::string last_day;
@@ -64,8 +76,9 @@ struct FinalPeriodModel {
   core::Amount frozen_final = 0;  // what the final period owed when the exit was submitted
   core::Amount salary_moved = 0;  // how that moved by settlement, which the exit says apart
   core::Amount final_salary = 0;
-  core::Amount left = 0;  // given back by reversals since settlement, not yet paid again
-  bool ahead = false;     // the standing final pay takes salary paid ahead back
+  core::Amount left = 0;           // given back by reversals since settlement, not yet paid again
+  bool ahead = false;              // the standing final pay takes salary paid ahead back
+  core::Amount final_arrears = 0;  // the pay arrears the standing final pay pays
   core::Amount lent = 0;
   core::Amount requested = 0;  // the staff request's stock she keeps, to be recovered
   std::vector<ModelClaim> claims;
@@ -74,6 +87,7 @@ struct FinalPeriodModel {
   std::int64_t leave_milli = 0;          // the balance on the last day
 
   core::Amount basic_on(const std::string& date) const;
+  core::Amount allowance_on(const std::string& date) const;
   bool working(const std::string& date) const;
   int days(const std::string& from, const std::string& to) const;
   static core::Amount half_up(core::Wide number, core::Wide by);
@@ -85,6 +99,12 @@ struct FinalPeriodModel {
   // What a run of the slot made now pays her.
   core::Amount pays(const ModelSlot& slot) const;
   core::Amount standing() const;
+  // Pay arrears, for a monthly leaver alone: what each earlier month a
+  // standing run holds her line in is worth now at the pay of each day, less
+  // the basic that run paid, summed over the months before `period`.
+  core::Amount arrears_owed(const std::string& period) const;
+  // What the standing lines but the slot's pay of the arrears already.
+  core::Amount arrears_paid(const ModelSlot* but = nullptr) const;
   core::Amount overtime_pay(const ModelClaim& claim) const;
   core::Amount overtime_owed() const;
   core::Amount leave_pay(std::int64_t days_milli, const std::string& on) const;

@@ -4,12 +4,15 @@
 // discarded and made fresh; her exit approved, settled, unsettled and
 // cancelled; an advance lent, overtime, leave paid out, adjusted, recorded and
 // cancelled, holidays, pay raised or cut from a period's first day or within
-// it (with a house allowance or without), one-off lines typed on her line, and
-// a staff request's stock issued to her and recovered from her pay.
-// A new write is best drawn from a generator of its own (as `lend_random` and
-// `allowance_random` are), so that the kept seeds' sequences stay as they
-// were; the model follows it in final_period_model.hpp, and what it must
-// leave true is checked in the test (final_period_test.cpp, check_account).
+// it (with a house allowance or without), or back into periods a recorded run
+// paid and months before the final period (arrears), its house allowance
+// added, raised or removed; one-off lines typed on her line, and a staff
+// request's stock issued to her and recovered from her pay.
+// A new write is best drawn from a generator of its own (as `lend_random`,
+// `allowance_random` and `arrears_random` are), so that the kept seeds'
+// sequences stay as they were; the model follows it in final_period_model.hpp,
+// and what it must leave true is checked in the test (final_period_test.cpp,
+// check_account).
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -42,6 +45,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
   const char* frequency_word = monthly ? "monthly" : kind == 1 ? "daily" : "weekly";
   const core::Amount basic = monthly ? 45'500'00 : kind == 1 ? 1'480'00 : 10'500'00;
   model.pay = {{"", basic}};
+  model.allowance = {{"", 0}};
   model.holidays = {"2027-10-20"};  // Mashujaa Day, the country's
   // Monthly: July and August 2027. Daily and weekly: the two weeks before
   // Mon 1 Nov 2027 and the weeks of November to the one holding the last day.
@@ -65,9 +69,10 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
   host->now = monthly ? "2027-09-02T09:00:00.000Z" : "2027-12-02T09:00:00.000Z";
   set_module("attendance", true);
   hire(model.frequency, basic);
-  // Hired as a hire records her, so that her pay before a raise is the pay she was hired on.
+  // Hired as a hire records her, so that her pay and items before a change are
+  // those she was hired on.
   record_event("e-1", EventKind::Hire, "2025-01-01",
-               "{\"basicPay\":" + std::to_string(basic) + "}");
+               "{\"basicPay\":" + std::to_string(basic) + ",\"recurringItems\":[]}");
   start_exit(model.last_day);
   // The days she has earned by the last day, as the leave type accrues them;
   // the sequence moves them only by what it writes.
@@ -92,10 +97,32 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         {id});
     return text.empty() ? core::Amount{0} : std::stoll(text);
   };
+  // The pay arrears her line of the run pays (less what it takes back).
+  const auto her_arrears = [&](const std::string& id) {
+    const std::string text = rows_text(
+        "SELECT COALESCE(SUM(CASE json_extract(i.value,'$.definition.kind') WHEN 'deduction' "
+        "THEN -1 ELSE 1 END*json_extract(i.value,'$.rate')),0) FROM payroll_lines l, "
+        "json_each(l.data_json,'$.input.items') i WHERE l.run_id=? AND l.employee_id='e-1' AND "
+        "l.removed_at IS NULL AND json_extract(i.value,'$.definition.id') LIKE 'arrears:%'",
+        {id});
+    return std::stoll(text);
+  };
   // A copy holds the reversed run's lines as they were.
   const auto made = [&](ModelSlot& slot, const std::string& id,
                         std::optional<core::Amount> copied = std::nullopt) {
     slot.run = id;
+    // A run made anew pays the arrears of the months before its own that no
+    // other standing line pays, and the house allowance in force on its
+    // period's last day, on her line when it holds one.
+    const bool her_line_in = rows_text(
+                                 "SELECT count(*) FROM payroll_lines WHERE run_id=? AND "
+                                 "employee_id='e-1' AND removed_at IS NULL",
+                                 {id}) != "0";
+    if (!copied) {
+      slot.arrears = her_line_in ? model.arrears_owed(slot.period) - model.arrears_paid(&slot) : 0;
+      slot.house = her_line_in ? model.allowance_on(slot.end) : 0;
+    }
+    EXPECT_EQ(her_arrears(id), slot.arrears) << log << ": the pay arrears of the run";
     slot.paid = copied ? *copied : model.pays(slot);
     // A copy owes what the run it copies owed when it was reckoned.
     if (!copied) slot.full = model.worth(slot, slot.end);
@@ -110,6 +137,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
     slot.run.clear();
     slot.paid = 0;
+    slot.arrears = 0;
+    slot.house = 0;
     slot.one_off = 0;
     slot.without_her = false;
   };
@@ -130,6 +159,10 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     model.salary_moved = model.owed_final() - model.frozen_final;
     model.final_salary = model.frozen_final - in_final;
     model.ahead = model.final_salary < 0;
+    // The final pay pays the arrears owed that no standing run pays.
+    model.final_arrears = model.arrears_owed(model.first.substr(0, 7)) - model.arrears_paid();
+    EXPECT_EQ(her_arrears(model.final_run), model.final_arrears)
+        << log << ": the final pay's arrears";
   };
   // A day of the sequence's slots to the last day, Monday to Friday and no
   // holiday, that `free` allows.
@@ -161,6 +194,27 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         << log << " " << method << " refused without saying what to do: " << said;
     log += " (refused)";
     return false;
+  };
+
+  // The later of two changes of one day stands: each list sorted by date alone.
+  const auto sort_changes = [&] {
+    const auto by_date = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(model.pay.begin() + 1, model.pay.end(), by_date);
+    std::stable_sort(model.allowance.begin() + 1, model.allowance.end(), by_date);
+  };
+  const auto house_allowance = [](core::Amount rate) {
+    return Json{{"definition",
+                 {{"id", "house"},
+                  {"name", "House allowance"},
+                  {"kind", "earning"},
+                  {"treatment", "ordinary"},
+                  {"taxable", true},
+                  {"pensionable", false},
+                  {"shif", true},
+                  {"ahl", true},
+                  {"active", true}}},
+                {"rate", rate},
+                {"unitsMilli", 1'000}};
   };
 
   // A reversal is refused, saying to reverse the later run first, when a run
@@ -281,20 +335,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         // With a house allowance from then on, half the time: its own
         // generator's draw, so that the sequences drawn before it stand.
         Json recurring = Json::array();
-        if (allowance_random() % 2 == 0) {
-          recurring.push_back(Json{{"definition",
-                                    {{"id", "house"},
-                                     {"name", "House allowance"},
-                                     {"kind", "earning"},
-                                     {"treatment", "ordinary"},
-                                     {"taxable", true},
-                                     {"pensionable", false},
-                                     {"shif", true},
-                                     {"ahl", true},
-                                     {"active", true}}},
-                                   {"rate", step},
-                                   {"unitsMilli", 1'000}});
-        }
+        if (allowance_random() % 2 == 0) recurring.push_back(house_allowance(step));
         log += std::string(cut ? " cut " : " raise ") + day + " " + std::to_string(now) +
                (recurring.empty() ? "" : "+house");
         if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
@@ -303,12 +344,64 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
                                                      {"recurringItems", recurring},
                                                      {"note", cut ? "Short time" : "Review"}})) {
           model.pay.emplace_back(day, now);
-          // The later of two changes of one day stands.
-          std::stable_sort(model.pay.begin() + 1, model.pay.end(),
-                           [](const auto& a, const auto& b) { return a.first < b.first; });
+          model.allowance.emplace_back(day, recurring.empty() ? 0 : step);
+          sort_changes();
         }
         break;
       }
+    }
+  };
+
+  // Pay changed on a day whose run may be recorded already, or before the
+  // final period: raised, cut, or only its house allowance added, raised or
+  // removed. A fourth generator of its own, so the other writes' draws stand.
+  std::mt19937 arrears_random(seed ^ 0x27d4eb2fU);
+  const auto pick_arrears = [&](int n) {
+    return static_cast<int>(arrears_random() % static_cast<unsigned>(n));
+  };
+  const auto backdated_step = [&] {
+    // A monthly or weekly period pays each day at the pay in force on it; a
+    // daily one the pay of its first day, so it is changed from one.
+    std::vector<std::string> open;
+    for (const ModelSlot& one : model.slots) {
+      for (std::string d = one.start; d <= one.end && d <= model.last_day;
+           d = *core::add_days(d, 1)) {
+        const bool first_day = d == one.start;
+        if (model.frequency == PayFrequency::Daily ? first_day : model.working(d)) {
+          open.push_back(d);
+        }
+      }
+    }
+    const std::string day =
+        open[static_cast<std::size_t>(pick_arrears(static_cast<int>(open.size())))];
+    const int what = pick_arrears(3);  // raised, cut, or the allowance alone
+    const core::Amount step = model.pay.front().second / 10;
+    // Overtime is priced at the pay of its day when a line pays it, and
+    // arrears are of basic pay alone: a change before a claim is left to the
+    // writes that date changes where no run pays yet.
+    if (!model.encashed.empty() ||
+        std::any_of(model.claims.begin(), model.claims.end(),
+                    [&](const ModelClaim& claim) { return claim.date >= day; })) {
+      return;
+    }
+    const core::Amount now = model.basic_on(day) + (what == 0 ? step : what == 1 ? -step : 0);
+    // The house allowance from then on: none, a tenth of her first pay, or two.
+    const core::Amount house = pick_arrears(3) * step;
+    if (what == 2 && house == model.allowance_on(day)) return;
+    Json recurring = Json::array();
+    if (house > 0) recurring.push_back(house_allowance(house));
+    log += std::string(what == 0   ? " back-raise "
+                       : what == 1 ? " back-cut "
+                                   : " allowance ") +
+           day + " " + std::to_string(now) + "+house " + std::to_string(house);
+    if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
+                                                 {"effectiveDate", day},
+                                                 {"basicPay", now},
+                                                 {"recurringItems", recurring},
+                                                 {"note", "Back-dated review"}})) {
+      model.pay.emplace_back(day, now);
+      model.allowance.emplace_back(day, house);
+      sort_changes();
     }
   };
 
@@ -328,6 +421,10 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
     if (pick_wide(3) == 0) {
       wider_step();
+      if (fatal_failures() != fatal_before) return;
+    }
+    if (pick_arrears(4) == 0) {
+      backdated_step();
       if (fatal_failures() != fatal_before) return;
     }
     ModelSlot& slot =
@@ -375,10 +472,14 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         const core::Amount was = slot.paid;
         const core::Amount was_one_off = slot.one_off;
         const bool was_without_her = slot.without_her;
+        const core::Amount was_arrears = slot.arrears;
+        const core::Amount was_house = slot.house;
         give_back(slot);
         if (road == 0) {
           const auto recorded = record(copy_id);
           ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+          slot.arrears = was_arrears;
+          slot.house = was_house;
           made(slot, copy_id, was);
           slot.one_off = was_one_off;
           slot.without_her = was_without_her;
@@ -418,6 +519,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         ok("discardPayrollRun", {(*copy)["id"], Json("Redo the final pay")});
         model.exit = FinalPeriodModel::Exit::Approved;
         model.final_salary = 0;
+        model.final_arrears = 0;
         model.left = 0;
         model.ahead = false;
         break;
@@ -542,9 +644,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
                                                      {"recurringItems", Json::array()},
                                                      {"note", "Review"}})) {
           model.pay.emplace_back(slot.start, raised);
-          // The later of two changes of one day stands.
-          std::stable_sort(model.pay.begin() + 1, model.pay.end(),
-                           [](const auto& a, const auto& b) { return a.first < b.first; });
+          model.allowance.emplace_back(slot.start, 0);
+          sort_changes();
         }
         break;
       }
