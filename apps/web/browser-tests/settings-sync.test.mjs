@@ -17,7 +17,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
-import { harnessForFile, newBusinessId, pageOnSetUpBook, protectBooks, receiptPng, screenshots, SHOTS, waitUntil } from "./helpers.mjs";
+import { harnessForFile, joinedSecondDevice, newBusinessId, pageOnSetUpBook, protectBooks, receiptPng, screenshots, SHOTS, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("settings-sync");
 const PASSPHRASE = "mangoes ripen slowly";
@@ -268,8 +268,6 @@ test("a KRA supplier invoice answered and a KRA credit note booked on both devic
   t.after(() => harness.host.etims.reset());
   fake.addUser({ email: "akinyi@example.com" });
   harness.host.auth.token = fake.signIn("akinyi@example.com").token;
-  const backups = () => fake.requests.filter((r) => r.method === "PUT" && r.path.startsWith("/api/backups/")).length;
-  const backedUp = backups();
   const first = await pageOnSetUpBook(harness, "/settings/backups");
   const { page } = first;
   const call = answerOf(first.businessId);
@@ -304,21 +302,9 @@ test("a KRA supplier invoice answered and a KRA credit note booked on both devic
   await page.goto("/settings/sync");
   await page.getByRole("button", { name: "Switch on" }).click({ timeout: 20_000 });
   await page.getByText("Up to date", { exact: true }).first().waitFor({ timeout: 30_000 });
-  await page.getByRole("button", { name: "Add a device" }).click();
-  const pairing = page.getByRole("dialog");
-  await pairing.getByText(/^Works once, for \d+ minutes\.$/).waitFor({ timeout: 20_000 });
-  const code = await pairing.getByRole("textbox").inputValue();
-  await page.keyboard.press("Escape");
-  await waitUntil(() => backups() > backedUp, 30_000);
-  harness.host.auth.token = fake.signIn("akinyi@example.com").token;
-  const second = await pageOnSetUpBook(harness, "/settings/sync");
+  const second = await joinedSecondDevice(harness, page, first.businessId, "akinyi@example.com");
   second.call = answerOf(second.businessId);
   await second.page.setViewportSize({ width: 1360, height: 900 });
-  await second.page.getByRole("button", { name: "Join" }).click({ timeout: 20_000 });
-  const join = second.page.getByRole("dialog");
-  await join.getByLabel("Code or recovery key").fill(code);
-  await join.getByRole("button", { name: "Join" }).click();
-  await join.waitFor({ state: "detached", timeout: 60_000 });
   await waitUntil(async () => (await second.call("etimsPurchases"))?.length === 1, 30_000);
 
   // The second device, offline, rejects the invoice on its tax page and books the
@@ -350,9 +336,8 @@ test("a KRA supplier invoice answered and a KRA credit note booked on both devic
   await clashed.filter({ hasText: "KRA signed document" }).getByText(undone).waitFor({ timeout: 30_000 });
   await clashed.getByText("INV-7 from Mombasa Stationers", { exact: true }).waitFor({ timeout: 20_000 });
   const titles = await clashed.evaluateAll((rows) => rows.map((row) => row.querySelector("p").textContent));
-  // The signed document's own row may stand beside its claim's; none is named by a table.
-  assert.ok(titles.includes("KRA signed documentCN-0102") && titles.includes("KRA supplier invoiceINV-7 from Mombasa Stationers"), titles.join(" | "));
-  assert.ok(titles.every((title) => /^KRA (signed document|supplier invoice)/.test(title)), titles.join(" | "));
+  // One row a clash: the signed document's own row takes the first device's booking without a skipped edit.
+  assert.deepEqual(titles.sort(), ["KRA signed documentCN-0102", "KRA supplier invoiceINV-7 from Mombasa Stationers"]);
   assert.deepEqual(await call("syncConflicts"), [], "the device whose answers came first lists nothing");
   await shot(second.page, "kra-clashed");
   await second.page.setViewportSize({ width: 390, height: 844 });
