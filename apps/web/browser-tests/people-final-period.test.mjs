@@ -302,6 +302,8 @@ test("an empty book's exits and pay runs say there are none, and a nil final pay
   await settling.getByRole("button", { name: "Settle through payroll" }).click();
   const noteAsked = settling.getByText("Review the warnings and add a note to continue.");
   await noteAsked.waitFor({ timeout: 20_000 });
+  // The warnings the note answers are read in the dialog itself.
+  await settling.locator("[data-slot=exit-note-warnings]").getByText("Check the component tax and statutory flags before settlement.").waitFor();
   // Asked again with the note still empty, the dialog says the same and makes nothing.
   await settling.getByRole("button", { name: "Settle through payroll" }).click();
   await noteAsked.waitFor();
