@@ -276,7 +276,9 @@ test("an empty book's exits and pay runs say there are none, and a nil final pay
   const book = await cloudBook(owner, name);
   const page = await opener(harness, fake, book, name)(owner, "/people/exits", "Exits", DESKTOP);
   await page.getByText("No exits yet").waitFor({ timeout: 20_000 });
-  await page.getByText("Start an exit when someone resigns, is let go, retires or leaves for another reason.").waitFor();
+  // With no one on the books there is no leaver to choose, so no exit is offered yet.
+  await page.getByText("Add the people who work here first; an exit starts when one of them leaves.").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Start an exit" }).isDisabled(), true);
   await bothWidths(page, "empty-exits");
   await page.goto("/payroll");
   await page.getByText("No pay runs yet").waitFor({ timeout: 20_000 });
