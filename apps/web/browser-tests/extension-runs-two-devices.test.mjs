@@ -11,7 +11,7 @@ import { test } from "node:test";
 import { makeSigningKey, trustOf } from "../../../tests/ext-packages/packages.mjs";
 import { claimsPackage } from "./claims-package.mjs";
 import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
-import { engineCall, harnessForFile, pageOnSetUpBook, protectBooks, screenshots, waitUntil } from "./helpers.mjs";
+import { engineCall, harnessForFile, joinedSecondDevice, pageOnSetUpBook, protectBooks, screenshots, waitUntil } from "./helpers.mjs";
 
 const key = makeSigningKey();
 const harness = await harnessForFile({ packageTrust: trustOf(key), webService: true });
@@ -45,21 +45,8 @@ test("two devices together never pass an extension's daily amount limit", async 
   await page.getByText("This device", { exact: true }).waitFor({ timeout: 20_000 });
   const [space] = syncOf(fake.state).spaces.values();
   await page.getByText("Up to date", { exact: true }).first().waitFor({ timeout: 30_000 });
-  await page.getByRole("button", { name: "Add a device" }).click();
-  const pairing = page.getByRole("dialog");
-  await pairing.getByText(/^Works once, for \d+ minutes\.$/).waitFor({ timeout: 20_000 });
-  const code = await pairing.getByRole("textbox").inputValue();
-  await page.keyboard.press("Escape");
-  await waitUntil(() => fake.requests.some((r) => r.method === "PUT" && r.path.startsWith("/api/backups/")), 30_000);
-
-  harness.host.auth.token = fake.signIn(EMAIL).token;
-  const second = await pageOnSetUpBook(harness, "/settings/sync");
+  const second = await joinedSecondDevice(harness, page, first.businessId, EMAIL);
   await second.page.setViewportSize({ width: 1280, height: 900 });
-  await second.page.getByRole("button", { name: "Join" }).click({ timeout: 20_000 });
-  const join = second.page.getByRole("dialog");
-  await join.getByLabel("Code or recovery key").fill(code);
-  await join.getByRole("button", { name: "Join" }).click();
-  await join.waitFor({ state: "detached", timeout: 60_000 });
   assert.equal((await second.call("syncInfo")).state.series, "B");
 
   // The first device's claim waits for the owner's OK, which posts its 25.00.

@@ -253,6 +253,30 @@ export async function openCloudRecord(page, record) {
 // holds, a count on the page), where there is no one element to wait for; the
 // check may be async, and its first truthy answer is the answer. Every test
 // that waits for such a thing waits through this: never for a fixed time.
+/**
+ * A second device of the books at `page` (sharing on, on the sync page), joined with a
+ * one-time code from it once the first device's cloud backup is up, and signed in as
+ * `email`: the new device's page, business and engine call.
+ */
+export async function joinedSecondDevice(harness, page, businessId, email) {
+  const fake = harness.webService;
+  await page.getByRole("button", { name: "Add a device" }).click();
+  const pairing = page.getByRole("dialog");
+  await pairing.getByText(/^Works once, for \d+ minutes\.$/).waitFor({ timeout: 20_000 });
+  const code = await pairing.getByRole("textbox").inputValue();
+  await page.keyboard.press("Escape");
+  // Joining opens the first device's books from its cloud backup.
+  await waitUntil(() => fake.requests.some((r) => r.method === "PUT" && r.path.startsWith(`/api/backups/${businessId}`)), 30_000);
+  harness.host.auth.token = fake.signIn(email).token;
+  const second = await pageOnSetUpBook(harness, "/settings/sync");
+  await second.page.getByRole("button", { name: "Join" }).click({ timeout: 20_000 });
+  const join = second.page.getByRole("dialog");
+  await join.getByLabel("Code or recovery key").fill(code);
+  await join.getByRole("button", { name: "Join" }).click();
+  await join.waitFor({ state: "detached", timeout: 60_000 });
+  return second;
+}
+
 export async function waitUntil(check, timeout = 10_000) {
   const end = Date.now() + timeout;
   for (;;) {

@@ -17,6 +17,8 @@
 //   day's limit would refuse waits without one;
 // - the assistant finds the supplier's payments by the supplier's name, which never
 //   leaves the device, voids one of the two entered twice, and the void is undone.
+// On other books, runners on too: a KRA supplier invoice accepted as a bill, a final pay of
+// nil settled, and a health leave read in the ledger by HR without the sensitive grant.
 // Screenshots go to build/web-screenshots/mends-road-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -465,4 +467,82 @@ test("one book through every mended road: statements, a daily leaver's final pay
   // The cloud answers 404 for what these books never set up, and the frame's reads of the
   // owner's own leave and pay find no employee record for her (as on every cloud road).
   assert.deepEqual(page.problems.filter((problem) => !/status of 40[04]/.test(problem)), []);
+});
+
+// On other books, with the runners on: a supplier's invoice KRA lists is accepted as a bill
+// from the tax page and told to KRA; Pendo, paid all of July on the 20th and leaving on the
+// 21st, is settled with a final pay of nil that says once what to recover; and Kamau's sick
+// days stand in the ledger HR reads without the sensitive grant, with no type or figure.
+test("with the runners on, a KRA supplier invoice accepted, a final pay of nil and a health leave in HR's ledger each read as they are", async (t) => {
+  const owner = "neema.owner@example.com";
+  const hr = "otieno.were@example.com";
+  const name = "Duka la Kila Kitu";
+  fake.addUser({ email: owner, twoFactor: true, name: "Neema Wafula" });
+  fake.addUser({ email: hr, name: "Otieno Were" });
+  const book = fake.addBook({ owner, name, members: [{ email: hr, role: "staff", perms: ["people.view", "hr.view", "hr.edit"] }] });
+  await setUpCloudBook(fake, book, { owner, name });
+  for (const module of ["hr", "payroll", "final_dues", "approvals", "leave", "etims"]) await ok(book, owner, "setModuleEnabled", [module, true]);
+  const call = (method, args = []) => ok(book, owner, method, args);
+  const openAs = (email, path, heading) => opener(harness, fake, book, name)(email, path, heading, DESKTOP);
+  const hire = hirer(ok, book, owner, name);
+  // This computer is the books' fiscal device, and KRA lists one supplier invoice for them.
+  await call("setBusinessProfile", [{ taxId: "P000111222Q", vatRegistered: true }]);
+  harness.host.etims.script({ device: { tin: "P000111222Q" } });
+  t.after(() => harness.host.etims.reset());
+  const paper = {
+    id: "P051234567X-00-MS-000417", supplierName: "Mombasa Stationers", supplierPin: "P051234567X", invoiceNumber: "MS-000417",
+    date: "2026-07-06", total: 1_160_000, tax: 160_000, fetchedAt: "2026-07-20T06:00:00Z",
+    raw: { id: "P051234567X-00-MS-000417", lines: [{ name: "Printer paper", quantity: 1, unitPrice: 1_160_000, total: 1_160_000, taxType: "B" }] },
+  };
+  await call("etimsSavePurchases", [[paper]]);
+
+  let page = await openAs(owner, "/tax?view=shield", "Tax");
+  await page.clock.runFor(4_000);
+  await page.settled();
+  const row = page.getByRole("region", { name: "Supplier invoices from KRA" }).locator("[data-slot=kra-purchase]").filter({ hasText: "Mombasa Stationers" });
+  await row.getByRole("button", { name: "Accept" }).click({ timeout: 20_000 });
+  const accepting = page.getByRole("dialog", { name: "Accept Mombasa Stationers's invoice" });
+  await accepting.getByRole("combobox", { name: "Your item for Printer paper" }).click({ timeout: 20_000 });
+  await page.getByRole("option", { name: "Not stock" }).click();
+  await accepting.getByRole("combobox", { name: "Paid from" }).click();
+  await page.getByRole("option", { name: "Not paid yet (supplier)" }).click();
+  await accepting.getByRole("button", { name: "Accept" }).click();
+  await page.getByText(/^Saved as bill BILL-\d{4}, to pay from Bills$/).waitFor({ timeout: 20_000 });
+  await row.getByText("Accepted", { exact: true }).waitFor({ timeout: 20_000 });
+  await shot(page, "r2-1-kra-invoice-accepted");
+  const [bill] = (await call("listBills")).filter((one) => one.etimsPurchaseId === paper.id);
+  assert.equal(bill.total, 1_160_000, "the bill is KRA's invoice, 11,600.00");
+  assert.equal(harness.host.etims.accepted.get(paper.id).input.accept, true, "KRA was told");
+  // KRA's own invoice backs the bill: nothing of it is at risk on the purchase check.
+  await page.getByText("0 of 1 purchase checked").waitFor({ state: "detached", timeout: 20_000 });
+
+  // Pendo is owed 15 of July's 23 working days, 30,000.00, against 46,000.00 paid on the 20th.
+  const pendo = await hire("Pendo Akinyi", { basicPay: 4_600_000, startDate: "2026-07-01" });
+  await hire("Chebet Rono", { basicPay: 4_600_000, startDate: "2026-07-01" });
+  const july = await call("createPayrollRun", [{ period: "2026-07", frequency: "monthly", payDate: "2026-07-20", kind: "regular" }]);
+  await call("approvePayrollRun", [july.id, { note: "Checked against the register" }]);
+  const exit = await call("startExit", [{ employeeId: pendo, reason: "resignation", noticeGivenOn: "2026-07-14", lastDay: "2026-07-21", noticeMode: "worked", procedure: RESIGNATION_PROCEDURE, payee: null, overrides: [] }]);
+  await call("submitExit", [{ id: exit.id, note: "Handover agreed" }]);
+  await page.goto("/approvals");
+  await page.getByRole("heading", { level: 1, name: "Approvals" }).waitFor({ timeout: 20_000 });
+  await approveExitInInbox(page, "Resignation letter on file");
+  const card = await settleExitFromCard(page, "Pendo Akinyi", "Neema Wafula");
+  await card.getByText("The final period's salary comes to 30,000.00 and the standing runs and final pay pay 46,000.00: recover 16,000.00 apart.").waitFor({ timeout: 20_000 });
+  assert.equal(await card.getByText(/16,000\.00/).count(), 1, "the salary paid ahead is said once");
+  await shot(page, "r2-2-nil-final-pay-settled");
+  const finalRun = await call("payrollRun", [(await call("getExit", [exit.id])).payrollRunId]);
+  assert.equal(finalRun.entryId, null, "nothing moves, so nothing is posted");
+
+  // Kamau's three sick days, read by HR without the sensitive grant.
+  const kamau = await hire("Kamau Njoroge");
+  await call("recordLeave", [{ employeeId: kamau, typeId: "lt:ke.sick", startDate: "2026-07-13", endDate: "2026-07-15", halfStart: false, halfEnd: false, reason: "Flu", attachmentId: null, expectedReturnDate: null, overrideNote: "Certificate seen" }]);
+  await page.context().close();
+  page = await openAs(hr, `/people/leave?tab=balances&employee=${kamau}`, "Leave");
+  await page.clock.runFor(4_000);
+  const ledger = page.getByRole("list", { name: "Leave ledger" });
+  await ledger.locator("[data-slot=ledger-row]").first().waitFor({ timeout: 30_000 });
+  assert.doesNotMatch(await ledger.innerText(), /Sick|Flu|3 days/i);
+  await shot(page, "r2-3-hr-ledger-health-row");
+  assert.deepEqual(page.problems.filter((problem) => !/status of 40[04]/.test(problem)), []);
+  await page.context().close();
 });

@@ -16,14 +16,17 @@
 //   his exit's approval, pays 11 of the month's 23 working days, 28,695.65, and his final pay
 //   then owes no salary. July's run reversed after settlement and its copy recorded pays
 //   him those 28,695.65 again: the final pay left them to it.
+// - On a book with no exits and no runs both lists say so; Pendo's final pay of nil is held
+//   without its note, recorded as nothing to pay, and reversed into a copy the exit waits on.
 // Pages at 1360 px; screenshots go to build/web-screenshots/people-final-period-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook, waitUntil } from "./helpers.mjs";
 import { pdfText } from "./sales-helpers.mjs";
-import { approveExitInInbox, cloudCaller, DESKTOP, downloadedPdf, hirer, itemOf, opener, RESIGNATION_PROCEDURE as procedure, settleExitFromCard } from "./people-seeds.mjs";
+import { approveExitInInbox, approveExitPayRun, atBothWidths, cloudCaller, DESKTOP, downloadedPdf, hirer, itemOf, opener, RESIGNATION_PROCEDURE as procedure, settleExitFromCard } from "./people-seeds.mjs";
 
 const shot = screenshots("people-final-period");
+const bothWidths = atBothWidths(shot);
 const harness = await harnessForFile({ webService: true, clock: "2026-07-20T07:00:00Z" });
 const fake = harness.webService;
 const ok = cloudCaller(fake);
@@ -260,6 +263,92 @@ test("a leaver paid the whole month ahead settles with a final pay of nil, told 
   const slip = pdfText(Buffer.from(harness.host.files.written.get("pendo-final.pdf"))).replace(/\s+/g, " ");
   assert.match(slip, /Net pay: KSh 0\.00/);
   await shot(page, "nil-final-pay-payslip");
+});
+
+// A book with no exits and no pay runs says so on both lists. Then Pendo's final pay of nil,
+// walked through what a person can get wrong or undo on the way: settling without the note
+// the warnings ask for is held in the dialog with nothing made; the recorded run of nil says
+// it has nothing to pay or remit, and the list tells it from July's regular run; reversing it
+// leaves a draft copy and the exit waiting on it again, still saying what to recover.
+test("an empty book's exits and pay runs say there are none, and a nil final pay held, recorded and reversed says what it is", async () => {
+  const owner = "zawadi.owner@example.com";
+  const name = "Duka Tupu";
+  const book = await cloudBook(owner, name);
+  const page = await opener(harness, fake, book, name)(owner, "/people/exits", "Exits", DESKTOP);
+  await page.getByText("No exits yet").waitFor({ timeout: 20_000 });
+  // With no one on the books there is no leaver to choose, so no exit is offered yet.
+  await page.getByText("Add the people who work here first; an exit starts when one of them leaves.").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Start an exit" }).isDisabled(), true);
+  await bothWidths(page, "empty-exits");
+  await page.goto("/payroll");
+  await page.getByText("No pay runs yet").waitFor({ timeout: 20_000 });
+  await page.getByText("Add employees first, then start a pay run.").waitFor();
+  await bothWidths(page, "empty-runs");
+
+  const hire = hirer(ok, book, owner, name);
+  const pendo = await hire("Pendo Akinyi", { frequency: "monthly", basicPay: 4_600_000, startDate: "2026-07-01" });
+  await hire("Chebet Rono", { frequency: "monthly", basicPay: 4_600_000, startDate: "2026-07-01" });
+  await recorded(book, owner, { period: "2026-07", frequency: "monthly", payDate: "2026-07-20", kind: "regular" });
+  const exit = await ok(book, owner, "startExit", [{ employeeId: pendo, reason: "resignation", noticeGivenOn: "2026-07-14", lastDay: "2026-07-21", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
+  await ok(book, owner, "submitExit", [{ id: exit.id, note: "Handover agreed" }]);
+  await page.goto("/approvals");
+  await page.getByRole("heading", { level: 1, name: "Approvals" }).waitFor({ timeout: 20_000 });
+  await approveExitInInbox(page, "Resignation letter on file");
+
+  await page.goto("/people/exits");
+  await page.getByRole("heading", { level: 1, name: "Exits" }).waitFor({ timeout: 20_000 });
+  await page.getByText("Pendo Akinyi").first().click();
+  const card = page.locator("[data-slot=exit]");
+  await card.getByRole("button", { name: "Settle through payroll" }).click();
+  const settling = page.getByRole("dialog").filter({ hasText: "Settle through payroll?" });
+  await settling.getByRole("button", { name: "Settle through payroll" }).click();
+  const noteAsked = settling.getByText("Review the warnings and add a note to continue.");
+  await noteAsked.waitFor({ timeout: 20_000 });
+  // The warnings the note answers are read in the dialog itself.
+  await settling.locator("[data-slot=exit-note-warnings]").getByText("Check the component tax and statutory flags before settlement.").waitFor();
+  // Asked again with the note still empty, the dialog says the same and makes nothing.
+  await settling.getByRole("button", { name: "Settle through payroll" }).click();
+  await noteAsked.waitFor();
+  await shot(page, "nil-settle-needs-note");
+  assert.equal((await ok(book, owner, "getExit", [exit.id])).payrollRunId ?? null, null, "no final pay is made without the note");
+  await settling.getByLabel("Note").fill("Salary paid ahead to be recovered");
+  await settling.getByRole("button", { name: "Settle through payroll" }).click();
+  const runPanel = card.locator("[data-slot=exit-pay-run]");
+  await runPanel.getByText("Approving this pay run in Payroll settles the exit.").waitFor({ timeout: 20_000 });
+
+  await approveExitPayRun(page, runPanel, "Pendo Akinyi", "Zawadi Njeri");
+  await card.getByText("Settled", { exact: true }).waitFor({ timeout: 20_000 });
+  const { payrollRunId } = await ok(book, owner, "getExit", [exit.id]);
+  await page.goto(`/payroll/${payrollRunId}`);
+  await page.getByRole("heading", { level: 1, name: "July 2026 · One-off payment" }).waitFor({ timeout: 20_000 });
+  await page.getByText("Recorded", { exact: true }).first().waitFor();
+  await page.getByText("Nothing to pay or remit").waitFor();
+  assert.equal(await page.getByText("Net pay paid").count(), 0, "nothing was paid");
+  await shot(page, "nil-run-recorded");
+  await page.goto("/payroll");
+  const finalRow = page.getByRole("row").filter({ hasText: "July 2026 · One-off payment" });
+  await finalRow.getByText("Recorded", { exact: true }).waitFor({ timeout: 20_000 });
+  await page.getByRole("row").filter({ hasText: "20 Jul 2026" }).getByText("Recorded", { exact: true }).waitFor();
+  await shot(page, "nil-runs-list");
+
+  await finalRow.getByRole("link").click();
+  await page.getByRole("button", { name: "Reverse", exact: true }).click({ timeout: 20_000 });
+  const reversing = page.getByRole("dialog", { name: "Reverse this pay run?" });
+  await reversing.getByRole("button", { name: "Reverse", exact: true }).click();
+  await page.getByText("Run reversed; the copy is a draft").waitFor({ timeout: 20_000 });
+  await page.waitForURL((url) => !url.pathname.endsWith(payrollRunId));
+  await page.getByText("Draft", { exact: true }).first().waitFor({ timeout: 20_000 });
+  await shot(page, "nil-reversed-copy");
+  const reopened = await ok(book, owner, "getExit", [exit.id]);
+  assert.equal(reopened.status, "approved", "the exit waits on the copy");
+  assert.notEqual(reopened.payrollRunId, payrollRunId);
+  await page.goto("/people/exits");
+  await page.getByRole("heading", { level: 1, name: "Exits" }).waitFor({ timeout: 20_000 });
+  await page.getByText("Pendo Akinyi").first().click();
+  await card.locator("[data-slot=exit-pay-run]").getByText("Approving this pay run in Payroll settles the exit.").waitFor({ timeout: 20_000 });
+  // The copy pays her line as the reversed run did, so what it cannot take back is still said.
+  await card.getByText("The final pay could take back none of the 16,000.00 of salary paid ahead: recover 16,000.00 from Pendo Akinyi apart.").waitFor();
+  await shot(page, "nil-reversed-exit");
 });
 
 /** An amount as the payslips print it, escaped for a pattern: "KSh 28,695\.65". */

@@ -7,7 +7,9 @@
 // owner's log still says it; opening Exits, she reads the right they need. On other books
 // Kamau resigns, Faraji claims overtime he is not marked eligible for, and HR invites Faraji
 // at his home address; Zawadi, a Viewer, reads on the audit log that each happened, with no
-// sum, address or name of theirs, while the owner reads them all. Pages at 1360 and 390 px;
+// sum, address or name of theirs, while the owner reads them all. HR without the sensitive
+// grant opens the ledger of a starter with no leave and reads that nothing is recorded yet.
+// Pages at 1360 and 390 px;
 // screenshots go to
 // build/web-screenshots/people-privacy-*.png.
 import assert from "node:assert/strict";
@@ -158,6 +160,30 @@ test("HR without the sensitive grant reads a health leave's ledger row with no t
   const annual = ledger.locator("[data-slot=ledger-row]").filter({ hasText: "Annual" });
   await annual.getByText("-2 days").waitFor();
   await both(page, "hr-ledger-health-row");
+  await page.context().close();
+});
+
+// Mwangi joined this month and has taken no leave: HR without the sensitive grant opens his
+// balances and ledger and reads that nothing is recorded yet, not an empty box or a failure.
+test("HR without the sensitive grant reads the ledger of someone with no leave as nothing recorded yet", async () => {
+  const owner = "baraka.owner@example.com";
+  const hr = "neema.hr@example.com";
+  const name = "Duka la Mwanzo";
+  fake.addUser({ email: owner, twoFactor: true });
+  fake.addUser({ email: hr, name: "Neema Chepkoech" });
+  const book = fake.addBook({ owner, name, members: [{ email: hr, role: "staff", perms: ["people.view", "hr.view", "hr.edit"] }] });
+  await setUpCloudBook(fake, book, { owner, name });
+  for (const module of ["hr", "leave"]) await ok(book, owner, "setModuleEnabled", [module, true]);
+  const mwangi = await hirer(ok, book, owner, name)("Mwangi Kariuki", { startDate: "2026-05-18" });
+  assert.deepEqual(await ok(book, hr, "leaveLedger", [{ employeeId: mwangi }]), []);
+
+  const page = await opener(harness, fake, book, name)(hr, `/people/leave?tab=balances&employee=${mwangi}`, "Leave", DESKTOP);
+  await page.getByText("Leave ledger", { exact: true }).waitFor({ timeout: 30_000 });
+  await page.getByText("Nothing recorded yet").waitFor({ timeout: 30_000 });
+  await page.getByRole("cell", { name: "Annual leave" }).waitFor();
+  // The health pool is kept back from this reader here too.
+  assert.doesNotMatch(await page.locator("body").innerText(), /Sick|Maternity/i);
+  await both(page, "hr-ledger-empty");
   await page.context().close();
 });
 

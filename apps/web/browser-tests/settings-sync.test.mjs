@@ -7,14 +7,17 @@
 // from the pairing link in the set-up wizard, remove the
 // second (which pauses) and stop sharing on the first; at 390 px too. Joined
 // devices take in each other's changes, and one entry cancelled on both while one
-// is offline leaves a clashed change on the device whose cancel came second.
+// is offline leaves a clashed change on the device whose cancel came second. A KRA
+// supplier invoice answered and a credit note KRA signed booked on both devices apart
+// are listed on the device whose answers came second, named as a person knows them.
 // Where the engine cannot share, the page says so. Screenshots go to
 // build/web-screenshots/settings-sync-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
 import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
-import { harnessForFile, newBusinessId, pageOnSetUpBook, protectBooks, receiptPng, screenshots, waitUntil } from "./helpers.mjs";
+import { harnessForFile, joinedSecondDevice, newBusinessId, pageOnSetUpBook, protectBooks, receiptPng, screenshots, SHOTS, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("settings-sync");
 const PASSPHRASE = "mangoes ripen slowly";
@@ -250,4 +253,109 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   assert.equal((await call("syncInfo")).state, null);
   assert.deepEqual(space.members.map((m) => m.series), ["C", "D"], "only the third and fourth devices still share");
   assert.equal(await page.locator('[data-slot="sync-chip"]').count(), 0);
+});
+
+/** A device's engine call that fails the road with the engine's refusal. */
+const answerOf = (businessId) => async (method, args = []) => {
+  const reply = await harness.books.request(businessId, method, args);
+  assert.notEqual(reply.ok, false, `${method}: ${JSON.stringify(reply.error)}`);
+  return reply.result;
+};
+
+test("a KRA supplier invoice answered and a KRA credit note booked on both devices apart are listed by name on the device that lost", { skip: !sharing && "the engine does not share books yet" }, async (t) => {
+  // This computer is the books' fiscal device, so the tax page offers KRA's supplier invoices.
+  harness.host.etims.script({ device: { tin: "P000111222Q" } });
+  t.after(() => harness.host.etims.reset());
+  fake.addUser({ email: "akinyi@example.com" });
+  harness.host.auth.token = fake.signIn("akinyi@example.com").token;
+  const first = await pageOnSetUpBook(harness, "/settings/backups");
+  const { page } = first;
+  const call = answerOf(first.businessId);
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await protectBooks(page, PASSPHRASE);
+  await call("setModuleEnabled", ["etims", true]);
+  await call("setBusinessProfile", [{ taxId: "P000111222Q", vatRegistered: true }]);
+
+  // What KRA gave the first device: a supplier's invoice, and a credit note it
+  // signed while the books were closed, held back from the books till they reopen.
+  const purchase = {
+    id: "P051234567X-00-INV-7", supplierName: "Mombasa Stationers", supplierPin: "P051234567X", invoiceNumber: "INV-7",
+    date: "2026-03-02", total: 11_600, tax: 1_600, fetchedAt: "2026-03-02T09:00:00Z",
+    raw: { id: "P051234567X-00-INV-7", lines: [{ name: "Printer paper", quantity: 1, unitPrice: 11_600, total: 11_600, taxType: "B" }] },
+  };
+  await call("etimsSavePurchases", [[purchase]]);
+  const invoice = await call("createInvoice", [{
+    customerName: "Wanjiru Stores", issueDate: "2026-03-02", dueDate: "2026-03-30",
+    lines: [{ description: "Maize flour 2kg", quantity: 1, unitPrice: 100_000, taxRateBps: 1600, taxClass: "standard" }],
+  }]);
+  const signature = (number) => ({ invoiceNumber: number, etimsUrl: `https://etims.example/verify/${number}`, receiptNumber: "41", receiptSignature: "SIG-41", signedAt: "2026-03-03T10:00:00Z" });
+  const sale = await call("etimsEnqueue", [{ kind: "sale", invoiceId: invoice.id, ref: invoice.number, payload: {}, subtotal: invoice.subtotal, tax: invoice.tax }]);
+  await call("etimsCompleteDoc", [sale.id, { signed: signature("KRACU-8") }]);
+  const credit = await call("etimsEnqueue", [{
+    kind: "credit_note", invoiceId: invoice.id, ref: "CN-0102", originalRef: invoice.number,
+    payload: { date: "2026-03-03", reason: "Damaged in transit" }, subtotal: 10_000, tax: 1_600,
+  }]);
+  await call("setLockDate", ["2026-03-04", null]);
+  assert.equal((await call("etimsCompleteDoc", [credit.id, { signed: signature("KRACU-9") }])).errorCode, "unposted");
+  await call("setLockDate", [null, "Book the credit note KRA signed"]);
+
+  await page.goto("/settings/sync");
+  await page.getByRole("button", { name: "Switch on" }).click({ timeout: 20_000 });
+  await page.getByText("Up to date", { exact: true }).first().waitFor({ timeout: 30_000 });
+  const second = await joinedSecondDevice(harness, page, first.businessId, "akinyi@example.com");
+  second.call = answerOf(second.businessId);
+  await second.page.setViewportSize({ width: 1360, height: 900 });
+  await waitUntil(async () => (await second.call("etimsPurchases"))?.length === 1, 30_000);
+
+  // The second device, offline, rejects the invoice on its tax page and books the
+  // credit note; the first accepts the invoice and books the credit note, and its
+  // answers reach the space first.
+  await second.page.goto("/tax?view=shield");
+  const section = second.page.getByRole("region", { name: "Supplier invoices from KRA" });
+  const row = section.locator("[data-slot=kra-purchase]").filter({ hasText: "Mombasa Stationers" });
+  await row.waitFor({ timeout: 20_000 });
+  await harness.setOffline(second.page, true);
+  await row.getByRole("button", { name: "Not mine" }).click({ timeout: 20_000 });
+  await row.getByText("Rejected", { exact: true }).waitFor({ timeout: 20_000 });
+  await second.call("etimsPostCreditNote", [credit.id]);
+  const accounts = await call("listAccounts");
+  const code6200 = accounts.find((a) => a.code === "6200").id;
+  const bank = accounts.find((a) => a.code === "1020").id;
+  await call("etimsAcceptPurchase", [{ id: purchase.id, paidFromAccountId: bank, categoryAccountId: code6200, lines: [{ index: 0, itemId: null }] }]);
+  await call("etimsPostCreditNote", [credit.id]);
+  await waitUntil(async () => (await call("syncInfo")).pending === 0, 30_000);
+  await harness.setOffline(second.page, false);
+
+  // The second device lists both clashes under the names a person knows them by, with
+  // why its own change was undone, and ends holding the first device's answer and one
+  // credit: the same books on both.
+  await second.page.goto("/settings/sync");
+  const clashed = second.page.locator("[data-slot=sync-conflicts] li");
+  const undone = "Another device changed this first, so the change made here was undone.";
+  await clashed.filter({ hasText: "KRA supplier invoice" }).getByText(undone).waitFor({ timeout: 30_000 });
+  await clashed.filter({ hasText: "KRA signed document" }).getByText(undone).waitFor({ timeout: 30_000 });
+  await clashed.getByText("INV-7 from Mombasa Stationers", { exact: true }).waitFor({ timeout: 20_000 });
+  const titles = await clashed.evaluateAll((rows) => rows.map((row) => row.querySelector("p").textContent));
+  // One row a clash: the signed document's own row takes the first device's booking without a skipped edit.
+  assert.deepEqual(titles.sort(), ["KRA signed documentCN-0102", "KRA supplier invoiceINV-7 from Mombasa Stationers"]);
+  assert.deepEqual(await call("syncConflicts"), [], "the device whose answers came first lists nothing");
+  await shot(second.page, "kra-clashed");
+  await second.page.setViewportSize({ width: 390, height: 844 });
+  await shot(second.page, "kra-clashed-390");
+  // The phone's bar stays over the middle of a whole-page picture: the card alone shows every row.
+  await second.page.locator("[data-slot=sync-conflicts]").screenshot({ path: path.join(SHOTS, "settings-sync-kra-clashed-card-390.png") });
+
+  const decided = async (device) => (await device("etimsPurchases")).map((row) => row.decision);
+  assert.deepEqual(await decided(second.call), ["accepted"]);
+  assert.deepEqual(await decided(call), ["accepted"]);
+  const credited = async (device) => (await device("getInvoice", [invoice.id])).credited;
+  await waitUntil(async () => (await credited(second.call)) === (await credited(call)), 30_000);
+  assert.equal(await credited(second.call), 11_600, "the credit note is booked once");
+  await second.page.setViewportSize({ width: 1360, height: 900 });
+  await second.page.goto("/tax?view=shield");
+  // The first device's acceptance, which it has not told KRA yet, is what this one now offers to tell.
+  await row.getByText("KRA not told yet").waitFor({ timeout: 20_000 });
+  await row.getByRole("button", { name: "Tell KRA" }).waitFor();
+  assert.equal(await row.getByRole("button", { name: "Not mine" }).count(), 0);
+  await shot(second.page, "kra-purchase-answered");
 });

@@ -16,26 +16,36 @@ namespace {
 
 using core::Json;
 
-class EtimsCreditPostSyncTest : public TwoDeviceSyncTest {};
+class EtimsCreditPostSyncTest : public TwoDeviceSyncTest {
+ protected:
+  // A credit note of INV-0001 that KRA signed while the books were closed,
+  // held back from them until they reopened, on both devices of a settled pair.
+  void signed_in_closed_books() {
+    ASSERT_NO_FATAL_FAILURE(settle_pair("2026-03-20T09:00:00.000Z"));
+    DrivenBook book(first_, *host_);
+    book.must("setupCompany", {setup_input_of(read_pack("ke"), "2024-01-01")});
+    book.must("setModuleEnabled", {"etims", true});
+    book.must("setBusinessProfile", {{{"vatRegistered", true}}});
+    book.keep("customer",
+              book.must("upsertContact", {{{"kind", "customer"}, {"name", "Wanjiru Stores"}}}));
+    const Json sale = etims_sale(book, "2024-03-04");
+    const Json signed_sale = book.must("etimsEnqueue", {sale});
+    book.must("etimsCompleteDoc", {signed_sale["id"], {{"signed", fixture_signature("KRACU-8")}}});
+    credit_ = book.must("etimsEnqueue", {credit_of(sale, "CN-0102", "2024-03-05")});
+    book.must("setLockDate", {"2024-03-06", nullptr});
+    const Json unposted =
+        book.must("etimsCompleteDoc", {credit_["id"], {{"signed", fixture_signature("KRACU-9")}}});
+    ASSERT_EQ(unposted["errorCode"], "unposted");
+    book.must("setLockDate", {nullptr, "Book the credit note KRA signed"});
+    ASSERT_NO_FATAL_FAILURE(exchange());
+  }
+
+  Json credit_;
+};
 
 TEST_F(EtimsCreditPostSyncTest, BookedOnBothDevicesApartItStandsOnce) {
-  ASSERT_NO_FATAL_FAILURE(settle_pair("2026-03-20T09:00:00.000Z"));
-  DrivenBook book(first_, *host_);
-  book.must("setupCompany", {setup_input_of(read_pack("ke"), "2024-01-01")});
-  book.must("setModuleEnabled", {"etims", true});
-  book.must("setBusinessProfile", {{{"vatRegistered", true}}});
-  book.keep("customer",
-            book.must("upsertContact", {{{"kind", "customer"}, {"name", "Wanjiru Stores"}}}));
-  const Json sale = etims_sale(book, "2024-03-04");
-  const Json signed_sale = book.must("etimsEnqueue", {sale});
-  book.must("etimsCompleteDoc", {signed_sale["id"], {{"signed", fixture_signature("KRACU-8")}}});
-  const Json credit = book.must("etimsEnqueue", {credit_of(sale, "CN-0102", "2024-03-05")});
-  book.must("setLockDate", {"2024-03-06", nullptr});
-  const Json unposted =
-      book.must("etimsCompleteDoc", {credit["id"], {{"signed", fixture_signature("KRACU-9")}}});
-  ASSERT_EQ(unposted["errorCode"], "unposted");
-  book.must("setLockDate", {nullptr, "Book the credit note KRA signed"});
-  ASSERT_NO_FATAL_FAILURE(exchange());
+  ASSERT_NO_FATAL_FAILURE(signed_in_closed_books());
+  const Json& credit = credit_;
 
   for (SyncDevice* device : {&first_, &second_}) {
     const auto posted = device->call("etimsPostCreditNote", {credit["id"]});
@@ -58,6 +68,30 @@ TEST_F(EtimsCreditPostSyncTest, BookedOnBothDevicesApartItStandsOnce) {
   EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
   // The device whose booking reached the space second lists the conflict.
   EXPECT_EQ(rows_or_empty(first_.books().connection, "SELECT kind FROM sync_conflicts"), "");
+  EXPECT_NE(rows_or_empty(second_.books().connection, "SELECT kind FROM sync_conflicts"), "");
+}
+
+// The device whose booking loses booked first and the winner's arrives later:
+// the signed document's row takes nothing from the winner's booking that it
+// does not already hold, so nothing is skipped and both books keep one row.
+TEST_F(EtimsCreditPostSyncTest, BookedApartAtDifferentTimesBothKeepTheSameSignedDocument) {
+  ASSERT_NO_FATAL_FAILURE(signed_in_closed_books());
+  const Json& credit = credit_;
+
+  host_->now = "2026-03-21T08:00:00.000Z";
+  ASSERT_TRUE(second_.call("etimsPostCreditNote", {credit["id"]}));
+  host_->now = "2026-03-21T10:00:00.000Z";
+  ASSERT_TRUE(first_.call("etimsPostCreditNote", {credit["id"]}));
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  ASSERT_NO_FATAL_FAILURE(exchange());
+
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+  for (SyncDevice* device : {&first_, &second_}) {
+    EXPECT_EQ(rows_or_empty(device->books().connection,
+                            "SELECT kind FROM sync_conflicts WHERE kind='superseded_edit'"),
+              "")
+        << device->node();
+  }
   EXPECT_NE(rows_or_empty(second_.books().connection, "SELECT kind FROM sync_conflicts"), "");
 }
 

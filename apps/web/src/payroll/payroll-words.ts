@@ -86,6 +86,7 @@ export const WORDS = {
   bothShares: (figure: string) => `${figure} (both shares)`,
   leftToPay: (amount: string, payees: string[]) => `${amount} left to pay: ${payees.join(", ")}`,
   nothingLeft: "Nothing left to pay",
+  nothingDue: "Nothing to pay or remit",
   net: "Net pay",
   employerCosts: "Employer costs",
   due: (day: string) => `Deductions due ${day}`,

@@ -292,6 +292,13 @@ core::Status reopen_run_exits_after_reversal(BooksContext& books, std::string_vi
     prepared["priorLineIds"] = prior_ids(earlier);
     prepared["periodLineIds"] = TAVORO_TRY(period_line_ids(books, exit));
     prepared["note"] = "Correction after recorded payroll reversal";
+    // The copy pays the reversed run's line, so what that final pay could not
+    // take back still holds for it. A run with no prepared record of the exit's
+    // own has nothing to hand on, and the copy is linked as before.
+    const core::Result<core::Json> reversed = links->prepared_on_run(books, exit_id, run_id);
+    if (reversed && reversed->is_object() && reversed->contains("recoveredApart")) {
+      prepared["recoveredApart"] = (*reversed)["recoveredApart"];
+    }
     TAVORO_TRY(links->link_run(books, exit_id, copy.id, prepared, false));
   }
   return {};

@@ -275,11 +275,12 @@ core::Result<EtimsDoc> post_signed_credit_note(BooksContext& books, std::string_
       booking_date = TAVORO_TRY(first_booking_date(inner, invoice, signed_date));
     }
     TAVORO_TRY(book_etims_credit_note(inner, doc, doc.signed_data->invoice_number, booking_date));
-    const std::string now = TAVORO_TRY(clock_now_text(inner));
+    // The signed document keeps the stamp KRA's answer left on it: two devices
+    // booking it apart then write the same row, and neither is refused the
+    // other's change by the trigger that keeps a signed document final.
     TAVORO_TRY(sql_execute(inner.connection,
-                           "UPDATE etims_outbox SET error_code=NULL,error=NULL,updated_at=? "
-                           "WHERE id=?",
-                           {now, std::string(id)}));
+                           "UPDATE etims_outbox SET error_code=NULL,error=NULL WHERE id=?",
+                           {std::string(id)}));
     return write_audit_log(inner, kAuditEtimsCreditPosted,
                            {{"docId", doc.id},
                             {"date", booking_date},

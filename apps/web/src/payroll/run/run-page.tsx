@@ -12,7 +12,7 @@ import { leftToPay } from "../payroll-rules";
 import type { PayrollLine, PayrollRun } from "../payroll-types";
 import { FIGURE_LABELS, WORDS } from "../payroll-words";
 import { usePayrollFormat, type PayrollFormat } from "../page/payroll-format";
-import { RunStatusBadge } from "../runs/runs-tab";
+import { RunStatusBadge, runTitle } from "../runs/runs-tab";
 import { LineSheet } from "./line-sheet";
 import { RunActions } from "./run-actions";
 import { RunMoney } from "./run-money";
@@ -104,14 +104,14 @@ function RunBody({ run, back }: { run: PayrollRun; back: ReactNode }) {
 
   return (
     <section className="mx-auto flex w-full max-w-6xl flex-col gap-4">
-      <PageHeader title={`${run.label}${run.kind === "oneOff" ? ` · ${WORDS.runKinds.oneOff}` : ""}`} breadcrumb={back} description={description} actions={<RunActions run={run} />} />
+      <PageHeader title={runTitle(run)} breadcrumb={back} description={description} actions={<RunActions run={run} />} />
       <KpiStrip columns={3} aria-label="Totals">
         <KpiCard wrap label={WORDS.gross} value={<span className="whitespace-nowrap">{format.figure(totals.gross)}</span>} />
         <KpiCard wrap label={WORDS.paye} value={<span className="whitespace-nowrap">{format.figure(totals.paye)}</span>} />
         <KpiCard wrap label={WORDS.bothShares(WORDS.nssf)} value={<span className="whitespace-nowrap">{format.figure(totals.nssf)}</span>} />
         <KpiCard wrap label={WORDS.shif} value={<span className="whitespace-nowrap">{format.figure(totals.shif)}</span>} />
         <KpiCard wrap label={WORDS.bothShares(WORDS.housing)} value={<span className="whitespace-nowrap">{format.figure(totals.housing)}</span>} />
-        <KpiCard wrap label={WORDS.net} value={<span className="whitespace-nowrap">{format.figure(totals.net)}</span>} sublabel={WORDS.due(format.day(run.dueDate))} />
+        <KpiCard wrap label={WORDS.net} value={<span className="whitespace-nowrap">{format.figure(totals.net)}</span>} sublabel={run.status !== "draft" && !run.entryId ? WORDS.nothingDue : WORDS.due(format.day(run.dueDate))} />
       </KpiStrip>
       {run.preparedBy && run.preparedAt && <p className="text-sm text-muted-foreground">{WORDS.preparedLine(run.preparedBy, format.day(run.preparedAt.slice(0, 10)))}</p>}
       {run.approvedBy && run.approvedAt && <p className="text-sm text-muted-foreground">{WORDS.approvedLine(run.approvedBy, format.day(run.approvedAt.slice(0, 10)))}</p>}

@@ -12,9 +12,14 @@ import { NewRunDialog } from "./new-run-dialog";
 
 const helper = createGridColumnHelper<PayrollRun>();
 
+/** A run's name as the list and its page give it: a one-off run, a final pay among them, says so. */
+export const runTitle = (run: Pick<PayrollRun, "label" | "kind">) => `${run.label}${run.kind === "oneOff" ? ` · ${WORDS.runKinds.oneOff}` : ""}`;
+
 export function RunStatusBadge({ run }: { run: PayrollRun }) {
   if (run.reversalEntryId) return <Badge variant="outline">{WORDS.reversed}</Badge>;
   if (run.status === "draft") return <Badge variant={run.preparedBy ? "info" : "secondary"}>{run.preparedBy ? WORDS.prepared : WORDS.status.draft}</Badge>;
+  // A run recorded with nothing to move posts no entry: it is recorded, yet no net pay was paid.
+  if (!run.entryId) return <Badge variant="success">{WORDS.status.approved}</Badge>;
   return <Badge variant="success">{WORDS.status[run.status]}</Badge>;
 }
 
@@ -29,7 +34,8 @@ export function RunsTab({ onEmployees }: { onEmployees: () => void }) {
 
   const columns = useMemo(
     () => [
-      helper.accessor("label", {
+      helper.accessor((row) => runTitle(row), {
+        id: "label",
         header: WORDS.period,
         cell: (info) => (
           <Link to="/payroll/$id" params={{ id: info.row.original.id }} className="font-medium underline-offset-2 hover:underline">

@@ -190,7 +190,9 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
           toast.success(W.submitted);
           void invalidateBooks();
         }}
-      />
+      >
+        <WarningList warnings={review} slot="exit-note-warnings" />
+      </NoteDialog>
       <NoteDialog
         open={open === "settle"}
         onOpenChange={(next) => !next && close()}
@@ -207,7 +209,10 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
           toast.success(W.settled(result.supplementary));
           void invalidateBooks();
         }}
-      />
+      >
+        {/* The note answers these; behind the dialog the card's own list is out of reach. */}
+        <WarningList warnings={review} slot="exit-note-warnings" />
+      </NoteDialog>
       <NoteDialog
         open={open === "cancel"}
         onOpenChange={(next) => !next && close()}

@@ -42,6 +42,7 @@ export const EXIT_WORDS = {
   } satisfies Record<NoticeMode, string>,
   none: "No exits yet",
   noneHint: "Start an exit when someone resigns, is let go, retires or leaves for another reason.",
+  noneNoPeople: "Add the people who work here first; an exit starts when one of them leaves.",
   noMatch: "No exits with this status",
   exits: "Exits",
   exitCount: (n: number) => count(n, "exit", "exits"),

@@ -65,6 +65,9 @@ export function ExitsPage() {
   const exits = useQuery({ ...exitsQuery(filter), enabled: served });
   const name = useNames();
   const startGate = useWriteGate(["startExit"]);
+  // With no one on the books there is no one to choose as the leaver.
+  const active = useQuery(directoryQuery("active", ""));
+  const noPeople = active.isSuccess && active.data.length === 0;
   const [starting, setStarting] = useState(false);
   const leaver = startGate === "ready" ? search.leaver : undefined;
   const setSearch = (next: ExitsSearch) => void navigate({ to: "/people/exits", search: next as never });
@@ -81,7 +84,7 @@ export function ExitsPage() {
   );
   const startButton = startGate !== "hidden" && (
     <OfflineReason gate={startGate}>
-      <Button disabled={startGate !== "ready"} onClick={() => setStarting(true)}>
+      <Button disabled={startGate !== "ready" || noPeople} onClick={() => setStarting(true)}>
         {W.startExit}
       </Button>
     </OfflineReason>
@@ -96,7 +99,7 @@ export function ExitsPage() {
       <FilteredRecords
         read={exits}
         loadFailed={W.loadFailed}
-        none={{ title: W.none, description: W.noneHint, action: startButton || undefined }}
+        none={{ title: W.none, description: noPeople ? W.noneNoPeople : W.noneHint, action: noPeople ? undefined : startButton || undefined }}
         filter={{ label: W.filterLabel, filters: STATUS_FILTERS, labels: W.filters, value: filter, all: "all", onChange: (next) => setSearch(next === "all" ? {} : { status: next }) }}
         noMatch={W.noMatch}
         listLabel={W.exits}

@@ -57,7 +57,7 @@ export const CONFLICT_REASONS: Record<string, string> = {
   stale: "Another device changed this first, so the change made here was undone.",
   locked: "The change made here was undone: it was dated on or before a lock date set on another device.",
   dependent: "The change made here was undone: it built on a change that was undone.",
-  superseded_edit: "An edit from another device was skipped: a later edit was already here.",
+  superseded_edit: "An edit from another device was skipped: these books keep this record as it stands.",
   rejected: "A change from another device was skipped: these books refused it.",
   renamed: "Renamed so that the records of two devices can both stay.",
 };
@@ -85,6 +85,7 @@ const RECORD_WORDS: Record<string, string> = {
   asset: "Asset",
   lock: "Lock date",
   etimsdoc: "KRA signed document",
+  etims_outbox: "KRA signed document",
   etimspurchase: "KRA supplier invoice",
 };
 

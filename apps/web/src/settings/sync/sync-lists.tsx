@@ -7,6 +7,7 @@ import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, Ca
 import { OPERATIONS, WORDS, conflictReason, failureText, recordOf, recordWord, shortId } from "./strings";
 import type { SyncConflict } from "./sync-runner";
 import { syncEngine } from "./sync-runtime";
+import { useRecordNames } from "./record-names";
 import { useMoment } from "@/page/book-today";
 
 export const CONFLICTS_KEY = ["sync", "conflicts"] as const;
@@ -22,7 +23,7 @@ function Problem({ text }: { text: string }) {
   );
 }
 
-function ConflictRow({ conflict, dismissing, onDismiss }: { conflict: SyncConflict; dismissing: boolean; onDismiss: () => void }) {
+function ConflictRow({ conflict, name, dismissing, onDismiss }: { conflict: SyncConflict; name: string | undefined; dismissing: boolean; onDismiss: () => void }) {
   const record = recordOf(conflict.doc);
   const when = useMoment();
   return (
@@ -31,10 +32,16 @@ function ConflictRow({ conflict, dismissing, onDismiss }: { conflict: SyncConfli
       <div className="min-w-56 flex-1">
         <p className="font-medium">
           {record.word}
-          {record.key && (
-            <span className="ml-2 font-mono text-xs font-normal text-muted-foreground" title={record.key}>
-              {shortId(record.key)}
+          {name ? (
+            <span className="ml-2 text-sm font-normal text-muted-foreground" title={record.key}>
+              {name}
             </span>
+          ) : (
+            record.key && (
+              <span className="ml-2 font-mono text-xs font-normal text-muted-foreground" title={record.key}>
+                {shortId(record.key)}
+              </span>
+            )
           )}
         </p>
         <p className="text-sm">{conflictReason(conflict.kind, conflict.detail)}</p>
@@ -74,6 +81,7 @@ export function ConflictsCard() {
     }
   };
   const rows = conflicts.data ?? [];
+  const names = useRecordNames(rows.map((conflict) => conflict.doc));
   return (
     <Card data-slot="sync-conflicts">
       <CardHeader>
@@ -87,7 +95,7 @@ export function ConflictsCard() {
         {rows.length > 0 && (
           <ul className="flex flex-col divide-y">
             {rows.map((conflict) => (
-              <ConflictRow key={conflict.id} conflict={conflict} dismissing={dismissing === conflict.id} onDismiss={() => void dismiss(conflict.id)} />
+              <ConflictRow key={conflict.id} conflict={conflict} name={names.get(recordOf(conflict.doc).key)} dismissing={dismissing === conflict.id} onDismiss={() => void dismiss(conflict.id)} />
             ))}
           </ul>
         )}

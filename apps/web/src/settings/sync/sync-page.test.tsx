@@ -175,7 +175,7 @@ describe("what sync did not carry through", () => {
     expect(list.getAllByText("c7")).toHaveLength(1);
     expect(list.getAllByText("Contact")).toHaveLength(2);
     expect(list.getByText("Renamed so that the records of two devices can both stay. “Otieno” is now “Otieno (2)”.")).toBeInTheDocument();
-    expect(list.getByText("An edit from another device was skipped: a later edit was already here.")).toBeInTheDocument();
+    expect(list.getByText("An edit from another device was skipped: these books keep this record as it stands.")).toBeInTheDocument();
     // A kind this build has no words for still shows, in general words.
     expect(list.getByText("Sync changed this to keep your devices in step.")).toBeInTheDocument();
     expect(list.getAllByText(/^30 Dec 2026, \d\d:15$/)).toHaveLength(4);

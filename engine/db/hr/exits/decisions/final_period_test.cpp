@@ -47,6 +47,7 @@ class FinalPeriodTest : public test_support::FinalPeriodFixture {
   void every_day_and_recovery_taken_once(Afterwards afterwards);
   // What her standing lines pay and the exit says, checked against the model.
   void check_account(const FinalPeriodModel& model, const std::string& log);
+  void lend_and_leave_on_the_30th();
 };
 
 // All of July 2027 in one monthly run, paid on the 20th.
@@ -411,8 +412,9 @@ TEST_F(FinalPeriodTest, ARunMadeAgainByAnyRoadPaysWhatIsStillOwedToTheLastDay) {
 // June 2027, all of July paid on 20 Jul; a 20,000.00 advance lent on 21 Jul,
 // last day Fri 30 Jul. Her final pay holds only a few days' leave pay: the
 // advance is taken back as far as that pay's net goes, the rest stays owed.
-TEST_F(FinalPeriodTest, AFinalPayTakesBackNoMoreThanItPaysAndSaysWhatIsLeftApart) {
-  constexpr core::Amount kLent = 20'000'00;
+constexpr core::Amount kLent = 20'000'00;
+
+void FinalPeriodTest::lend_and_leave_on_the_30th() {
   host->now = "2027-07-20T09:00:00.000Z";
   hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
   make_run(july_2027_paid_on_the_20th());
@@ -426,6 +428,10 @@ TEST_F(FinalPeriodTest, AFinalPayTakesBackNoMoreThanItPaysAndSaysWhatIsLeftApart
   start_exit("2027-07-30");
   submit();
   approve();
+}
+
+TEST_F(FinalPeriodTest, AFinalPayTakesBackNoMoreThanItPaysAndSaysWhatIsLeftApart) {
+  lend_and_leave_on_the_30th();
   settle();
   const Paid total = paid();
   EXPECT_EQ(total.lowest_net, 0);
@@ -445,6 +451,24 @@ TEST_F(FinalPeriodTest, AFinalPayTakesBackNoMoreThanItPaysAndSaysWhatIsLeftApart
     if (balance["employeeId"] == "e-1") owed = balance["balance"].get<core::Amount>();
   }
   EXPECT_EQ(owed, kLent - total.advance) << "recovered and apart make what was lent";
+}
+
+// Her final pay reversed, the exit waits on its copy again, and then is settled
+// by it: each time it says what the final pay could not take back, since the
+// copy pays her line as the reversed run did.
+TEST_F(FinalPeriodTest, AFinalPayReversedIntoACopyStillSaysWhatIsLeftApart) {
+  lend_and_leave_on_the_30th();
+  settle();
+  const std::string said = exit_warning(kFinalPayRecoveredApartCode);
+  ASSERT_NE(said, "");
+  const std::string run = ok("getExit", {Json("x-1")})["payrollRunId"];
+  const std::string copy = ok("reversePayrollRun", {Json(run), Json(posted_on(run))})["id"];
+  const Json waiting = ok("getExit", {Json("x-1")});
+  ASSERT_EQ(waiting["status"], "approved");
+  ASSERT_EQ(waiting["payrollRunId"], copy);
+  EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode), said) << "while the copy is a draft";
+  record_run(copy);
+  EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode), said) << "once the copy settles the exit";
 }
 
 // A write that would move what a settled final pay counted is refused with
