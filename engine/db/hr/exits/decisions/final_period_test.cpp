@@ -1080,7 +1080,19 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   std::sort(claims.begin(), claims.end());
   EXPECT_EQ(std::adjacent_find(claims.begin(), claims.end()), claims.end())
       << log << ": an overtime claim paid twice";
-  EXPECT_LE(total.overtime, model.overtime_owed()) << log << ": overtime";
+  // Her pay cut after the dues were frozen leaves the final pay paying
+  // overtime at the pay before the cut: the exit says to recover the
+  // difference apart, by itself or among the other dues.
+  core::Amount overtime_back = 0;
+  for (const std::string said : {"Overtime: recover ", "The other dues: recover "}) {
+    const std::size_t at = apart_text.find(said);
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + said.find("recover");
+    const std::size_t end = apart_text.find(" apart", at);
+    overtime_back -= said_apart(apart_text.substr(from, end + 6 - from));
+  }
+  EXPECT_LE(total.overtime, model.overtime_owed() + overtime_back)
+      << log << ": overtime; the exit says " << apart_text;
   // The staff request's stock is recovered once at most; once she is settled,
   // all of it, or the exit says what to recover from her apart: what the
   // final pay could not take by itself, the rest among the dues left apart.
@@ -1189,17 +1201,22 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // run could not be recorded, the recovery not being the stock's whole
   // amount (3657, 4562, 6851); and stock a run before the final period
   // deducted, that run reversed after settlement, was taken back by nothing
-  // and said by no one (7216).
+  // and said by no one (7216). With a daily leaver's pay changed on any of
+  // her days, a daily run paid every day of its week at the record's rate, the
+  // latest change (1, 16, 19, 39, 68, 69, 80, 84, and ten kept above); and
+  // the model bounded the overtime paid by what it owes now, where a cut
+  // after the freeze leaves the final pay's overtime to be recovered apart
+  // (711).
   const std::vector<std::uint32_t> kept{
-      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
-      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
-      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
-      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
-      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
-      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
-      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986,
-      511,  2166, 2402, 5890, 8214, 1672, 113,  198,  1421, 3526, 4027, 4041, 4079, 4102,
-      4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901};
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
+      276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
+      564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,  845,  868,  881,
+      902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
+      1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
+      1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
+      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
+      198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445, 468,  711,  1118,
+      7901, 1,    16,   19,   39,   68,   69,   80,   84};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

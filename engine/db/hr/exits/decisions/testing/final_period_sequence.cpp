@@ -4,7 +4,8 @@
 // discarded and made fresh; her exit approved, settled, unsettled and
 // cancelled; an advance lent, overtime, leave paid out, adjusted, recorded and
 // cancelled, holidays, pay raised or cut from a period's first day or within
-// it (with a house allowance or without), one-off lines typed on her line, and
+// it (with a house allowance or without; a daily leaver's from any of her
+// days, `daily_pay_step`), one-off lines typed on her line, and
 // a staff request's stock issued to her and recovered from her pay.
 // A new write is best drawn from a generator of its own (as `lend_random` and
 // `allowance_random` are), so that the kept seeds' sequences stay as they
@@ -90,7 +91,16 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         "SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE run_id=? AND "
         "employee_id='e-1' AND removed_at IS NULL",
         {id});
-    return text.empty() ? core::Amount{0} : std::stoll(text);
+    if (text.empty()) return core::Amount{0};
+    // A daily line pays the changes of pay inside its days as items.
+    const std::string changes = rows_text(
+        "SELECT COALESCE(sum(CASE WHEN json_extract(i.value,'$.definition.kind')='deduction' "
+        "THEN -1 ELSE 1 END*json_extract(l.data_json,'$.itemAmounts['||i.key||']')),0) FROM "
+        "payroll_lines l, json_each(l.data_json,'$.input.items') i WHERE l.run_id=? AND "
+        "l.employee_id='e-1' AND l.removed_at IS NULL AND "
+        "json_extract(i.value,'$.definition.id') LIKE 'hr_adjustment:pay:%'",
+        {id});
+    return static_cast<core::Amount>(std::stoll(text) + std::stoll(changes));
   };
   // A copy holds the reversed run's lines as they were.
   const auto made = [&](ModelSlot& slot, const std::string& id,
@@ -312,6 +322,42 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
   };
 
+  // A daily leaver's pay raised or cut from any of her days, no run paying it
+  // or after: a daily run pays each day at the pay in force on it. Drawn from
+  // a generator of its own, so the other writes' draws stay as they were.
+  std::mt19937 daily_random(seed ^ 0x27d4eb2fU);
+  const auto pick_daily = [&](int n) {
+    return static_cast<int>(daily_random() % static_cast<unsigned>(n));
+  };
+  const auto daily_pay_step = [&] {
+    std::vector<std::string> open;
+    for (const ModelSlot& slot : model.slots) {
+      for (std::string d = slot.start; d <= slot.end && d <= model.last_day;
+           d = *core::add_days(d, 1)) {
+        if (model.working(d)) open.push_back(d);
+      }
+    }
+    if (open.empty() || !model.encashed.empty()) return;
+    const std::string day =
+        open[static_cast<std::size_t>(pick_daily(static_cast<int>(open.size())))];
+    const bool cut = pick_daily(2) == 0;
+    const bool later_run = std::any_of(model.slots.begin(), model.slots.end(),
+                                       [&](auto& s) { return !s.run.empty() && s.end >= day; });
+    if (later_run) return;
+    const core::Amount step = model.pay.front().second / 10;
+    const core::Amount now = model.basic_on(day) + (cut ? -step : step);
+    log += std::string(cut ? " day-cut " : " day-raise ") + day + " " + std::to_string(now);
+    if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
+                                                 {"effectiveDate", day},
+                                                 {"basicPay", now},
+                                                 {"recurringItems", Json::array()},
+                                                 {"note", cut ? "Short time" : "Review"}})) {
+      model.pay.emplace_back(day, now);
+      std::stable_sort(model.pay.begin() + 1, model.pay.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+  };
+
   const int steps = 1 + pick(15);
   // Whether and when a staff request's stock is issued to her, recovered from
   // her pay: a third generator, which the other writes' draws never move.
@@ -328,6 +374,10 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
     if (pick_wide(3) == 0) {
       wider_step();
+      if (fatal_failures() != fatal_before) return;
+    }
+    if (model.frequency == PayFrequency::Daily && pick_daily(3) == 0) {
+      daily_pay_step();
       if (fatal_failures() != fatal_before) return;
     }
     ModelSlot& slot =
