@@ -78,9 +78,8 @@ core::Result<DailyPayByDay> daily_pay_by_day(std::span<const PaySegment> segment
                               format_milli_count(stretch.units_milli, "day") + " at " +
                               core::format_amount_text(stretch.rate) + ")";
     const core::Amount rate = change < 0 ? TAVORO_TRY(money_sub(0, change)) : change;
-    PayrollItem item =
-        TAVORO_TRY(hr_pay_item(std::string(kPayChangeItemPrefix) + stretch.from, label,
-                               change > 0, rate));
+    PayrollItem item = TAVORO_TRY(
+        hr_pay_item(std::string(kPayChangeItemPrefix) + stretch.from, label, change > 0, rate));
     out.items.push_back(std::move(item));
   }
   return out;

@@ -204,23 +204,6 @@ TEST_F(PayHistoryTest, AWeeksRunPaysAChangeInsideItByTheDay) {
   }
 }
 
-// Attendance marks as a test writes them; the pay events as payroll reads
-// them itself, cutting the period.
-class MarkedDays : public test_support::FakeHrSources {
- public:
-  core::Result<std::vector<HrPayEvent>> pay_history(BooksContext& books,
-                                                    std::string_view employee_id) const override {
-    return HrPaySources::pay_history(books, employee_id);
-  }
-  core::Result<std::vector<PaySegment>> pay_segments(BooksContext& books,
-                                                     const HrEmployeeView& view,
-                                                     const std::vector<HrPayEvent>& history,
-                                                     std::string_view start,
-                                                     std::string_view end) const override {
-    return HrPaySources::pay_segments(books, view, history, start, end);
-  }
-};
-
 // A day's run pays each of its days at the pay in force on it, exact to the
 // cent: the week of Mon 2 to Sun 8 March 2026, six days paid, hired at
 // 1,480.00 a day; its units at the first day's rate and one item for each
@@ -282,7 +265,7 @@ TEST_F(PayHistoryTest, ADaysRunPaysEachDayAtThePayInForceOnIt) {
        {"hr_adjustment:pay:2026-03-04|Pay change from 4 Mar 2026 (2.5 days at 1,550.01)|+17500"},
        1'480'01 + 3'875'03},
   };
-  MarkedDays hr;
+  test_support::FakeHrSourcesCutByPay hr;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
