@@ -1203,7 +1203,9 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // deducted, that run reversed after settlement, was taken back by nothing
   // and said by no one (7216). With a daily leaver's pay changed on any of
   // her days, a daily run paid every day of its week at the record's rate, the
-  // latest change (1, 16, 19, 39, 68, 69, 80, 84, and ten kept above); and
+  // latest change (1, 16, 19, 39, 68, 69, 80, 84, and ten kept above), and a
+  // run made again after settlement paid only the days that what the final
+  // pay left to it covers at the record's rate, not at each day's (4493); and
   // the model bounded the overtime paid by what it owes now, where a cut
   // after the freeze leaves the final pay's overtime to be recovered apart
   // (711).
@@ -1216,7 +1218,7 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
       1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
       1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
       198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445, 468,  711,  1118,
-      7901, 1,    16,   19,   39,   68,   69,   80,   84};
+      7901, 1,    16,   19,   39,   68,   69,   80,   84,   4493};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

@@ -276,8 +276,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         break;
       }
       default: {  // her pay raised or cut from a day of a slot, no run paying it or after
-        // A monthly or weekly run pays each day at the pay in force on it; a
-        // daily one the pay of its first day, so it is changed from one.
+        // A daily leaver's is changed here from a slot's first day, as the
+        // kept seeds drew it; `daily_pay_step` changes it from any day.
         const bool by_day = model.frequency != PayFrequency::Daily;
         const std::string day =
             by_day ? some_day([&](const std::string& d) { return d >= slot.start; }) : slot.start;
