@@ -77,7 +77,8 @@ core::Result<DailyPayByDay> daily_pay_by_day(std::span<const PaySegment> segment
     const std::string label = "Pay change from " + day + " (" +
                               format_milli_count(stretch.units_milli, "day") + " at " +
                               core::format_amount_text(stretch.rate) + ")";
-    const core::Amount rate = change < 0 ? TAVORO_TRY(money_sub(0, change)) : change;
+    core::Amount rate = change;
+    if (change < 0) rate = TAVORO_TRY(money_sub(0, change));
     PayrollItem item = TAVORO_TRY(
         hr_pay_item(std::string(kPayChangeItemPrefix) + stretch.from, label, change > 0, rate));
     out.items.push_back(std::move(item));
@@ -90,8 +91,11 @@ core::Result<core::Amount> pay_change_total(std::span<const PayrollItem> items) 
   for (const PayrollItem& item : items) {
     if (!item.definition.id.starts_with(kPayChangeItemPrefix)) continue;
     const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
-    total = item.definition.kind == PayItemKind::Deduction ? TAVORO_TRY(money_sub(total, amount))
-                                                           : TAVORO_TRY(money_add(total, amount));
+    if (item.definition.kind == PayItemKind::Deduction) {
+      total = TAVORO_TRY(money_sub(total, amount));
+    } else {
+      total = TAVORO_TRY(money_add(total, amount));
+    }
   }
   return total;
 }
