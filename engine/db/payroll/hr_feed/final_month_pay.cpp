@@ -8,6 +8,7 @@
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/payroll/hr_feed/daily_pay_changes.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/hr_feed/pay_history.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
@@ -125,7 +126,10 @@ core::Result<core::Amount> line_pay_in_period(BooksContext& books, const HrEmplo
   const std::string before = TAVORO_TRY(core::add_days(period_first, -1));
   const core::Amount earlier = TAVORO_TRY(
       run_days_worth(books, view, events, start, end, std::max(start, view.spell_start), before));
-  return std::max<core::Amount>(line.basic_amount - earlier, 0);
+  // A daily line that paid its days by the day pays its changes of pay as items.
+  const core::Amount changes = TAVORO_TRY(pay_change_total(line.input.items));
+  const core::Amount basic = TAVORO_TRY(money_add(line.basic_amount, changes));
+  return std::max<core::Amount>(basic - earlier, 0);
 }
 
 core::Status add_paid(BooksContext& books, const HrEmployeeView& view,

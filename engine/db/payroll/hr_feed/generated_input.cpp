@@ -14,6 +14,7 @@
 #include "db/base/store.hpp"
 #include "db/payroll/attendance/attendance_pay.hpp"
 #include "db/payroll/hr_feed/advance_balances.hpp"
+#include "db/payroll/hr_feed/daily_pay_changes.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/hr_feed/final_month_pay.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
@@ -180,6 +181,20 @@ namespace {
 
 constexpr std::string_view kAdjustment = "hr_adjustment:";
 
+// The days of a daily line's period as its marks now say they were worked,
+// each at the pay in force on it: what a line that paid by the day owes now.
+core::Result<core::Amount> marked_days_worth(BooksContext& books, const HrEmployeeView& view,
+                                             const std::string& start, const std::string& end) {
+  const HrPaySources& hr = hr_pay_sources();
+  const std::vector<HrPayEvent> events = TAVORO_TRY(hr.pay_history(books, view.id));
+  const std::vector<PaySegment> segments =
+      TAVORO_TRY(period_pay_segments(books, view, events, start, end));
+  const std::vector<HrAttendanceDay> marks =
+      TAVORO_TRY(hr.attendance_days_between(books, view.id, start, end));
+  const DailyPayByDay days = TAVORO_TRY(daily_pay_by_day(segments, start, end, marks, true));
+  return days.worth;
+}
+
 // The employee's lines the adjustments read, from a query of its own lines.
 core::Result<std::vector<AdjustmentRow>> own_adjustment_rows(BooksContext& books,
                                                              const PayrollRunContext& run,
@@ -257,9 +272,15 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
     const core::Amount after = TAVORO_TRY(attendance_deduction_total(now.items));
     core::Amount difference = TAVORO_TRY(money_sub(before, after));
     if (employee.frequency == PayFrequency::Daily && now.days_worked_milli) {
-      const core::Amount worked =
+      core::Amount worked =
           TAVORO_TRY(payroll_round_units(input.basic_pay, *now.days_worked_milli));
-      const core::Amount paid = TAVORO_TRY(line_basic_amount(input));
+      const core::Amount changes = TAVORO_TRY(pay_change_total(input.items));
+      core::Amount paid = TAVORO_TRY(line_basic_amount(input));
+      paid = TAVORO_TRY(money_add(paid, changes));
+      const bool by_day = std::ranges::any_of(input.items, [](const PayrollItem& item) {
+        return item.definition.id.starts_with(kPayChangeItemPrefix);
+      });
+      if (by_day) worked = TAVORO_TRY(marked_days_worth(books, employee, one.start, one.end));
       const core::Amount change = TAVORO_TRY(money_sub(worked, paid));
       difference = TAVORO_TRY(money_add(difference, change));
     }
@@ -298,6 +319,32 @@ core::Status drop_recoveries_from_nothing(PayrollLineInput& input) {
            (item.definition.treatment == PayItemTreatment::Advance ||
             item.definition.id.starts_with("request-"));
   });
+  return {};
+}
+
+// A daily line pays each of its days at the pay in force on it: the day rate
+// of its first day for its units, and an item for each change inside them.
+core::Status pay_days_by_rate(BooksContext& books, const PayrollRunContext& run,
+                              const HrEmployeeView& view, std::span<const PaySegment> segments,
+                              const std::optional<SpellShare>& share, bool marked,
+                              PayrollLineInput& input) {
+  if (segments.empty()) return {};
+  if (run.period_start == run.period_end) {
+    input.basic_pay = segments.front().basic_pay;
+    return {};
+  }
+  const std::string first = share ? share->first : run.period_start;
+  const std::string last = share ? share->last : run.period_end;
+  if (first > last) return {};
+  std::vector<HrAttendanceDay> marks;
+  if (marked) {
+    marks = TAVORO_TRY(
+        hr_pay_sources().attendance_days_between(books, view.id, run.period_start, run.period_end));
+  }
+  DailyPayByDay days = TAVORO_TRY(daily_pay_by_day(segments, first, last, marks, marked));
+  input.basic_pay = days.day_rate;
+  input.items.insert(input.items.end(), std::make_move_iterator(days.items.begin()),
+                     std::make_move_iterator(days.items.end()));
   return {};
 }
 
@@ -351,6 +398,10 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
     const std::vector<HrAttendanceDay> marks = TAVORO_TRY(
         hr_pay_sources().attendance_days_between(books, view.id, share->first, share->last));
     input.basic_units_milli = days_marked_worked(marks, share->first, share->last);
+  }
+  if (run.frequency == PayFrequency::Daily) {
+    TAVORO_TRY(pay_days_by_rate(books, run, view, out.feed.pay_segments, share,
+                                attendance.days_worked_milli.has_value(), input));
   }
   out.adjustments = TAVORO_TRY(hr_adjustment_items(books, run, view));
   input.items.insert(input.items.end(), out.adjustments.begin(), out.adjustments.end());

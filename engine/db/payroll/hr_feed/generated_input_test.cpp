@@ -160,6 +160,40 @@ TEST_F(GeneratedInputTest, EarlierPostedPeriodsAreSquaredWithTheRecordsNow) {
   EXPECT_TRUE(items->empty());
 }
 
+// A daily week paid by the day is squared by the day: 1,480.00 a day, raised
+// to 1,550.00 from Wednesday 4 March 2026, the week of 2-8 March paid 6 days
+// (9,160.00). Thursday is marked absent since: the week owes 2 x 1,480.00 +
+// 3 x 1,550.00 = 7,610.00, so 1,550.00 comes back, not the 1,480.00 of a day
+// at the first day's rate.
+TEST_F(GeneratedInputTest, AnEarlierDailyWeekPaidByTheDayIsSquaredByTheDay) {
+  test_support::FakeHrSourcesCutByPay cut;
+  EmployeeInput daily = pay_record("Atieno", 1'550'00);
+  daily.frequency = PayFrequency::Daily;
+  store_employee("e-d", daily);
+  exec(
+      "INSERT INTO employee_events(id,employee_id,kind,effective_date,data_json,note,actor_id,"
+      "actor_name,created_at) VALUES('ev-h','e-d','pay','2025-01-01','{\"basicPay\":148000}',"
+      "'','device-owner','Owner','2025-01-01T00:00:00Z'),('ev-r','e-d','pay','2026-03-04',"
+      "'{\"basicPay\":155000}','','device-owner','Owner','2026-03-01T00:00:00Z')");
+  const Employee atieno{.id = "e-d", .data = daily, .warnings = {}};
+  const auto paid =
+      hr_pay_feed(books(), run_of("2026-03-02", "2026-03-08", PayFrequency::Daily), atieno);
+  ASSERT_TRUE(paid) << paid.error().message;
+  const test_support::RunRow week{
+      .id = "r-wk", .start = "2026-03-02", .end = "2026-03-08", .entry_id = "en-wk"};
+  add_run(week);
+  add_line("l-wk", week, "e-d", daily, *paid);
+  cut.attendance = {{"2026-03-02", "present"}, {"2026-03-03", "present"},
+                    {"2026-03-04", "present"}, {"2026-03-05", "absent"},
+                    {"2026-03-06", "present"}, {"2026-03-07", "present"}};
+  const PayrollRunContext next = run_of("2026-03-09", "2026-03-15", PayFrequency::Daily);
+  auto items = hr_adjustment_items(books(), next, *load_hr_employee(books(), "e-d", "2026-03-15"));
+  ASSERT_TRUE(items) << items.error().message;
+  EXPECT_EQ(described(PayrollLineInput{.items = *items}),
+            std::vector<std::string>{
+                "hr_adjustment:l-wk|HR adjustment Mar 2026 (leave and attendance)|-155000"});
+}
+
 TEST_F(GeneratedInputTest, AnEarlierPeriodIsSquaredAgainstWhatHrGeneratedForIt) {
   // February's absence was generated into the line, then edited out of its
   // input by hand; the records still show it, so nothing is owed either way.

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/dates.hpp"
+#include "db/payroll/hr_feed/daily_pay_changes.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/testing/fake_hr_sources.hpp"
 #include "db/payroll/testing/posted_run.hpp"
 
 namespace tavoro::db {
@@ -198,6 +201,113 @@ TEST_F(PayHistoryTest, AWeeksRunPaysAChangeInsideItByTheDay) {
     const auto input = hr_pay_feed(books(), run, employee);
     ASSERT_TRUE(input) << input.error().message;
     EXPECT_EQ(input->basic_pay, c.basic) << c.start;
+  }
+}
+
+// A day's run pays each of its days at the pay in force on it, exact to the
+// cent: the week of Mon 2 to Sun 8 March 2026, six days paid, hired at
+// 1,480.00 a day; its units at the first day's rate and one item for each
+// change inside the week. Marked days are priced as they are marked.
+TEST_F(PayHistoryTest, ADaysRunPaysEachDayAtThePayInForceOnIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, core::Amount>> changes;
+    std::vector<const char*> marks;  // Monday to Saturday, when attendance is kept
+    core::Amount rate;
+    std::uint32_t units_milli;
+    std::vector<std::string> items;
+    core::Amount paid;
+  };
+  const std::vector<Case> cases = {
+      {"a change on the first day", {{"2026-03-02", 1'550'00}}, {}, 1'550'00, 6'000, {}, 9'300'00},
+      {"a raise on Wednesday",
+       {{"2026-03-04", 1'550'00}},
+       {},
+       1'480'00,
+       6'000,
+       {"hr_adjustment:pay:2026-03-04|Pay change from 4 Mar 2026 (4 days at 1,550.00)|+28000"},
+       9'160'00},
+      {"a raise on the last day paid",
+       {{"2026-03-07", 1'550'00}},
+       {},
+       1'480'00,
+       6'000,
+       {"hr_adjustment:pay:2026-03-07|Pay change from 7 Mar 2026 (1 day at 1,550.00)|+7000"},
+       8'950'00},
+      {"a change on the Sunday that ends it",
+       {{"2026-03-08", 1'550'00}},
+       {},
+       1'480'00,
+       6'000,
+       {},
+       8'880'00},
+      {"two changes",
+       {{"2026-03-03", 1'550'00}, {"2026-03-06", 1'600'00}},
+       {},
+       1'480'00,
+       6'000,
+       {"hr_adjustment:pay:2026-03-03|Pay change from 3 Mar 2026 (3 days at 1,550.00)|+21000",
+        "hr_adjustment:pay:2026-03-06|Pay change from 6 Mar 2026 (2 days at 1,600.00)|+24000"},
+       1'480'00 + 3 * 1'550'00 + 2 * 1'600'00},
+      {"a cut",
+       {{"2026-03-05", 1'400'00}},
+       {},
+       1'480'00,
+       6'000,
+       {"hr_adjustment:pay:2026-03-05|Pay change from 5 Mar 2026 (3 days at 1,400.00)|-24000"},
+       3 * 1'480'00 + 3 * 1'400'00},
+      // 1 day at 1,480.01; 2.5 days at 1,550.01 = 3,875.025, rounded once.
+      {"marked days, a half among them",
+       {{"2026-03-02", 1'480'01}, {"2026-03-04", 1'550'01}},
+       {"present", "absent", "half", "present", "present", "absent"},
+       1'480'01,
+       3'500,
+       {"hr_adjustment:pay:2026-03-04|Pay change from 4 Mar 2026 (2.5 days at 1,550.01)|+17500"},
+       1'480'01 + 3'875'03},
+  };
+  test_support::FakeHrSourcesCutByPay hr;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string id = "e-d" + std::to_string(++n);
+    EmployeeInput daily = test_support::pay_record("Daily " + id, c.changes.back().second);
+    daily.frequency = PayFrequency::Daily;
+    store_employee(id, daily);
+    pay_event(id + "-hired", "2025-01-01", 1'480'00, "2025-01-01T08:00:00Z", id);
+    int recorded = 0;
+    for (const auto& [date, pay] : c.changes) {
+      const std::string at = std::to_string(++recorded);
+      pay_event(id + "-" + at, date, pay, "2026-03-0" + at + "T08:00:00Z", id);
+    }
+    hr.attendance.clear();
+    std::string day = "2026-03-02";
+    for (const char* mark : c.marks) {
+      hr.attendance.push_back(HrAttendanceDay{.date = day, .status = mark});
+      day = *core::add_days(day, 1);
+    }
+    const PayrollRunContext run{.id = "r-day",
+                                .period = "2026-03",
+                                .period_start = "2026-03-02",
+                                .period_end = "2026-03-08",
+                                .kind = PayrollRunKind::Regular,
+                                .frequency = PayFrequency::Daily,
+                                .settings = {}};
+    const auto input = hr_pay_feed(books(), run, Employee{.id = id, .data = daily, .warnings = {}});
+    ASSERT_TRUE(input) << input.error().message;
+    EXPECT_EQ(input->basic_pay, c.rate);
+    EXPECT_EQ(input->basic_units_milli, c.units_milli);
+    std::vector<std::string> items;
+    for (const PayrollItem& item : input->items) {
+      if (!item.definition.id.starts_with(kPayChangeItemPrefix)) continue;
+      items.push_back(item.definition.id + "|" + item.definition.name + "|" +
+                      (item.definition.kind == PayItemKind::Earning ? "+" : "-") +
+                      std::to_string(item.rate));
+    }
+    EXPECT_EQ(items, c.items);
+    const auto basic = line_basic_amount(*input);
+    const auto changes = pay_change_total(input->items);
+    ASSERT_TRUE(basic && changes);
+    EXPECT_EQ(*basic + *changes, c.paid);
   }
 }
 

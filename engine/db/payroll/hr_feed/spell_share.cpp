@@ -64,7 +64,7 @@ core::Result<CountedDays> counted_days(const HrEmployeeView& view,
 }
 
 // The worth of the period's days from `first` to a day, by the rule the
-// period's run pays them.
+// period's run pays them: a daily run each day at the pay in force on it.
 struct DaysWorth {
   BooksContext& books;
   const HrEmployeeView& view;
@@ -72,11 +72,12 @@ struct DaysWorth {
   std::string_view period_start;
   std::string_view period_end;
   std::string first;
+  std::vector<HrPayEvent> events{};  // a daily employee's pay history
 
   core::Result<core::Amount> to(const std::string& last) const {
     if (last < first) return core::Amount{0};
     if (view.frequency == PayFrequency::Daily) {
-      return run_days_worth(books, view, {}, period_start, period_end, first, last);
+      return run_days_worth(books, view, events, period_start, period_end, first, last);
     }
     if (segments.empty()) return core::Amount{0};
     return period_days_pay(books, view, segments, period_start, period_end, first, last);
@@ -158,12 +159,15 @@ core::Result<std::optional<SpellShare>> spell_share_of_period(
   const std::string first = std::max(std::string(period_start), view.spell_start);
   std::string last = ends_inside ? *view.spell_end : std::string(period_end);
   if (held) {
-    const DaysWorth worth{.books = books,
-                          .view = view,
-                          .segments = segments,
-                          .period_start = period_start,
-                          .period_end = period_end,
-                          .first = first};
+    DaysWorth worth{.books = books,
+                    .view = view,
+                    .segments = segments,
+                    .period_start = period_start,
+                    .period_end = period_end,
+                    .first = first};
+    if (view.frequency == PayFrequency::Daily) {
+      worth.events = TAVORO_TRY(hr_pay_sources().pay_history(books, view.id));
+    }
     const std::string paid_to = TAVORO_TRY(last_day_left_to_run(worth, *held));
     // What the final pay left to the runs reaches past the last day only
     // where the final pay takes those days back as salary paid ahead.

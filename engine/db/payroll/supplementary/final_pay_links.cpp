@@ -11,6 +11,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
+#include "db/payroll/hr_feed/daily_pay_changes.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
@@ -229,10 +230,14 @@ core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun
     if (!held) continue;
     const Employee employee = TAVORO_TRY(load_pay_employee(books, line.employee, run.period_end));
     const PayrollLineInput owed = TAVORO_TRY(hr_pay_feed(books, context, employee));
-    const core::Amount allowed = TAVORO_TRY(line_basic_amount(owed));
+    core::Amount allowed = TAVORO_TRY(line_basic_amount(owed));
+    const core::Amount owed_changes = TAVORO_TRY(pay_change_total(owed.items));
+    allowed = TAVORO_TRY(money_add(allowed, owed_changes));
+    const core::Amount changes = TAVORO_TRY(pay_change_total(line.input.items));
+    const core::Amount pays = TAVORO_TRY(money_add(line.basic_amount, changes));
     const core::Amount recovers = TAVORO_TRY(advance_recovered(line.input));
     const core::Amount left = TAVORO_TRY(advance_recovered(owed));
-    if (line.basic_amount > allowed) {
+    if (pays > allowed) {
       const std::optional<std::vector<std::string>> counted = TAVORO_TRY(
           final_pay_found_lines(books, line.employee.id, view.spell_end->substr(0, 7), run.id));
       bool restores = false;

@@ -134,4 +134,21 @@ class FakeHrSources : public HrPaySources {
   }
 };
 
+// The records as a test writes them, but the pay events as payroll reads
+// them itself from the book, cutting a period where the pay changes.
+class FakeHrSourcesCutByPay : public FakeHrSources {
+ public:
+  core::Result<std::vector<HrPayEvent>> pay_history(BooksContext& books,
+                                                    std::string_view employee_id) const override {
+    return HrPaySources::pay_history(books, employee_id);
+  }
+  core::Result<std::vector<PaySegment>> pay_segments(BooksContext& books,
+                                                     const HrEmployeeView& view,
+                                                     const std::vector<HrPayEvent>& history,
+                                                     std::string_view start,
+                                                     std::string_view end) const override {
+    return HrPaySources::pay_segments(books, view, history, start, end);
+  }
+};
+
 }  // namespace tavoro::db::test_support

@@ -1180,7 +1180,19 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   std::sort(claims.begin(), claims.end());
   EXPECT_EQ(std::adjacent_find(claims.begin(), claims.end()), claims.end())
       << log << ": an overtime claim paid twice";
-  EXPECT_LE(total.overtime, model.overtime_owed()) << log << ": overtime";
+  // Her pay cut after the dues were frozen leaves the final pay paying
+  // overtime at the pay before the cut: the exit says to recover the
+  // difference apart, by itself or among the other dues.
+  core::Amount overtime_back = 0;
+  for (const std::string said : {"Overtime: recover ", "The other dues: recover "}) {
+    const std::size_t at = apart_text.find(said);
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + said.find("recover");
+    const std::size_t end = apart_text.find(" apart", at);
+    overtime_back -= said_apart(apart_text.substr(from, end + 6 - from));
+  }
+  EXPECT_LE(total.overtime, model.overtime_owed() + overtime_back)
+      << log << ": overtime; the exit says " << apart_text;
   // The staff request's stock is recovered once at most; once she is settled,
   // all of it, or the exit says what to recover from her apart: what the
   // final pay could not take by itself, the rest among the dues left apart.
@@ -1310,6 +1322,14 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // run had paid at a pay changed since, where overtime owes no arrears (80,
   // 128, and the kept 141, 153), and gave arrears to a run of the final
   // period made after settlement that rightly left her out (2812).
+  // With a daily leaver's pay changed on any of
+  // her days, a daily run paid every day of its week at the record's rate, the
+  // latest change (1, 16, 19, 39, 68, 69, 80, 84, and ten kept above), and a
+  // run made again after settlement paid only the days that what the final
+  // pay left to it covers at the record's rate, not at each day's (4493); and
+  // the model bounded the overtime paid by what it owes now, where a cut
+  // after the freeze leaves the final pay's overtime to be recovered apart
+  // (711).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
       276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
@@ -1319,7 +1339,7 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
       1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
       1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
       198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445, 468,  711,  1118,
-      7901, 79,   283,  211,  80,   128,  2812};
+      7901, 79,   283,  211,  80,   128,  2812, 1,    16,   19,   39,   68,   69,   84,   4493};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

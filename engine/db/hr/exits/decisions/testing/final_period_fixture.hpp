@@ -173,7 +173,9 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
       for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
         const core::Json& definition = line["input"]["items"][i]["definition"];
         const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
-        if (definition["id"] == "exit:x-1:salary") {
+        // A daily line pays the changes of pay inside its days as items.
+        if (definition["id"] == "exit:x-1:salary" ||
+            definition["id"].get<std::string>().starts_with("hr_adjustment:pay:")) {
           out.salary += definition["kind"] == "deduction" ? -amount : amount;
         }
         if (definition["treatment"] == "advance") out.advance += amount;

@@ -51,7 +51,12 @@ core::Amount FinalPeriodModel::worth(const ModelSlot& slot, const std::string& t
     }
     return half_up(sum, days(slot.start, slot.end));
   }
-  return basic_on(slot.start) * days(slot.start, until);
+  // A day's pay for each day but Sunday, at the pay in force on it.
+  core::Amount sum = 0;
+  for (std::string d = slot.start; d <= until; d = *core::add_days(d, 1)) {
+    if (working(d)) sum += basic_on(d);
+  }
+  return sum;
 }
 
 core::Amount FinalPeriodModel::owed_final() const {
@@ -66,10 +71,7 @@ core::Amount FinalPeriodModel::pays(const ModelSlot& slot) const {
   if (!in_final(slot) || !leaving()) return worth(slot, slot.end);
   if (exit == Exit::Approved) return worth(slot, last_day);
   const std::string cap = ahead ? slot.end : last_day;
-  const core::Amount basic = basic_on(slot.start);
-  if (frequency == PayFrequency::Daily) {
-    return std::min<core::Amount>(left / basic, days(slot.start, std::min(cap, slot.end))) * basic;
-  }
+  // Its days from the first, as many as what was given back pays.
   core::Amount best = 0;
   for (std::string d = slot.start; d <= std::min(cap, slot.end); d = *core::add_days(d, 1)) {
     if (worth(slot, d) <= left) best = worth(slot, d);

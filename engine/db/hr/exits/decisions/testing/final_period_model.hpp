@@ -2,8 +2,8 @@
 // not the engine: what each day and item is worth and what a run made now
 // pays her. A month's pay is shared over its working days (Monday to Friday
 // less the holidays), each day at the basic pay in force on it, and the sum
-// rounded half up once; a week's over its five, at the pay of its first day; a
-// day's pay times the days but Sunday, at the pay of the period's first day. A
+// rounded half up once; a week's over its five, the same way; a day's pay
+// for each day but Sunday, at the day's pay in force on it, summed. A
 // run made before the exit pays its whole period, one made once it is approved
 // pays to the last day, a copy pays as the run it copies did (past the last day
 // too, which the final pay takes back). A run of a slot of the final period

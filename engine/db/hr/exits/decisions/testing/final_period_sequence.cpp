@@ -4,15 +4,16 @@
 // discarded and made fresh; her exit approved, settled, unsettled and
 // cancelled; an advance lent, overtime, leave paid out, adjusted, recorded and
 // cancelled, holidays, pay raised or cut from a period's first day or within
-// it (with a house allowance or without), or back into periods a recorded run
-// paid and months before the final period (arrears), its house allowance
-// added, raised or removed; one-off lines typed on her line, and a staff
-// request's stock issued to her and recovered from her pay.
+// it (with a house allowance or without; a daily leaver's from any of her
+// days, `daily_pay_step`), or back into periods a recorded run paid and
+// months before the final period (arrears), its house allowance added,
+// raised or removed; one-off lines typed on her line, and a staff request's
+// stock issued to her and recovered from her pay.
 // A new write is best drawn from a generator of its own (as `lend_random`,
-// `allowance_random` and `arrears_random` are), so that the kept seeds'
-// sequences stay as they were; the model follows it in final_period_model.hpp,
-// and what it must leave true is checked in the test (final_period_test.cpp,
-// check_account).
+// `allowance_random`, `arrears_random` and `daily_random` are), so that the
+// kept seeds' sequences stay as they were; the model follows it in
+// final_period_model.hpp, and what it must leave true is checked in the test
+// (final_period_test.cpp, check_account).
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -95,7 +96,16 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         "SELECT json_extract(data_json,'$.basicAmount') FROM payroll_lines WHERE run_id=? AND "
         "employee_id='e-1' AND removed_at IS NULL",
         {id});
-    return text.empty() ? core::Amount{0} : std::stoll(text);
+    if (text.empty()) return core::Amount{0};
+    // A daily line pays the changes of pay inside its days as items.
+    const std::string changes = rows_text(
+        "SELECT COALESCE(sum(CASE WHEN json_extract(i.value,'$.definition.kind')='deduction' "
+        "THEN -1 ELSE 1 END*json_extract(l.data_json,'$.itemAmounts['||i.key||']')),0) FROM "
+        "payroll_lines l, json_each(l.data_json,'$.input.items') i WHERE l.run_id=? AND "
+        "l.employee_id='e-1' AND l.removed_at IS NULL AND "
+        "json_extract(i.value,'$.definition.id') LIKE 'hr_adjustment:pay:%'",
+        {id});
+    return static_cast<core::Amount>(std::stoll(text) + std::stoll(changes));
   };
   // The pay arrears her line of the run pays (less what it takes back).
   const auto her_arrears = [&](const std::string& id) {
@@ -320,8 +330,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         break;
       }
       default: {  // her pay raised or cut from a day of a slot, no run paying it or after
-        // A monthly or weekly run pays each day at the pay in force on it; a
-        // daily one the pay of its first day, so it is changed from one.
+        // A daily leaver's is changed here from a slot's first day, as the
+        // kept seeds drew it; `daily_pay_step` changes it from any day.
         const bool by_day = model.frequency != PayFrequency::Daily;
         const std::string day =
             by_day ? some_day([&](const std::string& d) { return d >= slot.start; }) : slot.start;
@@ -405,6 +415,46 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
   };
 
+  // A daily leaver's pay raised or cut from any of her days, no run paying it
+  // or after: a daily run pays each day at the pay in force on it. Drawn from
+  // a generator of its own, so the other writes' draws stay as they were.
+  std::mt19937 daily_random(seed ^ 0x27d4eb2fU);
+  const auto pick_daily = [&](int n) {
+    return static_cast<int>(daily_random() % static_cast<unsigned>(n));
+  };
+  const auto daily_pay_step = [&] {
+    std::vector<std::string> open;
+    for (const ModelSlot& slot : model.slots) {
+      for (std::string d = slot.start; d <= slot.end && d <= model.last_day;
+           d = *core::add_days(d, 1)) {
+        if (model.working(d)) open.push_back(d);
+      }
+    }
+    if (open.empty() || !model.encashed.empty()) return;
+    const std::string day =
+        open[static_cast<std::size_t>(pick_daily(static_cast<int>(open.size())))];
+    const bool cut = pick_daily(2) == 0;
+    const bool later_run = std::any_of(model.slots.begin(), model.slots.end(),
+                                       [&](auto& s) { return !s.run.empty() && s.end >= day; });
+    if (later_run) return;
+    const core::Amount step = model.pay.front().second / 10;
+    const core::Amount now = model.basic_on(day) + (cut ? -step : step);
+    log += std::string(cut ? " day-cut " : " day-raise ") + day + " " + std::to_string(now);
+    // The change keeps the house allowance in force on its day.
+    const core::Amount house = model.allowance_on(day);
+    Json recurring = Json::array();
+    if (house > 0) recurring.push_back(house_allowance(house));
+    if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
+                                                 {"effectiveDate", day},
+                                                 {"basicPay", now},
+                                                 {"recurringItems", recurring},
+                                                 {"note", cut ? "Short time" : "Review"}})) {
+      model.pay.emplace_back(day, now);
+      model.allowance.emplace_back(day, house);
+      sort_changes();
+    }
+  };
+
   const int steps = 1 + pick(15);
   // Whether and when a staff request's stock is issued to her, recovered from
   // her pay: a third generator, which the other writes' draws never move.
@@ -425,6 +475,10 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
     if (pick_arrears(4) == 0) {
       backdated_step();
+      if (fatal_failures() != fatal_before) return;
+    }
+    if (model.frequency == PayFrequency::Daily && pick_daily(3) == 0) {
+      daily_pay_step();
       if (fatal_failures() != fatal_before) return;
     }
     ModelSlot& slot =
