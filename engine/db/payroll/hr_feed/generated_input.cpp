@@ -303,7 +303,8 @@ core::Status drop_recoveries_from_nothing(PayrollLineInput& input) {
 }
 
 // A line of a leaver's final period pays her recurring earnings for the days
-// it pays basic, never a day after the last.
+// it pays basic: to the last day, or once a final pay holds the period, the
+// days it left to the runs.
 core::Status share_final_period_earnings(BooksContext& books, const HrEmployeeView& view,
                                          const PayrollRunContext& run,
                                          const std::optional<SpellShare>& share,

@@ -55,8 +55,8 @@ core::Result<std::vector<RecurringLeft>> final_period_recurring_left(
   const std::string end = TAVORO_TRY(month_last_day(account.last));
   for (const PayrollItem& item : recurring) {
     if (item.definition.kind != PayItemKind::Earning) continue;
-    const core::Amount owed =
-        TAVORO_TRY(recurring_days_worth(books, view, item, start, end, account.first, account.last));
+    const core::Amount owed = TAVORO_TRY(
+        recurring_days_worth(books, view, item, start, end, account.first, account.last));
     left.push_back(RecurringLeft{.item = item, .owed = owed});
   }
   if (left.empty()) return left;

@@ -36,11 +36,12 @@ core::Status note_recurring_left(BooksContext& books, Exit& exit) {
       "l.employee_id=? WHERE r.id=? AND " TAVORO_RUN_STANDING " AND l.removed_at IS NULL",
       {exit.input.employee_id, *exit.payroll_run_id}));
   if (const auto* id = std::get_if<std::string>(&final_line);
-      id != nullptr && std::ranges::find(account.paid_line_ids, *id) == account.paid_line_ids.end()) {
+      id != nullptr &&
+      std::ranges::find(account.paid_line_ids, *id) == account.paid_line_ids.end()) {
     account.paid_line_ids.push_back(*id);
   }
-  const std::vector<RecurringLeft> left = TAVORO_TRY(
-      final_period_recurring_left(books, view, employee.input.recurring_items, account));
+  const std::vector<RecurringLeft> left =
+      TAVORO_TRY(final_period_recurring_left(books, view, employee.input.recurring_items, account));
   for (const RecurringLeft& one : left) {
     const core::Amount apart = TAVORO_TRY(money_sub(one.owed, one.paid));
     if (apart == 0) continue;
