@@ -17,6 +17,7 @@
 #include "db/payroll/hr_feed/daily_pay_changes.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/hr_feed/final_month_pay.hpp"
+#include "db/payroll/hr_feed/recurring_share.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -348,6 +349,19 @@ core::Status pay_days_by_rate(BooksContext& books, const PayrollRunContext& run,
   return {};
 }
 
+// A line of a leaver's final period pays her recurring earnings for the days
+// it pays basic: to the last day, or once a final pay holds the period, the
+// days it left to the runs.
+core::Status share_final_period_earnings(BooksContext& books, const HrEmployeeView& view,
+                                         const PayrollRunContext& run,
+                                         const std::optional<SpellShare>& share,
+                                         std::span<PayrollItem> recurring) {
+  if (!share || !view.spell_end) return {};
+  if (*view.spell_end > run.period_end) return {};
+  return share_recurring_earnings(books, view, run.period_start, run.period_end, share->first,
+                                  share->last, recurring);
+}
+
 struct HrReadings {
   HrPayFeed feed{};
   HrEmployeeView view{};
@@ -365,6 +379,7 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
     input.basic_units_milli = TAVORO_TRY(daily_run_units(run.period_start, run.period_end));
   }
   input.items = employee.data.recurring_items;
+  const std::size_t recurring_count = input.items.size();
   std::vector<PayrollItem> recoveries =
       TAVORO_TRY(request_recovery_items(books, employee.id, run.id));
   input.items.insert(input.items.end(), recoveries.begin(), recoveries.end());
@@ -389,6 +404,8 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
       books, view, out.feed.pay_segments, run.period_start, run.period_end, run.id));
   if (share && share->basic_pay) input.basic_pay = *share->basic_pay;
   if (share && share->units_milli) input.basic_units_milli = *share->units_milli;
+  TAVORO_TRY(share_final_period_earnings(books, view, run, share,
+                                         std::span(input.items).first(recurring_count)));
   const AttendancePay attendance =
       TAVORO_TRY(attendance_pay(books, view, run.period_start, run.period_end, input.basic_pay));
   input.items.insert(input.items.end(), attendance.items.begin(), attendance.items.end());

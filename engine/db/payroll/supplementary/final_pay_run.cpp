@@ -20,6 +20,7 @@
 #include "db/payroll/hr_feed/final_month_pay.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/hr_feed/recurring_share.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -182,6 +183,29 @@ core::Result<std::vector<PayrollItem>> final_pay_items(
     items.push_back(std::move(item));
   }
   return items;
+}
+
+// The recurring earnings' days of the final period no standing line pays are
+// paid here, in place of the whole earning a line of the month carries. What
+// standing lines paid past the last day is said apart by the settled exit.
+core::Status add_recurring_left(BooksContext& books, const LeaverFinalPeriod& final,
+                                std::span<const PayrollItem> recurring,
+                                std::vector<PayrollItem>& items) {
+  const std::vector<RecurringLeft> left =
+      TAVORO_TRY(final_period_recurring_left(books, final.view, recurring, final.account));
+  for (const RecurringLeft& one : left) {
+    std::erase_if(items, [&](const PayrollItem& item) {
+      return item.definition.kind == PayItemKind::Earning &&
+             item.definition.id == one.item.definition.id;
+    });
+    const core::Amount amount = TAVORO_TRY(money_sub(one.owed, one.paid));
+    if (amount <= 0) continue;
+    PayrollItem item = one.item;
+    item.rate = amount;
+    item.units_milli = 1000;
+    items.push_back(std::move(item));
+  }
+  return {};
 }
 
 core::Result<std::optional<std::string>> draft_run_holding(BooksContext& books,
@@ -393,6 +417,7 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   // history stands now: no regular line of hers follows the final pay.
   TAVORO_TRY(
       add_pay_arrears_items(books, final.view, final.account.first, exit.last_day, run.id, items));
+  TAVORO_TRY(add_recurring_left(books, final, employee.data.recurring_items, items));
   PayrollLineInput input = TAVORO_TRY(host_days_before(books, run, final));
   input.items = std::move(items);
   input.overrides = line->input.overrides;

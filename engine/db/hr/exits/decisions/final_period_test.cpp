@@ -48,6 +48,30 @@ class FinalPeriodTest : public test_support::FinalPeriodFixture {
   // What her standing lines pay and the exit says, checked against the model.
   void check_account(const FinalPeriodModel& model, const std::string& log);
   void lend_and_leave_on_the_30th();
+
+  // Her hire with a house allowance ("house") a month.
+  void hire_with_house_allowance(core::Amount basic, core::Amount house) {
+    for (const char* id : {"e-1", "e-2"}) {
+      EmployeeInput record = test_support::pay_record(
+          id == std::string("e-1") ? "Wanjiru" : "Otieno", basic, "2025-01-01");
+      record.frequency = PayFrequency::Monthly;
+      record.recurring_items.push_back(
+          PayrollItem{.definition = {.id = "house", .name = "House allowance", .taxable = true},
+                      .rate = house,
+                      .units_milli = 1'000});
+      put(id, record);
+    }
+  }
+
+  // The house allowance her line of the run pays.
+  core::Amount house_on_her_line(const std::string& run) {
+    return std::stoll(rows_text(
+        "SELECT COALESCE(SUM(json_extract(i.value,'$.rate')*json_extract(i.value,'$.unitsMilli')"
+        "/1000),0) FROM payroll_lines l, json_each(l.data_json,'$.input.items') i WHERE "
+        "l.run_id=? AND l.employee_id='e-1' AND l.removed_at IS NULL AND "
+        "json_extract(i.value,'$.definition.id')='house'",
+        {run}));
+  }
 };
 
 // All of July 2027 in one monthly run, paid on the 20th.
@@ -684,6 +708,67 @@ TEST_F(FinalPeriodTest, ArrearsOfAMonthBeforeTheFinalPeriodArePaidOnceByTheFinal
   EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
 }
 
+// Monthly Wanjiru (45,500.00 and a house allowance of 4,550.00) leaves on Mon
+// 16 Aug 2027, owed 11 of August's 22 working days of each, by the day as her
+// basic pay: 22,750.00 and 2,275.00. Settled with only July's run standing,
+// the final pay pays the allowance's 2,275.00; an August run made once her
+// exit is approved pays it to the last day, and the final pay none of it. One
+// made before her exit paid it whole, 2,275.00 past the last day, which the
+// settled exit says to recover apart. The run made after approval reversed
+// since, the 2,275.00 it paid is said apart until it is made again.
+TEST_F(FinalPeriodTest, ALeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
+  enum class August : std::uint8_t { None, BeforeTheExit, AfterApproval };
+  struct Case {
+    const char* name;
+    August august;
+    core::Amount august_line;  // the allowance her line of August's run pays
+    const char* said;          // apart, once settled
+  };
+  const std::string sentence = "House allowance to the last day comes to ";
+  for (const Case& c :
+       {Case{"final pay after July", August::None, 0, ""},
+        Case{"August's run after approval", August::AfterApproval, 2'275'00, ""},
+        Case{"August's run before the exit", August::BeforeTheExit, 4'550'00,
+             "2,275.00 and the standing runs and final pay pay 4,550.00: recover 2,275.00 "
+             "apart."}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    host->now = "2027-08-17T09:00:00.000Z";
+    hire_with_house_allowance(45'500'00, 4'550'00);
+    make_run(july_2027_paid_on_the_20th());
+    const Json august_run{{"period", "2027-08"},
+                          {"frequency", "monthly"},
+                          {"payDate", "2027-08-17"},
+                          {"kind", "regular"}};
+    std::string august;
+    if (c.august == August::BeforeTheExit) august = make_run(august_run);
+    start_exit("2027-08-16");
+    submit();
+    approve();
+    if (c.august == August::AfterApproval) august = make_run(august_run);
+    if (!august.empty()) {
+      EXPECT_EQ(house_on_her_line(august), c.august_line);
+    }
+    settle();
+    const core::Amount whole_august = c.august == August::BeforeTheExit ? 4'550'00 : 2'275'00;
+    EXPECT_EQ(paid().house, 4'550'00 + whole_august);
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode), *c.said == 0 ? "" : sentence + c.said);
+    hidden_without_pay_view(kDuesLeftApartCode);
+    if (c.august != August::AfterApproval) continue;
+    host->now = "2027-08-31T09:00:00.000Z";
+    const std::string copy = ok("reversePayrollRun", {Json(august), Json(posted_on(august))})["id"];
+    ok("discardPayrollRun", {Json(copy), Json("Made again from the register")});
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode),
+              sentence +
+                  "2,275.00 and the standing runs and final pay pay 0.00: pay 2,275.00 "
+                  "apart.");
+    make_run(august_run);
+    EXPECT_EQ(paid().house, 4'550'00 + 2'275'00);
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+  }
+}
+
 // Leave overpaid and overtime unpaid of equal amounts are each said apart.
 // Monthly Wanjiru (45,500.00) leaves on Thu 19 Aug 2027. Once her exit is
 // approved she takes the last day as leave, one day fewer paid out at
@@ -1219,13 +1304,23 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     const core::Amount overtime = model.overtime_owed();
     const core::Amount leave = model.leave_owed();
     const core::Amount arrears = model.arrears_owed(model.first.substr(0, 7));
+    // A monthly leaver's house allowance is owed by the day to the last day:
+    // the earlier periods' as their lines paid it, the final period's now.
+    core::Amount house = total.house;
+    if (model.frequency == PayFrequency::Monthly) {
+      house = model.house_owed_final();
+      for (const ModelSlot& slot : model.slots) {
+        if (!slot.run.empty() && !model.in_final(slot)) house += slot.house;
+      }
+    }
     EXPECT_EQ((owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) +
-                  (arrears - total.arrears) - request_left,
+                  (arrears - total.arrears) + (house - total.house) - request_left,
               said_apart(apart_text))
         << log << ": owed " << owed << " salary, " << overtime << " overtime, " << leave
-        << " leave, " << arrears << " arrears, " << request_left << " stock to recover; paid "
-        << total.salary << ", " << total.overtime << ", " << total.leave << ", " << total.arrears
-        << "; the exit says " << apart_text;
+        << " leave, " << arrears << " arrears, " << house << " house allowance, " << request_left
+        << " stock to recover; paid " << total.salary << ", " << total.overtime << ", "
+        << total.leave << ", " << total.arrears << ", " << total.house << "; the exit says "
+        << apart_text;
     if (apart_text.find(" apart") == std::string::npos) {
       EXPECT_EQ(total.overtime, overtime) << log << ": overtime owed and paid";
       EXPECT_EQ(total.leave, leave) << log << ": leave owed and paid";
@@ -1235,10 +1330,12 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   // A recurring allowance is paid once a pay period at the most, by its run
   // or, for the final period, by the final pay.
   EXPECT_LE(total.allowances, model.slots.size()) << log << ": the house allowance";
-  // Each line pays it whole, at the amount in force on its period's last day
-  // when it was made (a copy as the run it copies): an allowance changed
-  // after a run owes no arrears, which are of basic pay alone.
-  core::Amount house = 0;
+  // Each line pays it at the amount in force on its period's last day when it
+  // was made (a copy as the run it copies), whole but in a leaver's final
+  // period, where it pays the days its basic pays, and a monthly final pay the
+  // days to the last day no standing line pays: an allowance changed after a
+  // run owes no arrears, which are of basic pay alone.
+  core::Amount house = model.exit == FinalPeriodModel::Exit::Settled ? model.final_house : 0;
   for (const ModelSlot& slot : model.slots) {
     if (!slot.run.empty()) house += slot.house;
   }

@@ -346,6 +346,7 @@ core::Status note_dues_change(BooksContext& books, Exit& exit) {
   TAVORO_TRY(note_recovered_apart(books, exit));
   TAVORO_TRY(note_final_period_left(books, exit));
   TAVORO_TRY(note_arrears_left(books, exit));
+  TAVORO_TRY(note_recurring_left(books, exit));
   if (exit.status == ExitStatus::Settled) return note_dues_left_apart(books, exit);
   const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
   if (!change) return {};

@@ -94,6 +94,13 @@ std::string final_period_left_sentence(core::Amount owed, core::Amount paid, cor
 core::Status note_arrears_left(BooksContext& books, Exit& exit);
 std::string arrears_left_sentence(core::Amount left);
 
+// Each recurring earning of a settled monthly exit's final period that its
+// standing runs and final pay leave unpaid (or pay past the last day), owed by
+// the day to the last day, said as a pay warning when not nil.
+core::Status note_recurring_left(BooksContext& books, Exit& exit);
+std::string recurring_left_sentence(std::string_view name, core::Amount owed, core::Amount paid,
+                                    core::Amount left);
+
 // The leave pay a settled exit leaves apart as its leave ledger stands: the
 // days to the last day that no final pay paid out (or took back), with the
 // days it paid, priced as the dues price leave, less what it paid; none when

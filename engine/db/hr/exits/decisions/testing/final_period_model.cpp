@@ -70,13 +70,42 @@ core::Amount FinalPeriodModel::owed_final() const {
 core::Amount FinalPeriodModel::pays(const ModelSlot& slot) const {
   if (!in_final(slot) || !leaving()) return worth(slot, slot.end);
   if (exit == Exit::Approved) return worth(slot, last_day);
-  const std::string cap = ahead ? slot.end : last_day;
   // Its days from the first, as many as what was given back pays.
-  core::Amount best = 0;
+  const std::string to = settled_paid_to(slot);
+  return to.empty() ? 0 : worth(slot, to);
+}
+
+std::string FinalPeriodModel::settled_paid_to(const ModelSlot& slot) const {
+  const std::string cap = ahead ? slot.end : last_day;
+  std::string best;
   for (std::string d = slot.start; d <= std::min(cap, slot.end); d = *core::add_days(d, 1)) {
-    if (worth(slot, d) <= left) best = worth(slot, d);
+    if (worth(slot, d) <= left) best = d;
   }
   return best;
+}
+
+core::Amount FinalPeriodModel::house_worth(const ModelSlot& slot, const std::string& to) const {
+  const int all = days(slot.start, slot.end);
+  if (to < slot.start || all == 0) return 0;
+  return half_up(core::Wide{allowance_on(slot.end)} * days(slot.start, std::min(to, slot.end)),
+                 all);
+}
+
+core::Amount FinalPeriodModel::house_pays(const ModelSlot& slot) const {
+  if (frequency == PayFrequency::Daily || !in_final(slot) || !leaving()) {
+    return allowance_on(slot.end);
+  }
+  if (exit == Exit::Approved) return house_worth(slot, last_day);
+  const std::string to = settled_paid_to(slot);
+  return to.empty() ? 0 : house_worth(slot, to);
+}
+
+core::Amount FinalPeriodModel::house_owed_final() const {
+  core::Amount owed = 0;
+  for (const ModelSlot& slot : slots) {
+    if (in_final(slot)) owed += house_worth(slot, last_day);
+  }
+  return owed;
 }
 
 core::Amount FinalPeriodModel::standing() const {

@@ -45,7 +45,8 @@ struct ModelSlot {
   // The pay arrears of earlier months her line of the standing run pays.
   core::Amount arrears = 0;
   // The house allowance her line of the standing run pays: the allowance in
-  // force on the period's last day when the run was made, whole.
+  // force on the period's last day when the run was made, whole, but in the
+  // final period of a monthly or weekly leaver, by the day as her basic pay.
   core::Amount house = 0;
   // The whole period's worth as the facts stood when the standing run was
   // reckoned, which a holiday saved since does not move.
@@ -79,6 +80,7 @@ struct FinalPeriodModel {
   core::Amount left = 0;           // given back by reversals since settlement, not yet paid again
   bool ahead = false;              // the standing final pay takes salary paid ahead back
   core::Amount final_arrears = 0;  // the pay arrears the standing final pay pays
+  core::Amount final_house = 0;    // the house allowance the standing final pay pays
   core::Amount lent = 0;
   core::Amount requested = 0;  // the staff request's stock she keeps, to be recovered
   std::vector<ModelClaim> claims;
@@ -98,6 +100,9 @@ struct FinalPeriodModel {
   core::Amount owed_final() const;
   // What a run of the slot made now pays her.
   core::Amount pays(const ModelSlot& slot) const;
+  // The last day of the slot a run made while she is settled pays, empty for
+  // none: the latest to the cap whose worth what reversals gave back covers.
+  std::string settled_paid_to(const ModelSlot& slot) const;
   core::Amount standing() const;
   // Pay arrears, for a monthly leaver alone: what each earlier month a
   // standing run holds her line in is worth now at the pay of each day, less
@@ -105,6 +110,15 @@ struct FinalPeriodModel {
   core::Amount arrears_owed(const std::string& period) const;
   // What the standing lines but the slot's pay of the arrears already.
   core::Amount arrears_paid(const ModelSlot* but = nullptr) const;
+  // The house allowance of a monthly or weekly period is owed by the day as
+  // the basic pay, each working day its share of the period's working days:
+  // what the slot's days from its start to `to` are worth of it.
+  core::Amount house_worth(const ModelSlot& slot, const std::string& to) const;
+  // What her line of a run of the slot made now pays of it: the days its basic
+  // pays; whole outside a leaver's final period and for daily pay.
+  core::Amount house_pays(const ModelSlot& slot) const;
+  // What a monthly leaver's final period owes of it, to the last day.
+  core::Amount house_owed_final() const;
   core::Amount overtime_pay(const ModelClaim& claim) const;
   core::Amount overtime_owed() const;
   core::Amount leave_pay(std::int64_t days_milli, const std::string& on) const;

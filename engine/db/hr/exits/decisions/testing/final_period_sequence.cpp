@@ -117,6 +117,15 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         {id});
     return std::stoll(text);
   };
+  // The house allowance her line of the run pays.
+  const auto her_house = [&](const std::string& id) {
+    return std::stoll(rows_text(
+        "SELECT COALESCE(SUM(json_extract(l.data_json,'$.itemAmounts['||i.key||']')),0) FROM "
+        "payroll_lines l, json_each(l.data_json,'$.input.items') i WHERE l.run_id=? AND "
+        "l.employee_id='e-1' AND l.removed_at IS NULL AND "
+        "json_extract(i.value,'$.definition.id')='house'",
+        {id}));
+  };
   // A copy holds the reversed run's lines as they were.
   const auto made = [&](ModelSlot& slot, const std::string& id,
                         std::optional<core::Amount> copied = std::nullopt) {
@@ -130,8 +139,9 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
                                  {id}) != "0";
     if (!copied) {
       slot.arrears = her_line_in ? model.arrears_owed(slot.period) - model.arrears_paid(&slot) : 0;
-      slot.house = her_line_in ? model.allowance_on(slot.end) : 0;
+      slot.house = her_line_in ? model.house_pays(slot) : 0;
     }
+    EXPECT_EQ(her_house(id), slot.house) << log << ": the house allowance of the run";
     EXPECT_EQ(her_arrears(id), slot.arrears) << log << ": the pay arrears of the run";
     slot.paid = copied ? *copied : model.pays(slot);
     // A copy owes what the run it copies owed when it was reckoned.
@@ -173,6 +183,18 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     model.final_arrears = model.arrears_owed(model.first.substr(0, 7)) - model.arrears_paid();
     EXPECT_EQ(her_arrears(model.final_run), model.final_arrears)
         << log << ": the final pay's arrears";
+    // A monthly final pay pays the allowance's days to the last day no
+    // standing line pays.
+    model.final_house = 0;
+    if (model.frequency == PayFrequency::Monthly) {
+      core::Amount standing_house = 0;
+      for (const ModelSlot& slot : model.slots) {
+        if (!slot.run.empty() && model.in_final(slot)) standing_house += slot.house;
+      }
+      model.final_house = std::max<core::Amount>(model.house_owed_final() - standing_house, 0);
+    }
+    EXPECT_EQ(her_house(model.final_run), model.final_house)
+        << log << ": the final pay's house allowance";
   };
   // A day of the sequence's slots to the last day, Monday to Friday and no
   // holiday, that `free` allows.
@@ -574,6 +596,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         model.exit = FinalPeriodModel::Exit::Approved;
         model.final_salary = 0;
         model.final_arrears = 0;
+        model.final_house = 0;
         model.left = 0;
         model.ahead = false;
         break;
