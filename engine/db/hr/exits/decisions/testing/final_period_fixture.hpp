@@ -16,13 +16,13 @@
 #include "core/dates.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/hr/exits/decisions/testing/final_period_model.hpp"
+#include "db/hr/exits/decisions/testing/final_period_writes.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
 
 namespace tavoro::db::test_support {
 
 inline constexpr core::Amount kAdvance = 15'000'00;
-inline constexpr core::Amount kOverallsCost = 1'500'00;
 
 inline core::Json run_of(const char* frequency, const char* period, const char* start,
                          const char* end) {
@@ -83,14 +83,7 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
                                       {"quantity", 10},
                                       {"unitCost", kOverallsCost},
                                       {"paidFromAccountId", account("1020")}}});
-    const std::string id = ok("saveRequest", {core::Json{{"kind", "stock"},
-                                                         {"employeeId", "e-1"},
-                                                         {"lines",
-                                                          {{{"itemId", item},
-                                                            {"description", "Issued to staff"},
-                                                            {"quantity", quantity},
-                                                            {"estimatedCost", 0}}}},
-                                                         {"amount", 0}}})["id"];
+    const std::string id = ok("saveRequest", {stock_request("e-1", item, quantity)})["id"];
     EXPECT_EQ(ok("submitRequest", {core::Json(id)})["status"], "approved");
     ok("fulfilRequest", {core::Json{{"requestId", id}, {"date", date}}});
     ok("setRequestRecovery",
@@ -139,20 +132,8 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
     return id;
   }
 
-  // Over her lines in every run standing: the basic pay with the final pay's
-  // salary (a claw-back counting against it), and the advance taken back.
-  struct Paid {
-    core::Amount salary = 0;
-    core::Amount advance = 0;
-    core::Amount overtime = 0;        // the claims' items and the final pay's overtime due
-    core::Amount leave = 0;           // leave paid out and the final pay's leave pay
-    core::Amount one_off = 0;         // the one-off lines typed on her lines
-    core::Amount request = 0;         // the staff request's stock recovered
-    std::size_t allowances = 0;       // the lines paying her house allowance
-    std::vector<std::string> claims;  // the overtime claims paid, once each
-    core::Amount lowest_net = 0;
-    core::Amount lowest_paye = 0;
-  };
+  // Over her lines in every run standing (final_period_writes.hpp's tally).
+  using Paid = FinalPeriodPaid;
   Paid paid() {
     Paid out;
     const std::string text = rows_text(
@@ -163,36 +144,7 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
     std::size_t from = 0;
     while (from < text.size()) {
       const std::size_t to = std::min(text.find('\n', from), text.size());
-      const core::Json line = core::parse_json(text.substr(from, to - from));
-      out.salary += line["basicAmount"].get<core::Amount>();
-      // A deduction typed on the line may take its net below nil; nothing else may.
-      core::Amount typed = 0;
-      out.lowest_paye = std::min(out.lowest_paye, line["result"]["paye"].get<core::Amount>());
-      for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
-        const core::Json& definition = line["input"]["items"][i]["definition"];
-        const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
-        if (definition["id"] == "exit:x-1:salary") {
-          out.salary += definition["kind"] == "deduction" ? -amount : amount;
-        }
-        if (definition["treatment"] == "advance") out.advance += amount;
-        const std::string id = definition["id"];
-        const core::Amount signed_amount = definition["kind"] == "deduction" ? -amount : amount;
-        if (id.starts_with("overtime:")) out.claims.push_back(id);
-        if (id.starts_with("overtime:") || id == "exit:x-1:overtime") {
-          out.overtime += signed_amount;
-        }
-        if (id.starts_with("leave:") || id == "exit:x-1:leave_pay") out.leave += signed_amount;
-        if (id.starts_with("request-") || id.starts_with("exit:x-1:recovery:request:")) {
-          out.request += amount;
-        }
-        if (id == "house") ++out.allowances;
-        if (id == kOneOffItem) {
-          out.one_off += signed_amount;
-          if (signed_amount < 0) typed -= signed_amount;
-        }
-      }
-      out.lowest_net =
-          std::min(out.lowest_net, line["result"]["netPay"].get<core::Amount>() + typed);
+      out.add(core::parse_json(text.substr(from, to - from)), "x-1");
       from = to + 1;
     }
     return out;
@@ -255,8 +207,7 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
 
   // Her weekday overtime at time and a half, approved as it is submitted.
   static core::Json overtime_at_time_and_a_half(const std::string& day, std::uint32_t hours_milli) {
-    return core::Json{{"employeeId", "e-1"}, {"date", day},       {"hoursMilli", hours_milli},
-                      {"class", "weekday"},  {"rateBps", 15'000}, {"note", "Stocktake"}};
+    return overtime_claim("e-1", day, hours_milli);
   }
 
   std::string exit_warning(std::string_view code) {

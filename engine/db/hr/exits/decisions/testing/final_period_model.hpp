@@ -43,9 +43,6 @@ struct ModelSlot {
   core::Amount full = 0;
 };
 
-// The one-off line the sequences type on her line of a draft run.
-inline constexpr const char* kOneOffItem = "once";
-
 struct ModelClaim {
   std::string date;
   std::uint32_t hours_milli = 0;
