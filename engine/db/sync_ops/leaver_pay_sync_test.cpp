@@ -58,7 +58,15 @@ constexpr std::uint64_t kLeaverSampleSeeds = 12;
 // 137: two exits of hers started apart, the one that lost settled and its
 // final pay reversed: the settlement's leave row waited for an approved exit
 // on the device that had undone the approval.
+// They are run as they failed, without the wider writes, and with them.
 constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 14, 19, 74, 120, 133, 137, 189, 228, 234};
+// Seeds that failed with the wider writes. 120: the devices listed her two
+// advances in the order each received them. 234: the device whose final pay
+// of an exit settled on both lost, and undoing it gave back the leave the
+// standing final pay had written off. 282, 318, 406: the check left out an
+// advance lent after her dues were frozen, which the exit rightly says to
+// recover apart.
+constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234, 282, 318, 406};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -111,7 +119,12 @@ constexpr const char* kLastDay = "2026-03-13";
 
 class LeaverPayRun {
  public:
-  explicit LeaverPayRun(std::uint64_t seed) : random_(seed), wider_(seed ^ 0x9e3779b9ULL) {}
+  // Without `widened`, the sequence is drawn as before the wider writes.
+  LeaverPayRun(std::uint64_t seed, bool widened)
+      : widened_(widened),
+        random_(seed),
+        wider_(seed ^ 0x9e3779b9ULL),
+        setup_random_(seed ^ 0xc2b2ae35ULL) {}
 
   // Empty when the sequence held; else what broke (sequence() names the steps).
   std::string run() {
@@ -122,8 +135,7 @@ class LeaverPayRun {
     for (const std::string& insert : payroll_role_account_inserts(true)) {
       if (!sql_execute(seed.books().connection, insert)) return "role accounts";
     }
-    for (const char* module :
-         {"hr", "leave", "payroll", "final_dues", "approvals", "attendance", "requests"}) {
+    for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals"}) {
       if (!seed.must("setModuleEnabled", {module, true})) return seed.failure();
     }
     const auto hired = seed.must(
@@ -134,7 +146,6 @@ class LeaverPayRun {
                    {employee_input_to_json(pay_record("Otieno", kAminaMonth, "2025-01-01"))})) {
       return seed.failure();
     }
-    if (std::string failed = stock_overalls(seed); !failed.empty()) return failed;
     // The days she has earned by the last day, as the leave type accrues them;
     // the standing ledger rows move them.
     const auto balances =
@@ -145,12 +156,18 @@ class LeaverPayRun {
     }
     if (!devices_[0].turn_on(true) || !devices_[1].turn_on(false)) return "turn on";
     if (std::string failed = exchange(); !failed.empty()) return failed;
+    // What the wider writes need, sent over a generator of its own, so that
+    // the first writes' draws (and the relay's) stay as the kept seeds had them.
+    if (widened_) {
+      if (std::string failed = books_for_wider_writes(seed); !failed.empty()) return failed;
+      if (std::string failed = exchange(setup_random_); !failed.empty()) return failed;
+    }
 
     const int steps = 1 + static_cast<int>(random_.below(kLeaverMostSteps));
     for (int step = 0; step < steps; ++step) {
       // Each step a minute after the last, its wider write half a minute
       // before its first: a later write is stamped later.
-      if (wider_.below(2) == 0) {
+      if (widened_ && wider_.below(2) == 0) {
         const auto wider = static_cast<WiderWrite>(wider_.below(kWiderWrites));
         const std::size_t wider_on = wider_.below(2);
         host_->now = "2026-03-16T09:" + two_digits(step) + ":30.000Z";
@@ -356,7 +373,6 @@ class LeaverPayRun {
           return {};
         }
         if ((*claim)["status"] == "approved") return {};
-        // Her claim goes to HR: she has no manager on the books.
         device.books().session_actor = approver("m-9", "HR", {"approvals.approve", "hr.view"});
         const auto decided =
             device.call("decideApproval", {"overtime", (*claim)["id"], true, nullptr});
@@ -404,9 +420,17 @@ class LeaverPayRun {
     return "no such write";
   }
 
-  // Overalls bought into stock on the first device before the two meet, and
-  // the stock accounts they move.
-  std::string stock_overalls(SyncDevice& device) {
+  // Overalls bought into stock, with the stock accounts they move, and her
+  // overtime sent to HR (she has no manager on the books).
+  std::string books_for_wider_writes(SyncDevice& device) {
+    for (const char* module : {"attendance", "requests"}) {
+      if (!device.must("setModuleEnabled", {module, true})) return device.failure();
+    }
+    if (!device.must("saveApprovalPolicy", {Json{{"docKind", "overtime"},
+                                                 {"minAmount", 0},
+                                                 {"steps", Json::array({role_step("HR")})}}})) {
+      return device.failure();
+    }
     for (const char* insert :
          {"INSERT INTO accounts(id,code,name,type,role) VALUES('a-inv','1300','Inventory','asset',"
           "'inventory')",
@@ -514,13 +538,14 @@ class LeaverPayRun {
   static Json checked() { return Json(nullptr); }
 
   // Both devices push, in a random order, then each takes in the rest.
-  std::string exchange() {
-    const std::size_t first = random_.below(2);
+  std::string exchange() { return exchange(random_); }
+  std::string exchange(SeededRandom& random) {
+    const std::size_t first = random.below(2);
     for (std::size_t device : {first, 1 - first}) {
-      if (!devices_[device].drain(relay_, random_, none_)) return devices_[device].failure();
+      if (!devices_[device].drain(relay_, random, none_)) return devices_[device].failure();
     }
     for (std::size_t device : {first, 1 - first}) {
-      devices_[device].catch_up(relay_, random_, none_);
+      devices_[device].catch_up(relay_, random, none_);
       if (!devices_[device].failure().empty()) return devices_[device].failure();
     }
     return {};
@@ -708,30 +733,23 @@ class LeaverPayRun {
              std::to_string(paid->request);
     }
     if (!settled) return {};
-    // Settled: each item is paid, or the exit says what is left to pay (or
-    // recover) apart; the stock she keeps is recovered, or said to be.
-    core::Amount stock_apart = 0;
-    const std::string recovered = warnings_of(*settled, {kFinalPayRecoveredApartCode});
-    for (std::size_t at = recovered.find("staff request: recover "); at != std::string::npos;
-         at = recovered.find("staff request: recover ", at + 1)) {
-      std::string digits;
-      for (std::size_t i = at + 23; i < recovered.size() && recovered[i] != ' '; ++i) {
-        if (recovered[i] >= '0' && recovered[i] <= '9') digits += recovered[i];
-      }
-      if (!digits.empty()) stock_apart += std::stoll(digits);
-    }
-    const core::Amount stock_left = facts.requested - paid->request - stock_apart;
-    if (stock_left < 0) return on + "the staff request said apart past what she keeps";
-    const std::string apart = warnings_of(*settled, {kFinalPeriodLeftApartCode, kDuesLeftApartCode});
+    // Settled: each item is paid, or the exit says, once, what is left to pay
+    // (or recover) apart: the stock she keeps and the advance still owed
+    // (lent after her dues were frozen, or more than her final pay could take)
+    // among it.
+    const std::string apart = warnings_of(
+        *settled, {kFinalPeriodLeftApartCode, kDuesLeftApartCode, kFinalPayRecoveredApartCode});
     const core::Amount salary = facts.worth(facts.slots.front(), kLastDay);
     const core::Amount overtime = facts.overtime_owed();
     const core::Amount leave = facts.leave_owed();
+    const core::Amount stock_left = facts.requested - paid->request;
     const core::Amount left = (salary - paid->salary) + (overtime - paid->overtime) +
-                              (leave - paid->leave) - stock_left;
+                              (leave - paid->leave) - stock_left - balance;
     if (left != said_apart(apart)) {
       return on + "owed " + std::to_string(salary) + " salary, " + std::to_string(overtime) +
              " overtime, " + std::to_string(leave) + " leave, " + std::to_string(stock_left) +
-             " stock to recover; paid " + std::to_string(paid->salary) + ", " +
+             " stock and " + std::to_string(balance) + " advance to recover; paid " +
+             std::to_string(paid->salary) + ", " +
              std::to_string(paid->overtime) + ", " + std::to_string(paid->leave) +
              "; the exit says: " + apart + "\n  " + standing(device);
     }
@@ -768,11 +786,13 @@ class LeaverPayRun {
   ScratchFolder folder_{};
   std::shared_ptr<FixedHost> host_ = std::make_shared<FixedHost>();
   SyncRelay relay_{};
+  bool widened_;
   SeededRandom random_;
   NetworkFaults none_{};
   SyncDevice devices_[2] = {{folder_.path() / "dev0seed", "dev0seed", "", host_},
                             {folder_.path() / "dev0join", "dev0join", "B", host_}};
   SeededRandom wider_;
+  SeededRandom setup_random_;
   std::string amina_;
   std::string overalls_;
   std::int64_t leave_before_ = 0;
@@ -792,23 +812,33 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> leaver_seeds_asked_for() 
 TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
   const auto [first, count] =
       leaver_seeds_asked_for().value_or(std::pair{std::uint64_t{1}, kLeaverSampleSeeds});
-  std::vector<std::uint64_t> seeds;
-  for (std::uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+  // Each seed with the wider writes; a kept seed as it failed, too.
+  std::vector<std::pair<std::uint64_t, bool>> seeds;
+  for (std::uint64_t seed = first; seed < first + count; ++seed) seeds.emplace_back(seed, true);
   if (!leaver_seeds_asked_for()) {
+    for (std::uint64_t seed : kLeaverFailedSeeds) seeds.emplace_back(seed, false);
     for (std::uint64_t seed : kLeaverFailedSeeds) {
-      if (seed >= first + count) seeds.push_back(seed);
+      if (seed >= first + count) seeds.emplace_back(seed, true);
+    }
+    for (std::uint64_t seed : kWidenedFailedSeeds) {
+      const bool run_already =
+          seed >= first + count && std::ranges::find(kLeaverFailedSeeds, seed) !=
+                                       std::end(kLeaverFailedSeeds);
+      if (seed >= first + count && !run_already) seeds.emplace_back(seed, true);
     }
   }
   int failures = 0;
-  for (std::uint64_t seed : seeds) {
-    LeaverPayRun run(seed);
+  for (const auto& [seed, widened] : seeds) {
+    LeaverPayRun run(seed, widened);
     const std::string failure = run.run();
+    const char* how = widened ? "" : " without the wider writes";
     if (getenv("TAVORO_SYNC_VERBOSE") != nullptr) {
-      std::printf("seed %llu: %s\n", static_cast<unsigned long long>(seed), run.sequence().c_str());
+      std::printf("seed %llu%s: %s\n", static_cast<unsigned long long>(seed), how,
+                  run.sequence().c_str());
     }
     if (!failure.empty()) {
-      ADD_FAILURE() << "seed " << seed << " (TAVORO_LEAVER_PAY_SEEDS=" << seed << "): " << failure
-                    << "\n  after: " << run.sequence();
+      ADD_FAILURE() << "seed " << seed << how << " (TAVORO_LEAVER_PAY_SEEDS=" << seed
+                    << "): " << failure << "\n  after: " << run.sequence();
       if (++failures == 3) break;
     }
   }
