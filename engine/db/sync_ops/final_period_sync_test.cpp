@@ -743,6 +743,34 @@ TEST_F(FinalPeriodSyncTest, AFinalPayOfNilSettledOnBothDevicesApartLeavesOneStan
   expect_same_books();
 }
 
+// Wanjiru's exit, approved and shared, is settled with a final pay on each
+// device apart, each writing her leave off to her last day. The later loses:
+// undoing its run gives back only the days it wrote off, so on both devices
+// her leave stands written off once, by the standing final pay, and the exit
+// says nothing is left of it to pay.
+TEST_F(FinalPeriodSyncTest, AFinalPaySettledOnBothDevicesApartWritesHerLeaveOffOnce) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  submit(first());
+  approve(first());
+  share();
+  settle(first());
+  const std::string won = text(first(), "SELECT payroll_run_id FROM exits");
+  space_->host->now = "2026-07-20T09:05:00.000Z";
+  settle(second());
+  exchange({&first(), &second()});
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status||' '||payroll_run_id FROM exits"), "settled " + won);
+    EXPECT_EQ(leave_left(*device), 0) << "written off once";
+    const auto exit = device->must("getExit", {exit_});
+    ASSERT_TRUE(exit) << device->failure();
+    for (const Json& warning : (*exit)["warnings"]) {
+      EXPECT_NE(warning["code"], "dues_left_after_settlement") << warning["text"];
+    }
+  }
+  expect_same_books();
+}
+
 // Baraka, a director on no salary, is on March's regular run, whose every
 // account nets to nil: it is recorded with no entry. Each device records the
 // month apart; the one that reaches the space later loses its claim on his

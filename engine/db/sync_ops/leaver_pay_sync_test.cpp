@@ -41,9 +41,9 @@
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/payroll/employees/employee_input.hpp"
-#include "db/payroll_links/run_recorded.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/payroll/testing/role_accounts.hpp"
+#include "db/payroll_links/run_recorded.hpp"
 #include "db/sync/testing/convergence_checks.hpp"
 
 namespace tavoro::db::test_support {
@@ -102,17 +102,16 @@ enum class WiderWrite : std::uint8_t {
 };
 constexpr int kWiderWrites = 10;
 
-constexpr const char* kWiderWriteNames[kWiderWrites] = {
-    "issue overalls recovered from pay",
-    "record March's run with a one-off line",
-    "record March's run with her line removed",
-    "change her pay",
-    "approve overtime",
-    "adjust her leave",
-    "encash leave",
-    "save a holiday",
-    "reverse the final pay",
-    "cancel the exit"};
+constexpr const char* kWiderWriteNames[kWiderWrites] = {"issue overalls recovered from pay",
+                                                        "record March's run with a one-off line",
+                                                        "record March's run with her line removed",
+                                                        "change her pay",
+                                                        "approve overtime",
+                                                        "adjust her leave",
+                                                        "encash leave",
+                                                        "save a holiday",
+                                                        "reverse the final pay",
+                                                        "cancel the exit"};
 
 constexpr const char* kAnnual = "lt:ke.annual";
 constexpr const char* kLastDay = "2026-03-13";
@@ -281,14 +280,14 @@ class LeaverPayRun {
     const Json line = her_line(device, id);
     if (shape == Shape::OneOff && line.is_object()) {
       Json input = line["input"];
-      const bool typed = std::any_of(input["items"].begin(), input["items"].end(),
-                                     [](const Json& item) {
-                                       return item["definition"]["id"] == kOneOffItem;
-                                     });
+      const bool typed =
+          std::any_of(input["items"].begin(), input["items"].end(),
+                      [](const Json& item) { return item["definition"]["id"] == kOneOffItem; });
       if (!typed) {
         const bool deduction = wider_.below(3) == 0;
         const auto amount = static_cast<core::Amount>(1 + wider_.below(5)) * 100'00;
-        sequence_ += std::string(deduction ? "(deduct " : "(bonus ") + std::to_string(amount) + ") ";
+        sequence_ +=
+            std::string(deduction ? "(deduct " : "(bonus ") + std::to_string(amount) + ") ";
         input["items"].push_back(one_off_item(deduction, amount));
         input["hrNote"] = "Agreed once";
         attempt(device, "updatePayrollLine", {line["id"], input});
@@ -331,9 +330,7 @@ class LeaverPayRun {
     return day;
   }
 
-  bool stands_there(SyncDevice& device, const std::string& sql) {
-    return text(device, sql) != "0";
-  }
+  bool stands_there(SyncDevice& device, const std::string& sql) { return text(device, sql) != "0"; }
 
   std::string take_wider(WiderWrite write, SyncDevice& device) {
     switch (write) {
@@ -388,19 +385,21 @@ class LeaverPayRun {
                        {leave_adjustment(amina_, kAnnual, days, march_day(device, kLastDay))});
       }
       case WiderWrite::EncashLeave: {
-        if (stands_there(device, "SELECT count(*) FROM employee_events WHERE kind='pay'")) return {};
+        if (stands_there(device, "SELECT count(*) FROM employee_events WHERE kind='pay'"))
+          return {};
         const auto days = static_cast<std::int64_t>(1 + wider_.below(3)) * 1'000;
         sequence_ += "(" + std::to_string(days / 1'000) + " days) ";
-        return attempt(device, "encashLeave",
-                       {leave_encashment(amina_, kAnnual, days, march_day(device, kLastDay), "2026")});
+        return attempt(
+            device, "encashLeave",
+            {leave_encashment(amina_, kAnnual, days, march_day(device, kLastDay), "2026")});
       }
       case WiderWrite::Holiday:
         return attempt(device, "saveHoliday", {company_holiday(march_day(device, "2026-03-31"))});
       case WiderWrite::ReverseFinalPay: {
-        const std::string id = text(device,
-                                    "SELECT r.id FROM exits x JOIN payroll_runs r ON "
-                                    "r.id=x.payroll_run_id WHERE " TAVORO_RUN_STANDING
-                                    " ORDER BY r.id LIMIT 1");
+        const std::string id =
+            text(device,
+                 "SELECT r.id FROM exits x JOIN payroll_runs r ON "
+                 "r.id=x.payroll_run_id WHERE " TAVORO_RUN_STANDING " ORDER BY r.id LIMIT 1");
         if (id == "-" || id.empty()) return {};
         const auto copy = device.call("reversePayrollRun", {Json(id), Json("2026-03-31")});
         if (!copy) {
@@ -465,8 +464,7 @@ class LeaverPayRun {
       return {};
     }
     const Json id = (*saved)["id"];
-    for (const auto& [method, input] :
-         std::vector<std::pair<const char*, Json>>{
+    for (const auto& [method, input] : std::vector<std::pair<const char*, Json>>{
              {"submitRequest", id},
              {"fulfilRequest", Json{{"requestId", id}, {"date", "2026-03-02"}}},
              {"setRequestRecovery",
@@ -553,11 +551,11 @@ class LeaverPayRun {
 
   // Her standing lines (a nil run's too), tallied item by item.
   std::optional<FinalPeriodPaid> her_paid(SyncDevice& device, const std::string& exit) {
-    const auto rows = query_all_rows(
-        device.books().connection,
-        "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
-        TAVORO_RUN_STANDING " AND l.removed_at IS NULL AND l.employee_id=? ORDER BY l.id",
-        {amina_});
+    const auto rows = query_all_rows(device.books().connection,
+                                     "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r "
+                                     "ON r.id=l.run_id WHERE " TAVORO_RUN_STANDING
+                                     " AND l.removed_at IS NULL AND l.employee_id=? ORDER BY l.id",
+                                     {amina_});
     if (!rows) return std::nullopt;
     FinalPeriodPaid paid;
     for (const RowMap& row : *rows) {
@@ -656,12 +654,13 @@ class LeaverPayRun {
              (reply ? reply->dump() : reply.error().code + " " + reply.error().message) + "\n";
     };
     read("exits", {});
-    for (const auto& row : her_rows(device, "SELECT id FROM exits WHERE employee_id=? ORDER BY id")) {
+    for (const auto& row :
+         her_rows(device, "SELECT id FROM exits WHERE employee_id=? ORDER BY id")) {
       read("getExit", {Json(row[0])});
     }
     read("payrollRuns", {});
-    for (const auto& row : her_rows(device,
-                                    "SELECT id FROM payroll_runs WHERE ?<>'' ORDER BY id")) {
+    for (const auto& row :
+         her_rows(device, "SELECT id FROM payroll_runs WHERE ?<>'' ORDER BY id")) {
       read("payrollRun", {Json(row[0])});
     }
     read("leaveLedger", {Json{{"employeeId", amina_}}});
@@ -688,7 +687,8 @@ class LeaverPayRun {
     // The settled exit as the engine reads it (one whose final pay was
     // reversed reads as approved), if any.
     std::optional<Json> settled;
-    for (const auto& row : her_rows(device, "SELECT id FROM exits WHERE employee_id=? ORDER BY id")) {
+    for (const auto& row :
+         her_rows(device, "SELECT id FROM exits WHERE employee_id=? ORDER BY id")) {
       const auto exit = device.call("getExit", {Json(row[0])});
       if (!exit) return on + "getExit: " + exit.error().message;
       if ((*exit)["status"] == "settled") settled = *exit;
@@ -711,8 +711,9 @@ class LeaverPayRun {
     }
     if (text(device,
              "SELECT count(*) FROM (SELECT r.period FROM payroll_lines l JOIN payroll_runs r ON "
-             "r.id=l.run_id WHERE l.employee_id='" + amina_ + "' AND l.removed_at IS NULL AND " +
-                 TAVORO_RUN_STANDING + " GROUP BY r.period HAVING "
+             "r.id=l.run_id WHERE l.employee_id='" +
+                 amina_ + "' AND l.removed_at IS NULL AND " + TAVORO_RUN_STANDING +
+                 " GROUP BY r.period HAVING "
                  "sum(json_extract(l.data_json,'$.result.paye'))<0)") != "0") {
       return on + "a month's PAYE below nil";
     }
@@ -749,9 +750,8 @@ class LeaverPayRun {
       return on + "owed " + std::to_string(salary) + " salary, " + std::to_string(overtime) +
              " overtime, " + std::to_string(leave) + " leave, " + std::to_string(stock_left) +
              " stock and " + std::to_string(balance) + " advance to recover; paid " +
-             std::to_string(paid->salary) + ", " +
-             std::to_string(paid->overtime) + ", " + std::to_string(paid->leave) +
-             "; the exit says: " + apart + "\n  " + standing(device);
+             std::to_string(paid->salary) + ", " + std::to_string(paid->overtime) + ", " +
+             std::to_string(paid->leave) + "; the exit says: " + apart + "\n  " + standing(device);
     }
     return {};
   }
@@ -767,7 +767,10 @@ class LeaverPayRun {
                 "json_extract(l.data_json,'$.basicAmount') FROM payroll_lines l WHERE "
                 "l.run_id=r.id AND l.employee_id='" +
                     amina_ + "' AND l.removed_at IS NULL),'-') FROM payroll_runs r") +
-           "; lost claims: " + text(device, "SELECT claim_id FROM claim_losses") + "; ledger: " + text(device, "SELECT id||' '||kind||' '||days_milli||' '||coalesce(source_id,'')||' '||coalesce(reverses_id,'')||' '||coalesce(claim_id,'') FROM leave_ledger");
+           "; lost claims: " + text(device, "SELECT claim_id FROM claim_losses") + "; ledger: " +
+           text(device,
+                "SELECT id||' '||kind||' '||days_milli||' '||coalesce(source_id,'')||' "
+                "'||coalesce(reverses_id,'')||' '||coalesce(claim_id,'') FROM leave_ledger");
   }
 
   std::string check() {
@@ -822,8 +825,8 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
     }
     for (std::uint64_t seed : kWidenedFailedSeeds) {
       const bool run_already =
-          seed >= first + count && std::ranges::find(kLeaverFailedSeeds, seed) !=
-                                       std::end(kLeaverFailedSeeds);
+          seed >= first + count &&
+          std::ranges::find(kLeaverFailedSeeds, seed) != std::end(kLeaverFailedSeeds);
       if (seed >= first + count && !run_already) seeds.emplace_back(seed, true);
     }
   }

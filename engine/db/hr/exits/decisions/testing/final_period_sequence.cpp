@@ -276,8 +276,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         }
         log += std::string(cut ? " cut " : " raise ") + day + " " + std::to_string(now) +
                (recurring.empty() ? "" : "+house");
-        if (taken_or_refused("recordPayChange",
-                             pay_change("e-1", day, now, recurring, cut ? "Short time" : "Review"))) {
+        if (taken_or_refused("recordPayChange", pay_change("e-1", day, now, recurring,
+                                                           cut ? "Short time" : "Review"))) {
           model.pay.emplace_back(day, now);
           // The later of two changes of one day stands.
           std::stable_sort(model.pay.begin() + 1, model.pay.end(),

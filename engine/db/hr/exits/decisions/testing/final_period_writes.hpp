@@ -70,16 +70,15 @@ inline core::Json overtime_claim(const std::string& employee, const std::string&
 inline core::Json leave_encashment(const std::string& employee, const std::string& type,
                                    std::int64_t days_milli, const std::string& day,
                                    const std::string& leave_year) {
-  return core::Json{{"employeeId", employee},   {"typeId", type},
-                    {"daysMilli", days_milli},  {"effectiveDate", day},
-                    {"leaveYear", leave_year},  {"note", "School fees"}};
+  return core::Json{{"employeeId", employee}, {"typeId", type},          {"daysMilli", days_milli},
+                    {"effectiveDate", day},   {"leaveYear", leave_year}, {"note", "School fees"}};
 }
 
 // Days added to (or taken from) her leave on `day`.
 inline core::Json leave_adjustment(const std::string& employee, const std::string& type,
                                    std::int64_t days_milli, const std::string& day) {
-  return core::Json{{"employeeId", employee},  {"typeId", type},
-                    {"daysMilli", days_milli}, {"effectiveDate", day},
+  return core::Json{{"employeeId", employee},        {"typeId", type},
+                    {"daysMilli", days_milli},       {"effectiveDate", day},
                     {"leaveYear", day.substr(0, 4)}, {"note", "Carried days found"}};
 }
 
