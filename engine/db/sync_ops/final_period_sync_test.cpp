@@ -556,6 +556,40 @@ TEST_F(FinalPeriodSyncTest, LeaveGrantedApartFromTheSettlementIsSaidApartOnBothD
   expect_same_books();
 }
 
+// Her exit approved on both devices, B lends her 2,000.00 before it holds the
+// final pay that A recorded, which took back the rest of her first advance.
+// No run will ever recover it: once they meet, both say to recover it apart.
+TEST_F(FinalPeriodSyncTest, AnAdvanceLentApartFromTheSettlementIsSaidApartOnBothDevices) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  submit(first());
+  approve(first());
+  share();
+  const std::string bank = text(second(), "SELECT id FROM accounts WHERE code='1020'");
+  ASSERT_TRUE(second().must("recordSalaryAdvance", {Json{{"employeeId", wanjiru_},
+                                                         {"amount", 2'000'00},
+                                                         {"moneyAccountId", bank},
+                                                         {"date", "2026-07-10"},
+                                                         {"recoverPerRun", 1'000'00},
+                                                         {"note", "Bus fare"}}}))
+      << second().failure();
+  settle(first());
+  exchange();
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+    const auto exit = device->must("getExit", {exit_});
+    ASSERT_TRUE(exit) << device->failure();
+    std::string said;
+    for (const Json& warning : (*exit)["warnings"]) {
+      if (warning["code"] == "dues_left_after_settlement") said += warning["text"];
+    }
+    EXPECT_EQ(said,
+              "Salary advances of 2,000.00 are taken back by no standing run or final pay: "
+              "recover 2,000.00 apart.");
+  }
+  expect_same_books();
+}
+
 // A laptop of 6,000.00 in Wanjiru's hands, her exit approved on both
 // devices, and her final pay (11 July days and her leave, far above 6,000.00)
 // recorded on one: once they meet, both read the laptop sold to her and gone

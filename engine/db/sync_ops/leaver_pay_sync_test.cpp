@@ -65,8 +65,9 @@ constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 14, 19, 74, 120, 133, 137
 // of an exit settled on both lost, and undoing it gave back the leave the
 // standing final pay had written off. 282, 318, 406: the check left out an
 // advance lent after her dues were frozen, which the exit rightly says to
-// recover apart.
-constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234, 282, 318, 406};
+// recover apart. 690: an advance lent on the device that did not yet hold the
+// settlement, which no run would recover, went unsaid on the settled exit.
+constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234, 282, 318, 406, 690};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -430,25 +431,14 @@ class LeaverPayRun {
                                                  {"steps", Json::array({role_step("HR")})}}})) {
       return device.failure();
     }
-    for (const char* insert :
-         {"INSERT INTO accounts(id,code,name,type,role) VALUES('a-inv','1300','Inventory','asset',"
-          "'inventory')",
-          "INSERT INTO accounts(id,code,name,type,role) VALUES('a-cos','5000','Cost of sales',"
-          "'expense','costOfSales')",
-          "INSERT INTO accounts(id,code,name,type,role) VALUES('a-adj','5100','Stock "
-          "adjustments','expense','stockAdjustments')"}) {
+    for (const char* insert : kStockAccountInserts) {
       if (!sql_execute(device.books().connection, insert)) return "stock accounts";
     }
     const auto item = device.must("saveStockItem", {Json{{"name", "Overalls"}}});
     if (!item) return device.failure();
     overalls_ = (*item)["id"].get<std::string>();
     const std::string bank = text(device, "SELECT id FROM accounts WHERE code='1020'");
-    if (!device.must("recordStockMove", {Json{{"itemId", overalls_},
-                                              {"date", "2025-06-02"},
-                                              {"kind", "purchase"},
-                                              {"quantity", 40},
-                                              {"unitCost", kOverallsCost},
-                                              {"paidFromAccountId", bank}}})) {
+    if (!device.must("recordStockMove", {overalls_bought(overalls_, bank, 40)})) {
       return device.failure();
     }
     return {};

@@ -13,6 +13,7 @@
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
+#include "db/payroll/supplementary/final_pay_cap.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -74,6 +75,24 @@ core::Result<core::Amount> stock_not_taken(const std::vector<DuesRecovery>& take
   return core::safe_amount(left);
 }
 
+// Salary advances still owed that no standing run or final pay takes back and
+// the final pay's own sentence does not say, negated: to recover apart. On
+// dues unchanged at settlement the final pay took every advance the dues
+// held, so what is owed now was lent since, on a device that did not yet hold
+// the settlement, or given back by a run reversed since.
+core::Result<core::Amount> advance_not_taken(BooksContext& books, const Exit& exit,
+                                             const std::vector<DuesRecovery>& now) {
+  core::Wide owed = 0;
+  for (const DuesRecovery& recovery : now) {
+    if (recovery.source == "advance") owed += recovery.amount;
+  }
+  const std::string item = "exit:" + exit.id + ":recovery:advance";
+  for (const RecoveredApart& one : TAVORO_TRY(final_pay_recovered_apart(books, exit))) {
+    if (one.item_id == item) owed -= core::Wide{one.owed} - one.taken;
+  }
+  return core::safe_amount(owed > 0 ? -owed : core::Wide{0});
+}
+
 // A settlement made over changed dues goes on saying what it left apart, as
 // its settled action keeps it.
 // Of it, the overtime, the leave pay and a staff request's stock are read as
@@ -97,6 +116,14 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   core::Amount stock_left = change ? change->stock : core::Amount{0};
   if (now) stock_left = TAVORO_TRY(stock_not_taken({}, now->recoveries));
   if (!change) {
+    const core::Amount advance_left =
+        now ? TAVORO_TRY(advance_not_taken(books, exit, now->recoveries)) : core::Amount{0};
+    if (advance_left != 0) {
+      exit.warnings.push_back(overridable_warning(
+          kDuesLeftApartCode,
+          "Salary advances of " + core::format_amount_text(-advance_left) +
+              " are taken back by no standing run or final pay: " + apart_words(advance_left)));
+    }
     if (stock_left != 0) {
       exit.warnings.push_back(overridable_warning(
           kDuesLeftApartCode,

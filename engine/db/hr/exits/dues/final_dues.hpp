@@ -12,6 +12,7 @@
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
 #include "db/hr/exits/exits.hpp"
+#include "db/payroll/supplementary/final_pay_cap.hpp"
 #include "pack-ke/hr_pack.hpp"
 
 namespace tavoro::db {
@@ -81,6 +82,10 @@ core::Status note_dues_change(BooksContext& books, Exit& exit);
 // What the standing final pay could not take back, one pay warning a
 // recovery (`recovered_apart_sentence`).
 core::Status note_recovered_apart(BooksContext& books, Exit& exit);
+// What the standing final pay could not take back, as its prepared record
+// keeps it; none without a final pay.
+core::Result<std::vector<RecoveredApart>> final_pay_recovered_apart(BooksContext& books,
+                                                                    const Exit& exit);
 
 // What a settled exit's final period leaves apart as the facts stand now: the
 // salary it owes less what the standing runs and final pay pay of it, said as

@@ -66,23 +66,10 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
   // 1,500.00 each, and recovered from her pay while she keeps them; the
   // request's id.
   std::string issue_overalls(const std::string& date, int quantity) {
-    for (const char* insert :
-         {"INSERT INTO accounts(id,code,name,type,role) VALUES('a-inv','1300','Inventory','asset',"
-          "'inventory')",
-          "INSERT INTO accounts(id,code,name,type,role) VALUES('a-cos','5000','Cost of sales',"
-          "'expense','costOfSales')",
-          "INSERT INTO accounts(id,code,name,type,role) VALUES('a-adj','5100','Stock "
-          "adjustments','expense','stockAdjustments')"}) {
-      exec(insert);
-    }
+    for (const char* insert : kStockAccountInserts) exec(insert);
     set_module("requests", true);
     const std::string item = ok("saveStockItem", {core::Json{{"name", "Overalls"}}})["id"];
-    ok("recordStockMove", {core::Json{{"itemId", item},
-                                      {"date", "2025-06-02"},
-                                      {"kind", "purchase"},
-                                      {"quantity", 10},
-                                      {"unitCost", kOverallsCost},
-                                      {"paidFromAccountId", account("1020")}}});
+    ok("recordStockMove", {overalls_bought(item, account("1020"), 10)});
     const std::string id = ok("saveRequest", {stock_request("e-1", item, quantity)})["id"];
     EXPECT_EQ(ok("submitRequest", {core::Json(id)})["status"], "approved");
     ok("fulfilRequest", {core::Json{{"requestId", id}, {"date", date}}});

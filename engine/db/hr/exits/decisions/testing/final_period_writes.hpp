@@ -88,6 +88,22 @@ inline core::Json company_holiday(const std::string& day) {
       {"date", day}, {"name", "Founders' Day"}, {"source", "company"}, {"archived", false}};
 }
 
+// The stock accounts a staff request's stock moves, which a new book lacks.
+inline constexpr const char* kStockAccountInserts[] = {
+    "INSERT INTO accounts(id,code,name,type,role) VALUES('a-inv','1300','Inventory','asset',"
+    "'inventory')",
+    "INSERT INTO accounts(id,code,name,type,role) VALUES('a-cos','5000','Cost of sales',"
+    "'expense','costOfSales')",
+    "INSERT INTO accounts(id,code,name,type,role) VALUES('a-adj','5100','Stock "
+    "adjustments','expense','stockAdjustments')"};
+
+// `quantity` overalls bought into stock on 2 June 2025, paid from `bank`.
+inline core::Json overalls_bought(const std::string& item, const std::string& bank, int quantity) {
+  return core::Json{
+      {"itemId", item},       {"date", "2025-06-02"},      {"kind", "purchase"},
+      {"quantity", quantity}, {"unitCost", kOverallsCost}, {"paidFromAccountId", bank}};
+}
+
 // A staff request for `quantity` of the stock item `item`, issued to her.
 inline core::Json stock_request(const std::string& employee, const std::string& item,
                                 int quantity) {
