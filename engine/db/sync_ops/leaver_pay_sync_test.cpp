@@ -728,20 +728,22 @@ class LeaverPayRun {
     // (or recover) apart: the stock she keeps and the advance still owed
     // (lent after her dues were frozen, or more than her final pay could take)
     // among it.
-    const std::string apart = warnings_of(
-        *settled, {kFinalPeriodLeftApartCode, kDuesLeftApartCode, kFinalPayRecoveredApartCode});
+    const std::string apart =
+        warnings_of(*settled, {kFinalPeriodLeftApartCode, kDuesLeftApartCode});
+    const std::string recovered = warnings_of(*settled, {kFinalPayRecoveredApartCode});
     const core::Amount salary = facts.worth(facts.slots.front(), kLastDay);
     const core::Amount overtime = facts.overtime_owed();
     const core::Amount leave = facts.leave_owed();
     const core::Amount stock_left = facts.requested - paid->request;
     const core::Amount left = (salary - paid->salary) + (overtime - paid->overtime) +
                               (leave - paid->leave) - stock_left - balance;
-    if (left != said_apart(apart)) {
+    if (left != said_apart(apart) - recovered_from(recovered)) {
       return on + "owed " + std::to_string(salary) + " salary, " + std::to_string(overtime) +
              " overtime, " + std::to_string(leave) + " leave, " + std::to_string(stock_left) +
              " stock and " + std::to_string(balance) + " advance to recover; paid " +
              std::to_string(paid->salary) + ", " + std::to_string(paid->overtime) + ", " +
-             std::to_string(paid->leave) + "; the exit says: " + apart + "\n  " + standing(device);
+             std::to_string(paid->leave) + "; the exit says: " + apart + recovered + "\n  " +
+             standing(device);
     }
     return {};
   }

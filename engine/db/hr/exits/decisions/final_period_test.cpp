@@ -34,6 +34,7 @@ namespace {
 using core::Json;
 using test_support::FinalPeriodModel;
 using test_support::ModelSlot;
+using test_support::recovered_from;
 using test_support::run_of;
 using test_support::said_apart;
 
@@ -1086,6 +1087,7 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   // final pay could not take by itself, the rest among the dues left apart.
   EXPECT_LE(total.request, model.requested) << log << ": the staff request recovered";
   core::Amount request_left = 0;
+  core::Amount advance_left = 0;
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     core::Amount apart = 0;
     const std::string said = exit_warning(kFinalPayRecoveredApartCode);
@@ -1099,16 +1101,27 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     }
     request_left = model.requested - total.request - apart;
     EXPECT_GE(request_left, 0) << log << ": the staff request said apart past what is owed";
+    // The advance still owed, less what the final pay's own words say of it,
+    // is said among the dues left apart (a run that took some reversed
+    // since) where she was settled on unchanged dues; over changed dues the
+    // settlement's sentence stands as it was recorded.
+    const bool over_changed_dues =
+        rows_text(
+            "SELECT count(*) FROM exit_actions a JOIN exits x ON x.id=a.exit_id WHERE "
+            "a.kind='settled' AND json_extract(a.data_json,'$.runId')=x.payroll_run_id AND "
+            "coalesce(json_type(a.data_json,'$.duesChange'),'null')<>'null'") != "0";
+    if (!over_changed_dues) advance_left = balance - (recovered_from(said) - apart);
   }
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     const core::Amount overtime = model.overtime_owed();
     const core::Amount leave = model.leave_owed();
-    EXPECT_EQ(
-        (owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) - request_left,
-        said_apart(apart_text))
+    EXPECT_EQ((owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) -
+                  request_left - advance_left,
+              said_apart(apart_text))
         << log << ": owed " << owed << " salary, " << overtime << " overtime, " << leave
-        << " leave, " << request_left << " stock to recover; paid " << total.salary << ", "
-        << total.overtime << ", " << total.leave << "; the exit says " << apart_text;
+        << " leave, " << request_left << " stock and " << advance_left
+        << " advance to recover; paid " << total.salary << ", " << total.overtime << ", "
+        << total.leave << "; the exit says " << apart_text;
     if (apart_text.find(" apart") == std::string::npos) {
       EXPECT_EQ(total.overtime, overtime) << log << ": overtime owed and paid";
       EXPECT_EQ(total.leave, leave) << log << ": leave owed and paid";
@@ -1189,7 +1202,9 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // run could not be recorded, the recovery not being the stock's whole
   // amount (3657, 4562, 6851); and stock a run before the final period
   // deducted, that run reversed after settlement, was taken back by nothing
-  // and said by no one (7216).
+  // and said by no one (7216). The check left out the advance such a run gave
+  // back, which the exit settled on unchanged dues now says to recover apart
+  // (105); over changed dues the settlement's sentence stands (343).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
       268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
@@ -1199,7 +1214,7 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
       1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
       1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986,
       511,  2166, 2402, 5890, 8214, 1672, 113,  198,  1421, 3526, 4027, 4041, 4079, 4102,
-      4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901};
+      4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901, 105};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

@@ -87,7 +87,8 @@ core::Result<core::Amount> advance_not_taken(BooksContext& books, const Exit& ex
     if (recovery.source == "advance") owed += recovery.amount;
   }
   const std::string item = "exit:" + exit.id + ":recovery:advance";
-  for (const RecoveredApart& one : TAVORO_TRY(final_pay_recovered_apart(books, exit))) {
+  const std::vector<RecoveredApart> said = TAVORO_TRY(final_pay_recovered_apart(books, exit));
+  for (const RecoveredApart& one : said) {
     if (one.item_id == item) owed -= core::Wide{one.owed} - one.taken;
   }
   return core::safe_amount(owed > 0 ? -owed : core::Wide{0});
@@ -116,8 +117,8 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   core::Amount stock_left = change ? change->stock : core::Amount{0};
   if (now) stock_left = TAVORO_TRY(stock_not_taken({}, now->recoveries));
   if (!change) {
-    const core::Amount advance_left =
-        now ? TAVORO_TRY(advance_not_taken(books, exit, now->recoveries)) : core::Amount{0};
+    core::Amount advance_left = 0;
+    if (now) advance_left = TAVORO_TRY(advance_not_taken(books, exit, now->recoveries));
     if (advance_left != 0) {
       exit.warnings.push_back(overridable_warning(
           kDuesLeftApartCode,

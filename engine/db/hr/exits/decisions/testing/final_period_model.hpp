@@ -93,5 +93,8 @@ struct FinalPeriodModel {
 // The signed amount an exit's sentences say to pay (or recover) apart: each
 // "pay X apart" and "recover X apart".
 core::Amount said_apart(const std::string& text);
+// What the final pay's own sentences say to recover from her apart: each
+// "recover X from".
+core::Amount recovered_from(const std::string& text);
 
 }  // namespace tavoro::db::test_support
