@@ -222,6 +222,18 @@ class FinalPeriodSyncTest : public ::testing::Test {
     return -1;
   }
 
+  // What her settled exit says its settlement left apart, as the device reads it.
+  std::string left_after_settlement(SyncDevice& device) {
+    const auto exit = device.must("getExit", {exit_});
+    EXPECT_TRUE(exit) << device.failure();
+    std::string said;
+    if (!exit) return said;
+    for (const Json& warning : (*exit)["warnings"]) {
+      if (warning["code"] == "dues_left_after_settlement") said += warning["text"];
+    }
+    return said;
+  }
+
   // Both devices hold the same synced rows.
   void expect_same_books() {
     const std::string expected = synced_dump(first().books().connection);
@@ -542,12 +554,7 @@ TEST_F(FinalPeriodSyncTest, LeaveGrantedApartFromTheSettlementIsSaidApartOnBothD
     SCOPED_TRACE(device->node());
     EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
     EXPECT_EQ(leave_left(*device), 3'000) << "the days granted apart are in her ledger";
-    const auto exit = device->must("getExit", {exit_});
-    ASSERT_TRUE(exit) << device->failure();
-    std::string said;
-    for (const Json& warning : (*exit)["warnings"]) {
-      if (warning["code"] == "dues_left_after_settlement") said += warning["text"];
-    }
+    const std::string said = left_after_settlement(*device);
     // 60,000.00 x 12 / 260 working days a day of leave, for 3 days: 8,307.692.
     EXPECT_EQ(said,
               "Leave to the last day has moved since the final pay paid it out: pay 8,307.69 "
@@ -577,12 +584,7 @@ TEST_F(FinalPeriodSyncTest, AnAdvanceLentApartFromTheSettlementIsSaidApartOnBoth
   for (SyncDevice* device : {&first(), &second()}) {
     SCOPED_TRACE(device->node());
     EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
-    const auto exit = device->must("getExit", {exit_});
-    ASSERT_TRUE(exit) << device->failure();
-    std::string said;
-    for (const Json& warning : (*exit)["warnings"]) {
-      if (warning["code"] == "dues_left_after_settlement") said += warning["text"];
-    }
+    const std::string said = left_after_settlement(*device);
     EXPECT_EQ(said,
               "Salary advances of 2,000.00 are taken back by no standing run or final pay: "
               "recover 2,000.00 apart.");

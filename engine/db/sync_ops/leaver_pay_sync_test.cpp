@@ -67,7 +67,12 @@ constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 14, 19, 74, 120, 133, 137
 // advance lent after her dues were frozen, which the exit rightly says to
 // recover apart. 690: an advance lent on the device that did not yet hold the
 // settlement, which no run would recover, went unsaid on the settled exit.
-constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234, 282, 318, 406, 690};
+// 1450: the check bounded her March pay below by nil, where the final pay took
+// back what a run since reversed had paid, which the exit says apart.
+// Still failing, and so not run here: 1461 and 1603, an exit settled over
+// changed dues says the advances as they stood at settlement, not one lent
+// or taken back on the other device apart (TAVORO_LEAVER_PAY_SEEDS=1461).
+constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234, 282, 318, 406, 690, 1450};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -691,7 +696,9 @@ class LeaverPayRun {
     for (const auto& [from, amount] : facts.pay) highest = std::max(highest, amount);
     // No day paid twice: whatever the pay on each day, the lines standing pay
     // her March at most a month at the highest of them.
-    if (paid->salary < 0 || paid->salary > highest) {
+    // (Below nil where the final pay took back what a run since reversed
+    // paid ahead: the settled exit's account says it apart.)
+    if (paid->salary > highest) {
       return on + "pays her " + std::to_string(paid->salary) + " for March, a month at most " +
              std::to_string(highest);
     }
