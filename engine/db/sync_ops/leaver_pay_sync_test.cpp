@@ -68,11 +68,10 @@ constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 14, 19, 74, 120, 133, 137
 // recover apart. 690: an advance lent on the device that did not yet hold the
 // settlement, which no run would recover, went unsaid on the settled exit.
 // 1450: the check bounded her March pay below by nil, where the final pay took
-// back what a run since reversed had paid, which the exit says apart.
-// Still failing, and so not run here: 1461 and 1603, an exit settled over
-// changed dues says the advances as they stood at settlement, not one lent
-// or taken back on the other device apart (TAVORO_LEAVER_PAY_SEEDS=1461).
-constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234, 282, 318, 406, 690, 1450};
+// back what a run since reversed had paid, which the exit says apart. 1461,
+// 1603: an exit settled over changed dues said the advances as they stood at
+// settlement, not one lent or taken back on the other device apart.
+constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234, 282, 318, 406, 690, 1450, 1461, 1603};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,

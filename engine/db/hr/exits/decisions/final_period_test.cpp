@@ -1102,15 +1102,8 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     request_left = model.requested - total.request - apart;
     EXPECT_GE(request_left, 0) << log << ": the staff request said apart past what is owed";
     // The advance still owed, less what the final pay's own words say of it,
-    // is said among the dues left apart (a run that took some reversed
-    // since) where she was settled on unchanged dues; over changed dues the
-    // settlement's sentence stands as it was recorded.
-    const bool over_changed_dues =
-        rows_text(
-            "SELECT count(*) FROM exit_actions a JOIN exits x ON x.id=a.exit_id WHERE "
-            "a.kind='settled' AND json_extract(a.data_json,'$.runId')=x.payroll_run_id AND "
-            "coalesce(json_type(a.data_json,'$.duesChange'),'null')<>'null'") != "0";
-    if (!over_changed_dues) advance_left = balance - (recovered_from(said) - apart);
+    // is said among the dues left apart (a run that took some reversed since).
+    advance_left = balance - (recovered_from(said) - apart);
   }
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     const core::Amount overtime = model.overtime_owed();
@@ -1203,8 +1196,8 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // amount (3657, 4562, 6851); and stock a run before the final period
   // deducted, that run reversed after settlement, was taken back by nothing
   // and said by no one (7216). The check left out the advance such a run gave
-  // back, which the exit settled on unchanged dues now says to recover apart
-  // (105); over changed dues the settlement's sentence stands (343).
+  // back, which the settled exit now says to recover apart (105; 343 over
+  // changed dues).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
       268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,

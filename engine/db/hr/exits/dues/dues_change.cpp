@@ -152,6 +152,13 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   change->overtime = overtime_left;
   change->leave = leave_left;
   change->stock = stock_left;
+  // The advances too, where the settlement kept their part.
+  if (change->advance && now) {
+    const core::Amount advance_left = TAVORO_TRY(advance_not_taken(books, exit, now->recoveries));
+    change->apart =
+        TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - *change->advance + advance_left));
+    change->advance = advance_left;
+  }
   if (!moves_apart(*change)) return {};
   std::string text = TAVORO_TRY(dues_left_apart_sentence(*exit.dues, *change));
   exit.warnings.push_back(overridable_warning(kDuesLeftApartCode, std::move(text)));
@@ -270,6 +277,8 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   change.leave =
       TAVORO_TRY(core::safe_amount(core::Wide{now->leave_pay.amount} - frozen.leave_pay.amount));
   change.stock = TAVORO_TRY(stock_not_taken(frozen.recoveries, now->recoveries));
+  change.advance =
+      TAVORO_TRY(core::safe_amount(core::Wide{advance_taken} - advance_in(now->recoveries)));
   // Items that moved opposite ways by the same amount leave the figures as
   // they were frozen, and are a change all the same.
   if (now->gross == frozen.gross && now->net_before_tax == frozen.net_before_tax &&
@@ -344,6 +353,7 @@ core::Json dues_change_record(const DuesChange& change) {
   out["overtime"] = change.overtime;
   out["leave"] = change.leave;
   out["stock"] = change.stock;
+  if (change.advance) out["advance"] = *change.advance;
   return out;
 }
 
@@ -360,6 +370,11 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
     if (!record[names[i]].is_number_integer()) return std::unexpected(core::invalid_database());
     parts[i] = record[names[i]].get<core::Amount>();
   }
+  std::optional<core::Amount> advance;
+  if (record.contains("advance")) {
+    if (!record["advance"].is_number_integer()) return std::unexpected(core::invalid_database());
+    advance = record["advance"].get<core::Amount>();
+  }
   return DuesChange{.gross = record["gross"].get<core::Amount>(),
                     .net_before_tax = record["netBeforeTax"].get<core::Amount>(),
                     .seen = {},
@@ -367,7 +382,8 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
                     .salary = parts[0],
                     .overtime = parts[1],
                     .leave = parts[2],
-                    .stock = parts[3]};
+                    .stock = parts[3],
+                    .advance = advance};
 }
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {

@@ -4,6 +4,7 @@
 // preview and the figures frozen at submission come from the same place.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct DuesChange {
   // Of `apart`, a staff request's stock that the final pay does not take back
   // (negative, to recover), which a settled exit reads as it stands.
   core::Amount stock = 0;
+  // Of `apart`, the salary advances still owed that the final pay does not
+  // take back (negative, to recover), which a settled exit reads as they
+  // stand; none in records written before settlements kept it.
+  std::optional<core::Amount> advance{};
 };
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit);
 // The change a settled exit's standing final pay was settled over, as its
