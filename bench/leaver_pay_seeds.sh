@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the two-device sequences of a leaver's pay writes over 500 seeds (or
-# SEEDS), shared out in equal ranges over JOBS processes (2 by default), with
-# the sync-ops test binary of a ci build; CI runs a sample of them. A failing
+# Runs the two-device sequences of a leaver's pay writes, the wider writes
+# among them, over 500 seeds (or SEEDS), shared out in equal ranges over JOBS
+# processes (2 by default), with the sync-ops test binary of a ci build; CI
+# runs a sample of them and the kept seeds. A failing
 # seed is printed with the variable that runs it alone
 # (TAVORO_LEAVER_PAY_SEEDS), and the script ends with status 1 when one failed.
 #   bench/leaver_pay_seeds.sh [TEST_BINARY]

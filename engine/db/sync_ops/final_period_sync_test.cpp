@@ -228,6 +228,18 @@ class FinalPeriodSyncTest : public ::testing::Test {
     return -1;
   }
 
+  // What her settled exit says its settlement left apart, as the device reads it.
+  std::string left_after_settlement(SyncDevice& device) {
+    const auto exit = device.must("getExit", {exit_});
+    EXPECT_TRUE(exit) << device.failure();
+    std::string said;
+    if (!exit) return said;
+    for (const Json& warning : (*exit)["warnings"]) {
+      if (warning["code"] == "dues_left_after_settlement") said += warning["text"];
+    }
+    return said;
+  }
+
   // Both devices hold the same synced rows.
   void expect_same_books() {
     const std::string expected = synced_dump(first().books().connection);
@@ -583,16 +595,40 @@ TEST_F(FinalPeriodSyncTest, LeaveGrantedApartFromTheSettlementIsSaidApartOnBothD
     SCOPED_TRACE(device->node());
     EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
     EXPECT_EQ(leave_left(*device), 3'000) << "the days granted apart are in her ledger";
-    const auto exit = device->must("getExit", {exit_});
-    ASSERT_TRUE(exit) << device->failure();
-    std::string said;
-    for (const Json& warning : (*exit)["warnings"]) {
-      if (warning["code"] == "dues_left_after_settlement") said += warning["text"];
-    }
+    const std::string said = left_after_settlement(*device);
     // 60,000.00 x 12 / 260 working days a day of leave, for 3 days: 8,307.692.
     EXPECT_EQ(said,
               "Leave to the last day has moved since the final pay paid it out: pay 8,307.69 "
               "apart.");
+  }
+  expect_same_books();
+}
+
+// Her exit approved on both devices, B lends her 2,000.00 before it holds the
+// final pay that A recorded, which took back the rest of her first advance.
+// No run will ever recover it: once they meet, both say to recover it apart.
+TEST_F(FinalPeriodSyncTest, AnAdvanceLentApartFromTheSettlementIsSaidApartOnBothDevices) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  submit(first());
+  approve(first());
+  share();
+  const std::string bank = text(second(), "SELECT id FROM accounts WHERE code='1020'");
+  ASSERT_TRUE(second().must("recordSalaryAdvance", {Json{{"employeeId", wanjiru_},
+                                                         {"amount", 2'000'00},
+                                                         {"moneyAccountId", bank},
+                                                         {"date", "2026-07-10"},
+                                                         {"recoverPerRun", 1'000'00},
+                                                         {"note", "Bus fare"}}}))
+      << second().failure();
+  settle(first());
+  exchange();
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+    const std::string said = left_after_settlement(*device);
+    EXPECT_EQ(said,
+              "Salary advances of 2,000.00 are taken back by no standing run or final pay: "
+              "recover 2,000.00 apart.");
   }
   expect_same_books();
 }
@@ -780,6 +816,34 @@ TEST_F(FinalPeriodSyncTest, AFinalPayOfNilSettledOnBothDevicesApartLeavesOneStan
     EXPECT_EQ(text(*device, "SELECT status||' '||payroll_run_id FROM exits"), "settled " + won);
     EXPECT_EQ(text(*device, "SELECT status FROM payroll_runs WHERE id='" + lost + "'"), "discarded")
         << "the losing run of nil stands nowhere";
+  }
+  expect_same_books();
+}
+
+// Wanjiru's exit, approved and shared, is settled with a final pay on each
+// device apart, each writing her leave off to her last day. The later loses:
+// undoing its run gives back only the days it wrote off, so on both devices
+// her leave stands written off once, by the standing final pay, and the exit
+// says nothing is left of it to pay.
+TEST_F(FinalPeriodSyncTest, AFinalPaySettledOnBothDevicesApartWritesHerLeaveOffOnce) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  submit(first());
+  approve(first());
+  share();
+  settle(first());
+  const std::string won = text(first(), "SELECT payroll_run_id FROM exits");
+  space_->host->now = "2026-07-20T09:05:00.000Z";
+  settle(second());
+  exchange({&first(), &second()});
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status||' '||payroll_run_id FROM exits"), "settled " + won);
+    EXPECT_EQ(leave_left(*device), 0) << "written off once";
+    const auto exit = device->must("getExit", {exit_});
+    ASSERT_TRUE(exit) << device->failure();
+    for (const Json& warning : (*exit)["warnings"]) {
+      EXPECT_NE(warning["code"], "dues_left_after_settlement") << warning["text"];
+    }
   }
   expect_same_books();
 }

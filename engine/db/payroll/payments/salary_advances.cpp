@@ -147,10 +147,13 @@ core::Result<std::vector<AdvanceBalance>> salary_advance_balances(
     }
   }
   std::map<std::string, AdvanceBalance> balances;
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT * FROM payroll_advances WHERE (? IS NULL OR employee_id=?) ORDER BY rowid",
-      {who, who}));
+  // Rows reach each device in its own order: the advances are listed, and the
+  // latest recovery per run is kept, by their date and id, alike everywhere.
+  const std::vector<RowMap> rows =
+      TAVORO_TRY(query_all_rows(books.connection,
+                                "SELECT * FROM payroll_advances WHERE (? IS NULL OR employee_id=?) "
+                                "ORDER BY json_extract(data_json,'$.date'),id",
+                                {who, who}));
   // A run asks this of every employee it adds: one with no advance must not
   // read every employee's record, or creating a run grows with the square of
   // the staff.

@@ -38,9 +38,10 @@ core::Status reopen_exit_after_reversal(BooksContext& books, std::string_view ex
 // An approved exit whose prepared run was discarded unposted loses the run.
 core::Status reopen_exit_after_discard(BooksContext& books, std::string_view exit_id);
 // Reversal rows for the exit's unreversed leave settlement rows, those of the
-// claim alone when one is given.
+// claim alone when one is given, and those the run settled alone when one is.
 core::Status reverse_exit_leave_settlement(BooksContext& books, std::string_view exit_id,
-                                           const std::optional<std::string>& claim_id);
+                                           const std::optional<std::string>& claim_id,
+                                           const std::optional<std::string>& run_id = {});
 // After a lost sync claim on the exit, while it is undone: the leave the claim
 // settled or paid out of the leaver's balance given back, and the exit event
 // its approval recorded reversed, so the leaver is employed again.

@@ -148,13 +148,20 @@ core::Status restore_exit_after_lost_decision(BooksContext& books, std::string_v
 }  // namespace
 
 core::Status reverse_exit_leave_settlement(BooksContext& books, std::string_view exit_id,
-                                           const std::optional<std::string>& claim_id) {
+                                           const std::optional<std::string>& claim_id,
+                                           const std::optional<std::string>& run_id) {
+  // Two devices that settled one exit apart each wrote the leave off for
+  // their own final pay; the one that lost reverses its run, and that reversal
+  // gives back only the days its run wrote off, never the standing run's.
+  // A row no settlement action names (older books) goes with any run.
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.* FROM leave_ledger l WHERE l.source_id=?1 AND l.kind='exit_settlement' AND "
-      "(?2 IS NULL OR l.claim_id=?2) AND NOT EXISTS(SELECT 1 FROM leave_ledger x WHERE "
-      "x.reverses_id=l.id) ORDER BY l.created_at,l.id",
-      {std::string(exit_id), sql_optional_text(claim_id)}));
+      "(?2 IS NULL OR l.claim_id=?2) AND (?3 IS NULL OR NOT EXISTS(SELECT 1 FROM exit_actions a "
+      "WHERE a.exit_id=?1 AND a.kind='leave' AND json_extract(a.data_json,'$.ledgerId')=l.id AND "
+      "json_extract(a.data_json,'$.runId')<>?3)) AND NOT EXISTS(SELECT 1 FROM leave_ledger x "
+      "WHERE x.reverses_id=l.id) ORDER BY l.created_at,l.id",
+      {std::string(exit_id), sql_optional_text(claim_id), sql_optional_text(run_id)}));
   const core::Actor actor = current_actor(books);
   const std::string now = TAVORO_TRY(clock_now_text(books));
   for (const RowMap& row : rows) {
@@ -180,9 +187,12 @@ core::Status reopen_exit_after_reversal(BooksContext& books, std::string_view ex
                                           "p.status='discarded'))",
                                           exit_id));
   if (!reversed) return {};
-  TAVORO_TRY(reverse_exit_leave_settlement(books, exit_id, std::nullopt));
   const SqlValue run = TAVORO_TRY(query_scalar(
       books.connection, "SELECT payroll_run_id FROM exits WHERE id=?", {std::string(exit_id)}));
+  const auto* reversed_run = std::get_if<std::string>(&run);
+  TAVORO_TRY(reverse_exit_leave_settlement(
+      books, exit_id, std::nullopt,
+      reversed_run ? std::optional<std::string>(*reversed_run) : std::nullopt));
   if (const auto* run_id = std::get_if<std::string>(&run)) {
     TAVORO_TRY(take_back_asset_sales(books, exit_id, *run_id));
   }

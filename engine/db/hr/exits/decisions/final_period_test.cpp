@@ -34,6 +34,7 @@ namespace {
 using core::Json;
 using test_support::FinalPeriodModel;
 using test_support::ModelSlot;
+using test_support::recovered_from;
 using test_support::run_of;
 using test_support::said_apart;
 
@@ -1283,6 +1284,7 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   // final pay could not take by itself, the rest among the dues left apart.
   EXPECT_LE(total.request, model.requested) << log << ": the staff request recovered";
   core::Amount request_left = 0;
+  core::Amount advance_left = 0;
   if (model.exit == FinalPeriodModel::Exit::Settled) {
     core::Amount apart = 0;
     const std::string said = exit_warning(kFinalPayRecoveredApartCode);
@@ -1296,6 +1298,9 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     }
     request_left = model.requested - total.request - apart;
     EXPECT_GE(request_left, 0) << log << ": the staff request said apart past what is owed";
+    // The advance still owed, less what the final pay's own words say of it,
+    // is said among the dues left apart (a run that took some reversed since).
+    advance_left = balance - (recovered_from(said) - apart);
   }
   // Pay arrears are paid once: by the lines the model says pay them, and no
   // copy, fresh run or final pay pays them again.
@@ -1314,13 +1319,13 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
       }
     }
     EXPECT_EQ((owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) +
-                  (arrears - total.arrears) + (house - total.house) - request_left,
+                  (arrears - total.arrears) + (house - total.house) - request_left - advance_left,
               said_apart(apart_text))
         << log << ": owed " << owed << " salary, " << overtime << " overtime, " << leave
         << " leave, " << arrears << " arrears, " << house << " house allowance, " << request_left
-        << " stock to recover; paid " << total.salary << ", " << total.overtime << ", "
-        << total.leave << ", " << total.arrears << ", " << total.house << "; the exit says "
-        << apart_text;
+        << " stock and " << advance_left << " advance to recover; paid " << total.salary << ", "
+        << total.overtime << ", " << total.leave << ", " << total.arrears << ", " << total.house
+        << "; the exit says " << apart_text;
     if (apart_text.find(" apart") == std::string::npos) {
       EXPECT_EQ(total.overtime, overtime) << log << ": overtime owed and paid";
       EXPECT_EQ(total.leave, leave) << log << ": leave owed and paid";
@@ -1426,7 +1431,8 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // pay left to it covers at the record's rate, not at each day's (4493); and
   // the model bounded the overtime paid by what it owes now, where a cut
   // after the freeze leaves the final pay's overtime to be recovered apart
-  // (711).
+  // (711). The check left out the advance such a run gave back, which the
+  // settled exit now says to recover apart (105; 343 over changed dues).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
       276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
@@ -1436,7 +1442,8 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
       1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
       1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
       198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445, 468,  711,  1118,
-      7901, 79,   283,  211,  80,   128,  2812, 1,    16,   19,   39,   68,   69,   84,   4493};
+      7901, 79,   283,  211,  80,   128,  2812, 1,    16,   19,   39,   68,   69,   84,   4493,
+      105};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

@@ -14,6 +14,7 @@
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
+#include "db/payroll/supplementary/final_pay_cap.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -80,6 +81,25 @@ core::Result<core::Amount> stock_not_taken(const std::vector<DuesRecovery>& take
   return core::safe_amount(left);
 }
 
+// Salary advances still owed that no standing run or final pay takes back and
+// the final pay's own sentence does not say, negated: to recover apart. On
+// dues unchanged at settlement the final pay took every advance the dues
+// held, so what is owed now was lent since, on a device that did not yet hold
+// the settlement, or given back by a run reversed since.
+core::Result<core::Amount> advance_not_taken(BooksContext& books, const Exit& exit,
+                                             const std::vector<DuesRecovery>& now) {
+  core::Wide owed = 0;
+  for (const DuesRecovery& recovery : now) {
+    if (recovery.source == "advance") owed += recovery.amount;
+  }
+  const std::string item = "exit:" + exit.id + ":recovery:advance";
+  const std::vector<RecoveredApart> said = TAVORO_TRY(final_pay_recovered_apart(books, exit));
+  for (const RecoveredApart& one : said) {
+    if (one.item_id == item) owed -= core::Wide{one.owed} - one.taken;
+  }
+  return core::safe_amount(owed > 0 ? -owed : core::Wide{0});
+}
+
 // A settlement made over changed dues goes on saying what it left apart, as
 // its settled action keeps it.
 // Of it, the overtime, the leave pay and a staff request's stock are read as
@@ -103,8 +123,13 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   core::Amount stock_left = change ? change->stock : core::Amount{0};
   if (now) stock_left = TAVORO_TRY(stock_not_taken({}, now->recoveries));
   if (!change) {
+    core::Amount advance_left = 0;
+    if (now) advance_left = TAVORO_TRY(advance_not_taken(books, exit, now->recoveries));
     // One sentence of every item left apart, each in its own words.
     const std::pair<std::string, core::Amount> items[] = {
+        {"Salary advances of " + core::format_amount_text(-advance_left) +
+             " are taken back by no standing run or final pay: ",
+         advance_left},
         {"Stock from a staff request of " + core::format_amount_text(-stock_left) +
              " is taken back by no standing run or final pay: ",
          stock_left},
@@ -124,6 +149,13 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   change->overtime = overtime_left;
   change->leave = leave_left;
   change->stock = stock_left;
+  // The advances too, where the settlement kept their part.
+  if (change->advance && now) {
+    const core::Amount advance_left = TAVORO_TRY(advance_not_taken(books, exit, now->recoveries));
+    change->apart =
+        TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - *change->advance + advance_left));
+    change->advance = advance_left;
+  }
   if (!moves_apart(*change)) return {};
   std::string text = TAVORO_TRY(dues_left_apart_sentence(*exit.dues, *change));
   exit.warnings.push_back(overridable_warning(kDuesLeftApartCode, std::move(text)));
@@ -242,6 +274,8 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   change.leave =
       TAVORO_TRY(core::safe_amount(core::Wide{now->leave_pay.amount} - frozen.leave_pay.amount));
   change.stock = TAVORO_TRY(stock_not_taken(frozen.recoveries, now->recoveries));
+  change.advance =
+      TAVORO_TRY(core::safe_amount(core::Wide{advance_taken} - advance_in(now->recoveries)));
   // Items that moved opposite ways by the same amount leave the figures as
   // they were frozen, and are a change all the same.
   if (now->gross == frozen.gross && now->net_before_tax == frozen.net_before_tax &&
@@ -316,6 +350,7 @@ core::Json dues_change_record(const DuesChange& change) {
   out["overtime"] = change.overtime;
   out["leave"] = change.leave;
   out["stock"] = change.stock;
+  if (change.advance) out["advance"] = *change.advance;
   return out;
 }
 
@@ -332,6 +367,11 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
     if (!record[names[i]].is_number_integer()) return std::unexpected(core::invalid_database());
     parts[i] = record[names[i]].get<core::Amount>();
   }
+  std::optional<core::Amount> advance;
+  if (record.contains("advance")) {
+    if (!record["advance"].is_number_integer()) return std::unexpected(core::invalid_database());
+    advance = record["advance"].get<core::Amount>();
+  }
   return DuesChange{.gross = record["gross"].get<core::Amount>(),
                     .net_before_tax = record["netBeforeTax"].get<core::Amount>(),
                     .seen = {},
@@ -339,7 +379,8 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
                     .salary = parts[0],
                     .overtime = parts[1],
                     .leave = parts[2],
-                    .stock = parts[3]};
+                    .stock = parts[3],
+                    .advance = advance};
 }
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {

@@ -14,8 +14,9 @@
 
 namespace tavoro::db {
 
-core::Status note_recovered_apart(BooksContext& books, Exit& exit) {
-  if (!exit.payroll_run_id) return {};
+core::Result<std::vector<RecoveredApart>> final_pay_recovered_apart(BooksContext& books,
+                                                                    const Exit& exit) {
+  if (!exit.payroll_run_id) return std::vector<RecoveredApart>();
   const SqlValue data = TAVORO_TRY(query_scalar(
       books.connection,
       "SELECT json_extract(data_json,'$.recoveredApart') FROM exit_actions WHERE exit_id=? AND "
@@ -23,9 +24,13 @@ core::Status note_recovered_apart(BooksContext& books, Exit& exit) {
       "LIMIT 1",
       {exit.id, *exit.payroll_run_id}));
   const auto* text = std::get_if<std::string>(&data);
-  if (text == nullptr) return {};
+  if (text == nullptr) return std::vector<RecoveredApart>();
   const core::Json value = core::Json::parse(*text, nullptr, false);
-  const std::vector<RecoveredApart> apart = TAVORO_TRY(recovered_apart_from_json(value));
+  return recovered_apart_from_json(value);
+}
+
+core::Status note_recovered_apart(BooksContext& books, Exit& exit) {
+  const std::vector<RecoveredApart> apart = TAVORO_TRY(final_pay_recovered_apart(books, exit));
   if (apart.empty()) return {};
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
   const std::string salary = "exit:" + exit.id + ":salary";

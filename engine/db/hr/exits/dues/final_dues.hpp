@@ -4,6 +4,7 @@
 // preview and the figures frozen at submission come from the same place.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
 #include "db/hr/exits/exits.hpp"
+#include "db/payroll/supplementary/final_pay_cap.hpp"
 #include "pack-ke/hr_pack.hpp"
 
 namespace tavoro::db {
@@ -45,6 +47,10 @@ struct DuesChange {
   // Of `apart`, a staff request's stock that the final pay does not take back
   // (negative, to recover), which a settled exit reads as it stands.
   core::Amount stock = 0;
+  // Of `apart`, the salary advances still owed that the final pay does not
+  // take back (negative, to recover), which a settled exit reads as they
+  // stand; none in records written before settlements kept it.
+  std::optional<core::Amount> advance{};
 };
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit);
 // The change a settled exit's standing final pay was settled over, as its
@@ -81,6 +87,10 @@ core::Status note_dues_change(BooksContext& books, Exit& exit);
 // What the standing final pay could not take back, one pay warning a
 // recovery (`recovered_apart_sentence`).
 core::Status note_recovered_apart(BooksContext& books, Exit& exit);
+// What the standing final pay could not take back, as its prepared record
+// keeps it; none without a final pay.
+core::Result<std::vector<RecoveredApart>> final_pay_recovered_apart(BooksContext& books,
+                                                                    const Exit& exit);
 
 // What a settled exit's final period leaves apart as the facts stand now: the
 // salary it owes less what the standing runs and final pay pay of it, said as

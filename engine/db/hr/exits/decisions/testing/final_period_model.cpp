@@ -196,4 +196,19 @@ core::Amount said_apart(const std::string& text) {
   return total;
 }
 
+core::Amount recovered_from(const std::string& text) {
+  core::Amount total = 0;
+  for (std::size_t at = text.find("recover "); at != std::string::npos;
+       at = text.find("recover ", at + 1)) {
+    const std::size_t end = text.find(' ', at + 8);
+    if (end == std::string::npos || text.compare(end, 6, " from ") != 0) continue;
+    std::string digits;
+    for (std::size_t i = at + 8; i < end; ++i) {
+      if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+    }
+    if (!digits.empty() && digits.size() <= 15) total += std::stoll(digits);
+  }
+  return total;
+}
+
 }  // namespace tavoro::db::test_support

@@ -53,9 +53,6 @@ struct ModelSlot {
   core::Amount full = 0;
 };
 
-// The one-off line the sequences type on her line of a draft run.
-inline constexpr const char* kOneOffItem = "once";
-
 struct ModelClaim {
   std::string date;
   std::uint32_t hours_milli = 0;
@@ -130,5 +127,8 @@ struct FinalPeriodModel {
 // The signed amount an exit's sentences say to pay (or recover) apart: each
 // "pay X apart" and "recover X apart".
 core::Amount said_apart(const std::string& text);
+// What the final pay's own sentences say to recover from her apart: each
+// "recover X from".
+core::Amount recovered_from(const std::string& text);
 
 }  // namespace tavoro::db::test_support

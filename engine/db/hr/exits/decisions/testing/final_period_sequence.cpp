@@ -26,6 +26,7 @@
 
 #include "core/dates.hpp"
 #include "db/hr/exits/decisions/testing/final_period_fixture.hpp"
+#include "db/hr/exits/decisions/testing/final_period_writes.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db::test_support {
@@ -331,18 +332,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         const Json line = her_line(id);
         if (!line.is_null()) {
           Json input = line["input"];
-          input["items"].push_back(Json{{"definition",
-                                         {{"id", kOneOffItem},
-                                          {"name", deduction ? "Canteen" : "Stocktake bonus"},
-                                          {"kind", deduction ? "deduction" : "earning"},
-                                          {"treatment", "ordinary"},
-                                          {"taxable", !deduction},
-                                          {"pensionable", false},
-                                          {"shif", !deduction},
-                                          {"ahl", !deduction},
-                                          {"active", true}}},
-                                        {"rate", amount},
-                                        {"unitsMilli", 1'000}});
+          input["items"].push_back(one_off_item(deduction, amount));
           input["hrNote"] = "Agreed once";
           const auto updated = run("updatePayrollLine", {line["id"], input});
           ASSERT_TRUE(updated) << log << " " << updated.error().message;
@@ -370,11 +360,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         if (allowance_random() % 2 == 0) recurring.push_back(house_allowance(step));
         log += std::string(cut ? " cut " : " raise ") + day + " " + std::to_string(now) +
                (recurring.empty() ? "" : "+house");
-        if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
-                                                     {"effectiveDate", day},
-                                                     {"basicPay", now},
-                                                     {"recurringItems", recurring},
-                                                     {"note", cut ? "Short time" : "Review"}})) {
+        if (taken_or_refused("recordPayChange", pay_change("e-1", day, now, recurring,
+                                                           cut ? "Short time" : "Review"))) {
           model.pay.emplace_back(day, now);
           model.allowance.emplace_back(day, recurring.empty() ? 0 : step);
           sort_changes();
@@ -631,12 +618,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         const std::int64_t days = (1 + pick(3)) * 1'000;
         const std::string day = slot.start;
         log += " encash " + day + " " + std::to_string(days / 1'000);
-        if (taken_or_refused("encashLeave", Json{{"employeeId", "e-1"},
-                                                 {"typeId", "annual"},
-                                                 {"daysMilli", days},
-                                                 {"effectiveDate", day},
-                                                 {"leaveYear", ""},
-                                                 {"note", "School fees"}})) {
+        if (taken_or_refused("encashLeave", leave_encashment("e-1", "annual", days, day, ""))) {
           model.encashed.push_back(days);
           model.encashed_on.push_back(day);
           model.leave_milli -= days;
@@ -648,12 +630,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         if (day.empty()) break;
         const std::int64_t days = pick(3) == 0 ? -1'000 : (1 + pick(3)) * 1'000;
         log += " adjust " + day + " " + std::to_string(days / 1'000);
-        if (taken_or_refused("adjustLeave", Json{{"employeeId", "e-1"},
-                                                 {"typeId", "annual"},
-                                                 {"daysMilli", days},
-                                                 {"effectiveDate", day},
-                                                 {"leaveYear", day.substr(0, 4)},
-                                                 {"note", "Carried days found"}})) {
+        if (taken_or_refused("adjustLeave", leave_adjustment("e-1", "annual", days, day))) {
           model.leave_milli += days;
         }
         break;
@@ -694,10 +671,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         const std::string day = some_day([](const std::string&) { return true; });
         if (day.empty()) break;
         log += " holiday " + day;
-        if (taken_or_refused("saveHoliday", Json{{"date", day},
-                                                 {"name", "Founders' Day"},
-                                                 {"source", "company"},
-                                                 {"archived", false}})) {
+        if (taken_or_refused("saveHoliday", company_holiday(day))) {
           model.holidays.push_back(day);
           // A public holiday is no day of leave: leave taken on it is given back.
           if (std::any_of(taken.begin(), taken.end(),
@@ -715,11 +689,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         if (later_run || !model.encashed.empty()) break;
         const core::Amount raised = model.basic_on(slot.start) + basic / 10;
         log += " raise " + slot.start + " " + std::to_string(raised);
-        if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
-                                                     {"effectiveDate", slot.start},
-                                                     {"basicPay", raised},
-                                                     {"recurringItems", Json::array()},
-                                                     {"note", "Review"}})) {
+        if (taken_or_refused("recordPayChange",
+                             pay_change("e-1", slot.start, raised, Json::array(), "Review"))) {
           model.pay.emplace_back(slot.start, raised);
           model.allowance.emplace_back(slot.start, 0);
           sort_changes();
