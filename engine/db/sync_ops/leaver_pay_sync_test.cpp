@@ -71,10 +71,11 @@ constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 14, 19, 74, 120, 133, 137
 // back what a run since reversed had paid, which the exit says apart. 1461,
 // 1603: an exit settled over changed dues said the advances as they stood at
 // settlement, not one lent or taken back on the other device apart.
-// Still failing, and so not run here until mended: 1864, her exit approved on
-// both devices apart and cancelled on one, after which the devices hold other
-// approval rows of it (TAVORO_LEAVER_PAY_SEEDS=1864).
-constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234, 282, 318, 406, 690, 1450, 1461, 1603};
+// 1864: her exit approved on both devices apart and cancelled on one: a step
+// kept aside waited for a cause the ruling had already given, so the devices
+// held other approval rows; a ruling now lets such steps in at once.
+constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234,  282,  318,  406,
+                                                 690, 1450, 1461, 1603, 1864};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
