@@ -18,6 +18,7 @@ import { createAssetServer } from "./serve.mjs";
 
 export { APP_VERSION, DEVICE_IDENTITY } from "./host.mjs";
 export { findEngineBinary } from "./engine.mjs";
+export { fullPageShot } from "./full-page-shot.mjs";
 
 // The harnesses started and not yet closed: what a failed test leaves behind is read from them.
 const live = new Set();

@@ -8,7 +8,8 @@ import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after } from "node:test";
 import { deflateSync } from "node:zlib";
-import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { fullPageShot, startHarness } from "../../../tools/web-harness/index.mjs";
+export { fullPageShot };
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 import "./keep-failures.mjs";
 
@@ -16,7 +17,7 @@ export const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
 
 export function screenshots(prefix) {
   mkdirSync(SHOTS, { recursive: true });
-  return (page, name) => page.screenshot({ path: path.join(SHOTS, `${prefix}-${name}.png`), fullPage: true });
+  return (page, name) => fullPageShot(page, path.join(SHOTS, `${prefix}-${name}.png`));
 }
 
 const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));

@@ -6,7 +6,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
-import { DEVICE_BOOK_VIEWPORT, engineCall, harnessForFile, pageOnSetUpBook } from "./helpers.mjs";
+import { DEVICE_BOOK_VIEWPORT, engineCall, fullPageShot, harnessForFile, pageOnSetUpBook } from "./helpers.mjs";
 
 const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
 // Nairobi's date, which is the Kenyan book's today.
@@ -59,7 +59,7 @@ test("the owner's home of a set-up book shows the frame and the owner's cards", 
   assert.match(home, /Needs you today/);
   assert.match(home, /Recent/);
   assert.match(home, /Shop rent/);
-  await page.screenshot({ path: path.join(SHOTS, "home-owner.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "home-owner.png"));
 
   // The palette finds pages and the engine's records.
   await page.keyboard.press("Control+k");
@@ -73,7 +73,7 @@ test("the owner's home of a set-up book shows the frame and the owner's cards", 
   await page.getByRole("menuitemradio", { name: "Dark" }).click();
   assert.equal(await page.evaluate(() => globalThis.document.documentElement.className), "dark");
   assert.equal(await page.evaluate(() => localStorage.getItem("tavoro-theme")), "dark");
-  await page.screenshot({ path: path.join(SHOTS, "home-owner-dark.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "home-owner-dark.png"));
 
   const asked = new Set(
     harness.host.calls.filter((call) => call.command === "db_request").map((call) => call.args?.method),
@@ -99,13 +99,13 @@ test("a device book with the bigger modules off shows the simple home", async ()
   assert.equal(await page.getAttribute("[data-lens]", "data-lens"), "simple");
   const sidebar = await page.locator('nav[aria-label="Main"]').innerText();
   assert.ok(!sidebar.includes("People") && !sidebar.includes("Payroll"), "people and payroll are off");
-  await page.screenshot({ path: path.join(SHOTS, "home-simple.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "home-simple.png"));
 
   await page.setViewportSize({ width: 390, height: 844 });
   await page.waitForSelector('nav[aria-label="Quick navigation"]');
   const bar = await page.locator('nav[aria-label="Quick navigation"]').innerText();
   assert.ok(bar.includes("Home") && bar.includes("More"));
-  await page.screenshot({ path: path.join(SHOTS, "home-simple-small.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "home-simple-small.png"));
   assert.deepEqual(page.problems, []);
 });
 
@@ -128,7 +128,7 @@ test("Needs you today lists the statement lines waiting and the bills due, where
   // The review screen is built, so its row leads there.
   await needs.getByRole("link", { name: /imported transactions/ }).waitFor();
   await page.locator('[data-tile="comingUp"]').getByText("Bills due · 1").waitFor();
-  await page.screenshot({ path: path.join(SHOTS, "home-needs.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "home-needs.png"));
   assert.deepEqual(page.problems, []);
 });
 
@@ -150,7 +150,7 @@ test("with two branches the home offers the branch picker and the branches acros
   const rows = await across.locator("tbody th").allInnerTexts();
   assert.deepEqual(rows.slice(0, 2), ["Westlands", "Thika"]);
   assert.ok(rows.includes("Unassigned"), "what was recorded before the branches came has none");
-  await page.screenshot({ path: path.join(SHOTS, "home-branches.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "home-branches.png"));
 
   // Thika holds only its counter takings: the cash card narrows to them.
   await picker.click();
@@ -194,10 +194,10 @@ test("Needs you today and Coming up name the people whose contract or probation 
   const coming = page.locator('[data-tile="comingUp"]');
   await coming.getByText("Contract ends · Achieng Otieno").waitFor();
   await coming.getByText("Probation ends · Kamau Njoroge").waitFor();
-  await page.screenshot({ path: path.join(SHOTS, "home-people.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "home-people.png"));
   await page.setViewportSize({ width: 390, height: 844 });
   await needs.getByText(`Achieng Otieno: Contract ends ${day(contractEnd)}`).waitFor();
-  await page.screenshot({ path: path.join(SHOTS, "home-people-small.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "home-people-small.png"));
   // Every people read is one the owner may make: nothing was refused.
   assert.deepEqual(page.problems, []);
 });

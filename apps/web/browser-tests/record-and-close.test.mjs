@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
-import { pageOnSetUpBook } from "./helpers.mjs";
+import { fullPageShot, pageOnSetUpBook } from "./helpers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SHOTS = path.resolve(here, "../../../build/web-screenshots");
@@ -67,7 +67,7 @@ test("the closed periods card locks the books up to the chosen day", async () =>
   await page.setViewportSize({ width: 1280, height: 1000 });
   await page.getByText("Nothing locked.").waitFor({ timeout: 20_000 });
   await page.getByText(/^Close [A-Z][a-z]+$/).waitFor({ timeout: 20_000 });
-  await page.screenshot({ path: path.join(SHOTS, "close-card.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "close-card.png"));
 
   await page.getByRole("button", { name: "Lock books" }).click();
   const dialog = page.getByRole("dialog", { name: "Lock your books" });
@@ -83,7 +83,7 @@ test("the closed periods card locks the books up to the chosen day", async () =>
   await page.getByText("November checked").waitFor();
   // Last month is locked now, so the home card has nothing left to close.
   assert.equal(await page.getByText(/^Close [A-Z][a-z]+$/).count(), 0);
-  await page.screenshot({ path: path.join(SHOTS, "close-locked.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "close-locked.png"));
 
   await page.getByRole("button", { name: "Reopen" }).click();
   const reopen = page.getByRole("dialog", { name: "Reopen your books" });

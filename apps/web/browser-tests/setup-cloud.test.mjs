@@ -6,7 +6,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
-import { SHOTS, next } from "./helpers.mjs";
+import { fullPageShot, next, SHOTS } from "./helpers.mjs";
 
 const EMAIL = "owner@example.com";
 let harness;
@@ -34,7 +34,7 @@ test("a team's cloud books are made once and set up with the same steps", async 
   await next(page, "Where should it live?");
   assert.ok(await page.getByRole("radio", { name: /Tavoro Cloud/ }).isChecked(), "cloud is the recommendation for a team");
   await page.getByText(`Signed in as ${EMAIL}`).waitFor();
-  await page.screenshot({ path: path.join(SHOTS, "setup-cloud-where.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "setup-cloud-where.png"));
   await next(page, "What does your business use?");
   await next(page, "Your money");
   await next(page, "Invoice and tax details");
@@ -43,10 +43,10 @@ test("a team's cloud books are made once and set up with the same steps", async 
   try {
     await page.getByText("Your business is ready").waitFor({ timeout: 40_000 });
   } catch (error) {
-    await page.screenshot({ path: path.join(SHOTS, "setup-cloud-failed.png"), fullPage: true });
+    await fullPageShot(page, path.join(SHOTS, "setup-cloud-failed.png"));
     throw error;
   }
-  await page.screenshot({ path: path.join(SHOTS, "setup-cloud-home.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "setup-cloud-home.png"));
 
   const made = fake.requests.filter((request) => request.method === "POST" && request.path === "/api/cloud/books");
   assert.equal(made.length, 1);

@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { OFFLINE_LOG, startHarness } from "../../../tools/web-harness/index.mjs";
-import { agreeAndCreate, SHOTS, next } from "./helpers.mjs";
+import { agreeAndCreate, fullPageShot, next, SHOTS } from "./helpers.mjs";
 
 let harness;
 
@@ -26,7 +26,7 @@ function dayBefore(date) {
 }
 
 async function shot(page, name) {
-  await page.screenshot({ path: path.join(SHOTS, `setup-${name}.png`), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, `setup-${name}.png`));
 }
 
 test("a Kenyan shop with two branches, cash and M-PESA and a KRA PIN is set up and lands on home", async () => {

@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, beforeEach, test } from "node:test";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
 import { totpFor } from "../../../tests/fakes/web-service/totp.mjs";
-import { SHOTS } from "./helpers.mjs";
+import { fullPageShot, SHOTS } from "./helpers.mjs";
 
 const CHALLENGE = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
 const EMAIL = "wanjiku@example.com";
@@ -42,12 +42,12 @@ test("an e-mail code signs in on the hand-off page and Continue as goes to the l
   await page.getByRole("checkbox", { name: /I have read and agree to the/ }).check();
   await page.getByRole("button", { name: "Send code" }).click();
   await page.getByText(`Enter the 6-digit code sent to ${EMAIL}.`).waitFor();
-  await page.screenshot({ path: path.join(SHOTS, "signin-handoff-code.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "signin-handoff-code.png"));
   await page.getByLabel("Digit 1").fill(fake.lastMail(EMAIL, "sign-in-code").code);
 
   const continueAs = page.getByRole("button", { name: `Continue as ${EMAIL}` });
   await continueAs.waitFor({ timeout: 20_000 });
-  await page.screenshot({ path: path.join(SHOTS, "signin-handoff-continue.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "signin-handoff-continue.png"));
   const callback = page.waitForRequest((request) => request.url().startsWith("http://127.0.0.1:53682/cb"));
   await continueAs.click();
   const url = new URL((await callback).url());
@@ -85,7 +85,7 @@ test("an invitation link is accepted once after sign-in and its token leaves the
   assert.equal(await page.evaluate(() => sessionStorage.getItem("tavoro.cloud.invite")), null);
   const accepted = fake.requests.filter((request) => request.path === "/api/cloud/invites/accept");
   assert.equal(accepted.length, 1);
-  await page.screenshot({ path: path.join(SHOTS, "invite-joined.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "invite-joined.png"));
   await page.context().close();
 });
 
@@ -101,7 +101,7 @@ test("two-step sign-in is switched on from the account page with its QR code or 
   await page.getByRole("button", { name: "Can't scan? Enter this key instead" }).click();
   const key = (await page.locator("code").first().innerText()).replace(/\s+/g, "");
   assert.match(key, /^[A-Z2-7]{16,}$/);
-  await page.screenshot({ path: path.join(SHOTS, "signin-two-step-scan.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "signin-two-step-scan.png"));
   await page.getByLabel("Code from your app").fill(totpFor(key, Date.now()));
   await page.getByRole("button", { name: "Verify" }).click();
   await page.getByText(/recovery code/i).first().waitFor();

@@ -5,7 +5,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { OFFLINE_LOG, startHarness } from "../../../tools/web-harness/index.mjs";
+import { fullPageShot, OFFLINE_LOG, startHarness } from "../../../tools/web-harness/index.mjs";
 import "./keep-failures.mjs";
 
 const SHOTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../build/web-screenshots");
@@ -28,7 +28,7 @@ test("the sign-in page offers the browser sign-in and says when it didn't finish
   const button = page.getByRole("button", { name: "Sign in with your browser" });
   await button.click();
   await page.getByText(/Sign-in didn't finish. Try again.|Finish signing in in your browser./).first().waitFor();
-  await page.screenshot({ path: path.join(SHOTS, "signin-page.png"), fullPage: true });
+  await fullPageShot(page, path.join(SHOTS, "signin-page.png"));
   assert.ok(harness.host.calls.some((call) => call.command === "native_sign_in"), "the host was asked to sign in");
   await page.getByRole("button", { name: "Continue without an account" }).click();
   await page.waitForURL((url) => url.pathname === "/setup");
@@ -45,7 +45,7 @@ test("links without their token say so, and the token never stays in the address
     const page = await harness.openPage(address);
     await page.getByText(text).waitFor({ timeout: 20_000 });
     assert.equal(new URL(page.url()).hash, "");
-    await page.screenshot({ path: path.join(SHOTS, `${name}.png`), fullPage: true });
+    await fullPageShot(page, path.join(SHOTS, `${name}.png`));
     assert.deepEqual(quiet(page.problems), []);
   }
 });

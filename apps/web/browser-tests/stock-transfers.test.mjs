@@ -7,14 +7,14 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { fullPageShot, harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 
 const kept = screenshots("stock-transfers");
 const TMP_SHOTS = "/tmp/stock-transfers";
 mkdirSync(TMP_SHOTS, { recursive: true });
 async function shot(page, name) {
   await kept(page, name);
-  await page.screenshot({ path: path.join(TMP_SHOTS, `${name}.png`), fullPage: true });
+  await fullPageShot(page, path.join(TMP_SHOTS, `${name}.png`));
 }
 
 // 09:00 in Nairobi on 20 May 2026: the book's today is 2026-05-20.
