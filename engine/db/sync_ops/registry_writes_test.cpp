@@ -5,8 +5,9 @@
 // call made among them, and answers each driver's read of what it changed as A
 // does. The list of write methods is the registry's (every bound method that is
 // not a read); each has a driver, a declared reason it changes no synced
-// record, or a place in the one list of methods not yet driven, which is held
-// exact.
+// record, a test of its own that shows it travelling (for what no driver on
+// this pair can call), or a place in the one list of methods not yet driven;
+// the lists are held exact.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,18 +66,34 @@ TEST(RegistryWrites, EachIsDrivenDeclaredLocalOrListedAsNotYetDriven) {
     EXPECT_FALSE(local.reason.empty()) << local.method;
     place(local.method, "declared local");
   }
+  for (const DrivenApart& apart : kDrivenApart) {
+    place(apart.method, "driven apart");
+    const ::testing::TestSuite* suite = nullptr;
+    for (int i = 0; i < ::testing::UnitTest::GetInstance()->total_test_suite_count(); ++i) {
+      const ::testing::TestSuite* each = ::testing::UnitTest::GetInstance()->GetTestSuite(i);
+      if (each->name() == apart.suite) suite = each;
+    }
+    bool found = false;
+    for (int i = 0; suite != nullptr && i < suite->total_test_count(); ++i) {
+      found = found || suite->GetTestInfo(i)->name() == apart.test;
+    }
+    EXPECT_TRUE(found) << apart.method << " is driven apart by " << apart.suite << "." << apart.test
+                       << ", which this test binary does not hold";
+  }
   for (std::string_view method : kNotYetDriven) place(method, "not yet driven");
   for (std::string_view method : writes) {
     EXPECT_TRUE(placed.contains(method))
         << method
         << " changes the book and has no driver, no declared reason it changes no "
-           "synced record, and is not listed as not yet driven";
+           "synced record, no test of its own, and is not listed as not yet driven";
   }
   std::size_t driven = 0;
   for (const auto& [method, where] : placed)
     if (where == "driven") ++driven;
-  std::printf("write methods %zu: driven %zu, declared local %zu, not yet driven %zu\n",
-              writes.size(), driven, local_writes().size(), std::size(kNotYetDriven));
+  std::printf(
+      "write methods %zu: driven %zu, driven apart %zu, declared local %zu, not yet driven %zu\n",
+      writes.size(), driven, std::size(kDrivenApart), local_writes().size(),
+      std::size(kNotYetDriven));
 }
 
 class RegistryWritesTravel : public TwoDeviceSyncTest {

@@ -1,17 +1,27 @@
-// The write methods of the registry that have no driver yet: each changes a
-// synced record, or may, and no test here shows yet that its change reaches the
-// other device. The list is held exact: a method that gains a driver leaves it,
-// and a new write method is never added to it silently.
+// The write methods of the registry that no driver on a settled pair can call,
+// each shown to reach the other device by a test of its own, and those with no
+// test yet. Both lists are held exact: a method that gains a driver leaves
+// them, a named test must exist, and a new write method is never added to
+// either silently.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace tavoro::db::test_support {
 
-inline constexpr std::string_view kNotYetDriven[] = {
+struct DrivenApart {
+  std::string_view method;
+  // Suite and test, as the test binary lists them.
+  std::string_view suite;
+  std::string_view test;
+};
+
+inline constexpr DrivenApart kDrivenApart[] = {
     // Needs a finding of the matching history to acknowledge, and no run of
     // calls makes one on a pair that refused nothing (`bank/chain/
-    // recon_chain_check`). The four kinds, each road checked:
+    // recon_chain_check`); its test hands both devices one refused change.
+    // The four kinds, each road checked:
     // - a broken link: each device appends to its own chain alone, under a
     //   device id kept local to it ("recon.device"), reading its head inside
     //   the write; no method rewrites or removes an event;
@@ -29,7 +39,10 @@ inline constexpr std::string_view kNotYetDriven[] = {
     //   changed nor removed, and the row's columns travel as one group, so two
     //   devices apart merge to one device's whole row;
     // - a refused event: only a peer's change refused into `sync_rejects`.
-    "acknowledgeReconEvidence",
+    {"acknowledgeReconEvidence", "ReconAcknowledgeSyncTest",
+     "AnAcknowledgementMadeOnOneDeviceCoversTheSameFindingOnTheOther"},
 };
+
+inline constexpr std::array<std::string_view, 0> kNotYetDriven{};
 
 }  // namespace tavoro::db::test_support
