@@ -160,6 +160,25 @@ TEST_P(EtimsPurchaseDecideSyncTest, KraHearsOnlyTheAnswerThatStands) {
             "kind=stale ; ");
 }
 
+// An answer given before the books were shared is the first device's to tell:
+// the device that joins holds it, with its claim, from the first one's books.
+TEST_F(EtimsPurchaseAnswers, AnAnswerGivenBeforeSharingIsToldByTheDeviceThatGaveIt) {
+  host_->now = "2024-03-01T09:00:00.000Z";
+  ASSERT_TRUE(first_.open() && second_.open()) << first_.failure() << second_.failure();
+  ASSERT_NO_FATAL_FAILURE(open_books(first_));
+  ASSERT_NO_FATAL_FAILURE(answer(first_, Answer::Reject));
+  ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
+      << first_.failure() << second_.failure();
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  EXPECT_EQ(hold_of(first_), "pending/told here");
+  EXPECT_EQ(hold_of(second_), "pending/elsewhere");
+  for (SyncDevice* device : {&second_, &first_}) ASSERT_NO_FATAL_FAILURE(kra_.tell_from(*device));
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  EXPECT_EQ(kra_.answers(), std::vector<std::string>{"04"});
+  EXPECT_EQ(hold_of(second_), "sent/told here");
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+}
+
 // Alone, with sync off, an answer has no space to wait for: KRA hears it at once.
 TEST_F(EtimsPurchaseAnswers, AloneKraHearsTheAnswerAtOnce) {
   host_->now = "2024-03-01T09:00:00.000Z";

@@ -21,8 +21,7 @@ enum class KraAnswerHold : std::uint8_t {
 };
 
 // Of an answered invoice whose KRA state is pending, with sync on; None
-// otherwise. Inside the answer's own write the claim it is gathering counts as
-// recorded.
+// otherwise. Read once the answer's write has recorded its claim.
 core::Result<KraAnswerHold> kra_answer_hold(BooksContext& books, std::string_view id);
 
 // "waiting" or "elsewhere"; empty for None.
