@@ -316,7 +316,11 @@ test("a KRA supplier invoice answered and a KRA credit note booked on both devic
   await row.waitFor({ timeout: 20_000 });
   await harness.setOffline(second.page, true);
   await row.getByRole("button", { name: "Not mine" }).click({ timeout: 20_000 });
-  await row.getByText("Rejected", { exact: true }).waitFor({ timeout: 20_000 });
+  // KRA is not told an answer the other devices have not agreed on yet.
+  await second.page.getByText("Saved. Once your other devices agree on this answer, use Tell KRA.").waitFor({ timeout: 20_000 });
+  await row.getByText("Waiting for your other devices").waitFor({ timeout: 20_000 });
+  await row.getByText("KRA can be told once your other devices agree on this answer.").waitFor();
+  assert.equal(await row.getByRole("button", { name: "Tell KRA" }).count(), 0);
   await second.call("etimsPostCreditNote", [credit.id]);
   const accounts = await call("listAccounts");
   const code6200 = accounts.find((a) => a.code === "6200").id;
@@ -353,9 +357,10 @@ test("a KRA supplier invoice answered and a KRA credit note booked on both devic
   assert.equal(await credited(second.call), 11_600, "the credit note is booked once");
   await second.page.setViewportSize({ width: 1360, height: 900 });
   await second.page.goto("/tax?view=shield");
-  // The first device's acceptance, which it has not told KRA yet, is what this one now offers to tell.
-  await row.getByText("KRA not told yet").waitFor({ timeout: 20_000 });
-  await row.getByRole("button", { name: "Tell KRA" }).waitFor();
+  // The first device's acceptance is the first device's to tell KRA: this one offers nothing to tell.
+  await row.getByText("Answered on another device").waitFor({ timeout: 20_000 });
+  await row.getByText("KRA is told from the device that gave this answer.").waitFor();
+  assert.equal(await row.getByRole("button", { name: "Tell KRA" }).count(), 0);
   assert.equal(await row.getByRole("button", { name: "Not mine" }).count(), 0);
   await shot(second.page, "kra-purchase-answered");
 });

@@ -1,7 +1,9 @@
 // One KRA supplier invoice answered on two devices apart: each answer claims
 // the invoice, so the space takes the first to reach it, and the other device
 // undoes its booking (its entry reversed, its bill voided and unlinked), reads
-// the winner's answer and lists the conflict. The invoice is booked once.
+// the winner's answer and lists the conflict. The invoice is booked once, and
+// KRA hears one answer: each waits on its device until the space has ruled,
+// and only the device whose answer stands tells KRA.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +11,7 @@
 
 #include "db/base/testing/pack_fixture.hpp"
 #include "db/sync/testing/two_devices.hpp"
+#include "db/sync_ops/testing/kra_teller.hpp"
 #include "db/sync_ops/testing/write_drivers/etims_purchase_drivers.hpp"
 
 namespace tavoro::db::test_support {
@@ -27,8 +30,7 @@ struct TwiceAnswered {
   bool second_reaches_first;  // the second device's answer reaches the space first
 };
 
-class EtimsPurchaseDecideSyncTest : public TwoDeviceSyncTest,
-                                    public ::testing::WithParamInterface<TwiceAnswered> {
+class EtimsPurchaseAnswers : public TwoDeviceSyncTest {
  protected:
   void answer(SyncDevice& device, Answer how) {
     const auto account = [&](std::string_view code) {
@@ -45,29 +47,64 @@ class EtimsPurchaseDecideSyncTest : public TwoDeviceSyncTest,
                             {"lines", Json::array({{{"index", 0}, {"itemId", nullptr}}})}}});
     ASSERT_TRUE(reply) << device.node() << ": " << reply.error().message;
   }
+
+  // A settled pair holding the invoice KRA listed, answered on each device
+  // apart (the second device offline meanwhile).
+  void answer_apart(const TwiceAnswered& c) {
+    ASSERT_NO_FATAL_FAILURE(settle_pair("2024-03-01T09:00:00.000Z"));
+    ASSERT_NO_FATAL_FAILURE(open_books(first_));
+    ASSERT_NO_FATAL_FAILURE(exchange());
+    ASSERT_NO_FATAL_FAILURE(answer(first_, c.on_first));
+    ASSERT_NO_FATAL_FAILURE(answer(second_, c.on_second));
+  }
+
+  // A Kenyan company with eTIMS on, holding the invoice KRA listed.
+  void open_books(SyncDevice& device) {
+    DrivenBook book(device, *host_);
+    book.must("setupCompany", {setup_input_of(read_pack("ke"), "2024-01-01")});
+    book.must("setModuleEnabled", {"etims", true});
+    book.must("setBusinessProfile", {{{"vatRegistered", true}}});
+    book.must("etimsSavePurchases",
+              {Json::array({kra_purchase(kInvoice, "Printer paper", 11'600, 1'600)})});
+  }
+
+  // The winner's answer reaches the space first, then the loser's; both catch up.
+  void rule(SyncDevice& winner, SyncDevice& loser) {
+    for (SyncDevice* device : {&winner, &loser}) {
+      ASSERT_TRUE(device->drain(relay_, random_, none_)) << device->failure();
+    }
+    ASSERT_NO_FATAL_FAILURE(exchange());
+    ASSERT_NO_FATAL_FAILURE(exchange());
+  }
+
+  std::string hold_of(SyncDevice& device) {
+    const auto rows = device.call("etimsPurchases");
+    if (!rows || rows->size() != 1) return "no one row";
+    const Json& row = rows->at(0);
+    return row["kraState"].get<std::string>() + "/" +
+           (row["kraHold"].is_null() ? "told here" : row["kraHold"].get<std::string>());
+  }
+
+  KraTeller kra_;
+};
+
+class EtimsPurchaseDecideSyncTest : public EtimsPurchaseAnswers,
+                                    public ::testing::WithParamInterface<TwiceAnswered> {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(answer_apart(GetParam())); }
+
+  SyncDevice& winner() { return GetParam().second_reaches_first ? second_ : first_; }
+  SyncDevice& loser() { return GetParam().second_reaches_first ? first_ : second_; }
+  Answer won() const {
+    return GetParam().second_reaches_first ? GetParam().on_second : GetParam().on_first;
+  }
 };
 
 TEST_P(EtimsPurchaseDecideSyncTest, TheInvoiceIsBookedOnceAsTheFirstAnswerToReachTheSpace) {
-  const TwiceAnswered& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(settle_pair("2024-03-01T09:00:00.000Z"));
-  DrivenBook book(first_, *host_);
-  book.must("setupCompany", {setup_input_of(read_pack("ke"), "2024-01-01")});
-  book.must("setModuleEnabled", {"etims", true});
-  book.must("setBusinessProfile", {{{"vatRegistered", true}}});
-  book.must("etimsSavePurchases",
-            {Json::array({kra_purchase(kInvoice, "Printer paper", 11'600, 1'600)})});
-  ASSERT_NO_FATAL_FAILURE(exchange());
-
-  ASSERT_NO_FATAL_FAILURE(answer(first_, c.on_first));
-  ASSERT_NO_FATAL_FAILURE(answer(second_, c.on_second));
-  SyncDevice& winner = c.second_reaches_first ? second_ : first_;
-  SyncDevice& loser = c.second_reaches_first ? first_ : second_;
-  const Answer won = c.second_reaches_first ? c.on_second : c.on_first;
-  for (SyncDevice* device : {&winner, &loser}) {
-    ASSERT_TRUE(device->drain(relay_, random_, none_)) << device->failure();
-  }
-  ASSERT_NO_FATAL_FAILURE(exchange());
-  ASSERT_NO_FATAL_FAILURE(exchange());
+  SyncDevice& winner = this->winner();
+  SyncDevice& loser = this->loser();
+  const Answer won = this->won();
+  ASSERT_NO_FATAL_FAILURE(rule(winner, loser));
 
   // The category's balance, the bills standing on the invoice, and its answer.
   constexpr std::string_view kBooked =
@@ -92,6 +129,66 @@ TEST_P(EtimsPurchaseDecideSyncTest, TheInvoiceIsBookedOnceAsTheFirstAnswerToReac
   EXPECT_EQ(rows_or_empty(winner.books().connection, "SELECT kind FROM sync_conflicts"), "");
   EXPECT_EQ(rows_or_empty(loser.books().connection, "SELECT kind FROM sync_conflicts"),
             "kind=stale ; ");
+}
+
+TEST_P(EtimsPurchaseDecideSyncTest, KraHearsOnlyTheAnswerThatStands) {
+  SyncDevice& winner = this->winner();
+  SyncDevice& loser = this->loser();
+  const Answer won = this->won();
+
+  // Neither answer is told before the space rules on it.
+  for (SyncDevice* device : {&first_, &second_}) {
+    EXPECT_EQ(hold_of(*device), "pending/waiting") << device->node();
+    ASSERT_NO_FATAL_FAILURE(kra_.tell_from(*device));
+  }
+  EXPECT_EQ(kra_.answers().size(), 0U);
+
+  ASSERT_NO_FATAL_FAILURE(rule(winner, loser));
+  EXPECT_EQ(hold_of(winner), "pending/told here");
+  EXPECT_EQ(hold_of(loser), "pending/elsewhere");
+  for (SyncDevice* device : {&loser, &winner}) ASSERT_NO_FATAL_FAILURE(kra_.tell_from(*device));
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  for (SyncDevice* device : {&loser, &winner}) ASSERT_NO_FATAL_FAILURE(kra_.tell_from(*device));
+
+  const std::vector<std::string> told{won == Answer::Reject ? "04" : "02"};
+  EXPECT_EQ(kra_.answers(), told);
+  for (SyncDevice* device : {&first_, &second_}) {
+    EXPECT_EQ(hold_of(*device), "sent/told here") << device->node();
+  }
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+  EXPECT_EQ(rows_or_empty(loser.books().connection, "SELECT kind FROM sync_conflicts"),
+            "kind=stale ; ");
+}
+
+// An answer given before the books were shared is the first device's to tell:
+// the device that joins holds it, with its claim, from the first one's books.
+TEST_F(EtimsPurchaseAnswers, AnAnswerGivenBeforeSharingIsToldByTheDeviceThatGaveIt) {
+  host_->now = "2024-03-01T09:00:00.000Z";
+  ASSERT_TRUE(first_.open() && second_.open()) << first_.failure() << second_.failure();
+  ASSERT_NO_FATAL_FAILURE(open_books(first_));
+  ASSERT_NO_FATAL_FAILURE(answer(first_, Answer::Reject));
+  ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
+      << first_.failure() << second_.failure();
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  EXPECT_EQ(hold_of(first_), "pending/told here");
+  EXPECT_EQ(hold_of(second_), "pending/elsewhere");
+  for (SyncDevice* device : {&second_, &first_}) ASSERT_NO_FATAL_FAILURE(kra_.tell_from(*device));
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  EXPECT_EQ(kra_.answers(), std::vector<std::string>{"04"});
+  EXPECT_EQ(hold_of(second_), "sent/told here");
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+}
+
+// Alone, with sync off, an answer has no space to wait for: KRA hears it at once.
+TEST_F(EtimsPurchaseAnswers, AloneKraHearsTheAnswerAtOnce) {
+  host_->now = "2024-03-01T09:00:00.000Z";
+  ASSERT_TRUE(first_.open()) << first_.failure();
+  ASSERT_NO_FATAL_FAILURE(open_books(first_));
+  ASSERT_NO_FATAL_FAILURE(answer(first_, Answer::Paid));
+  EXPECT_EQ(hold_of(first_), "pending/told here");
+  ASSERT_NO_FATAL_FAILURE(kra_.tell_from(first_));
+  EXPECT_EQ(kra_.answers(), std::vector<std::string>{"02"});
+  EXPECT_EQ(hold_of(first_), "sent/told here");
 }
 
 INSTANTIATE_TEST_SUITE_P(

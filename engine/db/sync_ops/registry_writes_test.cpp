@@ -168,8 +168,15 @@ void RegistryWritesTravel::drive_on_a(const std::vector<WriteDriver>& drivers,
     if (!one.read) continue;
     // A read both devices refuse alike (what it read was since removed) agrees.
     const auto answer = [&](SyncDevice& device) {
-      const auto reply = device.call(one.read->method, one.read->args);
-      return reply ? reply->dump() : reply.error().code + ": " + reply.error().message;
+      auto reply = device.call(one.read->method, one.read->args);
+      if (!reply) return reply.error().code + ": " + reply.error().message;
+      Json rows = reply->is_array() ? *reply : Json::array({*reply});
+      for (Json& row : rows) {
+        for (const std::string& member : one.read->own_members) {
+          if (row.is_object()) row.erase(member);
+        }
+      }
+      return rows.dump();
     };
     EXPECT_EQ(answer(second_), answer(first_)) << one.method << " read " << one.read->method;
   }

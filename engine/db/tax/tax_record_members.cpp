@@ -26,6 +26,7 @@ constexpr RecordMember kPurchaseMembers[] = {
     {"matchedBy", FieldClass::Directory, AsIs},
     {"decidedAt", FieldClass::Directory, AsIs},
     {"kraState", FieldClass::Directory, AsIs},
+    {"kraHold", FieldClass::Directory, AsIs},
     {"fetchedAt", FieldClass::Directory, AsIs},
 };
 

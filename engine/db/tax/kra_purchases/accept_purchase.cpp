@@ -486,7 +486,7 @@ core::Result<core::Json> accept_purchase_command(BooksContext& books, std::strin
   const EtimsAcceptInput input =
       TAVORO_TRY(core::read_checked_record<EtimsAcceptInput>(argument_at(args, 0)));
   const EtimsPurchaseRow row = TAVORO_TRY(accept_etims_purchase(books, input));
-  return serialize_etims_purchase_row(row);
+  return etims_purchase_reply(books, row);
 }
 
 }  // namespace

@@ -74,14 +74,19 @@ core::Status save_etims_purchase(BooksContext& books, const EtimsPurchaseRow& ro
 
 core::Result<core::Json> list_purchases_command(BooksContext& books, std::string_view,
                                                 std::span<const core::Json>) {
-  core::Json rows = core::Json::array();
-  const auto add = [&rows](RowMap&& row) -> core::Result<RowFlow> {
-    const EtimsPurchaseRow read = TAVORO_TRY(read_etims_purchase_row(row));
-    rows.push_back(serialize_etims_purchase_row(read));
+  std::vector<EtimsPurchaseRow> read;
+  const auto add = [&read](RowMap&& row) -> core::Result<RowFlow> {
+    EtimsPurchaseRow one = TAVORO_TRY(read_etims_purchase_row(row));
+    read.push_back(std::move(one));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection, "SELECT * FROM etims_purchases ORDER BY date DESC,id",
                             {}, add));
+  core::Json rows = core::Json::array();
+  for (const EtimsPurchaseRow& row : read) {
+    core::Json reply = TAVORO_TRY(etims_purchase_reply(books, row));
+    rows.push_back(std::move(reply));
+  }
   return rows;
 }
 
@@ -150,7 +155,7 @@ core::Result<core::Json> decide_purchase_command(BooksContext& books, std::strin
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  return serialize_etims_purchase_row(decided);
+  return etims_purchase_reply(books, decided);
 }
 
 core::Result<core::Json> purchase_sent_command(BooksContext& books, std::string_view,
@@ -168,7 +173,7 @@ core::Result<core::Json> purchase_sent_command(BooksContext& books, std::string_
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
-  return serialize_etims_purchase_row(sent);
+  return etims_purchase_reply(books, sent);
 }
 
 // What the books suggest a line is: what they remember of this supplier's

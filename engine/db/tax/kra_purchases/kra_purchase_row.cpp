@@ -8,6 +8,7 @@
 #include "core/enum_words.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
+#include "db/tax_links/purchase_answer_hold.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -85,6 +86,14 @@ core::Json serialize_etims_purchase_row(const EtimsPurchaseRow& row) {
   json["decidedAt"] = optional_json(row.decided_at);
   json["kraState"] = optional_word(row.kra_state, kPurchaseKraStateWords);
   json["fetchedAt"] = row.fetched_at;
+  return json;
+}
+
+core::Result<core::Json> etims_purchase_reply(BooksContext& books, const EtimsPurchaseRow& row) {
+  core::Json json = serialize_etims_purchase_row(row);
+  const KraAnswerHold hold = TAVORO_TRY(kra_answer_hold(books, row.id));
+  const std::string_view word = kra_answer_hold_word(hold);
+  json["kraHold"] = word.empty() ? core::Json(nullptr) : core::Json(word);
   return json;
 }
 

@@ -81,6 +81,12 @@ core::Result<EtimsPurchaseRow> read_etims_purchase_row(const RowMap& row);
 // The record in its key order, absent values as null.
 core::Json serialize_etims_purchase_row(const EtimsPurchaseRow& row);
 
+// The record as the methods answer it: the stored row and, as `kraHold`, why
+// this device may not tell KRA its answer yet ("waiting" while the space has not
+// ruled this device's answer, "elsewhere" when the answer standing was given on
+// another device), null when it may or there is nothing to tell.
+core::Result<core::Json> etims_purchase_reply(BooksContext& books, const EtimsPurchaseRow& row);
+
 // The row of that id; INVALID_INPUT kPurchaseNotHere when there is none.
 core::Result<EtimsPurchaseRow> get_etims_purchase(BooksContext& books, std::string_view id);
 

@@ -222,6 +222,8 @@ TEST_F(KraPurchasesTest, AnInvoiceIsAnsweredOnceAndThenHeardByKra) {
   EXPECT_EQ(rejected["decision"], "rejected");
   EXPECT_EQ(rejected["decidedAt"], test_support::kFixedNow);
   EXPECT_EQ(rejected["kraState"], "pending");
+  // Alone, with sync off, nothing holds the answer back from KRA.
+  EXPECT_EQ(rejected["kraHold"], nullptr);
   EXPECT_EQ(refusal("etimsDecidePurchase", {Json("inv"), Json("rejected")}),
             "You have already answered KRA on this invoice");
 

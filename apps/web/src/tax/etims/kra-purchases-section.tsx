@@ -14,6 +14,8 @@ import {
   decisionBadge,
   FETCHED_META,
   headerText,
+  HELD_TEXT,
+  holdText,
   matchText,
   NOT_TOLD_TEXT,
   refreshDue,
@@ -45,6 +47,7 @@ function RowLine({ row, money, day, busy, canWrite, onAccept, onReject, onUnlink
   onTell: () => void;
 }) {
   const badge = decisionBadge(row);
+  const held = holdText(row);
   const detail = [row.date ? day(row.date) : null, row.invoiceNumber].filter(Boolean).join(" · ");
   const disabled = busy || !canWrite;
   return (
@@ -53,10 +56,15 @@ function RowLine({ row, money, day, busy, canWrite, onAccept, onReject, onUnlink
         <p className="font-medium break-words">{rowTitle(row)}</p>
         {detail && <p className="text-sm text-muted-foreground break-words">{detail}</p>}
         <p className="text-sm text-muted-foreground">{matchText(row)}</p>
+        {held && (
+          <p className="text-sm text-muted-foreground" data-slot="kra-purchase-held">
+            {held}
+          </p>
+        )}
       </div>
-      <div className="flex items-center gap-2 md:w-48 md:justify-end">
-        {badge && <Badge variant={badge === "KRA not told yet" ? "warning" : row.decision === "accepted" ? "success" : "outline"}>{badge}</Badge>}
-        {row.total !== null && <p className="font-medium tabular-nums">{money(row.total)}</p>}
+      <div className="flex items-center gap-2 md:min-w-48 md:shrink-0 md:justify-end">
+        {badge && <Badge variant={row.kraState === "pending" ? "warning" : row.decision === "accepted" ? "success" : "outline"}>{badge}</Badge>}
+        {row.total !== null && <p className="font-medium whitespace-nowrap tabular-nums">{money(row.total)}</p>}
       </div>
       <div className="flex flex-wrap gap-2 md:justify-end">
         {rowActions(row).map((action) => {
@@ -138,7 +146,8 @@ function KraPurchasesList({ today, money, day, client = defaultClient }: KraPurc
   const tell = async (row: KraPurchaseRow) => {
     try {
       const told = await tellKra(client, row, today);
-      toast.success(toldText(told));
+      if (told.kraState === "sent") toast.success(toldText(told));
+      else toast.info(told.kraHold === "waiting" ? HELD_TEXT : (holdText(told) ?? NOT_TOLD_TEXT));
     } catch {
       toast.warning(NOT_TOLD_TEXT);
     }

@@ -6,6 +6,7 @@ import {
   FETCHED_META,
   freshnessText,
   headerText,
+  holdText,
   matchScore,
   MAX_PAGES,
   purchaseSave,
@@ -194,6 +195,21 @@ describe("the list's words", () => {
     expect(decisionBadge(row({ id: "A", decision: "accepted", kraState: "pending" }))).toBe("KRA not told yet");
     expect(decisionBadge(row({ id: "A", decision: "rejected", kraState: "sent" }))).toBe("Rejected");
     expect(decisionBadge(row({ id: "A" }))).toBeNull();
+  });
+
+  it("offers no Tell KRA for an answer the books hold back, and says what it waits for", () => {
+    const cases = [
+      { kraHold: "waiting" as const, badge: "Waiting for your other devices", text: "KRA can be told once your other devices agree on this answer." },
+      { kraHold: "elsewhere" as const, badge: "Answered on another device", text: "KRA is told from the device that gave this answer." },
+      { kraHold: null, badge: "KRA not told yet", text: null },
+    ];
+    for (const { kraHold, badge, text } of cases) {
+      const held = row({ id: "A", decision: "accepted", kraState: "pending", kraHold });
+      expect(rowActions(held)).toEqual(kraHold ? [] : ["tell"]);
+      expect(decisionBadge(held)).toBe(badge);
+      expect(holdText(held)).toBe(text);
+      expect(holdText({ ...held, kraState: "sent" })).toBeNull();
+    }
   });
 
   it("tells KRA an acceptance with the invoice's date, else today, and a rejection without one", () => {

@@ -12,6 +12,8 @@ export interface KraPurchaseRow extends StoredKraPurchase {
   decision: "accepted" | "rejected" | null;
   decidedAt?: string | null;
   kraState: "pending" | "sent" | null;
+  /** Why this device may not tell KRA yet: its answer waits for the other devices, or the answer standing was given on another one. */
+  kraHold?: "waiting" | "elsewhere" | null;
   fetchedAt?: string;
 }
 
@@ -204,8 +206,23 @@ export function rowTitle(row: KraPurchaseRow): string {
 
 export function decisionBadge(row: KraPurchaseRow): string | null {
   if (!row.decision) return null;
+  if (row.kraState === "pending" && row.kraHold === "waiting") return "Waiting for your other devices";
+  if (row.kraState === "pending" && row.kraHold === "elsewhere") return "Answered on another device";
   if (row.kraState === "pending") return "KRA not told yet";
   return row.decision === "accepted" ? "Accepted" : "Rejected";
+}
+
+/** Whether this device tells KRA the row's answer now: answered, KRA not told, and nothing holding it here. */
+export function mayTellKra(row: KraPurchaseRow): boolean {
+  return row.decision !== null && row.kraState === "pending" && !row.kraHold;
+}
+
+/** What a held answer waits for, said under the row; null when nothing holds it. */
+export function holdText(row: KraPurchaseRow): string | null {
+  if (!row.decision || row.kraState !== "pending") return null;
+  if (row.kraHold === "waiting") return "KRA can be told once your other devices agree on this answer.";
+  if (row.kraHold === "elsewhere") return "KRA is told from the device that gave this answer.";
+  return null;
 }
 
 export function matchText(row: KraPurchaseRow): string {
@@ -221,7 +238,7 @@ export function rowActions(row: KraPurchaseRow): RowAction[] {
   if (!row.decision) {
     if (usable) actions.push("accept", "reject");
     if (row.matchedBy === "auto" && row.matchedEntryId) actions.push("unlink");
-  } else if (row.kraState === "pending" && usable) {
+  } else if (mayTellKra(row) && usable) {
     actions.push("tell");
   }
   return actions;
@@ -263,3 +280,4 @@ export function toldText(row: Pick<KraPurchaseRow, "decision">): string {
 }
 
 export const NOT_TOLD_TEXT = "Saved. KRA hasn't heard yet: use Tell KRA when you're online.";
+export const HELD_TEXT = "Saved. Once your other devices agree on this answer, use Tell KRA.";

@@ -6,7 +6,7 @@ import { core } from "@/wasm/core";
 import type { EtimsClient } from "@/etims/client";
 import { fetchExpenseCandidates } from "./expenses";
 import type { KraLineView } from "./accept-rules";
-import { autoMatches, candidateRange, refreshPurchases, tellKraInput, type KraPurchaseRow } from "./purchase-rules";
+import { autoMatches, candidateRange, mayTellKra, refreshPurchases, tellKraInput, type KraPurchaseRow } from "./purchase-rules";
 
 export const kraPurchasesQuery = queryOptions({
   queryKey: ["db", "etims", "purchases"],
@@ -40,9 +40,16 @@ export async function refreshAndMatch(client: Pick<EtimsClient, "purchases">, qu
   if (matches.length > 0) await db.etimsSetMatches(matches);
 }
 
-/** Tells KRA the decided answer and marks the invoice told; answers the row as the books now hold it. */
+/**
+ * Tells KRA the decided answer and marks the invoice told; answers the row as the books now hold it.
+ * The row is read again first: an answer the books hold back (another device's, or one the other
+ * devices have not yet agreed on) is not told, so KRA hears one answer however many devices gave one.
+ */
 export async function tellKra(client: Pick<EtimsClient, "acceptPurchase">, row: KraPurchaseRow, today: string): Promise<KraPurchaseRow> {
-  await client.acceptPurchase(tellKraInput(row, today));
+  const rows = ((await db.etimsPurchases()) ?? []) as KraPurchaseRow[];
+  const current = rows.find((one) => one.id === row.id) ?? row;
+  if (!mayTellKra(current)) return current;
+  await client.acceptPurchase(tellKraInput(current, today));
   return (await db.etimsPurchaseSent(row.id)) as KraPurchaseRow;
 }
 

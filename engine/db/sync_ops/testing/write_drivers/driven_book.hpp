@@ -61,6 +61,9 @@ class DrivenBook {
 struct ReadCall {
   std::string method;
   std::vector<core::Json> args;
+  // Members of the reply's records that say what this device alone may do with
+  // them (who tells KRA an answer), which differ between devices by design.
+  std::vector<std::string> own_members = {};
 };
 
 struct WriteDriver {

@@ -48,7 +48,7 @@ inline std::vector<WriteDriver> etims_purchase_drivers() {
   using core::Json;
   using Args = std::vector<Json>;
   const auto read_purchases = [](DrivenBook&, const Json&) -> std::optional<ReadCall> {
-    return ReadCall{"etimsPurchases", {}};
+    return ReadCall{"etimsPurchases", {}, {"kraHold"}};
   };
   const auto read_credit_notes = [](DrivenBook& book, const Json&) -> std::optional<ReadCall> {
     return ReadCall{"invoiceFiscal", {book.kept("signed sale")["invoiceId"]}};
