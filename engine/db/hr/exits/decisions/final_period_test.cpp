@@ -760,6 +760,38 @@ TEST_F(FinalPeriodTest, ASettledExitsStatutoryDeductionsAreTheStandingFinalPays)
       << card;
 }
 
+// Her notice paid in lieu: monthly Wanjiru (45,500.00) gives notice on Mon 2
+// Aug 2027 for a last day of Mon 16 Aug, 14 of the 28 days unserved, 14 ×
+// 45,500.00 ÷ 30 = 21,233.33 frozen. A raise to 50,600.00 from 2 Aug made
+// once her exit is approved moves it to 14 × 50,600.00 ÷ 30 = 23,613.33; the
+// final pay pays the approved 21,233.33, and the settled exit says the
+// 2,380.00 by itself, beside the salary and leave pay the raise moved.
+TEST_F(FinalPeriodTest, NoticePayMovedBeforeSettlementIsSaidApartByItself) {
+  host->now = "2027-08-13T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  start_exit("2027-08-16");
+  exec("UPDATE exits SET notice_mode='paid_in_lieu',notice_given_on='2027-08-02' WHERE id='x-1'");
+  submit();
+  approve();
+  ASSERT_EQ(ok("getExit", {Json("x-1")})["dues"]["noticePay"]["amount"], 21'233'33);
+  ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                              {"effectiveDate", "2027-08-02"},
+                              {"basicPay", 50'600'00},
+                              {"recurringItems", Json::array()},
+                              {"note", "Raise agreed in July"}}});
+  const std::string item = "Notice pay, severance and service pay: pay 2,380.00 apart.";
+  const std::string before = exit_warning(kDuesChangedCode);
+  EXPECT_NE(before.find("Settling pays the approved figures. "), std::string::npos) << before;
+  EXPECT_NE(before.find(item), std::string::npos) << before;
+  host->now = "2027-08-17T09:00:00.000Z";
+  settle();
+  const std::string after = exit_warning(kDuesLeftApartCode);
+  EXPECT_NE(after.find("Settled on the approved figures. "), std::string::npos) << after;
+  EXPECT_NE(after.find(item), std::string::npos) << after;
+  EXPECT_EQ(after.find("The other dues"), std::string::npos) << after;
+  hidden_without_pay_view(kDuesLeftApartCode);
+}
+
 // Daily Wanjiru (1,480.00 a day, Monday to Saturday) leaves on Fri 26 Nov
 // 2027. The week of 22 November, recorded before her exit, pays its six days,
 // 8,880.00, one past the last day; her final pay nets it: 23 days to the last
