@@ -638,7 +638,9 @@ TEST_F(FinalPeriodSyncTest, AnAdvanceLentApartFromTheSettlementIsSaidApartOnBoth
 // the dues. The other device, not yet holding the settlement, raises her to
 // 70,000.00 from 1 July; once they meet, the notice pay her terms come to is
 // 14 × 70,000.00 ÷ 30 = 32,666.67 and the final pay paid 28,000.00: both
-// say to pay the 4,666.67 apart, as the final period says her salary.
+// say to pay the 4,666.67 apart, as the final period says her salary. Her
+// 31.5 days of leave paid out at 60,000.00 × 12 ÷ 260, 87,230.77, are worth
+// 101,769.23 at the raised pay: 14,538.46 more, said apart as well.
 TEST_F(FinalPeriodSyncTest, NoticePayARaiseApartFromTheSettlementMovesIsSaidApartOnBothDevices) {
   ASSERT_NO_FATAL_FAILURE(open_space("2026-07-20T09:00:00.000Z"));
   SyncDevice& seed = first();
@@ -667,11 +669,10 @@ TEST_F(FinalPeriodSyncTest, NoticePayARaiseApartFromTheSettlementMovesIsSaidApar
   for (SyncDevice* device : {&first(), &second()}) {
     SCOPED_TRACE(device->node());
     EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
-    EXPECT_NE(left_after_settlement(*device).find(
-                  "Notice pay, severance and service pay to the last day come to 32,666.67 and "
-                  "the final pay pays 28,000.00: pay 4,666.67 apart."),
-              std::string::npos)
-        << left_after_settlement(*device);
+    EXPECT_EQ(left_after_settlement(*device),
+              "Leave to the last day has moved since the final pay paid it out: pay 14,538.46 "
+              "apart. Notice pay, severance and service pay to the last day come to 32,666.67 "
+              "and the final pay pays 28,000.00: pay 4,666.67 apart.");
   }
   expect_same_books();
 }

@@ -119,10 +119,7 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   const core::Amount overtime_left =
       now ? now->overtime_due.amount : (change ? change->overtime : core::Amount{0});
   core::Amount leave_left = change ? change->leave : core::Amount{0};
-  if (now) {
-    const std::optional<core::Amount> moved = TAVORO_TRY(leave_pay_left(books, exit, *now));
-    if (moved) leave_left = *moved;
-  }
+  if (now) leave_left = TAVORO_TRY(leave_pay_left(books, exit, *now));
   // Stock no standing run nor the final pay deducts, as the facts stand: the
   // dues leave out what a posted run carries, the final pay among them.
   core::Amount stock_left = change ? change->stock : core::Amount{0};

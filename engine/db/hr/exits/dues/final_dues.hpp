@@ -115,13 +115,12 @@ core::Status note_recurring_left(BooksContext& books, Exit& exit);
 std::string recurring_left_sentence(std::string_view name, core::Amount owed, core::Amount paid,
                                     core::Amount left);
 
-// The leave pay a settled exit leaves apart as its leave ledger stands: the
-// days to the last day that no final pay paid out (or took back), with the
-// days it paid, priced as the dues price leave, less what it paid; none when
-// the ledger holds no day since the settlement, which then said it all.
-// `now` is the exit's dues worked out as they stand.
-core::Result<std::optional<core::Amount>> leave_pay_left(BooksContext& books, const Exit& exit,
-                                                         const FinalDues& now);
+// The leave pay a settled exit leaves apart as its leave ledger and the pay
+// stand: the days to the last day that no final pay paid out (or took back),
+// with the days it paid, priced as the dues price leave now, less what it
+// paid. `now` is the exit's dues worked out as they stand.
+core::Result<core::Amount> leave_pay_left(BooksContext& books, const Exit& exit,
+                                          const FinalDues& now);
 
 // What the standing final pay's own line pays of a dues item ("salary",
 // "severance"): its earning, less a deduction of it; nil without a final pay
