@@ -633,6 +633,50 @@ TEST_F(FinalPeriodSyncTest, AnAdvanceLentApartFromTheSettlementIsSaidApartOnBoth
   expect_same_books();
 }
 
+// Her notice paid in lieu: given on 1 July for a last day of 15 July, 14 of
+// the 28 days' notice unserved, 14 × 60,000.00 ÷ 30 = 28,000.00 frozen with
+// the dues. The other device, not yet holding the settlement, raises her to
+// 70,000.00 from 1 July; once they meet, the notice pay her terms come to is
+// 14 × 70,000.00 ÷ 30 = 32,666.67 and the final pay paid 28,000.00: both
+// say to pay the 4,666.67 apart, as the final period says her salary. Her
+// 31.5 days of leave paid out at 60,000.00 × 12 ÷ 260, 87,230.77, are worth
+// 101,769.23 at the raised pay: 14,538.46 more, said apart as well.
+TEST_F(FinalPeriodSyncTest, NoticePayARaiseApartFromTheSettlementMovesIsSaidApartOnBothDevices) {
+  ASSERT_NO_FATAL_FAILURE(open_space("2026-07-20T09:00:00.000Z"));
+  SyncDevice& seed = first();
+  wanjiru_ = hire(seed, "Wanjiru");
+  hire(seed, "Otieno");
+  record(seed, monthly_run("2026-06", "2026-06-30"));
+  Json terms = worked_resignation(wanjiru_, "2026-07-01", "2026-07-15");
+  terms["noticeMode"] = "paid_in_lieu";
+  const auto started = seed.must("startExit", {terms});
+  ASSERT_TRUE(started) << seed.failure();
+  exit_ = (*started)["id"].get<std::string>();
+  submit(seed);
+  approve(seed);
+  const auto frozen = seed.must("getExit", {exit_});
+  ASSERT_TRUE(frozen) << seed.failure();
+  ASSERT_EQ((*frozen)["dues"]["noticePay"]["amount"], 28'000'00);
+  share();
+  ASSERT_TRUE(second().must("recordPayChange", {Json{{"employeeId", wanjiru_},
+                                                     {"effectiveDate", "2026-07-01"},
+                                                     {"basicPay", 70'000'00},
+                                                     {"recurringItems", Json::array()},
+                                                     {"note", "Raise agreed in June"}}}))
+      << second().failure();
+  settle(first());
+  exchange();
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+    EXPECT_EQ(left_after_settlement(*device),
+              "Leave to the last day has moved since the final pay paid it out: pay 14,538.46 "
+              "apart. Notice pay, severance and service pay to the last day come to 32,666.67 "
+              "and the final pay pays 28,000.00: pay 4,666.67 apart.");
+  }
+  expect_same_books();
+}
+
 // A laptop of 6,000.00 in Wanjiru's hands, her exit approved on both
 // devices, and her final pay (11 July days and her leave, far above 6,000.00)
 // recorded on one: once they meet, both read the laptop sold to her and gone

@@ -251,6 +251,15 @@ describe("a recorded run's money", () => {
     ]);
   });
 
+  // Recorded with nothing to post, the run owes no one: it says so and offers no payment, whose write would be refused.
+  it("a run recorded with nothing to post offers nothing to pay or settle", async () => {
+    engine.db.payrollRun = vi.fn(async () => run({ status: "paid", entryId: null, approvedBy: "Wanjiru", approvedAt: "2026-12-30T08:00:00Z" }));
+    open("/payroll/r1");
+    expect(await screen.findByText("Nothing to pay or remit")).toBeInTheDocument();
+    // The balances the mock offers would each show a Pay or Settle button on a run that posted.
+    expect(screen.queryByRole("button", { name: /^(Pay|Settle)\b/ })).toBeNull();
+  });
+
   // Paid the day before the run is in the books, the balance sheet would show the pay as owed to the business.
   it("pays one employee the balance names, from the chosen account, on the day the run is in the books", async () => {
     engine.db.recordPayrollPayment = vi.fn(async () => ({}));

@@ -284,6 +284,16 @@ core::Status refresh_paid_status_chain(BooksContext& books, std::string_view run
   return {};
 }
 
+core::Status check_run_payable(const PayrollRun& run) {
+  if (!run.entry_id && !run.reversal_entry_id && run.status != PayrollRunStatus::Draft) {
+    return std::unexpected(core::invalid_input("Nothing to pay: this run's net pay is nil."));
+  }
+  if (!run.entry_id || run.reversal_entry_id) {
+    return std::unexpected(core::invalid_input("Record the payroll before paying it"));
+  }
+  return {};
+}
+
 core::Status check_paid_after_posting(const PayrollRun& run, std::string_view date) {
   static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -305,9 +315,7 @@ core::Result<PayrollPayment> record_payroll_payment(BooksContext& books,
   std::optional<PayrollPayment> out;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
     const PayrollRun run = TAVORO_TRY(load_payroll_run(ctx, input.run_id));
-    if (!run.entry_id || run.reversal_entry_id) {
-      return std::unexpected(core::invalid_input("Record the payroll before paying it"));
-    }
+    TAVORO_TRY(check_run_payable(run));
     TAVORO_TRY(check_lock_date(ctx, input.date));
     TAVORO_TRY(check_paid_after_posting(run, input.date));
     if (input.amount < 1) {

@@ -44,6 +44,11 @@ core::Result<std::string> insert_payroll_payment(BooksContext& books,
 // The run's paid status, then that of each posted copy made after a reversal.
 core::Status refresh_paid_status_chain(BooksContext& books, std::string_view run_id);
 
+// A run takes payments once recorded and while it stands. One recorded with
+// nothing to post owes no one anything, so paying it is refused as such,
+// never with words telling the person to record what is recorded.
+core::Status check_run_payable(const PayrollRun& run);
+
 // A run is paid on or after the day it is in the books, or its own pay date
 // when that comes first: a payment before both would show the pay owed as a
 // debt owed to the business until the run is in the books.

@@ -122,6 +122,39 @@ TEST_F(PaymentTest, EveryRefusalLeavesNothingWritten) {
       << "the recorded run's entry and nothing else";
 }
 
+// Daudi, a director on no salary paid weekly, has a week recorded with
+// nothing to post: it is recorded, owes nobody, and says so to whoever tries
+// to pay it, by a payment or a settlement naming it.
+TEST_F(PaymentTest, PayingARecordedRunOfNilIsRefusedAsNothingToPay) {
+  EmployeeInput daudi = test_support::pay_record("Daudi", 0);
+  daudi.frequency = PayFrequency::Weekly;
+  store_employee("e-daudi", daudi);
+  const std::string nil = create_run(Json{{"period", "2026-03"},
+                                          {"frequency", "weekly"},
+                                          {"periodStart", "2026-03-02"},
+                                          {"periodEnd", "2026-03-08"},
+                                          {"payDate", "2026-03-06"},
+                                          {"kind", "regular"}});
+  const Json recorded = record(nil);
+  ASSERT_TRUE(recorded["entryId"].is_null()) << "a run of nil";
+  ASSERT_NE(recorded["status"], "draft");
+  constexpr std::string_view kNothing = "INVALID_INPUT: Nothing to pay: this run's net pay is nil.";
+  Json pay = payment(Json{{"employeeId", "e-daudi"}, {"note", "Bonus"}}, 100);
+  pay["runId"] = nil;
+  EXPECT_EQ(refusal("recordPayrollPayment", {pay}), kNothing);
+  const Json settle{{"runId", nil},
+                    {"period", nullptr},
+                    {"payee", {{"kind", "employee"}, {"employeeId", "e-daudi"}}},
+                    {"amount", nullptr},
+                    {"moneyAccountId", account("1020")},
+                    {"date", "2026-04-09"},
+                    {"note", nullptr},
+                    {"statementLineId", nullptr}};
+  EXPECT_EQ(refusal("settlePayroll", {settle}), kNothing);
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM payroll_payments"), "0");
+  EXPECT_EQ(ok("payrollRun", {nil})["status"], recorded["status"]) << "its standing is unmoved";
+}
+
 TEST_F(PaymentTest, PayingALiabilityAboveWhatIsOwedNeedsANote) {
   const core::Amount paye = run["totals"]["paye"].get<core::Amount>();
   ok("recordPayrollPayment", {payment(Json{{"liability", "payePayable"}}, paye - 100)});

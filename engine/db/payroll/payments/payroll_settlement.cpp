@@ -243,9 +243,7 @@ core::Result<PayrollSettlement> settle_payroll(BooksContext& books,
     std::optional<PayrollRun> named;
     if (input.run_id) {
       named = TAVORO_TRY(load_payroll_run(ctx, *input.run_id));
-      if (!named->entry_id || named->reversal_entry_id) {
-        return std::unexpected(core::invalid_input("Record the payroll before paying it"));
-      }
+      TAVORO_TRY(check_run_payable(*named));
       TAVORO_TRY(check_paid_after_posting(*named, source.date));
     }
     std::vector<Allocation> allocations = TAVORO_TRY(allocations_for(ctx, input));

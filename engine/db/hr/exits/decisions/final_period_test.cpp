@@ -27,6 +27,7 @@
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
+#include "db/payroll/testing/pdf_text.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -646,6 +647,149 @@ TEST_F(FinalPeriodTest, ASettledExitSaysWhatItsFinalPeriodLeavesApartAsTheFactsS
   make_run(august);
   EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
   EXPECT_EQ(paid().salary, 22'750'00);
+}
+
+// What a settled exit shows of her statutory deductions is the standing final
+// pay's own line, never a figure kept from an earlier one: monthly Wanjiru
+// (45,500.00) leaves on Mon 16 Aug 2027; August's run of 13 Aug pays her
+// 22,750.00 and the final pay of 17 Aug is taxed on the month with it. On 31
+// Aug the final pay is reversed: while its copy is a draft no final pay
+// stands and the exit says so rather than print one. August's run is then
+// reversed and set aside, which the copy may not be recorded over; the copy
+// set aside too, the final pay made again pays her August days as well and
+// is taxed on a month with no other pay of hers. Once it is recorded, the
+// final payslip and the P9 card are the new final pay's, deduction by
+// deduction. By hand: the first final pay's gross is 113,925.00, with NSSF
+// the 6,480.00 of the month's cap less the 1,365.00 August's run took,
+// 5,115.00; SHIF 2.75% of the month, 3,758.56, less August's 625.63,
+// 3,132.93; the levy 1.5%, 2,050.13 less 341.25, 1,708.88; PAYE on the
+// month's 136,675.00 less NSSF, SHIF and levy, 32,099.24 less the 2,400.00
+// relief, August's run having taken none, 29,699.24. Made again it pays the
+// 22,750.00 as well, 136,675.00: NSSF 6,480.00, SHIF 3,758.56, levy
+// 2,050.13, and the same month's PAYE.
+TEST_F(FinalPeriodTest, ASettledExitsStatutoryDeductionsAreTheStandingFinalPays) {
+  host->now = "2027-08-13T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  start_exit("2027-08-16");
+  submit();
+  approve();
+  const std::string august = make_run(Json{{"period", "2027-08"},
+                                           {"frequency", "monthly"},
+                                           {"payDate", "2027-08-13"},
+                                           {"kind", "regular"}});
+  host->now = "2027-08-17T09:00:00.000Z";
+  settle();
+  const auto her_line = [&](const std::string& run) {
+    return core::parse_json(rows_text(
+        "SELECT data_json FROM payroll_lines WHERE run_id=? AND employee_id='e-1'", {run}));
+  };
+  const auto pdf = [](const Json& file) {
+    std::string bytes;
+    for (const Json& byte : file["bytes"]) bytes.push_back(static_cast<char>(byte.get<int>()));
+    return bytes;
+  };
+  // The deductions a payslip prints of a line, each that is not nil.
+  const auto deductions_of = [](const Json& line) {
+    std::vector<std::string> out;
+    const Json& result = line["result"];
+    const std::pair<const char*, core::Amount> each[] = {
+        {"PAYE", result["paye"].get<core::Amount>()},
+        {"NSSF", result["nssf"]["employee"].get<core::Amount>()},
+        {"SHIF", result["shif"].get<core::Amount>()},
+        {"Housing levy", result["ahl"]["employee"].get<core::Amount>()}};
+    for (const auto& [label, amount] : each) {
+      if (amount != 0)
+        out.push_back(std::string(label) + ": KSh " + core::format_amount_text(amount));
+    }
+    return out;
+  };
+  const auto printed_deductions = [&](std::string_view name) {
+    const std::string slip =
+        test_support::pdf_text(pdf(ok("exitSettlementFiles", {Json("x-1")})["payslip"]), name);
+    std::vector<std::string> out;
+    for (const char* label : {"PAYE: ", "NSSF: ", "SHIF: ", "Housing levy: "}) {
+      const std::size_t at = slip.find(label);
+      if (at != std::string::npos) out.push_back(slip.substr(at, slip.find('\n', at) - at));
+    }
+    return out;
+  };
+  const std::string first = ok("getExit", {Json("x-1")})["payrollRunId"];
+  const Json first_line = her_line(first);
+  ASSERT_FALSE(deductions_of(first_line).empty());
+  EXPECT_EQ(printed_deductions("first"), deductions_of(first_line));
+  EXPECT_EQ(deductions_of(first_line),
+            (std::vector<std::string>{"PAYE: KSh 29,699.24", "NSSF: KSh 5,115.00",
+                                      "SHIF: KSh 3,132.93", "Housing levy: KSh 1,708.88"}));
+
+  host->now = "2027-08-31T09:00:00.000Z";
+  const std::string copy = ok("reversePayrollRun", {Json(first), Json(posted_on(first))})["id"];
+  const Json waiting = ok("getExit", {Json("x-1")});
+  ASSERT_EQ(waiting["status"], "approved");
+  ASSERT_EQ(waiting["payrollRunId"], copy);
+  EXPECT_EQ(refusal("exitSettlementFiles", {Json("x-1")}),
+            "INVALID_INPUT: Post final pay before downloading its payslip and P9")
+      << "no final pay stands while its copy is a draft";
+  const std::string august_copy =
+      ok("reversePayrollRun", {Json(august), Json(posted_on(august))})["id"];
+  ok("discardPayrollRun", {Json(august_copy), Json("Paid by the final pay")});
+  EXPECT_EQ(refusal("approvePayrollRun", {Json(copy), Json{{"note", "As before"}}}),
+            "INVALID_INPUT: Earlier pay changed after final pay was prepared. Reopen and prepare "
+            "the exit again");
+  ok("discardPayrollRun", {Json(copy), Json("Prepared again")});
+  settle();
+  const Json settled = ok("getExit", {Json("x-1")});
+  const std::string again = settled["payrollRunId"];
+  ASSERT_NE(again, copy);
+  const Json again_line = her_line(again);
+  ASSERT_NE(deductions_of(again_line), deductions_of(first_line))
+      << "made again, the final pay is taxed on a month without August's run";
+  EXPECT_EQ(printed_deductions("again"), deductions_of(again_line));
+  EXPECT_EQ(deductions_of(again_line),
+            (std::vector<std::string>{"PAYE: KSh 29,699.24", "NSSF: KSh 6,480.00",
+                                      "SHIF: KSh 3,758.56", "Housing levy: KSh 2,050.13"}));
+  const std::string card =
+      test_support::pdf_text(pdf(ok("exitSettlementFiles", {Json("x-1")})["p9"]), "again-p9");
+  EXPECT_NE(card.find("Month 08: gross KSh " +
+                      core::format_amount_text(again_line["result"]["gross"].get<core::Amount>())),
+            std::string::npos)
+      << "the card's August is the copy alone:\n"
+      << card;
+  EXPECT_NE(card.find("PAYE KSh " +
+                      core::format_amount_text(again_line["result"]["paye"].get<core::Amount>())),
+            std::string::npos)
+      << card;
+}
+
+// Her notice paid in lieu: monthly Wanjiru (45,500.00) gives notice on Mon 2
+// Aug 2027 for a last day of Mon 16 Aug, 14 of the 28 days unserved, 14 ×
+// 45,500.00 ÷ 30 = 21,233.33 frozen. A raise to 50,600.00 from 2 Aug made
+// once her exit is approved moves it to 14 × 50,600.00 ÷ 30 = 23,613.33; the
+// final pay pays the approved 21,233.33, and the settled exit says the
+// 2,380.00 by itself, beside the salary and leave pay the raise moved.
+TEST_F(FinalPeriodTest, NoticePayMovedBeforeSettlementIsSaidApartByItself) {
+  host->now = "2027-08-13T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  start_exit("2027-08-16");
+  exec("UPDATE exits SET notice_mode='paid_in_lieu',notice_given_on='2027-08-02' WHERE id='x-1'");
+  submit();
+  approve();
+  ASSERT_EQ(ok("getExit", {Json("x-1")})["dues"]["noticePay"]["amount"], 21'233'33);
+  ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                              {"effectiveDate", "2027-08-02"},
+                              {"basicPay", 50'600'00},
+                              {"recurringItems", Json::array()},
+                              {"note", "Raise agreed in July"}}});
+  const std::string item = "Notice pay, severance and service pay: pay 2,380.00 apart.";
+  const std::string before = exit_warning(kDuesChangedCode);
+  EXPECT_NE(before.find("Settling pays the approved figures. "), std::string::npos) << before;
+  EXPECT_NE(before.find(item), std::string::npos) << before;
+  host->now = "2027-08-17T09:00:00.000Z";
+  settle();
+  const std::string after = exit_warning(kDuesLeftApartCode);
+  EXPECT_NE(after.find("Settled on the approved figures. "), std::string::npos) << after;
+  EXPECT_NE(after.find(item), std::string::npos) << after;
+  EXPECT_EQ(after.find("The other dues"), std::string::npos) << after;
+  hidden_without_pay_view(kDuesLeftApartCode);
 }
 
 // Daily Wanjiru (1,480.00 a day, Monday to Saturday) leaves on Fri 26 Nov

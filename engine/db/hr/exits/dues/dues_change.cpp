@@ -14,6 +14,7 @@
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
+#include "db/payroll/payroll_money.hpp"
 #include "db/payroll/supplementary/final_pay_cap.hpp"
 
 namespace tavoro::db {
@@ -41,7 +42,8 @@ std::string apart_words(core::Amount apart) {
 }
 
 bool moves_apart(const DuesChange& change) {
-  return change.apart != 0 || change.salary != 0 || change.overtime != 0 || change.leave != 0;
+  return change.apart != 0 || change.salary != 0 || change.overtime != 0 || change.leave != 0 ||
+         change.statutory.value_or(0) != 0;
 }
 
 // Each item left apart said by itself, its words then what to do, so that
@@ -58,12 +60,15 @@ std::string items_apart(std::span<const std::pair<std::string, core::Amount>> it
 }
 
 core::Result<std::string> apart_by_item(const DuesChange& change) {
-  const core::Amount rest = TAVORO_TRY(
-      core::safe_amount(core::Wide{change.apart} - change.salary - change.overtime - change.leave));
-  const std::pair<std::string, core::Amount> items[] = {{"Salary: ", change.salary},
-                                                        {"Overtime: ", change.overtime},
-                                                        {"Leave pay: ", change.leave},
-                                                        {"The other dues: ", rest}};
+  const core::Amount statutory = change.statutory.value_or(0);
+  const core::Amount rest = TAVORO_TRY(core::safe_amount(
+      core::Wide{change.apart} - change.salary - change.overtime - change.leave - statutory));
+  const std::pair<std::string, core::Amount> items[] = {
+      {"Salary: ", change.salary},
+      {"Overtime: ", change.overtime},
+      {"Leave pay: ", change.leave},
+      {"Notice pay, severance and service pay: ", statutory},
+      {"The other dues: ", rest}};
   return items_apart(items);
 }
 
@@ -114,14 +119,19 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   const core::Amount overtime_left =
       now ? now->overtime_due.amount : (change ? change->overtime : core::Amount{0});
   core::Amount leave_left = change ? change->leave : core::Amount{0};
-  if (now) {
-    const std::optional<core::Amount> moved = TAVORO_TRY(leave_pay_left(books, exit, *now));
-    if (moved) leave_left = *moved;
-  }
+  if (now) leave_left = TAVORO_TRY(leave_pay_left(books, exit, *now));
   // Stock no standing run nor the final pay deducts, as the facts stand: the
   // dues leave out what a posted run carries, the final pay among them.
   core::Amount stock_left = change ? change->stock : core::Amount{0};
   if (now) stock_left = TAVORO_TRY(stock_not_taken({}, now->recoveries));
+  // The notice pay, severance and service pay as the terms come to now, less
+  // what the standing final pay's line pays of them.
+  std::optional<StatutoryDuesLeft> statutory;
+  core::Amount statutory_left = 0;
+  if (now) {
+    statutory = TAVORO_TRY(statutory_dues_left(books, exit, *now));
+    statutory_left = TAVORO_TRY(money_sub(statutory->owed, statutory->paid));
+  }
   if (!change) {
     core::Amount advance_left = 0;
     if (now) advance_left = TAVORO_TRY(advance_not_taken(books, exit, now->recoveries));
@@ -137,6 +147,11 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
              " to the last day is paid by no standing run or final pay: ",
          overtime_left},
         {"Leave to the last day has moved since the final pay paid it out: ", leave_left},
+        {"Notice pay, severance and service pay to the last day come to " +
+             core::format_amount_text(statutory ? statutory->owed : 0) +
+             " and the final pay pays " +
+             core::format_amount_text(statutory ? statutory->paid : 0) + ": ",
+         statutory_left},
     };
     std::string text = items_apart(items);
     if (text.empty()) return {};
@@ -149,6 +164,12 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   change->overtime = overtime_left;
   change->leave = leave_left;
   change->stock = stock_left;
+  // The statutory dues too, where the settlement kept their part.
+  if (change->statutory && statutory) {
+    change->apart = TAVORO_TRY(
+        core::safe_amount(core::Wide{change->apart} - *change->statutory + statutory_left));
+    change->statutory = statutory_left;
+  }
   // The advances too, where the settlement kept their part.
   if (change->advance && now) {
     const core::Amount advance_left = TAVORO_TRY(advance_not_taken(books, exit, now->recoveries));
@@ -276,10 +297,11 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   change.stock = TAVORO_TRY(stock_not_taken(frozen.recoveries, now->recoveries));
   change.advance =
       TAVORO_TRY(core::safe_amount(core::Wide{advance_taken} - advance_in(now->recoveries)));
+  change.statutory = TAVORO_TRY(statutory_dues_moved(frozen, *now));
   // Items that moved opposite ways by the same amount leave the figures as
   // they were frozen, and are a change all the same.
   if (now->gross == frozen.gross && now->net_before_tax == frozen.net_before_tax &&
-      change.salary == 0 && change.overtime == 0 && change.leave == 0) {
+      change.salary == 0 && change.overtime == 0 && change.leave == 0 && change.statutory == 0) {
     return std::nullopt;
   }
   std::optional<DuesChangeSeen> seen = TAVORO_TRY(latest_seen(books, exit.id));
@@ -351,6 +373,7 @@ core::Json dues_change_record(const DuesChange& change) {
   out["leave"] = change.leave;
   out["stock"] = change.stock;
   if (change.advance) out["advance"] = *change.advance;
+  if (change.statutory) out["statutory"] = *change.statutory;
   return out;
 }
 
@@ -367,10 +390,13 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
     if (!record[names[i]].is_number_integer()) return std::unexpected(core::invalid_database());
     parts[i] = record[names[i]].get<core::Amount>();
   }
-  std::optional<core::Amount> advance;
-  if (record.contains("advance")) {
-    if (!record["advance"].is_number_integer()) return std::unexpected(core::invalid_database());
-    advance = record["advance"].get<core::Amount>();
+  // Nor the advances and the statutory dues, before settlements kept them.
+  std::optional<core::Amount> kept[2];
+  const char* later[2] = {"advance", "statutory"};
+  for (int i = 0; i < 2; ++i) {
+    if (!record.contains(later[i])) continue;
+    if (!record[later[i]].is_number_integer()) return std::unexpected(core::invalid_database());
+    kept[i] = record[later[i]].get<core::Amount>();
   }
   return DuesChange{.gross = record["gross"].get<core::Amount>(),
                     .net_before_tax = record["netBeforeTax"].get<core::Amount>(),
@@ -380,7 +406,8 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
                     .overtime = parts[1],
                     .leave = parts[2],
                     .stock = parts[3],
-                    .advance = advance};
+                    .advance = kept[0],
+                    .statutory = kept[1]};
 }
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {

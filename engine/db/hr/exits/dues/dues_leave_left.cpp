@@ -1,12 +1,12 @@
 // The leave pay a settled exit still leaves apart, read from the leave ledger
-// as it stands. Settling wrote the frozen balance off at the last day, so what
-// the ledger holds to the last day since is leave no final pay paid out: an
-// adjustment or a holiday that gave a day back, or leave taken, on another
-// device before it held the settlement, or here before the exit was settled.
+// and the pay as they stand. Settling wrote the frozen balance off at the last
+// day, so what the ledger holds to the last day since is leave no final pay
+// paid out: an adjustment or a holiday that gave a day back, or leave taken,
+// on another device before it held the settlement, or here before the exit
+// was settled.
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <optional>
 
 #include "core/result.hpp"
 #include "db/base/store.hpp"
@@ -14,13 +14,15 @@
 
 namespace tavoro::db {
 
-core::Result<std::optional<core::Amount>> leave_pay_left(BooksContext& books, const Exit& exit,
-                                                         const FinalDues& now) {
+core::Result<core::Amount> leave_pay_left(BooksContext& books, const Exit& exit,
+                                          const FinalDues& now) {
   if (!exit.dues) return std::unexpected(core::storage_error());
   core::Wide moved = 0;
   for (const LeaveBalance& balance : now.leave_balances) moved += balance.available_milli;
-  if (moved == 0) return std::nullopt;
   const FinalDues& frozen = *exit.dues;
+  // No day since, the days paid out are priced again all the same: a raise
+  // made on a device that did not yet hold the settlement moves what they are
+  // worth.
   // The days are priced as the final dues price them, rounded once over all
   // that is owed, less what the final pay paid. A leave pay typed over the
   // dues paid what was agreed, so only the days since are priced then.

@@ -51,6 +51,10 @@ struct DuesChange {
   // take back (negative, to recover), which a settled exit reads as they
   // stand; none in records written before settlements kept it.
   std::optional<core::Amount> advance{};
+  // Of `apart`, the change in the notice pay, severance and service pay, which
+  // a settled exit reads as they stand; none in records written before
+  // settlements kept it.
+  std::optional<core::Amount> statutory{};
 };
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit);
 // The change a settled exit's standing final pay was settled over, as its
@@ -111,13 +115,30 @@ core::Status note_recurring_left(BooksContext& books, Exit& exit);
 std::string recurring_left_sentence(std::string_view name, core::Amount owed, core::Amount paid,
                                     core::Amount left);
 
-// The leave pay a settled exit leaves apart as its leave ledger stands: the
-// days to the last day that no final pay paid out (or took back), with the
-// days it paid, priced as the dues price leave, less what it paid; none when
-// the ledger holds no day since the settlement, which then said it all.
-// `now` is the exit's dues worked out as they stand.
-core::Result<std::optional<core::Amount>> leave_pay_left(BooksContext& books, const Exit& exit,
-                                                         const FinalDues& now);
+// The leave pay a settled exit leaves apart as its leave ledger and the pay
+// stand: the days to the last day that no final pay paid out (or took back),
+// with the days it paid, priced as the dues price leave now, less what it
+// paid. `now` is the exit's dues worked out as they stand.
+core::Result<core::Amount> leave_pay_left(BooksContext& books, const Exit& exit,
+                                          const FinalDues& now);
+
+// What the standing final pay's own line pays of a dues item ("salary",
+// "severance"): its earning, less a deduction of it; nil without a final pay
+// that stands.
+core::Result<core::Amount> standing_final_pay_item(BooksContext& books, const Exit& exit,
+                                                   std::string_view item);
+
+// The statutory dues of a settled exit, notice pay, severance and service
+// pay: what its terms come to now (`now`, its dues worked out as they stand)
+// and what the standing final pay pays of them.
+struct StatutoryDuesLeft {
+  core::Amount owed = 0;
+  core::Amount paid = 0;
+};
+core::Result<StatutoryDuesLeft> statutory_dues_left(BooksContext& books, const Exit& exit,
+                                                    const FinalDues& now);
+// How far the notice pay, severance and service pay of `now` are from those frozen.
+core::Result<core::Amount> statutory_dues_moved(const FinalDues& frozen, const FinalDues& now);
 
 // One component handed to payroll: the pack's rule for the item (INVALID_INPUT
 // "Set country final-dues component rules before calculating final pay" without
