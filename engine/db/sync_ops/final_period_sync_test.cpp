@@ -673,6 +673,17 @@ TEST_F(FinalPeriodSyncTest, NoticePayARaiseApartFromTheSettlementMovesIsSaidApar
               "Leave to the last day has moved since the final pay paid it out: pay 14,538.46 "
               "apart. Notice pay, severance and service pay to the last day come to 32,666.67 "
               "and the final pay pays 28,000.00: pay 4,666.67 apart.");
+    // 11 of July's 23 working days at 70,000.00 and at 60,000.00; no run was
+    // reversed, so none is offered to be made again.
+    const auto read = device->must("getExit", {exit_});
+    ASSERT_TRUE(read) << device->failure();
+    std::string salary_left;
+    for (const Json& warning : (*read)["warnings"]) {
+      if (warning["code"] == "final_period_left_apart") salary_left += warning["text"];
+    }
+    EXPECT_EQ(salary_left,
+              "The final period's salary comes to 33,478.26 and the standing runs and final pay "
+              "pay 28,695.65: pay 4,782.61 apart.");
   }
   expect_same_books();
 }

@@ -2,8 +2,12 @@
 // standing facts on every read: the salary the final period owes now, less
 // what the standing runs and the standing final pay pay of it. A run the final
 // pay counted and reversed since, and not made again, leaves its days apart.
+#include <cstdint>
+#include <variant>
+
 #include "core/amount_text.hpp"
 #include "core/result.hpp"
+#include "db/base/store.hpp"
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/payroll/hr_feed/final_month_pay.hpp"
@@ -29,18 +33,28 @@ core::Status note_final_period_left(BooksContext& books, Exit& exit) {
       TAVORO_TRY(money_sub(account.owed, settled ? settled->salary : core::Amount{0}));
   const core::Amount left = TAVORO_TRY(money_sub(owed, paid));
   if (left == 0) return {};
+  const SqlValue reversed = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT EXISTS (SELECT 1 FROM payroll_runs r JOIN payroll_lines l ON l.run_id=r.id "
+      "WHERE l.employee_id=? AND l.removed_at IS NULL AND r.reversal_entry_id IS NOT NULL "
+      "AND r.period_start<=? AND r.period_end>=?)",
+      {exit.input.employee_id, account.last, account.first}));
+  const bool a_run_stands_reversed =
+      std::holds_alternative<std::int64_t>(reversed) && std::get<std::int64_t>(reversed) != 0;
   exit.warnings.push_back(
-      overridable_warning(kFinalPeriodLeftApartCode, final_period_left_sentence(owed, paid, left)));
+      overridable_warning(kFinalPeriodLeftApartCode,
+                          final_period_left_sentence(owed, paid, left, a_run_stands_reversed)));
   return {};
 }
 
-std::string final_period_left_sentence(core::Amount owed, core::Amount paid, core::Amount left) {
+std::string final_period_left_sentence(core::Amount owed, core::Amount paid, core::Amount left,
+                                       bool a_run_stands_reversed) {
   std::string text = "The final period's salary comes to " + core::format_amount_text(owed) +
                      " and the standing runs and final pay pay " + core::format_amount_text(paid) +
                      ": ";
   if (left > 0) {
-    return text + "make the reversed run again, or pay " + core::format_amount_text(left) +
-           " apart.";
+    return text + (a_run_stands_reversed ? "make the reversed run again, or pay " : "pay ") +
+           core::format_amount_text(left) + " apart.";
   }
   return text + "recover " + core::format_amount_text(-left) + " apart.";
 }

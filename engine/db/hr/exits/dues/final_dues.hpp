@@ -98,9 +98,11 @@ core::Result<std::vector<RecoveredApart>> final_pay_recovered_apart(BooksContext
 
 // What a settled exit's final period leaves apart as the facts stand now: the
 // salary it owes less what the standing runs and final pay pay of it, said as
-// a pay warning when not nil.
+// a pay warning when not nil. Making a run again is offered only where a run
+// of the leaver's that reaches into the final period stands reversed.
 core::Status note_final_period_left(BooksContext& books, Exit& exit);
-std::string final_period_left_sentence(core::Amount owed, core::Amount paid, core::Amount left);
+std::string final_period_left_sentence(core::Amount owed, core::Amount paid, core::Amount left,
+                                       bool a_run_stands_reversed);
 
 // The pay arrears of months before the final period that a settled exit's
 // standing runs and final pay leave unpaid (or pay past what is owed), read
