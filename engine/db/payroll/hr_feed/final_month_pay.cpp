@@ -50,68 +50,43 @@ core::Result<std::vector<RunPeriod>> covering_run_periods(BooksContext& books,
   return periods;
 }
 
-class PeriodWorth {
+// Collects the pieces of the final period, each a pay period and its days in it.
+class Pieces {
  public:
-  PeriodWorth(BooksContext& books, const HrEmployeeView& view,
-              const std::vector<HrPayEvent>& events)
-      : books_(books), view_(view), events_(events) {}
-
-  // Adds the worth of the period's days from `first` to `last`.
-  core::Status add(const std::string& start, const std::string& end, const std::string& first,
-                   const std::string& last) {
-    const core::Amount worth =
-        TAVORO_TRY(run_days_worth(books_, view_, events_, start, end, first, last));
-    total_ = TAVORO_TRY(money_add(total_, worth));
-    return {};
+  void add(const std::string& start, const std::string& end, const std::string& first,
+           const std::string& last) {
+    pieces_.push_back(FinalPeriodPiece{.start = start, .end = end, .first = first, .last = last});
   }
 
   // Adds the days from `from` to `to` that no run covers, as seven-day
-  // periods (one month for monthly pay).
+  // periods.
   core::Status add_uncovered(std::string from, const std::string& to) {
     while (from <= to) {
       const std::string end = TAVORO_TRY(core::add_days(from, kWeekDays - 1));
-      TAVORO_TRY(add(from, end, from, std::min(end, to)));
+      add(from, end, from, std::min(end, to));
       from = TAVORO_TRY(core::add_days(end, 1));
     }
     return {};
   }
 
-  core::Amount total() const { return total_; }
+  std::vector<FinalPeriodPiece> take() { return std::move(pieces_); }
 
  private:
-  BooksContext& books_;
-  const HrEmployeeView& view_;
-  const std::vector<HrPayEvent>& events_;
-  core::Amount total_ = 0;
+  std::vector<FinalPeriodPiece> pieces_{};
 };
 
 core::Result<core::Amount> owed_for_period(BooksContext& books, const HrEmployeeView& view,
                                            const std::vector<HrPayEvent>& events,
                                            const std::string& first, const std::string& last) {
-  PeriodWorth worth(books, view, events);
-  if (view.frequency == PayFrequency::Monthly || view.frequency == PayFrequency::AdHoc) {
-    const core::CalendarDay day = TAVORO_TRY(core::date_from_text(last));
-    const std::string month_first =
-        core::format_date({.year = day.year, .month = day.month, .day = 1});
-    const std::string month_end = core::format_date(
-        {.year = day.year, .month = day.month, .day = core::days_in_month(day.year, day.month)});
-    TAVORO_TRY(worth.add(month_first, month_end, first, last));
-    return worth.total();
+  const std::vector<FinalPeriodPiece> pieces =
+      TAVORO_TRY(final_period_pieces(books, view, first, last));
+  core::Amount total = 0;
+  for (const FinalPeriodPiece& piece : pieces) {
+    const core::Amount worth = TAVORO_TRY(
+        run_days_worth(books, view, events, piece.start, piece.end, piece.first, piece.last));
+    total = TAVORO_TRY(money_add(total, worth));
   }
-  const std::vector<RunPeriod> runs = TAVORO_TRY(covering_run_periods(books, view, first, last));
-  std::string cursor = first;
-  for (const RunPeriod& run : runs) {
-    if (cursor < run.start) {
-      const std::string before = TAVORO_TRY(core::add_days(run.start, -1));
-      TAVORO_TRY(worth.add_uncovered(cursor, before));
-      cursor = run.start;
-    }
-    if (run.end < cursor) continue;
-    TAVORO_TRY(worth.add(run.start, run.end, cursor, std::min(run.end, last)));
-    cursor = TAVORO_TRY(core::add_days(run.end, 1));
-  }
-  TAVORO_TRY(worth.add_uncovered(cursor, last));
-  return worth.total();
+  return total;
 }
 
 // What a stored line paid for the final period's days: its basic amount less
@@ -170,6 +145,37 @@ core::Result<std::string> final_period_first(const HrEmployeeView& view,
   const std::string month_first =
       core::format_date({.year = day.year, .month = day.month, .day = 1});
   return std::max(month_first, view.spell_start);
+}
+
+core::Result<std::vector<FinalPeriodPiece>> final_period_pieces(BooksContext& books,
+                                                                const HrEmployeeView& view,
+                                                                const std::string& first,
+                                                                const std::string& last) {
+  Pieces pieces;
+  if (last < first) return pieces.take();
+  if (view.frequency == PayFrequency::Monthly || view.frequency == PayFrequency::AdHoc) {
+    const core::CalendarDay day = TAVORO_TRY(core::date_from_text(last));
+    const std::string month_first =
+        core::format_date({.year = day.year, .month = day.month, .day = 1});
+    const std::string month_end = core::format_date(
+        {.year = day.year, .month = day.month, .day = core::days_in_month(day.year, day.month)});
+    pieces.add(month_first, month_end, first, last);
+    return pieces.take();
+  }
+  const std::vector<RunPeriod> runs = TAVORO_TRY(covering_run_periods(books, view, first, last));
+  std::string cursor = first;
+  for (const RunPeriod& run : runs) {
+    if (cursor < run.start) {
+      const std::string before = TAVORO_TRY(core::add_days(run.start, -1));
+      TAVORO_TRY(pieces.add_uncovered(cursor, before));
+      cursor = run.start;
+    }
+    if (run.end < cursor) continue;
+    pieces.add(run.start, run.end, cursor, std::min(run.end, last));
+    cursor = TAVORO_TRY(core::add_days(run.end, 1));
+  }
+  TAVORO_TRY(pieces.add_uncovered(cursor, last));
+  return pieces.take();
 }
 
 core::Result<core::Amount> run_days_worth(BooksContext& books, const HrEmployeeView& view,

@@ -44,6 +44,26 @@ core::Result<std::string> final_period_first(const HrEmployeeView& view, std::st
 core::Result<FinalPeriodPay> final_period_pay(BooksContext& books, const HrEmployeeView& view,
                                               std::string_view last_day);
 
+// One stretch of the final period: the days from `first` to `last` of the
+// pay period from `start` to `end`, as the regular run of that period pays
+// them.
+struct FinalPeriodPiece {
+  std::string start{};
+  std::string end{};
+  std::string first{};
+  std::string last{};
+};
+
+// The final period from `first` to `last` cut into its pay periods: the month
+// for monthly and ad hoc pay; else the periods of the live regular runs of the
+// view's frequency holding a line of hers, and the days none covers as
+// seven-day periods from the first such day. What the period owes of basic
+// pay, and of each recurring earning, is the sum of its pieces' worth.
+core::Result<std::vector<FinalPeriodPiece>> final_period_pieces(BooksContext& books,
+                                                                const HrEmployeeView& view,
+                                                                const std::string& first,
+                                                                const std::string& last);
+
 // What the days from `first` to `last` of the pay period from `period_start`
 // to `period_end` are worth in basic pay by the rule a regular run of the
 // view's frequency pays them: for daily pay the days marked worked when the

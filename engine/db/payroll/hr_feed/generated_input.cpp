@@ -351,13 +351,15 @@ core::Status pay_days_by_rate(BooksContext& books, const PayrollRunContext& run,
 
 // A line of a leaver's final period pays her recurring earnings for the days
 // it pays basic: to the last day, or once a final pay holds the period, the
-// days it left to the runs.
+// days it left to the runs, a week or a daily run of the period before the
+// last day's as well as that one.
 core::Status share_final_period_earnings(BooksContext& books, const HrEmployeeView& view,
                                          const PayrollRunContext& run,
                                          const std::optional<SpellShare>& share,
                                          std::span<PayrollItem> recurring) {
   if (!share || !view.spell_end) return {};
-  if (*view.spell_end > run.period_end) return {};
+  const std::string first = TAVORO_TRY(final_period_first(view, *view.spell_end));
+  if (run.period_end < first) return {};
   return share_recurring_earnings(books, view, run.period_start, run.period_end, share->first,
                                   share->last, recurring);
 }

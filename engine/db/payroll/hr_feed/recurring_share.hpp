@@ -5,6 +5,7 @@
 // amounts a period, not pay earned by the day, and stay whole.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,23 +20,41 @@
 
 namespace tavoro::db {
 
+// A recurring earning is stated for a pay line, the period of its run: a
+// month, a week, or a daily run's days.
 // What one recurring earning a period comes to for the days from `first` to
-// `last` of the pay period, by the rule `period_days_pay` shares basic pay.
+// `last` of the pay period, by the rule `period_days_pay` shares basic pay; a
+// daily run's over the days it counts (every day but Sunday), as a daily
+// line counts its basic pay.
 core::Result<core::Amount> recurring_days_worth(BooksContext& books, const HrEmployeeView& view,
                                                 const PayrollItem& item,
                                                 std::string_view period_start,
                                                 std::string_view period_end,
                                                 const std::string& first, const std::string& last);
 
+// What a line of the pay period paid of the earning for its days before the
+// final period starting on `first`: nothing when the period starts inside it.
+core::Result<core::Amount> recurring_worth_before(BooksContext& books, const HrEmployeeView& view,
+                                                  const PayrollItem& item,
+                                                  std::string_view period_start,
+                                                  std::string_view period_end,
+                                                  const std::string& first);
+
 // Sets each earning of `items` to its worth for the days from `first` to
-// `last`; deductions are left whole. Daily pay is left as it is: a daily
-// line's items are already a day's.
+// `last`; deductions are left whole.
 core::Status share_recurring_earnings(BooksContext& books, const HrEmployeeView& view,
                                       std::string_view period_start, std::string_view period_end,
                                       const std::string& first, const std::string& last,
                                       std::span<PayrollItem> items);
 
-// One recurring earning of a monthly leaver's final period: what its days to
+// The final pay's claw-back of a recurring earning standing lines paid past
+// the last day, as salary paid ahead is taken back: "exit:<exit>:recurring:<item>".
+std::string recurring_paid_ahead_id(std::string_view exit_id, std::string_view item_id);
+// The earning such a claw-back takes back, by its id; none for any other id.
+std::optional<std::string> recurring_paid_ahead_item(std::string_view id);
+bool recurring_paid_ahead_of(std::string_view id, std::string_view item_id);
+
+// One recurring earning of a leaver's final period: what its days to
 // the last day are owed, and what the standing lines of the period pay of it.
 struct RecurringLeft {
   PayrollItem item{};
@@ -43,12 +62,14 @@ struct RecurringLeft {
   core::Amount paid = 0;
 };
 
-// Each earning of `recurring` for the final period of `account` (its month to
-// the last day), read over the standing lines the account found paying the
-// period. None for weekly and daily pay, whose final period spans periods of
-// their own.
-core::Result<std::vector<RecurringLeft>> final_period_recurring_left(
-    BooksContext& books, const HrEmployeeView& view, std::span<const PayrollItem> recurring,
-    const FinalPeriodPay& account);
+// Each recurring earning of the final period of `account`, owed piece by
+// piece as its basic pay is (`final_period_pieces`), each piece at the
+// earnings in force on its period's last day (or the last day of service,
+// the earlier), as its line carries them, read over the
+// standing lines the account found paying the period: what they pay of it
+// for its days, less what a final pay takes back of it as paid ahead.
+core::Result<std::vector<RecurringLeft>> final_period_recurring_left(BooksContext& books,
+                                                                     const HrEmployeeView& view,
+                                                                     const FinalPeriodPay& account);
 
 }  // namespace tavoro::db

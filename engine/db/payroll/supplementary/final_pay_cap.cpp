@@ -22,6 +22,10 @@ bool recovery(const PayrollItem& item) {
 
 std::string named(const PayItemDefinition& definition) {
   if (definition.id.ends_with(":salary")) return "salary paid ahead";
+  if (definition.name.ends_with(kPaidAheadSuffix)) {
+    return definition.name.substr(0, definition.name.size() - kPaidAheadSuffix.size()) +
+           " paid ahead";
+  }
   if (definition.treatment == PayItemTreatment::Advance) return "the salary advance";
   if (definition.name.starts_with(kRecoveryPrefix)) {
     return definition.name.substr(kRecoveryPrefix.size());

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -14,6 +15,11 @@
 #include "db/payroll/lines/payroll_line.hpp"
 
 namespace tavoro::db {
+
+// The end of the name of a final pay's claw-back of pay earlier lines paid
+// past what the leaver is owed: "Salary already paid above final
+// entitlement", "House allowance already paid above final entitlement".
+inline constexpr std::string_view kPaidAheadSuffix = " already paid above final entitlement";
 
 // A recovery the final pay could take only part of.
 struct RecoveredApart {

@@ -54,6 +54,22 @@ std::string spaced(std::string text) {
   return text;
 }
 
+// Pay earlier lines paid beyond what the leaver was owed comes back out of
+// the same pay: a deduction treated for tax and the levies as the pay it
+// takes back, which the final pay's cap cuts and says apart as any recovery.
+core::Result<PayrollItem> paid_ahead_item(PayItemDefinition definition, std::string_view what,
+                                          core::Amount amount) {
+  definition.kind = PayItemKind::Deduction;
+  definition.treatment = PayItemTreatment::Ordinary;
+  definition.account_id.reset();
+  definition.name = std::string(what) + std::string(kPaidAheadSuffix);
+  // An earning named near the limit is named by what it is.
+  if (definition.name.size() > kMaxPayItemNameBytes) {
+    definition.name = "Pay" + std::string(kPaidAheadSuffix);
+  }
+  return checked_item(std::move(definition), amount);
+}
+
 core::Result<PayrollItem> dues_line_item(std::string_view exit_id, const FinalPayDuesLine& line,
                                          core::Amount remaining) {
   PayItemDefinition definition{.id = "exit:" + std::string(exit_id) + ":" + line.item,
@@ -65,14 +81,12 @@ core::Result<PayrollItem> dues_line_item(std::string_view exit_id, const FinalPa
     definition.pensionable = line.nssf;
     return checked_item(std::move(definition), remaining);
   }
-  definition.kind = PayItemKind::Deduction;
   if (line.item == "salary") {
-    // Salary paid earlier in the month beyond what the leaver was owed comes
-    // back out of the same taxable pay.
-    definition.name = "Salary already paid above final entitlement";
     definition.taxable = true;
     definition.pensionable = line.nssf;
+    return paid_ahead_item(std::move(definition), "Salary", -remaining);
   }
+  definition.kind = PayItemKind::Deduction;
   return checked_item(std::move(definition), -remaining);
 }
 
@@ -186,22 +200,37 @@ core::Result<std::vector<PayrollItem>> final_pay_items(
 }
 
 // The recurring earnings' days of the final period no standing line pays are
-// paid here, in place of the whole earning a line of the month carries. What
-// standing lines paid past the last day is said apart by the settled exit.
-core::Status add_recurring_left(BooksContext& books, const LeaverFinalPeriod& final,
-                                std::span<const PayrollItem> recurring,
+// paid here, in place of the whole earning a line of the month carries, with
+// the days before the final period of a regular run holding the final pay.
+// What standing lines paid past the last day is taken back as salary paid
+// ahead is.
+core::Status add_recurring_left(BooksContext& books, const PayrollRun& run,
+                                std::string_view exit_id, const LeaverFinalPeriod& final,
                                 std::vector<PayrollItem>& items) {
   const std::vector<RecurringLeft> left =
-      TAVORO_TRY(final_period_recurring_left(books, final.view, recurring, final.account));
+      TAVORO_TRY(final_period_recurring_left(books, final.view, final.account));
   for (const RecurringLeft& one : left) {
     std::erase_if(items, [&](const PayrollItem& item) {
       return item.definition.kind == PayItemKind::Earning &&
              item.definition.id == one.item.definition.id;
     });
     const core::Amount amount = TAVORO_TRY(money_sub(one.owed, one.paid));
-    if (amount <= 0) continue;
+    core::Amount before = 0;
+    if (run.kind == PayrollRunKind::Regular) {
+      before = TAVORO_TRY(recurring_worth_before(books, final.view, one.item, run.period_start,
+                                                 run.period_end, final.account.first));
+    }
+    if (amount < 0) {
+      PayItemDefinition definition = one.item.definition;
+      definition.id = recurring_paid_ahead_id(exit_id, one.item.definition.id);
+      PayrollItem back =
+          TAVORO_TRY(paid_ahead_item(std::move(definition), one.item.definition.name, -amount));
+      items.push_back(std::move(back));
+    }
+    const core::Amount paid = TAVORO_TRY(money_add(std::max<core::Amount>(amount, 0), before));
+    if (paid <= 0) continue;
     PayrollItem item = one.item;
-    item.rate = amount;
+    item.rate = paid;
     item.units_milli = 1000;
     items.push_back(std::move(item));
   }
@@ -417,7 +446,7 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   // history stands now: no regular line of hers follows the final pay.
   TAVORO_TRY(
       add_pay_arrears_items(books, final.view, final.account.first, exit.last_day, run.id, items));
-  TAVORO_TRY(add_recurring_left(books, final, employee.data.recurring_items, items));
+  TAVORO_TRY(add_recurring_left(books, run, exit.id, final, items));
   PayrollLineInput input = TAVORO_TRY(host_days_before(books, run, final));
   input.items = std::move(items);
   input.overrides = line->input.overrides;

@@ -51,12 +51,13 @@ class FinalPeriodTest : public test_support::FinalPeriodFixture {
   void check_account(const FinalPeriodModel& model, const std::string& log);
   void lend_and_leave_on_the_30th();
 
-  // Her hire with a house allowance ("house") a month.
-  void hire_with_house_allowance(core::Amount basic, core::Amount house) {
+  // Her hire with a house allowance ("house") a pay period.
+  void hire_with_house_allowance(core::Amount basic, core::Amount house,
+                                 PayFrequency frequency = PayFrequency::Monthly) {
     for (const char* id : {"e-1", "e-2"}) {
       EmployeeInput record = test_support::pay_record(
           id == std::string("e-1") ? "Wanjiru" : "Otieno", basic, "2025-01-01");
-      record.frequency = PayFrequency::Monthly;
+      record.frequency = frequency;
       record.recurring_items.push_back(
           PayrollItem{.definition = {.id = "house", .name = "House allowance", .taxable = true},
                       .rate = house,
@@ -65,16 +66,83 @@ class FinalPeriodTest : public test_support::FinalPeriodFixture {
     }
   }
 
-  // The house allowance her line of the run pays.
+  // The house allowance her line of the run pays, less what a final pay takes
+  // back of it as paid ahead.
   core::Amount house_on_her_line(const std::string& run) {
     return std::stoll(rows_text(
-        "SELECT COALESCE(SUM(json_extract(i.value,'$.rate')*json_extract(i.value,'$.unitsMilli')"
+        "SELECT COALESCE(SUM(CASE json_extract(i.value,'$.definition.kind') WHEN 'deduction' "
+        "THEN -1 ELSE 1 END*json_extract(i.value,'$.rate')*json_extract(i.value,'$.unitsMilli')"
         "/1000),0) FROM payroll_lines l, json_each(l.data_json,'$.input.items') i WHERE "
         "l.run_id=? AND l.employee_id='e-1' AND l.removed_at IS NULL AND "
-        "json_extract(i.value,'$.definition.id')='house'",
+        "json_extract(i.value,'$.definition.id') IN ('house','exit:x-1:recurring:house')",
         {run}));
   }
+
+  // When the run of her last day's period is recorded, if at all.
+  enum class LastPeriod : std::uint8_t { None, BeforeTheExit, AfterApproval };
+  struct HouseCase {
+    const char* name;
+    LastPeriod last_period;
+    core::Amount last_line;  // the allowance her line of that period's run pays
+    core::Amount final_pay;  // the final pay's, below nil when it takes some back
+  };
+  // Her pay and house allowance (`house` a run's period), the runs of her
+  // final period's earlier periods and of her last day's, and what the
+  // allowance owes by the day to the last day.
+  struct HousePay {
+    PayFrequency frequency;
+    core::Amount basic;
+    core::Amount house;
+    std::vector<Json> earlier;  // her runs before the last day's period
+    Json last;                  // the run of the last day's period
+    const char* last_day;
+    core::Amount owed;          // of the final period, by the day to the last day
+    core::Amount earlier_owed;  // of the runs before the final period
+  };
+  // The allowance paid once by the standing lines and the final pay, whichever
+  // ran, and what the last period's run gave back when reversed said apart
+  // until it is made again.
+  void house_allowance_is_paid_once(const HousePay& pay, std::initializer_list<HouseCase> cases);
 };
+
+void FinalPeriodTest::house_allowance_is_paid_once(const HousePay& pay,
+                                                   std::initializer_list<HouseCase> cases) {
+  const std::string sentence = "House allowance to the last day comes to " +
+                               core::format_amount_text(pay.owed) +
+                               " and the standing runs and final pay pay ";
+  for (const HouseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    host->now = "2027-12-02T09:00:00.000Z";
+    hire_with_house_allowance(pay.basic, pay.house, pay.frequency);
+    for (const Json& run : pay.earlier) make_run(run);
+    std::string last;
+    if (c.last_period == LastPeriod::BeforeTheExit) last = make_run(pay.last);
+    start_exit(pay.last_day);
+    submit();
+    approve();
+    if (c.last_period == LastPeriod::AfterApproval) last = make_run(pay.last);
+    if (!last.empty()) {
+      EXPECT_EQ(house_on_her_line(last), c.last_line);
+    }
+    settle();
+    EXPECT_EQ(house_on_her_line(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'")),
+              c.final_pay);
+    EXPECT_EQ(paid().house, pay.earlier_owed + pay.owed);
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+    if (c.last_period != LastPeriod::AfterApproval) continue;
+    const std::string copy = ok("reversePayrollRun", {Json(last), Json(posted_on(last))})["id"];
+    ok("discardPayrollRun", {Json(copy), Json("Made again from the register")});
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode),
+              sentence + core::format_amount_text(pay.owed - c.last_line) + ": pay " +
+                  core::format_amount_text(c.last_line) + " apart.");
+    hidden_without_pay_view(kDuesLeftApartCode);
+    EXPECT_EQ(house_on_her_line(make_run(pay.last)), c.last_line);
+    EXPECT_EQ(paid().house, pay.earlier_owed + pay.owed);
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+  }
+}
 
 // All of July 2027 in one monthly run, paid on the 20th.
 Json july_2027_paid_on_the_20th() {
@@ -859,59 +927,119 @@ TEST_F(FinalPeriodTest, ArrearsOfAMonthBeforeTheFinalPeriodArePaidOnceByTheFinal
 // the final pay pays the allowance's 2,275.00; an August run made once her
 // exit is approved pays it to the last day, and the final pay none of it. One
 // made before her exit paid it whole, 2,275.00 past the last day, which the
-// settled exit says to recover apart. The run made after approval reversed
-// since, the 2,275.00 it paid is said apart until it is made again.
+// final pay takes back as it takes back salary paid ahead. The run made after
+// approval reversed since, the 2,275.00 it paid is said apart until it is made
+// again.
 TEST_F(FinalPeriodTest, ALeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
-  enum class August : std::uint8_t { None, BeforeTheExit, AfterApproval };
-  struct Case {
-    const char* name;
-    August august;
-    core::Amount august_line;  // the allowance her line of August's run pays
-    const char* said;          // apart, once settled
-  };
-  const std::string sentence = "House allowance to the last day comes to ";
-  for (const Case& c :
-       {Case{"final pay after July", August::None, 0, ""},
-        Case{"August's run after approval", August::AfterApproval, 2'275'00, ""},
-        Case{"August's run before the exit", August::BeforeTheExit, 4'550'00,
-             "2,275.00 and the standing runs and final pay pay 4,550.00: recover 2,275.00 "
-             "apart."}}) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    host->now = "2027-08-17T09:00:00.000Z";
-    hire_with_house_allowance(45'500'00, 4'550'00);
-    make_run(july_2027_paid_on_the_20th());
-    const Json august_run{{"period", "2027-08"},
-                          {"frequency", "monthly"},
-                          {"payDate", "2027-08-17"},
-                          {"kind", "regular"}};
-    std::string august;
-    if (c.august == August::BeforeTheExit) august = make_run(august_run);
-    start_exit("2027-08-16");
-    submit();
-    approve();
-    if (c.august == August::AfterApproval) august = make_run(august_run);
-    if (!august.empty()) {
-      EXPECT_EQ(house_on_her_line(august), c.august_line);
+  house_allowance_is_paid_once(
+      {.frequency = PayFrequency::Monthly,
+       .basic = 45'500'00,
+       .house = 4'550'00,
+       .earlier = {july_2027_paid_on_the_20th()},
+       .last = Json{{"period", "2027-08"},
+                    {"frequency", "monthly"},
+                    {"payDate", "2027-08-17"},
+                    {"kind", "regular"}},
+       .last_day = "2027-08-16",
+       .owed = 2'275'00,
+       .earlier_owed = 4'550'00},
+      {{"final pay after July", LastPeriod::None, 0, 2'275'00},
+       {"August's run after approval", LastPeriod::AfterApproval, 2'275'00, 0},
+       {"August's run before the exit", LastPeriod::BeforeTheExit, 4'550'00, -2'275'00}});
+}
+
+// Weekly Wanjiru (10,500.00 and a house allowance of 1,500.00 a week, Monday
+// to Friday) leaves on Wed 17 Nov 2027: her weeks of 1-7 and 8-14 Nov owe the
+// allowance whole, and 15-21 Nov 3 of its 5 days, 900.00: 3,900.00 in all.
+// With no run of her last week the final pay pays the 900.00; a run of it
+// made once her exit is approved pays them itself; one made before her exit
+// paid the week whole, and the final pay takes the 600.00 past the last day
+// back.
+TEST_F(FinalPeriodTest, AWeeklyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
+  house_allowance_is_paid_once(
+      {.frequency = PayFrequency::Weekly,
+       .basic = 10'500'00,
+       .house = 1'500'00,
+       .earlier = {run_of("weekly", "2027-11", "2027-11-01", "2027-11-07"),
+                   run_of("weekly", "2027-11", "2027-11-08", "2027-11-14")},
+       .last = run_of("weekly", "2027-11", "2027-11-15", "2027-11-21"),
+       .last_day = "2027-11-17",
+       .owed = 3'900'00,
+       .earlier_owed = 0},
+      {{"no run of her last week", LastPeriod::None, 0, 900'00},
+       {"her last week run after approval", LastPeriod::AfterApproval, 900'00, 0},
+       {"her last week run before the exit", LastPeriod::BeforeTheExit, 1'500'00, -600'00}});
+}
+
+// Daily Wanjiru (1,480.00 a day and a house allowance of 600.00 a run, each
+// run a week of six counted days, Monday to Saturday) leaves on Wed 17 Nov
+// 2027: her runs of 1-7 and 8-14 Nov owe the allowance whole, and 15-21 Nov 3
+// of its 6 days, 300.00: 1,500.00 in all, paid once as the weekly leaver's is.
+TEST_F(FinalPeriodTest, ADailyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
+  house_allowance_is_paid_once(
+      {.frequency = PayFrequency::Daily,
+       .basic = 1'480'00,
+       .house = 600'00,
+       .earlier = {run_of("daily", "2027-11", "2027-11-01", "2027-11-07"),
+                   run_of("daily", "2027-11", "2027-11-08", "2027-11-14")},
+       .last = run_of("daily", "2027-11", "2027-11-15", "2027-11-21"),
+       .last_day = "2027-11-17",
+       .owed = 1'500'00,
+       .earlier_owed = 0},
+      {{"no run of her last week", LastPeriod::None, 0, 300'00},
+       {"her last week run after approval", LastPeriod::AfterApproval, 300'00, 0},
+       {"her last week run before the exit", LastPeriod::BeforeTheExit, 600'00, -300'00}});
+}
+
+// An allowance paid ahead is taken back as salary paid ahead is, and what the
+// final pay cannot hold is recovered apart with words. Monthly Wanjiru
+// (45,500.00 and a house allowance of 4,550.00), no leave to pay, has all of
+// July 2027 paid on 20 Jul and leaves on Wed 21 Jul: 15 of July's 22 working
+// days, 31,022.73 of salary and 3,102.27 of the allowance, so 14,477.27 and
+// 1,447.73 were paid ahead. The final pay has nothing to take them from: its
+// line says "The final pay could take back none of the 1,447.73 of House
+// allowance paid ahead: recover 1,447.73 from Wanjiru apart.", and once it
+// settles the exit, the final period's account says both apart, once each.
+TEST_F(FinalPeriodTest, AnAllowancePaidAheadTheFinalPayCannotHoldIsRecoveredApart) {
+  exec("UPDATE leave_types SET entitlement_milli=0");
+  host->now = "2027-07-20T09:00:00.000Z";
+  hire_with_house_allowance(45'500'00, 4'550'00);
+  make_run(july_2027_paid_on_the_20th());
+  start_exit("2027-07-21");
+  submit();
+  approve();
+  host->now = "2027-07-22T09:00:00.000Z";
+  const std::string final_run =
+      ok("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}})["payrollRunId"];
+  const Json line = core::parse_json(rows_text(
+      "SELECT data_json FROM payroll_lines WHERE run_id=? AND employee_id='e-1'", {final_run}));
+  std::string names;
+  for (const Json& item : line["input"]["items"]) {
+    if (item["definition"]["kind"] == "deduction") {
+      names += item["definition"]["name"].get<std::string>() + ";";
     }
-    settle();
-    const core::Amount whole_august = c.august == August::BeforeTheExit ? 4'550'00 : 2'275'00;
-    EXPECT_EQ(paid().house, 4'550'00 + whole_august);
-    EXPECT_EQ(exit_warning(kDuesLeftApartCode), *c.said == 0 ? "" : sentence + c.said);
-    hidden_without_pay_view(kDuesLeftApartCode);
-    if (c.august != August::AfterApproval) continue;
-    host->now = "2027-08-31T09:00:00.000Z";
-    const std::string copy = ok("reversePayrollRun", {Json(august), Json(posted_on(august))})["id"];
-    ok("discardPayrollRun", {Json(copy), Json("Made again from the register")});
-    EXPECT_EQ(exit_warning(kDuesLeftApartCode),
-              sentence +
-                  "2,275.00 and the standing runs and final pay pay 0.00: pay 2,275.00 "
-                  "apart.");
-    make_run(august_run);
-    EXPECT_EQ(paid().house, 4'550'00 + 2'275'00);
-    EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
   }
+  EXPECT_EQ(names,
+            "Salary already paid above final entitlement;House allowance already paid above "
+            "final entitlement;");
+  EXPECT_EQ(house_on_her_line(final_run), 0) << "nothing to take it from";
+  const std::string said =
+      "The final pay could take back none of the 1,447.73 of House "
+      "allowance paid ahead: recover 1,447.73 from Wanjiru apart.";
+  const std::vector<std::string> warnings = line["warnings"];
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), said), warnings.end());
+  EXPECT_NE(exit_warning(kFinalPayRecoveredApartCode).find(said), std::string::npos)
+      << "said by the exit waiting on its final pay";
+  record_run(final_run);
+  ASSERT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
+  EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode), "") << "said once, by the account";
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
+            "The final period's salary comes to 31,022.73 and the standing runs and final pay "
+            "pay 45,500.00: recover 14,477.27 apart.");
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode),
+            "House allowance to the last day comes to 3,102.27 and the standing runs and final "
+            "pay pay 4,550.00: recover 1,447.73 apart.");
+  hidden_without_pay_view(kDuesLeftApartCode);
 }
 
 // Leave overpaid and overtime unpaid of equal amounts are each said apart.
@@ -1453,15 +1581,9 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     const core::Amount overtime = model.overtime_owed();
     const core::Amount leave = model.leave_owed();
     const core::Amount arrears = model.arrears_owed(model.first.substr(0, 7));
-    // A monthly leaver's house allowance is owed by the day to the last day:
-    // the earlier periods' as their lines paid it, the final period's now.
-    core::Amount house = total.house;
-    if (model.frequency == PayFrequency::Monthly) {
-      house = model.house_owed_final();
-      for (const ModelSlot& slot : model.slots) {
-        if (!slot.run.empty() && !model.in_final(slot)) house += slot.house;
-      }
-    }
+    // A leaver's house allowance is owed by the day to the last day: the
+    // earlier periods' as their lines paid it, the final period's now.
+    const core::Amount house = model.house_owed();
     EXPECT_EQ((owed - total.salary) + (overtime - total.overtime) + (leave - total.leave) +
                   (arrears - total.arrears) + (house - total.house) - request_left - advance_left,
               said_apart(apart_text))
@@ -1481,9 +1603,10 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
   EXPECT_LE(total.allowances, model.slots.size()) << log << ": the house allowance";
   // Each line pays it at the amount in force on its period's last day when it
   // was made (a copy as the run it copies), whole but in a leaver's final
-  // period, where it pays the days its basic pays, and a monthly final pay the
-  // days to the last day no standing line pays: an allowance changed after a
-  // run owes no arrears, which are of basic pay alone.
+  // period, where it pays the days its basic pays, and the final pay the days
+  // to the last day no standing line pays, or takes back what they paid past
+  // it: an allowance changed after a run owes no arrears, which are of basic
+  // pay alone.
   core::Amount house = model.exit == FinalPeriodModel::Exit::Settled ? model.final_house : 0;
   for (const ModelSlot& slot : model.slots) {
     if (!slot.run.empty()) house += slot.house;
@@ -1577,6 +1700,10 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // after the freeze leaves the final pay's overtime to be recovered apart
   // (711). The check left out the advance such a run gave back, which the
   // settled exit now says to recover apart (105; 343 over changed dues).
+  // With the house allowance owed by the day at every frequency: an
+  // allowance taken off her record inside the final period, after a run of
+  // it had paid it, was paid past what is owed and neither taken back by the
+  // final pay nor said (205, 661, 1393).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
       268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
@@ -1587,7 +1714,7 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
       1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986,
       511,  2166, 2402, 5890, 8214, 1672, 113,  198,  1421, 3526, 4027, 4041, 4079, 4102,
       4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901, 79,   283,  211,  80,   128,
-      2812, 1,    16,   19,   39,   68,   69,   84,   4493, 105};
+      2812, 1,    16,   19,   39,   68,   69,   84,   4493, 105,  205,  661,  1393};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

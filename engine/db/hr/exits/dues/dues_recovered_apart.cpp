@@ -1,8 +1,9 @@
 // What the exit's final pay could not take back, as its prepared record keeps
 // it: said on the exit, for whoever may read its pay, while the final pay
-// stands. Salary paid ahead is left to the settled exit's account of its final
-// period, which reads it from the standing runs on every read: said here too,
-// the same shillings would read as twice the debt.
+// stands. Salary and recurring earnings paid ahead are left to the settled
+// exit's account of its final period, which reads them from the standing runs
+// on every read: said here too, the same shillings would read as twice the
+// debt.
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
@@ -34,8 +35,10 @@ core::Status note_recovered_apart(BooksContext& books, Exit& exit) {
   if (apart.empty()) return {};
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
   const std::string salary = "exit:" + exit.id + ":salary";
+  const std::string recurring = "exit:" + exit.id + ":recurring:";
   for (const RecoveredApart& one : apart) {
-    if (exit.status == ExitStatus::Settled && one.item_id == salary) continue;
+    const bool paid_ahead = one.item_id == salary || one.item_id.starts_with(recurring);
+    if (exit.status == ExitStatus::Settled && paid_ahead) continue;
     exit.warnings.push_back(overridable_warning(kFinalPayRecoveredApartCode,
                                                 recovered_apart_sentence(one, employee.data.name)));
   }

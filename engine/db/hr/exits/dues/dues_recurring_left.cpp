@@ -1,8 +1,9 @@
 // The recurring earnings of a settled exit's final period left apart, read
 // from the standing facts on every read: each earning is owed by the day to
 // the last day, as the salary is, less what the standing runs and the final
-// pay pay of it. A run recorded before the exit pays the month whole, past
-// the last day; a holiday saved since moves what the days are worth.
+// pay pay of it (less what the final pay takes back as paid ahead). A run
+// recorded before the exit pays its period whole, past the last day; a
+// holiday saved since moves what the days are worth.
 #include <algorithm>
 #include <variant>
 
@@ -22,9 +23,6 @@ namespace tavoro::db {
 
 core::Status note_recurring_left(BooksContext& books, Exit& exit) {
   if (exit.status != ExitStatus::Settled || !exit.payroll_run_id) return {};
-  const HrEmployee employee =
-      TAVORO_TRY(employee_on_last_day(books, exit.input.employee_id, exit.input.last_day));
-  if (employee.input.recurring_items.empty()) return {};
   HrEmployeeView view =
       TAVORO_TRY(load_hr_employee(books, exit.input.employee_id, exit.input.last_day));
   view.spell_end = exit.input.last_day;
@@ -41,7 +39,7 @@ core::Status note_recurring_left(BooksContext& books, Exit& exit) {
     account.paid_line_ids.push_back(*id);
   }
   const std::vector<RecurringLeft> left =
-      TAVORO_TRY(final_period_recurring_left(books, view, employee.input.recurring_items, account));
+      TAVORO_TRY(final_period_recurring_left(books, view, account));
   for (const RecurringLeft& one : left) {
     const core::Amount apart = TAVORO_TRY(money_sub(one.owed, one.paid));
     if (apart == 0) continue;

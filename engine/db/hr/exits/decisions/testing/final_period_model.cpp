@@ -92,9 +92,7 @@ core::Amount FinalPeriodModel::house_worth(const ModelSlot& slot, const std::str
 }
 
 core::Amount FinalPeriodModel::house_pays(const ModelSlot& slot) const {
-  if (frequency == PayFrequency::Daily || !in_final(slot) || !leaving()) {
-    return allowance_on(slot.end);
-  }
+  if (!in_final(slot) || !leaving()) return allowance_on(slot.end);
   if (exit == Exit::Approved) return house_worth(slot, last_day);
   const std::string to = settled_paid_to(slot);
   return to.empty() ? 0 : house_worth(slot, to);
@@ -106,6 +104,22 @@ core::Amount FinalPeriodModel::house_owed_final() const {
     if (in_final(slot)) owed += house_worth(slot, last_day);
   }
   return owed;
+}
+
+core::Amount FinalPeriodModel::house_owed() const {
+  core::Amount owed = house_owed_final();
+  for (const ModelSlot& slot : slots) {
+    if (!slot.run.empty() && !in_final(slot)) owed += slot.house;
+  }
+  return owed;
+}
+
+core::Amount FinalPeriodModel::house_left_to_final_pay() const {
+  core::Amount standing = 0;
+  for (const ModelSlot& slot : slots) {
+    if (!slot.run.empty() && in_final(slot)) standing += slot.house;
+  }
+  return house_owed_final() - standing;
 }
 
 core::Amount FinalPeriodModel::standing() const {

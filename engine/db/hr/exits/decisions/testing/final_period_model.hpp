@@ -18,7 +18,10 @@
 // dated in an earlier month a monthly run paid gives arrears, that month's
 // worth now less what it paid, owed by the next regular run made or, for a
 // leaver, by the final pay; a weekly or daily run gives none, its earlier
-// periods owing what they paid.
+// periods owing what they paid. A house allowance is stated for a pay
+// period and, in a leaver's final period, owed by the day as her basic pay
+// (a daily run's over its days but Sunday); the final pay pays what no
+// standing line pays of it, or takes back what they paid past the last day.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +48,8 @@ struct ModelSlot {
   // The pay arrears of earlier months her line of the standing run pays.
   core::Amount arrears = 0;
   // The house allowance her line of the standing run pays: the allowance in
-  // force on the period's last day when the run was made, whole, but in the
-  // final period of a monthly or weekly leaver, by the day as her basic pay.
+  // force on the period's last day when the run was made, whole, but in a
+  // leaver's final period, by the day as her basic pay.
   core::Amount house = 0;
   // The whole period's worth as the facts stood when the standing run was
   // reckoned, which a holiday saved since does not move.
@@ -77,7 +80,8 @@ struct FinalPeriodModel {
   core::Amount left = 0;           // given back by reversals since settlement, not yet paid again
   bool ahead = false;              // the standing final pay takes salary paid ahead back
   core::Amount final_arrears = 0;  // the pay arrears the standing final pay pays
-  core::Amount final_house = 0;    // the house allowance the standing final pay pays
+  // The house allowance the standing final pay pays (below nil: takes back).
+  core::Amount final_house = 0;
   core::Amount lent = 0;
   core::Amount requested = 0;  // the staff request's stock she keeps, to be recovered
   std::vector<ModelClaim> claims;
@@ -107,15 +111,22 @@ struct FinalPeriodModel {
   core::Amount arrears_owed(const std::string& period) const;
   // What the standing lines but the slot's pay of the arrears already.
   core::Amount arrears_paid(const ModelSlot* but = nullptr) const;
-  // The house allowance of a monthly or weekly period is owed by the day as
-  // the basic pay, each working day its share of the period's working days:
-  // what the slot's days from its start to `to` are worth of it.
+  // The house allowance is stated for a pay period (a month, a week, or a
+  // daily run's week) and owed by the day as the basic pay, each working day
+  // (each day but Sunday for daily pay) its share of the period's working
+  // days: what the slot's days from its start to `to` are worth of it.
   core::Amount house_worth(const ModelSlot& slot, const std::string& to) const;
   // What her line of a run of the slot made now pays of it: the days its basic
-  // pays; whole outside a leaver's final period and for daily pay.
+  // pays; whole outside a leaver's final period.
   core::Amount house_pays(const ModelSlot& slot) const;
-  // What a monthly leaver's final period owes of it, to the last day.
+  // What a leaver's final period owes of it, to the last day.
   core::Amount house_owed_final() const;
+  // What she is owed of it in all: the final period's by the day, and the
+  // earlier periods' as their standing lines paid them.
+  core::Amount house_owed() const;
+  // What the final period owes of it less what its standing lines pay: the
+  // final pay pays it, or takes it back (below nil) as paid ahead.
+  core::Amount house_left_to_final_pay() const;
   core::Amount overtime_pay(const ModelClaim& claim) const;
   core::Amount overtime_owed() const;
   core::Amount leave_pay(std::int64_t days_milli, const std::string& on) const;

@@ -118,13 +118,15 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         {id});
     return std::stoll(text);
   };
-  // The house allowance her line of the run pays.
+  // The house allowance her line of the run pays, less what a final pay takes
+  // back of it as paid ahead.
   const auto her_house = [&](const std::string& id) {
     return std::stoll(rows_text(
-        "SELECT COALESCE(SUM(json_extract(l.data_json,'$.itemAmounts['||i.key||']')),0) FROM "
+        "SELECT COALESCE(SUM(CASE json_extract(i.value,'$.definition.kind') WHEN 'deduction' "
+        "THEN -1 ELSE 1 END*json_extract(l.data_json,'$.itemAmounts['||i.key||']')),0) FROM "
         "payroll_lines l, json_each(l.data_json,'$.input.items') i WHERE l.run_id=? AND "
         "l.employee_id='e-1' AND l.removed_at IS NULL AND "
-        "json_extract(i.value,'$.definition.id')='house'",
+        "json_extract(i.value,'$.definition.id') IN ('house','exit:x-1:recurring:house')",
         {id}));
   };
   // A copy holds the reversed run's lines as they were.
@@ -184,16 +186,9 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     model.final_arrears = model.arrears_owed(model.first.substr(0, 7)) - model.arrears_paid();
     EXPECT_EQ(her_arrears(model.final_run), model.final_arrears)
         << log << ": the final pay's arrears";
-    // A monthly final pay pays the allowance's days to the last day no
-    // standing line pays.
-    model.final_house = 0;
-    if (model.frequency == PayFrequency::Monthly) {
-      core::Amount standing_house = 0;
-      for (const ModelSlot& slot : model.slots) {
-        if (!slot.run.empty() && model.in_final(slot)) standing_house += slot.house;
-      }
-      model.final_house = std::max<core::Amount>(model.house_owed_final() - standing_house, 0);
-    }
+    // The final pay pays the allowance's days to the last day no standing
+    // line pays, or takes back what they paid past it.
+    model.final_house = model.house_left_to_final_pay();
     EXPECT_EQ(her_house(model.final_run), model.final_house)
         << log << ": the final pay's house allowance";
   };

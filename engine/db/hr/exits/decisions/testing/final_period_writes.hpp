@@ -160,6 +160,7 @@ struct FinalPeriodPaid {
         ++allowances;
         house += signed_amount;
       }
+      if (id == exit_item + "recurring:house") house += signed_amount;
       if (id.starts_with("arrears:")) arrears += signed_amount;
       if (id == kOneOffItem) {
         one_off += signed_amount;
