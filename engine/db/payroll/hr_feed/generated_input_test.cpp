@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "core/sha256.hpp"
+#include "db/base/testing/statement_trace.hpp"
+#include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/testing/fake_hr_sources.hpp"
 #include "db/payroll/testing/run_rows.hpp"
 
@@ -158,6 +161,40 @@ TEST_F(GeneratedInputTest, EarlierPostedPeriodsAreSquaredWithTheRecordsNow) {
   items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1", "2026-03-31"));
   ASSERT_TRUE(items);
   EXPECT_TRUE(items->empty());
+}
+
+// A run's one reading of the other runs' lines holds its own employees' lines,
+// read by key: a book keeps the lines of everyone who ever left. Anyone else
+// asked of while it is open is read alone, as with no reading open.
+TEST_F(GeneratedInputTest, ARunsReadingOfOtherLinesHoldsItsOwnEmployeesReadByKey) {
+  store_employee("e-2", pay_record("Otieno", 3'000'000));
+  const test_support::RunRow february{.id = "r-feb",
+                                      .period = "2026-02",
+                                      .start = "2026-02-01",
+                                      .end = "2026-02-28",
+                                      .entry_id = "en-feb"};
+  add_run(february);
+  add_line("l-feb", february, "e-1", record, PayrollLineInput{.basic_pay = 3'000'000});
+  add_line("l-feb-2", february, "e-2", pay_record("Otieno", 3'000'000),
+           PayrollLineInput{.basic_pay = 3'000'000});
+  hr.attendance = {{"2026-02-10", "absent"}};
+  const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
+  const test_support::StatementTrace trace(db());
+  const EarlierLinesScope reading(books(), march, {"e-1"});
+  for (const auto& [id, line] : {std::pair{"e-1", "l-feb"}, std::pair{"e-2", "l-feb-2"}}) {
+    SCOPED_TRACE(id);
+    auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), id, "2026-03-31"));
+    ASSERT_TRUE(items) << items.error().message;
+    EXPECT_EQ(described(PayrollLineInput{.items = *items}),
+              std::vector<std::string>{std::string("hr_adjustment:") + line +
+                                       "|HR adjustment Feb 2026 (leave and attendance)|-150000"});
+  }
+  const auto one_pass = std::ranges::find_if(trace.texts(), [](const std::string& text) {
+    return text.contains("json_each(?)") && text.contains("FROM payroll_lines l");
+  });
+  ASSERT_NE(one_pass, trace.texts().end());
+  EXPECT_EQ(trace.count(*one_pass), 1U);
+  EXPECT_EQ(trace.full_scan_steps(*one_pass), 0);
 }
 
 // A daily week paid by the day is squared by the day: 1,480.00 a day, raised
