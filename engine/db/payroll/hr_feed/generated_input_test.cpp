@@ -65,6 +65,18 @@ class GeneratedInputTest : public test_support::PayrollRunsTest {
     return input ? *input : PayrollLineInput{};
   }
 
+  // February 2026 posted, with her line paying her record.
+  test_support::RunRow posted_february() {
+    const test_support::RunRow february{.id = "r-feb",
+                                        .period = "2026-02",
+                                        .start = "2026-02-01",
+                                        .end = "2026-02-28",
+                                        .entry_id = "en-feb"};
+    add_run(february);
+    add_line("l-feb", february, "e-1", record, PayrollLineInput{.basic_pay = 3'000'000});
+    return february;
+  }
+
   std::string fingerprint(const PayrollRunContext& run, const PayrollLineInput& input) {
     auto snapshot = serialize_hr_pay_feed(books(), run, "e-1", input);
     EXPECT_TRUE(snapshot && *snapshot) << (snapshot ? "none" : snapshot.error().message);
@@ -135,13 +147,7 @@ TEST_F(GeneratedInputTest, HrItemsFollowTheOwnItemsInTheirOrder) {
 }
 
 TEST_F(GeneratedInputTest, EarlierPostedPeriodsAreSquaredWithTheRecordsNow) {
-  const test_support::RunRow february{.id = "r-feb",
-                                      .period = "2026-02",
-                                      .start = "2026-02-01",
-                                      .end = "2026-02-28",
-                                      .entry_id = "en-feb"};
-  add_run(february);
-  add_line("l-feb", february, "e-1", record, PayrollLineInput{.basic_pay = 3'000'000});
+  posted_february();
   const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
   EXPECT_TRUE(generated(march).items.size() == 1U) << "February as paid matches the records";
 
@@ -168,13 +174,7 @@ TEST_F(GeneratedInputTest, EarlierPostedPeriodsAreSquaredWithTheRecordsNow) {
 // asked of while it is open is read alone, as with no reading open.
 TEST_F(GeneratedInputTest, ARunsReadingOfOtherLinesHoldsItsOwnEmployeesReadByKey) {
   store_employee("e-2", pay_record("Otieno", 3'000'000));
-  const test_support::RunRow february{.id = "r-feb",
-                                      .period = "2026-02",
-                                      .start = "2026-02-01",
-                                      .end = "2026-02-28",
-                                      .entry_id = "en-feb"};
-  add_run(february);
-  add_line("l-feb", february, "e-1", record, PayrollLineInput{.basic_pay = 3'000'000});
+  const test_support::RunRow february = posted_february();
   add_line("l-feb-2", february, "e-2", pay_record("Otieno", 3'000'000),
            PayrollLineInput{.basic_pay = 3'000'000});
   hr.attendance = {{"2026-02-10", "absent"}};
@@ -375,13 +375,7 @@ TEST_F(GeneratedInputTest, TheLineAndItsSnapshotMadeTogetherMatchTheTwoMadeApart
   hr.leave = {{"2026-03-11", 1000, 0, "leave:unpaid"}};
   hr.claims = {{"c-1", "2026-03-05", 2000, "weekday", 15'000}};
   hr.events = {{"ev-1", "2026-03-16", 3'300'000}};
-  const test_support::RunRow february{.id = "r-feb",
-                                      .period = "2026-02",
-                                      .start = "2026-02-01",
-                                      .end = "2026-02-28",
-                                      .entry_id = "en-feb"};
-  add_run(february);
-  add_line("l-feb", february, "e-1", record, PayrollLineInput{.basic_pay = 3'000'000});
+  posted_february();
   hr.attendance.push_back({"2026-02-10", "absent"});  // February now prices differently
 
   const std::vector<PayrollRunContext> runs = {
