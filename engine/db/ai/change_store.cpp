@@ -66,12 +66,8 @@ core::Result<changes::StoredChange> load_stored_change(BooksContext& books,
 
 core::Result<std::optional<std::string>> change_of_call(BooksContext& books,
                                                         std::string_view call_id) {
-  const SqlValue id = TAVORO_TRY(query_scalar(
-      books.connection, "SELECT id FROM ai_changesets WHERE call_id=?", {std::string(call_id)}));
-  if (std::holds_alternative<std::monostate>(id)) return std::nullopt;
-  const auto* text = std::get_if<std::string>(&id);
-  if (text == nullptr) return std::unexpected(core::storage_error());
-  return *text;
+  return query_optional_text(books.connection, "SELECT id FROM ai_changesets WHERE call_id=?",
+                             {std::string(call_id)});
 }
 
 core::Result<std::string> insert_change_row(BooksContext& books,

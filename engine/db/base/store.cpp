@@ -259,6 +259,15 @@ Result<SqlValue> query_scalar(Connection& connection, std::string_view sql, SqlP
   return value;
 }
 
+Result<std::optional<std::string>> query_optional_text(Connection& connection, std::string_view sql,
+                                                       SqlParams params) {
+  SqlValue value = TAVORO_TRY(query_scalar(connection, sql, params));
+  if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
+  auto* text = std::get_if<std::string>(&value);
+  if (text == nullptr) return std::unexpected(core::storage_error());
+  return std::move(*text);
+}
+
 Result<std::int64_t> query_count(Connection& connection, std::string_view sql, SqlParams params) {
   const SqlValue value = TAVORO_TRY(query_scalar(connection, sql, params));
   const auto* number = std::get_if<std::int64_t>(&value);
@@ -402,12 +411,8 @@ Result<std::optional<std::string>> get_meta_value(BooksContext& ctx, std::string
   if (key.starts_with(kAssistantPrefix))
     return std::unexpected(core::no_permission(kUseAssistantMethods));
   TAVORO_TRY(core::check_text_length(key.size(), kMaxMetaKeyBytes));
-  SqlValue value = TAVORO_TRY(
-      query_scalar(ctx.connection, "SELECT value FROM meta WHERE key=?", {std::string(key)}));
-  if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
-  auto* text = std::get_if<std::string>(&value);
-  if (text == nullptr) return std::unexpected(core::storage_error());
-  return std::move(*text);
+  return query_optional_text(ctx.connection, "SELECT value FROM meta WHERE key=?",
+                             {std::string(key)});
 }
 
 Status set_meta_value(BooksContext& ctx, std::string_view key, std::string_view value) {

@@ -72,6 +72,10 @@ Result<std::vector<RowMap>> query_all_rows(Connection& connection, std::string_v
                                            SqlParams params = {});
 // The first row's value in the column first by name; null when there is no row.
 Result<SqlValue> query_scalar(Connection& connection, std::string_view sql, SqlParams params = {});
+// That value as text; nothing for no row or a null, STORAGE_ERROR for another
+// kind of value.
+Result<std::optional<std::string>> query_optional_text(Connection& connection, std::string_view sql,
+                                                       SqlParams params = {});
 // The integer the query's first row holds first (a COUNT or a MAX); no row or
 // another kind of value is STORAGE_ERROR.
 Result<std::int64_t> query_count(Connection& connection, std::string_view sql,

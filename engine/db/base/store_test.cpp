@@ -65,6 +65,14 @@ TEST_F(StoreTest, StatementFunctionEdges) {
   EXPECT_EQ(query_scalar(db(), "SELECT CAST(x'C328' AS TEXT)"), std::unexpected(kStorageError));
 }
 
+TEST_F(StoreTest, AnOptionalTextIsNothingForNoRowOrANullAndRefusesAnotherKind) {
+  EXPECT_EQ(query_optional_text(db(), "SELECT 'a' WHERE 0"), std::nullopt);
+  EXPECT_EQ(query_optional_text(db(), "SELECT NULL"), std::nullopt);
+  EXPECT_EQ(query_optional_text(db(), "SELECT ?", {std::string("INV-7")}), "INV-7");
+  EXPECT_EQ(query_optional_text(db(), "SELECT 7"), std::unexpected(kStorageError));
+  EXPECT_EQ(query_optional_text(db(), "SELECT x'00'"), std::unexpected(kStorageError));
+}
+
 TEST_F(StoreTest, RowHandlerStopsOrFailsTheQuery) {
   const char* numbers =
       "WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v+1 FROM n WHERE v<5) "

@@ -406,6 +406,8 @@ CREATE TABLE leave_ledger (
 );
 CREATE INDEX leave_ledger_employee_type ON leave_ledger(employee_id, type_id, effective_date);
 CREATE INDEX leave_ledger_source ON leave_ledger(source_id) WHERE source_id IS NOT NULL;
+-- Whether a movement is reversed is asked of each one a reopened exit gives back.
+CREATE INDEX leave_ledger_reversed ON leave_ledger(reverses_id) WHERE reverses_id IS NOT NULL;
 CREATE TRIGGER leave_ledger_kept_u BEFORE UPDATE ON leave_ledger
 BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
 CREATE TRIGGER leave_ledger_kept_d BEFORE DELETE ON leave_ledger

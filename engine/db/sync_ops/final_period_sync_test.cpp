@@ -8,6 +8,7 @@
 // lists the conflict.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -226,6 +227,18 @@ class FinalPeriodSyncTest : public ::testing::Test {
       if (balance["typeId"] == "lt:ke.annual") return balance["availableMilli"].get<std::int64_t>();
     }
     return -1;
+  }
+
+  // Her exit approved on both devices, the second makes a write of her before
+  // it holds the final pay the first records, and the two meet.
+  void settle_apart_from(const char* method, const std::function<Json()>& input) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    submit(first());
+    approve(first());
+    share();
+    ASSERT_TRUE(second().must(method, {input()})) << second().failure();
+    settle(first());
+    exchange();
   }
 
   // What her settled exit says its settlement left apart, as the device reads it.
@@ -578,19 +591,11 @@ TEST_F(FinalPeriodSyncTest, ALeavePayOutAndAnExitTheDeviceNeverHeldMeetAsAConfli
 // read the three days still in her ledger to the last day and say their pay
 // apart, with no conflict: the leave was granted and the pay-out stands.
 TEST_F(FinalPeriodSyncTest, LeaveGrantedApartFromTheSettlementIsSaidApartOnBothDevices) {
-  ASSERT_NO_FATAL_FAILURE(start());
-  submit(first());
-  approve(first());
-  share();
-  ASSERT_TRUE(second().must("adjustLeave", {Json{{"employeeId", wanjiru_},
-                                                 {"typeId", "lt:ke.annual"},
-                                                 {"daysMilli", 3'000},
-                                                 {"effectiveDate", "2026-07-10"},
-                                                 {"leaveYear", "2026"},
-                                                 {"note", "Stocktake weekends"}}}))
-      << second().failure();
-  settle(first());
-  exchange();
+  ASSERT_NO_FATAL_FAILURE(settle_apart_from("adjustLeave", [&] {
+    return Json{{"employeeId", wanjiru_}, {"typeId", "lt:ke.annual"},
+                {"daysMilli", 3'000},     {"effectiveDate", "2026-07-10"},
+                {"leaveYear", "2026"},    {"note", "Stocktake weekends"}};
+  }));
   for (SyncDevice* device : {&first(), &second()}) {
     SCOPED_TRACE(device->node());
     EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
@@ -608,20 +613,14 @@ TEST_F(FinalPeriodSyncTest, LeaveGrantedApartFromTheSettlementIsSaidApartOnBothD
 // final pay that A recorded, which took back the rest of her first advance.
 // No run will ever recover it: once they meet, both say to recover it apart.
 TEST_F(FinalPeriodSyncTest, AnAdvanceLentApartFromTheSettlementIsSaidApartOnBothDevices) {
-  ASSERT_NO_FATAL_FAILURE(start());
-  submit(first());
-  approve(first());
-  share();
-  const std::string bank = text(second(), "SELECT id FROM accounts WHERE code='1020'");
-  ASSERT_TRUE(second().must("recordSalaryAdvance", {Json{{"employeeId", wanjiru_},
-                                                         {"amount", 2'000'00},
-                                                         {"moneyAccountId", bank},
-                                                         {"date", "2026-07-10"},
-                                                         {"recoverPerRun", 1'000'00},
-                                                         {"note", "Bus fare"}}}))
-      << second().failure();
-  settle(first());
-  exchange();
+  ASSERT_NO_FATAL_FAILURE(settle_apart_from("recordSalaryAdvance", [&] {
+    return Json{{"employeeId", wanjiru_},
+                {"amount", 2'000'00},
+                {"moneyAccountId", text(second(), "SELECT id FROM accounts WHERE code='1020'")},
+                {"date", "2026-07-10"},
+                {"recoverPerRun", 1'000'00},
+                {"note", "Bus fare"}};
+  }));
   for (SyncDevice* device : {&first(), &second()}) {
     SCOPED_TRACE(device->node());
     EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");

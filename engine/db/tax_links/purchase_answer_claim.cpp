@@ -27,14 +27,6 @@ core::Result<core::Json> answer_of(BooksContext& books, std::string_view id) {
   return parsed;
 }
 
-core::Result<std::optional<std::string>> text_of(BooksContext& books, std::string_view sql,
-                                                 std::vector<SqlValue> params) {
-  const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, std::move(params)));
-  if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  return std::unexpected(core::storage_error());
-}
-
 }  // namespace
 
 core::Result<core::Json> claim_kra_purchase_answer(BooksContext& books, std::string_view id,
@@ -48,8 +40,8 @@ core::Result<core::Json> claim_kra_purchase_answer(BooksContext& books, std::str
 core::Status state_kra_purchase_answer(BooksContext& books, std::string_view id,
                                        std::string_view action, core::Json before) {
   core::Json after = TAVORO_TRY(answer_of(books, id));
-  const std::optional<std::string> bill = TAVORO_TRY(
-      text_of(books, "SELECT id FROM bills WHERE etims_purchase_id=?", {std::string(id)}));
+  const std::optional<std::string> bill = TAVORO_TRY(query_optional_text(
+      books.connection, "SELECT id FROM bills WHERE etims_purchase_id=?", {std::string(id)}));
   core::Json effect{{"purchaseId", id}, {"before", std::move(before)}, {"after", std::move(after)}};
   effect["billId"] = bill ? core::Json(*bill) : core::Json(nullptr);
   return restate_claim_effect(books, action, effect);
@@ -70,14 +62,14 @@ core::Status void_lost_kra_purchase_bill(BooksContext& books, std::string_view i
 core::Status settle_lost_kra_purchase_answer(BooksContext& books, std::string_view id,
                                              std::string_view claim_id) {
   const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::EtimsPurchase, id));
-  const std::optional<std::string> winner = TAVORO_TRY(
-      text_of(books,
-              "SELECT c.effect_json FROM doc_claims c JOIN claim_docs d ON d.claim_id=c.id WHERE "
-              "d.doc=? AND c.id<>? AND c.standing<>'lost' AND json_type(c.effect_json,'$.after')="
-              "'object' ORDER BY c.rowid DESC LIMIT 1",
-              {key, std::string(claim_id)}));
-  const std::optional<std::string> own = TAVORO_TRY(
-      text_of(books, "SELECT effect_json FROM doc_claims WHERE id=?", {std::string(claim_id)}));
+  const std::optional<std::string> winner = TAVORO_TRY(query_optional_text(
+      books.connection,
+      "SELECT c.effect_json FROM doc_claims c JOIN claim_docs d ON d.claim_id=c.id WHERE "
+      "d.doc=? AND c.id<>? AND c.standing<>'lost' AND json_type(c.effect_json,'$.after')="
+      "'object' ORDER BY c.rowid DESC LIMIT 1",
+      {key, std::string(claim_id)}));
+  const std::optional<std::string> own = TAVORO_TRY(query_optional_text(
+      books.connection, "SELECT effect_json FROM doc_claims WHERE id=?", {std::string(claim_id)}));
   if (!winner && !own) return {};
   const std::string effect = winner ? *winner : *own;
   const std::string path = winner ? "$.after" : "$.before";
@@ -89,8 +81,8 @@ core::Status settle_lost_kra_purchase_answer(BooksContext& books, std::string_vi
       "'.matchedBy') WHERE id=?3 AND json_type(?1,?2)='object'",
       {effect, path, std::string(id)}));
   if (!winner) return {};
-  const std::optional<std::string> bill =
-      TAVORO_TRY(text_of(books, "SELECT json_extract(?,'$.billId')", {*winner}));
+  const std::optional<std::string> bill = TAVORO_TRY(
+      query_optional_text(books.connection, "SELECT json_extract(?,'$.billId')", {*winner}));
   if (!bill) return {};
   const std::int64_t linked = TAVORO_TRY(sql_execute(
       books.connection,

@@ -249,15 +249,11 @@ core::Result<std::optional<core::Amount>> previous_closing_balance(BooksContext&
 core::Result<std::optional<std::string>> statement_with_hash(BooksContext& books,
                                                              const std::string& account_id,
                                                              const std::string& source_hash) {
-  const SqlValue id = TAVORO_TRY(
-      query_scalar(books.connection,
-                   "SELECT id FROM statements WHERE money_account_id=? AND source_hash=? ORDER BY "
-                   "imported_at,rowid LIMIT 1",
-                   {account_id, source_hash}));
-  if (std::holds_alternative<std::monostate>(id)) return std::nullopt;
-  const auto* text = std::get_if<std::string>(&id);
-  if (text == nullptr) return std::unexpected(core::storage_error());
-  return *text;
+  return query_optional_text(
+      books.connection,
+      "SELECT id FROM statements WHERE money_account_id=? AND source_hash=? ORDER BY "
+      "imported_at,rowid LIMIT 1",
+      {account_id, source_hash});
 }
 
 core::Result<std::optional<StatementOverlap>> overlapping_statement(BooksContext& books,

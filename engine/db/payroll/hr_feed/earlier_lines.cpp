@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <tuple>
 #include <utility>
 
@@ -158,8 +159,8 @@ void add_adjustment_row(EarlierLines& readings, std::string_view employee, const
   readings.adjustment_rows[std::string(employee)].push_back(std::move(out));
 }
 
-// One pass over the lines of the other unreversed runs (the run's own lines
-// count for none of the readings): the regular runs' lines before
+// One pass over the employees' lines of the other unreversed runs (the run's
+// own lines count for none of the readings): the regular runs' lines before
 // the run's month for the posted months, the live lines that name pay
 // arrears, and every other line not removed for the adjustments. The text
 // tests are made here: SQLite's instr() compares at every quote of every line.
@@ -172,13 +173,16 @@ constexpr std::string_view kOtherLinesSql =
     " AND "
     "r.period_end<? THEN 1 ELSE 0 END,CASE WHEN r.status IN ('draft','approved','paid') AND "
     "r.id<>? THEN 1 ELSE 0 END FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-    "WHERE r.reversal_entry_id IS NULL AND r.id<>?";
+    "WHERE l.employee_id IN (SELECT value FROM json_each(?)) AND r.reversal_entry_id IS NULL AND "
+    "r.id<>?";
 
 core::Status read_lines(BooksContext& books, EarlierLines& readings) {
+  core::Json employees = core::Json::array();
+  for (const std::string& id : readings.employees) employees.push_back(id);
   TAVORO_TRY(query_each_column_row(
       books.connection, kOtherLinesSql,
       {SqlValue(readings.to_month), SqlValue(readings.period_start), SqlValue(readings.run_id),
-       SqlValue(readings.run_id)},
+       SqlValue(employees.dump()), SqlValue(readings.run_id)},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view employee = TAVORO_TRY(row.text(0));
         const std::int64_t kept = TAVORO_TRY(row.integer(10));
@@ -223,12 +227,13 @@ core::Status read_lines(BooksContext& books, EarlierLines& readings) {
 
 }  // namespace
 
-EarlierLines* earlier_lines(BooksContext& books, std::string_view run_id,
-                            std::string_view to_month) {
+EarlierLines* earlier_lines(BooksContext& books, std::string_view run_id, std::string_view to_month,
+                            std::string_view employee_id) {
   OpenEarlierLines* open = books.domain_states.find<OpenEarlierLines>();
   if (open == nullptr || !open->readings) return nullptr;
   EarlierLines& readings = *open->readings;
   if (readings.run_id != run_id || readings.to_month != to_month) return nullptr;
+  if (!readings.employees.contains(employee_id)) return nullptr;
   if (!readings.loaded) {
     readings.loaded = true;
     readings.usable = read_lines(books, readings).has_value();
@@ -248,12 +253,14 @@ core::Result<std::vector<std::string>> holidays_between(BooksContext& books, std
   return kept.emplace(key, std::move(holidays)).first->second;
 }
 
-EarlierLinesScope::EarlierLinesScope(BooksContext& books, const PayrollRunContext& run)
+EarlierLinesScope::EarlierLinesScope(BooksContext& books, const PayrollRunContext& run,
+                                     std::set<std::string, std::less<>> employees)
     : books_(books) {
   EarlierLines readings;
   readings.run_id = run.id;
   readings.to_month = run.period.substr(0, 7);
   readings.period_start = run.period_start;
+  readings.employees = std::move(employees);
   books.state<OpenEarlierLines>().readings = std::move(readings);
 }
 

@@ -1,11 +1,14 @@
-// What the arrears check and the HR adjustments of a run read of every
-// employee's other lines, read in one pass for the whole run while its lines
+// What the arrears check and the HR adjustments of a run read of its
+// employees' other lines, read in one pass for the whole run while its lines
 // are generated, in place of the queries they made for each employee: the
 // months posted, the basic each month's approved lines paid, the live lines
 // that may carry settled arrears or adjustments, the earlier posted lines to
-// square, and each month's holidays. It holds only while nothing is written to
-// the lines of other runs, which generating one run's lines never does; a scope
-// opens it around that work, and with none open each employee is read alone.
+// square, and each month's holidays. Only the lines of the run's own employees
+// are read, by key: the people who have left the books long since are never
+// decided on again. It holds only while nothing is written to the lines of
+// other runs, which generating one run's lines never does; a scope opens it
+// around that work, and with none open (or for anyone else) each employee is
+// read alone.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +70,7 @@ struct EarlierLines {
   std::string run_id{};
   std::string to_month{};
   std::string period_start{};
+  std::set<std::string, std::less<>> employees{};  // whose lines are read
   bool loaded = false;
   bool usable = false;  // false when the reading failed: each employee reads alone
   std::map<std::string, PostedMonths, std::less<>> posted{};
@@ -78,9 +82,10 @@ struct EarlierLines {
 };
 
 // The books' open readings for the run and month, read on first use; null when
-// no scope is open for them or they could not be read.
-EarlierLines* earlier_lines(BooksContext& books, std::string_view run_id,
-                            std::string_view to_month);
+// no scope is open for them, the employee is not among those read, or they
+// could not be read.
+EarlierLines* earlier_lines(BooksContext& books, std::string_view run_id, std::string_view to_month,
+                            std::string_view employee_id);
 
 // HR's holidays from `from` to `to`, both included, kept in the open readings
 // (of any run) so that the run asks once for each range instead of once for
@@ -88,10 +93,12 @@ EarlierLines* earlier_lines(BooksContext& books, std::string_view run_id,
 core::Result<std::vector<std::string>> holidays_between(BooksContext& books, std::string_view from,
                                                         std::string_view to);
 
-// Opens the readings for one run's line generation and drops them after.
+// Opens the readings of the employees' lines for one run's line generation and
+// drops them after.
 class EarlierLinesScope {
  public:
-  EarlierLinesScope(BooksContext& books, const PayrollRunContext& run);
+  EarlierLinesScope(BooksContext& books, const PayrollRunContext& run,
+                    std::set<std::string, std::less<>> employees);
   ~EarlierLinesScope();
   EarlierLinesScope(const EarlierLinesScope&) = delete;
   EarlierLinesScope& operator=(const EarlierLinesScope&) = delete;

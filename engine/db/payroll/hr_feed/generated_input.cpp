@@ -242,7 +242,7 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
   // read after the earlier ones.
   std::vector<AdjustmentRow> own;
   const std::vector<AdjustmentRow>* rows = &own;
-  if (EarlierLines* readings = earlier_lines(books, run.id, run.period.substr(0, 7))) {
+  if (EarlierLines* readings = earlier_lines(books, run.id, run.period.substr(0, 7), employee.id)) {
     static const std::vector<AdjustmentRow> kNoRows;
     const auto found = readings->adjustment_rows.find(employee.id);
     rows = found == readings->adjustment_rows.end() ? &kNoRows : &found->second;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "core/sha256.hpp"
+#include "db/base/testing/statement_trace.hpp"
+#include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/testing/fake_hr_sources.hpp"
 #include "db/payroll/testing/run_rows.hpp"
 
@@ -60,6 +63,18 @@ class GeneratedInputTest : public test_support::PayrollRunsTest {
     auto input = hr_pay_feed(books(), run, employee());
     EXPECT_TRUE(input) << input.error().message;
     return input ? *input : PayrollLineInput{};
+  }
+
+  // February 2026 posted, with her line paying her record.
+  test_support::RunRow posted_february() {
+    const test_support::RunRow february{.id = "r-feb",
+                                        .period = "2026-02",
+                                        .start = "2026-02-01",
+                                        .end = "2026-02-28",
+                                        .entry_id = "en-feb"};
+    add_run(february);
+    add_line("l-feb", february, "e-1", record, PayrollLineInput{.basic_pay = 3'000'000});
+    return february;
   }
 
   std::string fingerprint(const PayrollRunContext& run, const PayrollLineInput& input) {
@@ -132,13 +147,7 @@ TEST_F(GeneratedInputTest, HrItemsFollowTheOwnItemsInTheirOrder) {
 }
 
 TEST_F(GeneratedInputTest, EarlierPostedPeriodsAreSquaredWithTheRecordsNow) {
-  const test_support::RunRow february{.id = "r-feb",
-                                      .period = "2026-02",
-                                      .start = "2026-02-01",
-                                      .end = "2026-02-28",
-                                      .entry_id = "en-feb"};
-  add_run(february);
-  add_line("l-feb", february, "e-1", record, PayrollLineInput{.basic_pay = 3'000'000});
+  posted_february();
   const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
   EXPECT_TRUE(generated(march).items.size() == 1U) << "February as paid matches the records";
 
@@ -158,6 +167,34 @@ TEST_F(GeneratedInputTest, EarlierPostedPeriodsAreSquaredWithTheRecordsNow) {
   items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1", "2026-03-31"));
   ASSERT_TRUE(items);
   EXPECT_TRUE(items->empty());
+}
+
+// A run's one reading of the other runs' lines holds its own employees' lines,
+// read by key: a book keeps the lines of everyone who ever left. Anyone else
+// asked of while it is open is read alone, as with no reading open.
+TEST_F(GeneratedInputTest, ARunsReadingOfOtherLinesHoldsItsOwnEmployeesReadByKey) {
+  store_employee("e-2", pay_record("Otieno", 3'000'000));
+  const test_support::RunRow february = posted_february();
+  add_line("l-feb-2", february, "e-2", pay_record("Otieno", 3'000'000),
+           PayrollLineInput{.basic_pay = 3'000'000});
+  hr.attendance = {{"2026-02-10", "absent"}};
+  const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
+  const test_support::StatementTrace trace(db());
+  const EarlierLinesScope reading(books(), march, {"e-1"});
+  for (const auto& [id, line] : {std::pair{"e-1", "l-feb"}, std::pair{"e-2", "l-feb-2"}}) {
+    SCOPED_TRACE(id);
+    auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), id, "2026-03-31"));
+    ASSERT_TRUE(items) << items.error().message;
+    EXPECT_EQ(described(PayrollLineInput{.items = *items}),
+              std::vector<std::string>{std::string("hr_adjustment:") + line +
+                                       "|HR adjustment Feb 2026 (leave and attendance)|-150000"});
+  }
+  const auto one_pass = std::ranges::find_if(trace.texts(), [](const std::string& text) {
+    return text.contains("json_each(?)") && text.contains("FROM payroll_lines l");
+  });
+  ASSERT_NE(one_pass, trace.texts().end());
+  EXPECT_EQ(trace.count(*one_pass), 1U);
+  EXPECT_EQ(trace.full_scan_steps(*one_pass), 0);
 }
 
 // A daily week paid by the day is squared by the day: 1,480.00 a day, raised
@@ -338,13 +375,7 @@ TEST_F(GeneratedInputTest, TheLineAndItsSnapshotMadeTogetherMatchTheTwoMadeApart
   hr.leave = {{"2026-03-11", 1000, 0, "leave:unpaid"}};
   hr.claims = {{"c-1", "2026-03-05", 2000, "weekday", 15'000}};
   hr.events = {{"ev-1", "2026-03-16", 3'300'000}};
-  const test_support::RunRow february{.id = "r-feb",
-                                      .period = "2026-02",
-                                      .start = "2026-02-01",
-                                      .end = "2026-02-28",
-                                      .entry_id = "en-feb"};
-  add_run(february);
-  add_line("l-feb", february, "e-1", record, PayrollLineInput{.basic_pay = 3'000'000});
+  posted_february();
   hr.attendance.push_back({"2026-02-10", "absent"});  // February now prices differently
 
   const std::vector<PayrollRunContext> runs = {

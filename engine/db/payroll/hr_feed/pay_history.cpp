@@ -267,7 +267,7 @@ core::Result<std::vector<ArrearsFeed>> history_pay_arrears(BooksContext& books,
       first_pay != history.end() ? first_pay->effective_date : view.spell_start;
   const std::string from_month = start.substr(0, 7);
   const std::string to_month(period_start.substr(0, 7));
-  EarlierLines* readings = earlier_lines(books, run_id, to_month);
+  EarlierLines* readings = earlier_lines(books, run_id, to_month, view.id);
   const std::vector<PostedMonth> months =
       TAVORO_TRY(posted_months(books, readings, view.id, from_month, to_month));
   core::Amount total = 0;

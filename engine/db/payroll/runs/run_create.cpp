@@ -198,7 +198,9 @@ core::Result<PayrollRun> create_run(BooksContext& books, const CreatePayrollRun&
     std::vector<PayrollLine> lines;
     lines.reserve(chosen.size());
     if (stored != nullptr) stored->assign(chosen.size(), core::Json());
-    const EarlierLinesScope earlier_lines(ctx, context);
+    std::set<std::string, std::less<>> employees;
+    for (const Employee* employee : chosen) employees.insert(employee->id);
+    const EarlierLinesScope earlier_lines(ctx, context, std::move(employees));
     for (std::size_t i = 0; i < chosen.size(); ++i) {
       core::Json* json = stored != nullptr ? &(*stored)[i] : nullptr;
       PayrollLine line = TAVORO_TRY(add_payroll_employee_line(ctx, context, *chosen[i], json));

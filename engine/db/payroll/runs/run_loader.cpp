@@ -1,6 +1,7 @@
 // The served run derived from its row and lines, the payments of its copy
 // chain, and the paid status kept in step with them.
 #include <nlohmann/json.hpp>
+#include <set>
 #include <unordered_map>
 
 #include "core/arg_record.hpp"
@@ -130,7 +131,11 @@ core::Result<std::vector<PayrollWarning>> outdated_hr_warnings(BooksContext& boo
                                                                CurrentPayEmployees* kept) {
   std::vector<PayrollWarning> warnings;
   const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, run.id));
-  const EarlierLinesScope earlier_lines(books, context);
+  std::set<std::string, std::less<>> employees;
+  for (const PayrollLine& line : run.lines) {
+    if (line.hr_snapshot) employees.insert(line.employee.id);
+  }
+  const EarlierLinesScope earlier_lines(books, context, std::move(employees));
   for (const PayrollLine& line : run.lines) {
     if (!line.hr_snapshot) continue;
     Employee read = TAVORO_TRY(load_pay_employee(books, line.employee, run.period_end));

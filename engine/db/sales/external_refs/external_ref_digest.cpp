@@ -1,7 +1,6 @@
 #include "db/sales/external_refs/external_ref_digest.hpp"
 
 #include <string>
-#include <variant>
 
 #include "core/canonical_json.hpp"
 #include "core/result.hpp"
@@ -18,15 +17,10 @@ core::Result<std::string> argument_digest(const core::Json& argument) {
 core::Status check_external_ref_digest(BooksContext& books, std::string_view family,
                                        std::string_view reference, std::string_view digest,
                                        std::string_view refusal) {
-  const SqlValue kept = TAVORO_TRY(query_scalar(
+  const std::optional<std::string> kept = TAVORO_TRY(query_optional_text(
       books.connection, "SELECT digest FROM external_ref_digests WHERE family=? AND external_ref=?",
       {std::string(family), std::string(reference)}));
-  const auto* text = std::get_if<std::string>(&kept);
-  if (text == nullptr) {
-    if (std::holds_alternative<std::monostate>(kept)) return {};
-    return std::unexpected(core::storage_error());
-  }
-  if (*text != digest) return std::unexpected(core::invalid_input(refusal));
+  if (kept && *kept != digest) return std::unexpected(core::invalid_input(refusal));
   return {};
 }
 

@@ -377,13 +377,9 @@ core::Result<bool> invoice_has_sale_moves(BooksContext& books, std::string_view 
 
 core::Result<std::optional<std::string>> stock_item_id_by_key(BooksContext& books,
                                                               std::string_view key) {
-  const SqlValue found = TAVORO_TRY(query_scalar(
+  return query_optional_text(
       books.connection, "SELECT id FROM stock_items WHERE key=? AND archived=0 ORDER BY id LIMIT 1",
-      {std::string(key)}));
-  if (std::holds_alternative<std::monostate>(found)) return std::nullopt;
-  const auto* id = std::get_if<std::string>(&found);
-  if (!id) return std::unexpected(core::storage_error());
-  return *id;
+      {std::string(key)});
 }
 
 core::Result<bool> stock_item_unarchived(BooksContext& books, std::string_view id) {

@@ -1,7 +1,6 @@
 #include "db/stock/locations/location_documents.hpp"
 
 #include <nlohmann/json.hpp>
-#include <variant>
 
 #include "core/arg_record.hpp"
 #include "core/optional_json.hpp"
@@ -71,15 +70,11 @@ namespace {
 
 core::Result<std::optional<std::string>> recorded_text(BooksContext& books,
                                                        std::string_view document_id) {
-  const SqlValue found = TAVORO_TRY(query_scalar(
+  return query_optional_text(
       books.connection,
       "SELECT data_json FROM location_documents WHERE document_id=? ORDER BY NOT EXISTS(SELECT 1 "
       "FROM claim_losses l WHERE l.claim_id=location_documents.claim_id) DESC,rowid DESC LIMIT 1",
-      {std::string(document_id)}));
-  if (std::holds_alternative<std::monostate>(found)) return std::nullopt;
-  const auto* text = std::get_if<std::string>(&found);
-  if (!text) return std::unexpected(core::storage_error());
-  return *text;
+      {std::string(document_id)});
 }
 
 core::Status refuse_document(std::string_view message) {

@@ -244,12 +244,10 @@ core::Result<StockTransfer> post_stock_transfer_event(BooksContext& books,
 
 core::Result<std::optional<StockTransfer>> replayed(BooksContext& books, std::string_view kind_word,
                                                     const StockTransferAction& action) {
-  const SqlValue found = TAVORO_TRY(
-      query_scalar(books.connection, "SELECT data_json FROM stock_transfer_events WHERE id=?",
-                   {action.event_id}));
-  if (std::holds_alternative<std::monostate>(found)) return std::nullopt;
-  const auto* text = std::get_if<std::string>(&found);
-  if (!text) return std::unexpected(core::storage_error());
+  const std::optional<std::string> text = TAVORO_TRY(query_optional_text(
+      books.connection, "SELECT data_json FROM stock_transfer_events WHERE id=?",
+      {action.event_id}));
+  if (!text) return std::nullopt;
   const StoredTransferEvent stored = TAVORO_TRY(read_stored_event(*text));
   const std::string stored_action =
       TAVORO_TRY(compact_json_text(transfer_action_json(stored.action)));

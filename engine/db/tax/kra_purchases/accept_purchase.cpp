@@ -281,14 +281,6 @@ core::Result<Account> paid_from_account(BooksContext& books, const EtimsAcceptIn
   return account;
 }
 
-core::Result<std::optional<std::string>> first_contact(BooksContext& books, std::string_view sql,
-                                                       const std::string& key) {
-  const SqlValue found = TAVORO_TRY(query_scalar(books.connection, sql, {key}));
-  if (std::holds_alternative<std::monostate>(found)) return std::nullopt;
-  if (const auto* id = std::get_if<std::string>(&found)) return *id;
-  return std::unexpected(core::storage_error());
-}
-
 // The supplier of the bill: by PIN among suppliers, else by name, else made
 // with an id every device derives alike from the PIN or the name.
 core::Result<Contact> bill_supplier(BooksContext& books, const AcceptPlan& plan) {
@@ -296,17 +288,18 @@ core::Result<Contact> bill_supplier(BooksContext& books, const AcceptPlan& plan)
   if (plan.row.supplier_pin) pin = normalized_supplier_tax_id(*plan.row.supplier_pin);
   std::optional<std::string> found;
   if (pin) {
-    found = TAVORO_TRY(first_contact(books,
-                                     "SELECT id FROM contacts WHERE kind<>'customer' AND "
-                                     "upper(replace(COALESCE(tax_id,''),' ',''))=? "
-                                     "ORDER BY rowid LIMIT 1",
-                                     *pin));
+    found = TAVORO_TRY(query_optional_text(books.connection,
+                                           "SELECT id FROM contacts WHERE kind<>'customer' AND "
+                                           "upper(replace(COALESCE(tax_id,''),' ',''))=? "
+                                           "ORDER BY rowid LIMIT 1",
+                                           {*pin}));
   }
   bool by_name = false;
   if (!found) {
-    found = TAVORO_TRY(first_contact(
-        books, "SELECT id FROM contacts WHERE name=? COLLATE NOCASE ORDER BY rowid LIMIT 1",
-        plan.supplier_name));
+    found = TAVORO_TRY(query_optional_text(
+        books.connection,
+        "SELECT id FROM contacts WHERE name=? COLLATE NOCASE ORDER BY rowid LIMIT 1",
+        {plan.supplier_name}));
     by_name = found.has_value();
   }
   if (!found) {
@@ -368,8 +361,8 @@ core::Result<std::optional<std::string>> accept_as_bill(BooksContext& books,
                                                         const AcceptPlan& plan,
                                                         const PostingParts& parts) {
   const Contact supplier = TAVORO_TRY(bill_supplier(books, plan));
-  const std::optional<std::string> existing = TAVORO_TRY(
-      first_contact(books, "SELECT id FROM bills WHERE etims_purchase_id=?", plan.row.id));
+  const std::optional<std::string> existing = TAVORO_TRY(query_optional_text(
+      books.connection, "SELECT id FROM bills WHERE etims_purchase_id=?", {plan.row.id}));
   Bill bill;
   if (existing) {
     bill = TAVORO_TRY(get_bill(books, *existing));

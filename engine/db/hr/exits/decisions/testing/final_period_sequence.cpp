@@ -373,19 +373,22 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
   const auto pick_arrears = [&](int n) {
     return static_cast<int>(arrears_random() % static_cast<unsigned>(n));
   };
+  // The days of her slots, to her last, that a change of pay may be dated
+  // from: her working days, or with `first_days` a daily slot's first alone.
+  const auto days_open = [&](bool first_days) {
+    std::vector<std::string> open;
+    for (const ModelSlot& slot : model.slots) {
+      for (std::string d = slot.start; d <= slot.end && d <= model.last_day;
+           d = *core::add_days(d, 1)) {
+        if (first_days ? d == slot.start : model.working(d)) open.push_back(d);
+      }
+    }
+    return open;
+  };
   const auto backdated_step = [&] {
     // A monthly or weekly period pays each day at the pay in force on it; a
     // daily one the pay of its first day, so it is changed from one.
-    std::vector<std::string> open;
-    for (const ModelSlot& one : model.slots) {
-      for (std::string d = one.start; d <= one.end && d <= model.last_day;
-           d = *core::add_days(d, 1)) {
-        const bool first_day = d == one.start;
-        if (model.frequency == PayFrequency::Daily ? first_day : model.working(d)) {
-          open.push_back(d);
-        }
-      }
-    }
+    const std::vector<std::string> open = days_open(model.frequency == PayFrequency::Daily);
     const std::string day =
         open[static_cast<std::size_t>(pick_arrears(static_cast<int>(open.size())))];
     const int what = pick_arrears(3);  // raised, cut, or the allowance alone
@@ -408,11 +411,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
                        : what == 1 ? " back-cut "
                                    : " allowance ") +
            day + " " + std::to_string(now) + "+house " + std::to_string(house);
-    if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
-                                                 {"effectiveDate", day},
-                                                 {"basicPay", now},
-                                                 {"recurringItems", recurring},
-                                                 {"note", "Back-dated review"}})) {
+    if (taken_or_refused("recordPayChange",
+                         pay_change("e-1", day, now, recurring, "Back-dated review"))) {
       model.pay.emplace_back(day, now);
       model.allowance.emplace_back(day, house);
       sort_changes();
@@ -427,13 +427,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     return static_cast<int>(daily_random() % static_cast<unsigned>(n));
   };
   const auto daily_pay_step = [&] {
-    std::vector<std::string> open;
-    for (const ModelSlot& slot : model.slots) {
-      for (std::string d = slot.start; d <= slot.end && d <= model.last_day;
-           d = *core::add_days(d, 1)) {
-        if (model.working(d)) open.push_back(d);
-      }
-    }
+    const std::vector<std::string> open = days_open(false);
     if (open.empty() || !model.encashed.empty()) return;
     const std::string day =
         open[static_cast<std::size_t>(pick_daily(static_cast<int>(open.size())))];
@@ -448,11 +442,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     const core::Amount house = model.allowance_on(day);
     Json recurring = Json::array();
     if (house > 0) recurring.push_back(house_allowance(house));
-    if (taken_or_refused("recordPayChange", Json{{"employeeId", "e-1"},
-                                                 {"effectiveDate", day},
-                                                 {"basicPay", now},
-                                                 {"recurringItems", recurring},
-                                                 {"note", cut ? "Short time" : "Review"}})) {
+    if (taken_or_refused("recordPayChange",
+                         pay_change("e-1", day, now, recurring, cut ? "Short time" : "Review"))) {
       model.pay.emplace_back(day, now);
       model.allowance.emplace_back(day, house);
       sort_changes();
