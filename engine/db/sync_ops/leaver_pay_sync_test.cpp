@@ -76,8 +76,16 @@ constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 14, 19, 74, 120, 133, 137
 // held other approval rows; a ruling now lets such steps in at once.
 constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234,  282,  318,  406,
                                                  690, 1450, 1461, 1603, 1864};
-// Seeds that failed at the widest reach (any frequency, any month).
-constexpr std::uint64_t kWidestFailedSeeds[] = {0};
+// Seeds that failed at the widest reach (any frequency, any month). 145,
+// 164: the check counted a week reaching back past her final month's first
+// day whole in her final period, where its earlier days are regular pay.
+// 318: the check had the exit pay back what a run took of an advance undone
+// since, which the person undoing it confirmed. 383: her final pay shared a
+// weekly leaver's days no run held over seven-day periods from the 1st, not
+// over her pay weeks, so a holiday or a pay change inside them moved the
+// wrong days. 476: a pay change made apart moved the pay in force on her last
+// day, and the settled exit did not say the leave pay it moved.
+constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -1039,6 +1047,10 @@ class LeaverPayRun {
              std::to_string(paid->request);
     }
     if (!settled) return {};
+    // An advance undone after a run took some of it back leaves that part
+    // with her employer, which the person undoing it confirmed they knew
+    // (confirmRecovered): the exit recovers only what is still owed.
+    const core::Amount owed_back = std::max<core::Amount>(balance, 0);
     // Settled: each item is paid, or the exit says, once, what is left to pay
     // (or recover) apart: the stock she keeps and the advance still owed
     // (lent after her dues were frozen, or more than her final pay could take)
@@ -1071,13 +1083,13 @@ class LeaverPayRun {
     const core::Amount house = by_day ? facts.house_owed_final() : 0;
     const core::Amount left =
         (salary - paid_salary) + (overtime - paid->overtime) + (leave - paid->leave) -
-        stock_left - balance + (widest_ ? arrears - paid->arrears : 0) +
+        stock_left - owed_back + (widest_ ? arrears - paid->arrears : 0) +
         (by_day ? house - paid_final->house : 0);
     if (left != said_apart(apart) - recovered_from(recovered)) {
       return on + "owed " + std::to_string(salary) + " salary, " + std::to_string(overtime) +
              " overtime, " + std::to_string(leave) + " leave, " + std::to_string(arrears) +
              " arrears, " + std::to_string(house) + " allowance, " + std::to_string(stock_left) +
-             " stock and " + std::to_string(balance) + " advance to recover; paid " +
+             " stock and " + std::to_string(owed_back) + " advance to recover; paid " +
              std::to_string(paid_salary) + ", " + std::to_string(paid->overtime) + ", " +
              std::to_string(paid->leave) + ", " + std::to_string(paid->arrears) + ", " +
              std::to_string(paid_final->house) + "; the exit says: " + apart + recovered +

@@ -2,7 +2,8 @@
 // as it stands. Settling wrote the frozen balance off at the last day, so what
 // the ledger holds to the last day since is leave no final pay paid out: an
 // adjustment or a holiday that gave a day back, or leave taken, on another
-// device before it held the settlement, or here before the exit was settled.
+// device before it held the settlement, or here before the exit was settled;
+// and a pay change dated to the last day since reprices every day of it.
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -19,12 +20,15 @@ core::Result<std::optional<core::Amount>> leave_pay_left(BooksContext& books, co
   if (!exit.dues) return std::unexpected(core::storage_error());
   core::Wide moved = 0;
   for (const LeaveBalance& balance : now.leave_balances) moved += balance.available_milli;
-  if (moved == 0) return std::nullopt;
   const FinalDues& frozen = *exit.dues;
   // The days are priced as the final dues price them, rounded once over all
   // that is owed, less what the final pay paid. A leave pay typed over the
   // dues paid what was agreed, so only the days since are priced then.
   const bool amount_typed = find_override(exit.input.overrides, "leave_pay") != nullptr;
+  // With no day moved, a typed leave pay stands as agreed; the days the dues
+  // priced are priced again all the same, as a pay change since moves their
+  // day's rate.
+  if (moved == 0 && amount_typed) return std::nullopt;
   const core::Wide days = amount_typed ? moved : core::Wide{frozen.leave_days_milli} + moved;
   // The dues check the days as they check a typed number of days.
   if (days > std::numeric_limits<std::int64_t>::max() ||

@@ -113,8 +113,9 @@ std::string recurring_left_sentence(std::string_view name, core::Amount owed, co
 
 // The leave pay a settled exit leaves apart as its leave ledger stands: the
 // days to the last day that no final pay paid out (or took back), with the
-// days it paid, priced as the dues price leave, less what it paid; none when
-// the ledger holds no day since the settlement, which then said it all.
+// days it paid, priced as the dues price leave now (a pay change since moves
+// their rate), less what it paid; none when a typed leave pay stands and the
+// ledger holds no day since the settlement, which then said it all.
 // `now` is the exit's dues worked out as they stand.
 core::Result<std::optional<core::Amount>> leave_pay_left(BooksContext& books, const Exit& exit,
                                                          const FinalDues& now);
