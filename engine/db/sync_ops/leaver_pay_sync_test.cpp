@@ -10,6 +10,14 @@
 // on her line or with her line removed from the draft (and perhaps added
 // back), a raise or cut from a day inside March, overtime, leave adjusted or
 // paid out, a company holiday, her final pay reversed, her exit cancelled.
+// At the widest reach, her pay is weekly, daily or monthly, drawn per seed
+// (with Otieno's alike), her last day a weekday of any month (across a
+// year's end, a leap February), and the runs are of any period from the one
+// before her final month to the one holding her last day (the first of them
+// perhaps paid before the devices part); and, besides, from a third
+// generator: a day of her annual leave recorded or cancelled in her final
+// month, and her pay raised or cut from a day of a period a run recorded
+// there pays (a monthly month before her final one then owes arrears).
 // Once both devices have met, they hold the same books and read her the same
 // (runs, lines, exits, leave, advances), no day of hers is paid twice by the
 // lines standing, and, read from the standing facts of the converged book
@@ -17,9 +25,10 @@
 // item by item, what is owed less what the exit says is left apart; what was
 // lent is recovered or still owed; no net and no month's PAYE below nil that
 // a typed deduction did not make.
-// TAVORO_LEAVER_PAY_SEEDS=<first>:<count> runs a range of seeds (the CI run
-// takes a sample; bench/leaver_pay_seeds.sh runs 500); a failing seed prints
-// its sequence.
+// TAVORO_LEAVER_PAY_SEEDS=<first>:<count> runs a range of seeds at the widest
+// reach, or at the reach TAVORO_LEAVER_PAY_REACH names (first, wider) (the CI
+// run takes a sample at the widest and wider reaches and the kept seeds;
+// bench/leaver_pay_seeds.sh runs 500); a failing seed prints its sequence.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -55,6 +64,8 @@ constexpr core::Amount kAminaMonth = 50'000'00;
 constexpr int kLeaverMostSteps = 12;
 // The seeds of the CI run, and every seed that ever failed, kept.
 constexpr std::uint64_t kLeaverSampleSeeds = 12;
+// The seeds of the CI run at the widest reach, each about twice as long.
+constexpr std::uint64_t kWidestSampleSeeds = 8;
 // 137: two exits of hers started apart, the one that lost settled and its
 // final pay reversed: the settlement's leave row waited for an approved exit
 // on the device that had undone the approval.
@@ -84,8 +95,12 @@ constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234,  282,  318,  406,
 // weekly leaver's days no run held over seven-day periods from the 1st, not
 // over her pay weeks, so a holiday or a pay change inside them moved the
 // wrong days. 476: a pay change made apart moved the pay in force on her last
-// day, and the settled exit did not say the leave pay it moved.
-constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476};
+// day, and the settled exit did not say the leave pay it moved. 1344: a day
+// paid out apart lost its claim to the exit after the final pay paid it, and
+// the exit said its day, back in the balance, was to be paid again. 1487: the
+// check priced a day paid out at the pay of its day, where the run that paid
+// it, made before a raise made apart reached it, priced it as it stood.
+constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476, 1344, 1487};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -220,22 +235,16 @@ class LeaverPayRun {
       // Each step a minute after the last, its wider write half a minute
       // before its first: a later write is stamped later.
       if (widened_ && wider_.below(2) == 0) {
-        const auto wider = static_cast<WiderWrite>(wider_.below(kWiderWrites));
-        const std::size_t wider_on = wider_.below(2);
-        host_->now = today_ + "T09:" + two_digits(step) + ":30.000Z";
-        sequence_ += std::string(kWiderWriteNames[static_cast<int>(wider)]) + " on " +
-                     devices_[wider_on].node() + "; ";
-        if (std::string failed = take_wider(wider, devices_[wider_on]); !failed.empty()) {
+        if (std::string failed = side_write(wider_, kWiderWrites, kWiderWriteNames, step, ":30",
+                                            &LeaverPayRun::take_wider);
+            !failed.empty()) {
           return failed;
         }
       }
       if (widest_ && widest_random_.below(2) == 0) {
-        const auto widest = static_cast<WidestWrite>(widest_random_.below(kWidestWrites));
-        const std::size_t widest_on = widest_random_.below(2);
-        host_->now = today_ + "T09:" + two_digits(step) + ":45.000Z";
-        sequence_ += std::string(kWidestWriteNames[static_cast<int>(widest)]) + " on " +
-                     devices_[widest_on].node() + "; ";
-        if (std::string failed = take_widest(widest, devices_[widest_on]); !failed.empty()) {
+        if (std::string failed = side_write(widest_random_, kWidestWrites, kWidestWriteNames, step,
+                                            ":45", &LeaverPayRun::take_widest);
+            !failed.empty()) {
           return failed;
         }
       }
@@ -257,6 +266,19 @@ class LeaverPayRun {
  private:
   static std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+  // One of `kinds` writes drawn from `random`, on a device drawn after it,
+  // stamped `seconds` into the step's minute, and taken.
+  template <typename Write>
+  std::string side_write(SeededRandom& random, int kinds, const char* const* names, int step,
+                         const char* seconds,
+                         std::string (LeaverPayRun::*taker)(Write, SyncDevice&)) {
+    const auto write = static_cast<Write>(random.below(static_cast<std::size_t>(kinds)));
+    const std::size_t on = random.below(2);
+    host_->now = today_ + "T09:" + two_digits(step) + seconds + ".000Z";
+    sequence_ += std::string(names[static_cast<int>(write)]) + " on " + devices_[on].node() + "; ";
+    return (this->*taker)(write, devices_[on]);
+  }
+
   // Her frequency, her last day (a weekday of a month of kLastMonths) and
   // the periods runs may pay: monthly, the month before the final one and
   // the final one; weekly or daily, the week before the one holding the
@@ -268,8 +290,7 @@ class LeaverPayRun {
                  : kind == 1 ? PayFrequency::Weekly
                              : PayFrequency::Daily;
     basic_ = leaver_basic(frequency_);
-    const std::string month =
-        kLastMonths[period_random_.below(std::size(kLastMonths))];
+    const std::string month = kLastMonths[period_random_.below(std::size(kLastMonths))];
     first_ = month + "-01";
     std::vector<std::string> weekdays;
     for (std::string d = first_; d.starts_with(month); d = *core::add_days(d, 1)) {
@@ -401,8 +422,8 @@ class LeaverPayRun {
   std::string record_march(SyncDevice& device, Shape shape, std::size_t at) {
     const ModelSlot& slot = slots_[at];
     if (text(device, "SELECT count(*) FROM payroll_runs WHERE kind='regular' AND period_start='" +
-                         slot.start +
-                         "' AND entry_id IS NOT NULL AND reversal_entry_id IS NULL") != "0") {
+                         slot.start + "' AND entry_id IS NOT NULL AND reversal_entry_id IS NULL") !=
+        "0") {
       sequence_ += "(its run stands there) ";
       return {};
     }
@@ -488,10 +509,10 @@ class LeaverPayRun {
         const std::string day = march_day(device, kLastDay, true);
         // Widest, the day after every period a run recorded there pays: the
         // changes dated back into one are the third generator's.
-        if (day.empty() ||
-            (widest_ && stands_there(device, "SELECT count(*) FROM payroll_runs r WHERE "
-                                             "kind='regular' AND period_end>='" +
-                                                 day + "' AND " TAVORO_RUN_STANDING))) {
+        if (day.empty() || (widest_ && stands_there(device,
+                                                    "SELECT count(*) FROM payroll_runs r WHERE "
+                                                    "kind='regular' AND period_end>='" +
+                                                        day + "' AND " TAVORO_RUN_STANDING))) {
           return {};
         }
         const bool cut = wider_.below(2) == 0;
@@ -621,9 +642,10 @@ class LeaverPayRun {
     std::vector<const ModelSlot*> paid;
     for (const ModelSlot& slot : slots_) {
       if (slot.start <= last_day_ &&
-          stands_there(device, "SELECT count(*) FROM payroll_runs r WHERE kind='regular' AND "
-                               "period_start='" +
-                                   slot.start + "' AND " TAVORO_RUN_STANDING)) {
+          stands_there(device,
+                       "SELECT count(*) FROM payroll_runs r WHERE kind='regular' AND "
+                       "period_start='" +
+                           slot.start + "' AND " TAVORO_RUN_STANDING)) {
         paid.push_back(&slot);
       }
     }
@@ -635,9 +657,10 @@ class LeaverPayRun {
             : weekday_between(device, slot.start, std::min(slot.end, last_day_), widest_random_);
     if (day.empty()) return {};
     if (stands_there(device, "SELECT count(*) FROM leave_ledger WHERE kind='encashment'") ||
-        stands_there(device, "SELECT count(*) FROM overtime_claims WHERE status IN "
-                             "('approved','paid') AND date>='" +
-                                 day + "'")) {
+        stands_there(device,
+                     "SELECT count(*) FROM overtime_claims WHERE status IN "
+                     "('approved','paid') AND date>='" +
+                         day + "'")) {
       sequence_ += "(overtime or leave paid out since) ";
       return {};
     }
@@ -654,7 +677,8 @@ class LeaverPayRun {
                                         "DESC, e.created_at DESC, e.id DESC LIMIT 1")) {
       if (!row[0].empty()) recurring = core::parse_json(row[0]);
     }
-    sequence_ += std::string(cut ? "(back-cut to " : "(back-raise to ") + std::to_string(now) + ") ";
+    sequence_ +=
+        std::string(cut ? "(back-cut to " : "(back-raise to ") + std::to_string(now) + ") ";
     return attempt(device, "recordPayChange",
                    {pay_change(amina_, day, now, recurring, cut ? "Short time" : "Review")});
   }
@@ -790,14 +814,14 @@ class LeaverPayRun {
   std::optional<FinalPeriodPaid> her_paid(SyncDevice& device, const std::string& exit,
                                           const std::string& from = {},
                                           const std::string& start = {}) {
-    const auto rows =
-        query_all_rows(device.books().connection,
-                       "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r "
-                       "ON r.id=l.run_id WHERE " TAVORO_RUN_STANDING
-                       " AND l.removed_at IS NULL AND l.employee_id=? AND (?='' OR r.kind<>'regular' "
-                       "OR r.period_end>=?) AND (?='' OR (r.kind='regular' AND r.period_start=?)) "
-                       "ORDER BY l.id",
-                       {amina_, from, from, start, start});
+    const auto rows = query_all_rows(
+        device.books().connection,
+        "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r "
+        "ON r.id=l.run_id WHERE " TAVORO_RUN_STANDING
+        " AND l.removed_at IS NULL AND l.employee_id=? AND (?='' OR r.kind<>'regular' "
+        "OR r.period_end>=?) AND (?='' OR (r.kind='regular' AND r.period_start=?)) "
+        "ORDER BY l.id",
+        {amina_, from, from, start, start});
     if (!rows) return std::nullopt;
     FinalPeriodPaid paid;
     for (const RowMap& row : *rows) {
@@ -831,6 +855,7 @@ class LeaverPayRun {
   // was lent and what stock she keeps, fed to the one-book model's arithmetic.
   FinalPeriodModel standing_facts(SyncDevice& device) {
     FinalPeriodModel facts;
+    encashment_ids_.clear();
     facts.frequency = frequency_;
     facts.pay = {{"", basic_}};
     facts.allowance = {{"", 0}};
@@ -879,12 +904,13 @@ class LeaverPayRun {
         if (run.empty() || run == "-") continue;
         slot.run = run;
         const auto paid = her_paid(device, "", "", slot.start);
-        slot.without_her = text(device,
-                                "SELECT count(*) FROM payroll_lines l JOIN payroll_runs r ON "
-                                "r.id=l.run_id WHERE r.kind='regular' AND r.period_start='" +
-                                    slot.start + "' AND " TAVORO_RUN_STANDING
-                                    " AND l.removed_at IS NULL AND l.employee_id='" +
-                                    amina_ + "'") == "0";
+        slot.without_her =
+            text(device,
+                 "SELECT count(*) FROM payroll_lines l JOIN payroll_runs r ON "
+                 "r.id=l.run_id WHERE r.kind='regular' AND r.period_start='" +
+                     slot.start +
+                     "' AND " TAVORO_RUN_STANDING " AND l.removed_at IS NULL AND l.employee_id='" +
+                     amina_ + "'") == "0";
         slot.paid = paid ? paid->salary : 0;
       }
     }
@@ -898,7 +924,7 @@ class LeaverPayRun {
     facts.leave_milli = leave_before_;
     for (const auto& row :
          her_rows(device,
-                  "SELECT l.days_milli AS a, l.effective_date AS b, l.kind AS c FROM "
+                  "SELECT l.days_milli AS a, l.effective_date AS b, l.kind AS c, l.id AS d FROM "
                   "leave_ledger l WHERE l.employee_id=? AND l.type_id='lt:ke.annual' AND "
                   "l.kind IN ('adjustment','encashment') AND l.effective_date<='" +
                       last_day_ +
@@ -908,6 +934,7 @@ class LeaverPayRun {
       if (row[2] == "encashment") {
         facts.encashed.push_back(days < 0 ? -days : days);
         facts.encashed_on.push_back(row[1]);
+        encashment_ids_.push_back(row[3]);
         facts.leave_milli -= days < 0 ? -days : days;
       } else {
         facts.leave_milli += days;
@@ -915,7 +942,8 @@ class LeaverPayRun {
     }
     // A day of annual leave taken, unless it is a public holiday now.
     for (const auto& row : leave_taken(device)) {
-      if (row[1] <= last_day_ && std::ranges::find(facts.holidays, row[1]) == facts.holidays.end()) {
+      if (row[1] <= last_day_ &&
+          std::ranges::find(facts.holidays, row[1]) == facts.holidays.end()) {
         facts.leave_milli -= 1'000;
       }
     }
@@ -1074,17 +1102,32 @@ class LeaverPayRun {
       paid_salary -= crossing->salary - std::max<core::Amount>(crossing->salary - earlier, 0);
     }
     const core::Amount overtime = facts.overtime_owed();
-    const core::Amount leave = facts.leave_owed();
+    // Leave paid out is priced at the rate of the line that pays it, as the
+    // one-book model has it (a pay change made apart since does not move
+    // it); one no line pays yet, at the pay of its day.
+    core::Amount leave = facts.leave_pay(facts.leave_milli, last_day_);
+    for (std::size_t i = 0; i < facts.encashed.size(); ++i) {
+      const std::string line_paid = text(
+          device,
+          "SELECT coalesce(sum(json_extract(l.data_json,'$.itemAmounts['||i.key||']')),'') "
+          "FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
+          "json_each(l.data_json,'$.input.items') i WHERE l.removed_at IS NULL AND " +
+              std::string(TAVORO_RUN_STANDING) +
+              " AND json_extract(i.value,'$.definition.id')='leave:" + encashment_ids_[i] + "'");
+      leave += line_paid.empty() || line_paid == "-"
+                   ? facts.leave_pay(facts.encashed[i], facts.encashed_on[i])
+                   : std::stoll(line_paid);
+    }
     const core::Amount stock_left = facts.requested - paid->request;
     // Widest, the arrears of the month before the final one, and a monthly
     // final period's house allowance by the day.
     const core::Amount arrears = widest_ ? facts.arrears_owed(first_.substr(0, 7)) : 0;
     const bool by_day = widest_ && frequency_ == PayFrequency::Monthly;
     const core::Amount house = by_day ? facts.house_owed_final() : 0;
-    const core::Amount left =
-        (salary - paid_salary) + (overtime - paid->overtime) + (leave - paid->leave) -
-        stock_left - owed_back + (widest_ ? arrears - paid->arrears : 0) +
-        (by_day ? house - paid_final->house : 0);
+    const core::Amount left = (salary - paid_salary) + (overtime - paid->overtime) +
+                              (leave - paid->leave) - stock_left - owed_back +
+                              (widest_ ? arrears - paid->arrears : 0) +
+                              (by_day ? house - paid_final->house : 0);
     if (left != said_apart(apart) - recovered_from(recovered)) {
       return on + "owed " + std::to_string(salary) + " salary, " + std::to_string(overtime) +
              " overtime, " + std::to_string(leave) + " leave, " + std::to_string(arrears) +
@@ -1092,8 +1135,8 @@ class LeaverPayRun {
              " stock and " + std::to_string(owed_back) + " advance to recover; paid " +
              std::to_string(paid_salary) + ", " + std::to_string(paid->overtime) + ", " +
              std::to_string(paid->leave) + ", " + std::to_string(paid->arrears) + ", " +
-             std::to_string(paid_final->house) + "; the exit says: " + apart + recovered +
-             "\n  " + standing(device);
+             std::to_string(paid_final->house) + "; the exit says: " + apart + recovered + "\n  " +
+             standing(device);
     }
     return {};
   }
@@ -1151,6 +1194,7 @@ class LeaverPayRun {
   std::string opening_ = "2026-03-02";  // the day her advance is lent, her overalls issued
   std::string closing_ = "2026-03-31";  // the day a run is reversed, an advance undone
   std::string amina_;
+  std::vector<std::string> encashment_ids_;  // the standing_facts' pay-outs, in their order
   std::string overalls_;
   std::int64_t leave_before_ = 0;
   std::string sequence_;
@@ -1172,8 +1216,14 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
   // Each seed asked for at the widest reach; without, the sample at the
   // widest and at the wider reach, and each kept seed as it failed.
   std::vector<std::pair<std::uint64_t, Reach>> seeds;
-  for (std::uint64_t seed = first; seed < first + count; ++seed) {
-    seeds.emplace_back(seed, Reach::Widest);
+  const char* asked_reach = getenv("TAVORO_LEAVER_PAY_REACH");
+  const std::string reach_word = asked_reach == nullptr ? "" : asked_reach;
+  const Reach range_reach = reach_word == "first"   ? Reach::First
+                            : reach_word == "wider" ? Reach::Wider
+                                                    : Reach::Widest;
+  const std::uint64_t range_count = leaver_seeds_asked_for() ? count : kWidestSampleSeeds;
+  for (std::uint64_t seed = first; seed < first + range_count; ++seed) {
+    seeds.emplace_back(seed, range_reach);
   }
   if (!leaver_seeds_asked_for()) {
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
@@ -1190,7 +1240,7 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
       if (seed >= first + count && !run_already) seeds.emplace_back(seed, Reach::Wider);
     }
     for (std::uint64_t seed : kWidestFailedSeeds) {
-      if (seed >= first + count) seeds.emplace_back(seed, Reach::Widest);
+      if (seed >= first + range_count) seeds.emplace_back(seed, Reach::Widest);
     }
   }
   int failures = 0;
@@ -1200,13 +1250,16 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
     const char* how = reach == Reach::First   ? " without the wider writes"
                       : reach == Reach::Wider ? " with March's writes alone"
                                               : "";
+    const char* reach_variable = reach == Reach::First   ? " TAVORO_LEAVER_PAY_REACH=first"
+                                 : reach == Reach::Wider ? " TAVORO_LEAVER_PAY_REACH=wider"
+                                                         : "";
     if (getenv("TAVORO_SYNC_VERBOSE") != nullptr) {
       std::printf("seed %llu%s: %s\n", static_cast<unsigned long long>(seed), how,
                   run.sequence().c_str());
     }
     if (!failure.empty()) {
       ADD_FAILURE() << "seed " << seed << how << " (TAVORO_LEAVER_PAY_SEEDS=" << seed
-                    << "): " << failure << "\n  after: " << run.sequence();
+                    << reach_variable << "): " << failure << "\n  after: " << run.sequence();
       if (++failures == 3) break;
     }
   }

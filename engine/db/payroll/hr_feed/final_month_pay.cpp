@@ -64,7 +64,8 @@ core::Result<std::optional<std::string>> pay_week_start(BooksContext& books,
       "period_start DESC,id DESC LIMIT 1",
       {SqlValue(frequency)}));
   if (!row) return std::nullopt;
-  return TAVORO_TRY(row_string(*row, "period_start"));
+  std::string start = TAVORO_TRY(row_string(*row, "period_start"));
+  return start;
 }
 
 class PeriodWorth {

@@ -57,8 +57,7 @@ TEST_F(FinalPeriodPricingTest, ASettledExitSaysTheLeavePayAPayChangeSinceMoved) 
       ok("getExit", {Json("x-1")})["dues"]["leaveDaysMilli"].get<std::int64_t>();
   ASSERT_GT(days_milli, 0);
   EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
-  record_event("e-1", EventKind::Pay, "2027-07-26",
-               R"({"basicPay":5060000,"recurringItems":[]})");
+  record_event("e-1", EventKind::Pay, "2027-07-26", R"({"basicPay":5060000,"recurringItems":[]})");
   // Each figure rounded half up once over the days, as the dues price leave.
   const auto priced = [&](core::Amount basic) {
     const core::Wide whole = core::Wide{basic} * 12 * days_milli;
@@ -68,6 +67,34 @@ TEST_F(FinalPeriodPricingTest, ASettledExitSaysTheLeavePayAPayChangeSinceMoved) 
             "Leave to the last day has moved since the final pay paid it out: pay " +
                 core::format_amount_text(priced(50'600'00) - priced(45'500'00)) + " apart.");
   hidden_without_pay_view(kDuesLeftApartCode);
+}
+
+// Monthly Wanjiru (45,500.00) has 3 days paid out on 1 Oct 2027 before her
+// exit (last day Fri 29 Oct); settled on 1 Nov with no October run, her final
+// pay pays them, 6,300.00. The pay-out undone since, as a lost claim undoes
+// it (a reversal row of the ledger), gives the 3 days back to her balance:
+// the exit prices them again, less the 6,300.00 already paid for them, and
+// says nothing is left apart, where it said to pay them again.
+TEST_F(FinalPeriodPricingTest, LeavePaidOutAndUndoneSinceIsNotSaidToBePaidAgain) {
+  host->now = "2027-10-01T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  const std::string encashed =
+      ok("encashLeave",
+         {test_support::leave_encashment("e-1", "annual", 3'000, "2027-10-01", "2027")})["id"];
+  start_exit("2027-10-29");
+  host->now = "2027-10-04T09:00:00.000Z";
+  submit();
+  approve();
+  host->now = "2027-11-01T09:00:00.000Z";
+  settle();
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+  exec(
+      "INSERT INTO leave_ledger(id,employee_id,type_id,kind,days_milli,effective_date,"
+      "leave_year,reverses_id,actor_id,created_at) SELECT 'undo-1',employee_id,type_id,"
+      "'reversal',-days_milli,effective_date,leave_year,id,'m-5',created_at FROM leave_ledger "
+      "WHERE id='" +
+      encashed + "'");
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
 }
 
 }  // namespace

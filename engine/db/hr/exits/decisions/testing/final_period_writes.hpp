@@ -52,7 +52,7 @@ inline core::Json run_of(const char* frequency, const char* period, const char* 
 inline core::Json annual_leave_day(const std::string& employee, const std::string& type,
                                    const std::string& day) {
   return core::Json{
-      {"employeeId", employee},  {"typeId", type},           {"startDate", day},
+      {"employeeId", employee},  {"typeId", type},          {"startDate", day},
       {"endDate", day},          {"halfStart", false},      {"halfEnd", false},
       {"reason", "Family"},      {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
       {"overrideNote", "Agreed"}};
