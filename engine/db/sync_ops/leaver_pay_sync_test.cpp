@@ -107,6 +107,10 @@ constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476, 1344, 1
 // recounts leave over a holiday only when it saves one, so the converged
 // books count the holiday as a day of leave, which the model gives back.
 constexpr std::uint64_t kWidestOpenSeeds[] = {1737};
+// With her exit carried to settlement (TAVORO_LEAVER_PAY_REACH=closing, run
+// by hand, not yet in CI nor the bench's default), seeds 1 to 500 fail at 283
+// and after: the sequences reach a settled exit about a hundred times as
+// often, and what they find is not yet sorted into test errors and faults.
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -169,7 +173,10 @@ constexpr const char* kLastDay = "2026-03-13";
 // per seed, her last day in any month (across a year's end, a leap
 // February), her leave recorded and cancelled, and her pay changed back into
 // periods a run recorded.
-enum class Reach : std::uint8_t { First, Wider, Widest };
+// Closing: the widest, and then her exit carried towards settlement (made,
+// approved, settled, each on a device drawn, with syncs drawn between), so
+// that most sequences end with a settled exit whose account is checked.
+enum class Reach : std::uint8_t { First, Wider, Widest, Closing };
 
 // The months her last day may fall in.
 constexpr const char* kLastMonths[] = {"2026-01", "2026-02", "2026-03", "2026-04", "2026-05",
@@ -180,12 +187,14 @@ class LeaverPayRun {
  public:
   LeaverPayRun(std::uint64_t seed, Reach reach)
       : widened_(reach != Reach::First),
-        widest_(reach == Reach::Widest),
+        widest_(reach == Reach::Widest || reach == Reach::Closing),
+        carried_(reach == Reach::Closing),
         random_(seed),
         wider_(seed ^ 0x9e3779b9ULL),
         setup_random_(seed ^ 0xc2b2ae35ULL),
         period_random_(seed ^ 0x165667b1ULL),
-        widest_random_(seed ^ 0x27d4eb2fULL) {
+        widest_random_(seed ^ 0x27d4eb2fULL),
+        closing_random_(seed ^ 0x61c88647ULL) {
     if (widest_) draw_period();
   }
 
@@ -261,6 +270,9 @@ class LeaverPayRun {
                    devices_[on].node() + "; ";
       if (std::string failed = take(write, devices_[on]); !failed.empty()) return failed;
     }
+    if (carried_) {
+      if (std::string failed = close_exit(); !failed.empty()) return failed;
+    }
     for (int round = 0; round < 2; ++round) {
       if (std::string failed = exchange(); !failed.empty()) return failed;
     }
@@ -318,6 +330,28 @@ class LeaverPayRun {
     today_ = *core::add_days(slots_.back().end, 1);
     closing_ = today_;
     sequence_ = std::string(frequency_word(frequency_)) + " to " + last_day_ + ": ";
+  }
+
+  // Her exit made, approved and settled, each on a device drawn, a sync drawn
+  // before each; a step with nothing to do there does nothing.
+  std::string close_exit() {
+    using Step = std::string (LeaverPayRun::*)(SyncDevice&);
+    constexpr std::pair<Step, const char*> kSteps[] = {
+        {&LeaverPayRun::make_exit, "make the exit"},
+        {&LeaverPayRun::approve_exit, "approve the exit"},
+        {&LeaverPayRun::settle_exit, "settle the exit"}};
+    int minute = 50;
+    for (const auto& [step, name] : kSteps) {
+      if (closing_random_.below(2) == 0) {
+        sequence_ += "sync; ";
+        if (std::string failed = exchange(closing_random_); !failed.empty()) return failed;
+      }
+      SyncDevice& device = devices_[closing_random_.below(2)];
+      host_->now = today_ + "T09:" + two_digits(minute++) + ":00.000Z";
+      sequence_ += std::string("closing: ") + name + " on " + device.node() + "; ";
+      if (std::string failed = (this->*step)(device); !failed.empty()) return failed;
+    }
+    return {};
   }
 
   // A regular run of the period.
@@ -862,6 +896,7 @@ class LeaverPayRun {
   FinalPeriodModel standing_facts(SyncDevice& device) {
     FinalPeriodModel facts;
     encashment_ids_.clear();
+    claim_ids_.clear();
     facts.frequency = frequency_;
     facts.pay = {{"", basic_}};
     facts.allowance = {{"", 0}};
@@ -920,12 +955,14 @@ class LeaverPayRun {
         slot.paid = paid ? paid->salary : 0;
       }
     }
-    for (const auto& row : her_rows(device,
-                                    "SELECT date AS a, hours_milli AS b FROM overtime_claims "
-                                    "WHERE employee_id=? AND status IN ('approved','paid') AND "
-                                    "date<='" +
-                                        last_day_ + "'")) {
+    for (const auto& row :
+         her_rows(device,
+                  "SELECT date AS a, hours_milli AS b, id AS c FROM overtime_claims "
+                  "WHERE employee_id=? AND status IN ('approved','paid') AND "
+                  "date<='" +
+                      last_day_ + "'")) {
       facts.claims.push_back({row[0], static_cast<std::uint32_t>(std::stoul(row[1]))});
+      claim_ids_.push_back(row[2]);
     }
     facts.leave_milli = leave_before_;
     for (const auto& row :
@@ -989,6 +1026,16 @@ class LeaverPayRun {
     read("leaveBalances", {Json{{"employeeId", amina_}, {"asAt", last_day_}}});
     read("salaryAdvanceBalances", {});
     return out;
+  }
+
+  // What her standing lines pay for the item `id`, as text; empty for none.
+  std::string item_paid(SyncDevice& device, const std::string& id) {
+    return text(device,
+                "SELECT coalesce(sum(json_extract(l.data_json,'$.itemAmounts['||i.key||']')),'') "
+                "FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
+                "json_each(l.data_json,'$.input.items') i WHERE l.removed_at IS NULL AND " +
+                    std::string(TAVORO_RUN_STANDING) +
+                    " AND json_extract(i.value,'$.definition.id')='" + id + "'");
   }
 
   // What the slot's days from `from` to `to` are worth, by the model's rule:
@@ -1098,8 +1145,22 @@ class LeaverPayRun {
     core::Amount salary = 0;
     core::Amount paid_salary = paid_final->salary;
     const std::string before = *core::add_days(first_, -1);
+    // With no run of her frequency ever made, the books keep no pay weeks:
+    // her days are shared over seven-day periods from the final period's
+    // first day.
+    const bool weeks_kept =
+        frequency_ == PayFrequency::Monthly ||
+        stands_there(device,
+                     "SELECT count(*) FROM payroll_runs WHERE kind='regular' AND "
+                     "frequency='" +
+                         std::string(frequency_word(frequency_)) + "'");
+    for (std::string start = first_; !weeks_kept && start <= last_day_;
+         start = *core::add_days(start, 7)) {
+      const ModelSlot week{start, *core::add_days(start, 6), start.substr(0, 7), "", 0};
+      salary += worth_between(facts, week, start, last_day_);
+    }
     for (const ModelSlot& slot : facts.slots) {
-      if (!facts.in_final(slot)) continue;
+      if (!facts.in_final(slot) || !weeks_kept) continue;
       salary += worth_between(facts, slot, std::max(slot.start, first_), last_day_);
       if (slot.start >= first_) continue;
       const auto crossing = her_paid(device, exit_id, "", slot.start);
@@ -1107,19 +1168,21 @@ class LeaverPayRun {
       const core::Amount earlier = worth_between(facts, slot, slot.start, before);
       paid_salary -= crossing->salary - std::max<core::Amount>(crossing->salary - earlier, 0);
     }
-    const core::Amount overtime = facts.overtime_owed();
+    // Overtime paid by a line is priced as that line priced it (a pay change
+    // made apart since does not move it, as in the one-book model); a claim
+    // no line pays yet, at the pay of its day.
+    core::Amount overtime = 0;
+    for (std::size_t i = 0; i < facts.claims.size(); ++i) {
+      const std::string paid_for = item_paid(device, "overtime:" + claim_ids_[i]);
+      overtime += paid_for.empty() || paid_for == "-" ? facts.overtime_pay(facts.claims[i])
+                                                      : std::stoll(paid_for);
+    }
     // Leave paid out is priced at the rate of the line that pays it, as the
     // one-book model has it (a pay change made apart since does not move
     // it); one no line pays yet, at the pay of its day.
     core::Amount leave = facts.leave_pay(facts.leave_milli, last_day_);
     for (std::size_t i = 0; i < facts.encashed.size(); ++i) {
-      const std::string line_paid = text(
-          device,
-          "SELECT coalesce(sum(json_extract(l.data_json,'$.itemAmounts['||i.key||']')),'') "
-          "FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
-          "json_each(l.data_json,'$.input.items') i WHERE l.removed_at IS NULL AND " +
-              std::string(TAVORO_RUN_STANDING) +
-              " AND json_extract(i.value,'$.definition.id')='leave:" + encashment_ids_[i] + "'");
+      const std::string line_paid = item_paid(device, "leave:" + encashment_ids_[i]);
       leave += line_paid.empty() || line_paid == "-"
                    ? facts.leave_pay(facts.encashed[i], facts.encashed_on[i])
                    : std::stoll(line_paid);
@@ -1182,6 +1245,7 @@ class LeaverPayRun {
   SyncRelay relay_{};
   bool widened_;
   bool widest_;
+  bool carried_;
   SeededRandom random_;
   NetworkFaults none_{};
   SyncDevice devices_[2] = {{folder_.path() / "dev0seed", "dev0seed", "", host_},
@@ -1190,6 +1254,7 @@ class LeaverPayRun {
   SeededRandom setup_random_;
   SeededRandom period_random_;
   SeededRandom widest_random_;
+  SeededRandom closing_random_;
   // Her pay and final period; as below but for the widest sequences.
   PayFrequency frequency_ = PayFrequency::Monthly;
   core::Amount basic_ = kAminaMonth;
@@ -1201,6 +1266,7 @@ class LeaverPayRun {
   std::string closing_ = "2026-03-31";  // the day a run is reversed, an advance undone
   std::string amina_;
   std::vector<std::string> encashment_ids_;  // the standing_facts' pay-outs, in their order
+  std::vector<std::string> claim_ids_;       // and overtime claims
   std::string overalls_;
   std::int64_t leave_before_ = 0;
   std::string sequence_;
@@ -1224,9 +1290,10 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
   std::vector<std::pair<std::uint64_t, Reach>> seeds;
   const char* asked_reach = getenv("TAVORO_LEAVER_PAY_REACH");
   const std::string reach_word = asked_reach == nullptr ? "" : asked_reach;
-  const Reach range_reach = reach_word == "first"   ? Reach::First
-                            : reach_word == "wider" ? Reach::Wider
-                                                    : Reach::Widest;
+  const Reach range_reach = reach_word == "first"     ? Reach::First
+                            : reach_word == "wider"   ? Reach::Wider
+                            : reach_word == "closing" ? Reach::Closing
+                                                      : Reach::Widest;
   const std::uint64_t range_count = leaver_seeds_asked_for() ? count : kWidestSampleSeeds;
   for (std::uint64_t seed = first; seed < first + range_count; ++seed) {
     seeds.emplace_back(seed, range_reach);
@@ -1256,12 +1323,14 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
   for (const auto& [seed, reach] : seeds) {
     LeaverPayRun run(seed, reach);
     const std::string failure = run.run();
-    const char* how = reach == Reach::First   ? " without the wider writes"
-                      : reach == Reach::Wider ? " with March's writes alone"
-                                              : "";
-    const char* reach_variable = reach == Reach::First   ? " TAVORO_LEAVER_PAY_REACH=first"
-                                 : reach == Reach::Wider ? " TAVORO_LEAVER_PAY_REACH=wider"
-                                                         : "";
+    const char* how = reach == Reach::First     ? " without the wider writes"
+                      : reach == Reach::Wider   ? " with March's writes alone"
+                      : reach == Reach::Closing ? " with her exit carried to settlement"
+                                                : "";
+    const char* reach_variable = reach == Reach::First     ? " TAVORO_LEAVER_PAY_REACH=first"
+                                 : reach == Reach::Wider   ? " TAVORO_LEAVER_PAY_REACH=wider"
+                                 : reach == Reach::Closing ? " TAVORO_LEAVER_PAY_REACH=closing"
+                                                           : "";
     if (getenv("TAVORO_SYNC_VERBOSE") != nullptr) {
       std::printf("seed %llu%s: %s\n", static_cast<unsigned long long>(seed), how,
                   run.sequence().c_str());
