@@ -108,9 +108,9 @@ constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476, 1344, 1
 // books count the holiday as a day of leave, which the model gives back.
 constexpr std::uint64_t kWidestOpenSeeds[] = {1737};
 // With her exit carried to settlement (TAVORO_LEAVER_PAY_REACH=closing, run
-// by hand, not yet in CI nor the bench's default), seeds 1 to 500 fail at 283
-// and after: the sequences reach a settled exit about a hundred times as
-// often, and what they find is not yet sorted into test errors and faults.
+// by hand, not yet in CI nor the bench's default) the sequences reach a
+// settled exit far more often; of seeds 1 to 250, 166 and 233 fail, and 274,
+// 283 and 325 beyond: not yet sorted into test errors and faults.
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
