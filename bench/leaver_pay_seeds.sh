@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the two-device sequences of a leaver's pay writes, the wider writes
-# among them, over 500 seeds (or SEEDS), shared out in equal ranges over JOBS
+# Runs the two-device sequences of a leaver's pay writes at their widest reach
+# (any pay frequency, any month; TAVORO_LEAVER_PAY_REACH=wider or first for
+# the narrower ones), over 500 seeds (or SEEDS), shared out in equal ranges over JOBS
 # processes (2 by default), with the sync-ops test binary of a ci build; CI
 # runs a sample of them and the kept seeds. A failing
 # seed is printed with the variable that runs it alone

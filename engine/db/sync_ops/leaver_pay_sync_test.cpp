@@ -10,6 +10,14 @@
 // on her line or with her line removed from the draft (and perhaps added
 // back), a raise or cut from a day inside March, overtime, leave adjusted or
 // paid out, a company holiday, her final pay reversed, her exit cancelled.
+// At the widest reach, her pay is weekly, daily or monthly, drawn per seed
+// (with Otieno's alike), her last day a weekday of any month (across a
+// year's end, a leap February), and the runs are of any period from the one
+// before her final month to the one holding her last day (the first of them
+// perhaps paid before the devices part); and, besides, from a third
+// generator: a day of her annual leave recorded or cancelled in her final
+// month, and her pay raised or cut from a day of a period a run recorded
+// there pays (a monthly month before her final one then owes arrears).
 // Once both devices have met, they hold the same books and read her the same
 // (runs, lines, exits, leave, advances), no day of hers is paid twice by the
 // lines standing, and, read from the standing facts of the converged book
@@ -17,9 +25,10 @@
 // item by item, what is owed less what the exit says is left apart; what was
 // lent is recovered or still owed; no net and no month's PAYE below nil that
 // a typed deduction did not make.
-// TAVORO_LEAVER_PAY_SEEDS=<first>:<count> runs a range of seeds (the CI run
-// takes a sample; bench/leaver_pay_seeds.sh runs 500); a failing seed prints
-// its sequence.
+// TAVORO_LEAVER_PAY_SEEDS=<first>:<count> runs a range of seeds at the widest
+// reach, or at the reach TAVORO_LEAVER_PAY_REACH names (first, wider) (the CI
+// run takes a sample at the widest and wider reaches and the kept seeds;
+// bench/leaver_pay_seeds.sh runs 500); a failing seed prints its sequence.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -55,6 +64,8 @@ constexpr core::Amount kAminaMonth = 50'000'00;
 constexpr int kLeaverMostSteps = 12;
 // The seeds of the CI run, and every seed that ever failed, kept.
 constexpr std::uint64_t kLeaverSampleSeeds = 12;
+// The seeds of the CI run at the widest reach, each about twice as long.
+constexpr std::uint64_t kWidestSampleSeeds = 8;
 // 137: two exits of hers started apart, the one that lost settled and its
 // final pay reversed: the settlement's leave row waited for an approved exit
 // on the device that had undone the approval.
@@ -76,6 +87,30 @@ constexpr std::uint64_t kLeaverFailedSeeds[] = {1, 11, 14, 19, 74, 120, 133, 137
 // held other approval rows; a ruling now lets such steps in at once.
 constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234,  282,  318,  406,
                                                  690, 1450, 1461, 1603, 1864};
+// Seeds that failed at the widest reach (any frequency, any month). 145,
+// 164: the check counted a week reaching back past her final month's first
+// day whole in her final period, where its earlier days are regular pay.
+// 318: the check had the exit pay back what a run took of an advance undone
+// since, which the person undoing it confirmed. 383: her final pay shared a
+// weekly leaver's days no run held over seven-day periods from the 1st, not
+// over her pay weeks, so a holiday or a pay change inside them moved the
+// wrong days. 476: a pay change made apart moved the pay in force on her last
+// day, and the settled exit did not say the leave pay it moved. 1344: a day
+// paid out apart lost its claim to the exit after the final pay paid it, and
+// the exit said its day, back in the balance, was to be paid again. 1487: the
+// check priced a day paid out at the pay of its day, where the run that paid
+// it, made before a raise made apart reached it, priced it as it stood.
+constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476, 1344, 1487};
+// Seeds that fail on a fault not mended yet, run with TAVORO_LEAVER_PAY_OPEN
+// set (and in the bench's range). 1737: a company holiday saved on one device
+// and a day of her leave recorded on it on the other, apart: each device
+// recounts leave over a holiday only when it saves one, so the converged
+// books count the holiday as a day of leave, which the model gives back.
+constexpr std::uint64_t kWidestOpenSeeds[] = {1737};
+// With her exit carried to settlement (TAVORO_LEAVER_PAY_REACH=closing, run
+// by hand, not yet in CI nor the bench's default) the sequences reach a
+// settled exit far more often; of seeds 1 to 250, 166 and 233 fail, and 274,
+// 283 and 325 beyond: not yet sorted into test errors and faults.
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -122,21 +157,50 @@ constexpr const char* kWiderWriteNames[kWiderWrites] = {"issue overalls recovere
                                                         "reverse the final pay",
                                                         "cancel the exit"};
 
+// The writes of a leaver's final period at any frequency and in any month,
+// drawn from a third generator.
+enum class WidestWrite : std::uint8_t { RecordLeave, CancelLeave, BackPay };
+constexpr int kWidestWrites = 3;
+
+constexpr const char* kWidestWriteNames[kWidestWrites] = {
+    "record a day of her leave", "cancel a day of her leave", "change her pay back"};
+
 constexpr const char* kAnnual = "lt:ke.annual";
 constexpr const char* kLastDay = "2026-03-13";
 
+// How far a sequence reaches: the first writes alone; the wider writes too,
+// monthly pay in March; or, besides, her pay weekly, daily or monthly drawn
+// per seed, her last day in any month (across a year's end, a leap
+// February), her leave recorded and cancelled, and her pay changed back into
+// periods a run recorded.
+// Closing: the widest, and then her exit carried towards settlement (made,
+// approved, settled, each on a device drawn, with syncs drawn between), so
+// that most sequences end with a settled exit whose account is checked.
+enum class Reach : std::uint8_t { First, Wider, Widest, Closing };
+
+// The months her last day may fall in.
+constexpr const char* kLastMonths[] = {"2026-01", "2026-02", "2026-03", "2026-04", "2026-05",
+                                       "2026-06", "2026-07", "2026-08", "2026-09", "2026-10",
+                                       "2026-11", "2026-12", "2027-01", "2028-02"};
+
 class LeaverPayRun {
  public:
-  // Without `widened`, the sequence is drawn as before the wider writes.
-  LeaverPayRun(std::uint64_t seed, bool widened)
-      : widened_(widened),
+  LeaverPayRun(std::uint64_t seed, Reach reach)
+      : widened_(reach != Reach::First),
+        widest_(reach == Reach::Widest || reach == Reach::Closing),
+        carried_(reach == Reach::Closing),
         random_(seed),
         wider_(seed ^ 0x9e3779b9ULL),
-        setup_random_(seed ^ 0xc2b2ae35ULL) {}
+        setup_random_(seed ^ 0xc2b2ae35ULL),
+        period_random_(seed ^ 0x165667b1ULL),
+        widest_random_(seed ^ 0x27d4eb2fULL),
+        closing_random_(seed ^ 0x61c88647ULL) {
+    if (widest_) draw_period();
+  }
 
   // Empty when the sequence held; else what broke (sequence() names the steps).
   std::string run() {
-    host_->now = "2026-03-16T09:00:00.000Z";
+    host_->now = today_ + "T09:00:00.000Z";
     if (!devices_[0].open() || !devices_[1].open()) return "open";
     SyncDevice& seed = devices_[0];
     if (!seed.must("setupCompany", {core::parse_json(kPayrollSetup)[0]})) return seed.failure();
@@ -146,18 +210,18 @@ class LeaverPayRun {
     for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals"}) {
       if (!seed.must("setModuleEnabled", {module, true})) return seed.failure();
     }
-    const auto hired = seed.must(
-        "saveEmployee", {employee_input_to_json(pay_record("Amina", kAminaMonth, "2025-01-01"))});
-    if (!hired) return seed.failure();
-    amina_ = (*hired)["id"].get<std::string>();
-    if (!seed.must("saveEmployee",
-                   {employee_input_to_json(pay_record("Otieno", kAminaMonth, "2025-01-01"))})) {
-      return seed.failure();
+    // Otieno, paid as she is, so that no run of her frequency is empty.
+    for (const char* name : {"Amina", "Otieno"}) {
+      EmployeeInput record = pay_record(name, basic_, "2025-01-01");
+      record.frequency = frequency_;
+      const auto hired = seed.must("saveEmployee", {employee_input_to_json(record)});
+      if (!hired) return seed.failure();
+      if (amina_.empty()) amina_ = (*hired)["id"].get<std::string>();
     }
     // The days she has earned by the last day, as the leave type accrues them;
     // the standing ledger rows move them.
     const auto balances =
-        seed.must("leaveBalances", {Json{{"employeeId", amina_}, {"asAt", kLastDay}}});
+        seed.must("leaveBalances", {Json{{"employeeId", amina_}, {"asAt", last_day_}}});
     if (!balances) return seed.failure();
     for (const Json& one : *balances) {
       if (one["typeId"] == kAnnual) leave_before_ = one["availableMilli"].get<std::int64_t>();
@@ -168,6 +232,16 @@ class LeaverPayRun {
     // the first writes' draws (and the relay's) stay as the kept seeds had them.
     if (widened_) {
       if (std::string failed = books_for_wider_writes(seed); !failed.empty()) return failed;
+      // Half the time, the period before her final one paid already, so that
+      // a pay change dated back into it owes arrears.
+      if (widest_ && period_random_.below(2) == 0) {
+        sequence_ += "(" + slots_.front().start + " paid) ";
+        const auto made = seed.must("createPayrollRun", {slot_run(slots_.front())});
+        if (!made) return seed.failure();
+        if (!seed.must("approvePayrollRun", {(*made)["id"], Json{{"note", "Checked"}}})) {
+          return seed.failure();
+        }
+      }
       if (std::string failed = exchange(setup_random_); !failed.empty()) return failed;
     }
 
@@ -176,21 +250,28 @@ class LeaverPayRun {
       // Each step a minute after the last, its wider write half a minute
       // before its first: a later write is stamped later.
       if (widened_ && wider_.below(2) == 0) {
-        const auto wider = static_cast<WiderWrite>(wider_.below(kWiderWrites));
-        const std::size_t wider_on = wider_.below(2);
-        host_->now = "2026-03-16T09:" + two_digits(step) + ":30.000Z";
-        sequence_ += std::string(kWiderWriteNames[static_cast<int>(wider)]) + " on " +
-                     devices_[wider_on].node() + "; ";
-        if (std::string failed = take_wider(wider, devices_[wider_on]); !failed.empty()) {
+        if (std::string failed = side_write(wider_, kWiderWrites, kWiderWriteNames, step, ":30",
+                                            &LeaverPayRun::take_wider);
+            !failed.empty()) {
+          return failed;
+        }
+      }
+      if (widest_ && widest_random_.below(2) == 0) {
+        if (std::string failed = side_write(widest_random_, kWidestWrites, kWidestWriteNames, step,
+                                            ":45", &LeaverPayRun::take_widest);
+            !failed.empty()) {
           return failed;
         }
       }
       const auto write = static_cast<LeaverWrite>(random_.below(kLeaverWrites));
       const std::size_t on = random_.below(2);
-      host_->now = "2026-03-16T09:" + two_digits(step + 1) + ":00.000Z";
+      host_->now = today_ + "T09:" + two_digits(step + 1) + ":00.000Z";
       sequence_ += std::string(kLeaverWriteNames[static_cast<int>(write)]) + " on " +
                    devices_[on].node() + "; ";
       if (std::string failed = take(write, devices_[on]); !failed.empty()) return failed;
+    }
+    if (carried_) {
+      if (std::string failed = close_exit(); !failed.empty()) return failed;
     }
     for (int round = 0; round < 2; ++round) {
       if (std::string failed = exchange(); !failed.empty()) return failed;
@@ -202,6 +283,108 @@ class LeaverPayRun {
 
  private:
   static std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+  // One of `kinds` writes drawn from `random`, on a device drawn after it,
+  // stamped `seconds` into the step's minute, and taken.
+  template <typename Write>
+  std::string side_write(SeededRandom& random, int kinds, const char* const* names, int step,
+                         const char* seconds,
+                         std::string (LeaverPayRun::*taker)(Write, SyncDevice&)) {
+    const auto write = static_cast<Write>(random.below(static_cast<std::size_t>(kinds)));
+    const std::size_t on = random.below(2);
+    host_->now = today_ + "T09:" + two_digits(step) + seconds + ".000Z";
+    sequence_ += std::string(names[static_cast<int>(write)]) + " on " + devices_[on].node() + "; ";
+    return (this->*taker)(write, devices_[on]);
+  }
+
+  // Her frequency, her last day (a weekday of a month of kLastMonths) and
+  // the periods runs may pay: monthly, the month before the final one and
+  // the final one; weekly or daily, the week before the one holding the
+  // final month's first day, to the one holding her last day. The books are
+  // kept the day after the last of them.
+  void draw_period() {
+    const int kind = static_cast<int>(period_random_.below(3));
+    frequency_ = kind == 0   ? PayFrequency::Monthly
+                 : kind == 1 ? PayFrequency::Weekly
+                             : PayFrequency::Daily;
+    basic_ = leaver_basic(frequency_);
+    const std::string month = kLastMonths[period_random_.below(std::size(kLastMonths))];
+    first_ = month + "-01";
+    std::vector<std::string> weekdays;
+    for (std::string d = first_; d.starts_with(month); d = *core::add_days(d, 1)) {
+      const int weekday = *core::weekday_number(d);
+      if (weekday != 0 && weekday != 6) weekdays.push_back(d);
+    }
+    last_day_ = weekdays[period_random_.below(weekdays.size())];
+    if (frequency_ == PayFrequency::Monthly) {
+      const std::string before = core::add_days(first_, -1)->substr(0, 7);
+      slots_ = {{before + "-01", *core::add_days(first_, -1), before, "", 0},
+                {first_, *core::add_days(core::add_days(first_, 31)->substr(0, 7) + "-01", -1),
+                 month, "", 0}};
+    } else {
+      const int weekday = *core::weekday_number(first_);  // 0 Sunday
+      const std::string monday = *core::add_days(first_, -((weekday + 6) % 7) - 7);
+      slots_ = weekly_slots(monday, last_day_);
+    }
+    opening_ = slots_.front().start;
+    today_ = *core::add_days(slots_.back().end, 1);
+    closing_ = today_;
+    sequence_ = std::string(frequency_word(frequency_)) + " to " + last_day_ + ": ";
+  }
+
+  // Her exit made, approved and settled, each on a device drawn, a sync drawn
+  // before each; a step with nothing to do there does nothing.
+  std::string close_exit() {
+    using Step = std::string (LeaverPayRun::*)(SyncDevice&);
+    constexpr std::pair<Step, const char*> kSteps[] = {
+        {&LeaverPayRun::make_exit, "make the exit"},
+        {&LeaverPayRun::approve_exit, "approve the exit"},
+        {&LeaverPayRun::settle_exit, "settle the exit"}};
+    int minute = 50;
+    for (const auto& [step, name] : kSteps) {
+      if (closing_random_.below(2) == 0) {
+        sequence_ += "sync; ";
+        if (std::string failed = exchange(closing_random_); !failed.empty()) return failed;
+      }
+      SyncDevice& device = devices_[closing_random_.below(2)];
+      host_->now = today_ + "T09:" + two_digits(minute++) + ":00.000Z";
+      sequence_ += std::string("closing: ") + name + " on " + device.node() + "; ";
+      if (std::string failed = (this->*step)(device); !failed.empty()) return failed;
+    }
+    return {};
+  }
+
+  // A regular run of the period.
+  Json slot_run(const ModelSlot& slot) const {
+    if (!widest_) {
+      return Json{{"period", slot.period},
+                  {"frequency", "monthly"},
+                  {"payDate", "2026-03-31"},
+                  {"kind", "regular"}};
+    }
+    return run_of(frequency_word(frequency_), slot.period.c_str(), slot.start.c_str(),
+                  slot.end.c_str());
+  }
+
+  // A weekday from `from` to `to`, not a holiday on the device, drawn from
+  // `random`; empty when there is none.
+  std::string weekday_between(SyncDevice& device, const std::string& from, const std::string& to,
+                              SeededRandom& random) {
+    std::vector<std::string> open;
+    for (std::string day = from; day <= to; day = *core::add_days(day, 1)) {
+      const int weekday = *core::weekday_number(day);
+      if (weekday == 0 || weekday == 6) continue;
+      if (text(device, "SELECT count(*) FROM holidays WHERE archived=0 AND date='" + day + "'") !=
+          "0") {
+        continue;
+      }
+      open.push_back(day);
+    }
+    if (open.empty()) return {};
+    const std::string day = open[static_cast<std::size_t>(random.below(open.size()))];
+    sequence_ += "(" + day + ") ";
+    return day;
+  }
 
   static std::string text(SyncDevice& device, const std::string& sql) {
     return cells_text(device.books().connection, sql);
@@ -218,7 +401,7 @@ class LeaverPayRun {
   std::string take(LeaverWrite write, SyncDevice& device) {
     switch (write) {
       case LeaverWrite::MarchRun:
-        return record_march(device);
+        return record_march(device, Shape::AsItStands, pick_slot(random_));
       case LeaverWrite::ReverseRun:
         return reverse_a_run(device);
       case LeaverWrite::MakeExit:
@@ -227,21 +410,25 @@ class LeaverPayRun {
         return approve_exit(device);
       case LeaverWrite::SettleExit:
         return settle_exit(device);
-      case LeaverWrite::PayOutLeave:
+      case LeaverWrite::PayOutLeave: {
+        const std::string day =
+            widest_ ? weekday_between(device, first_, last_day_, random_) : "2026-03-05";
+        if (day.empty()) return {};
         return attempt(device, "encashLeave",
                        {Json{{"employeeId", amina_},
                              {"typeId", "lt:ke.annual"},
                              {"daysMilli", 1'000},
-                             {"effectiveDate", "2026-03-05"},
-                             {"leaveYear", "2026"},
+                             {"effectiveDate", day},
+                             {"leaveYear", day.substr(0, 4)},
                              {"note", "Paid out on request"}}});
+      }
       case LeaverWrite::LendAdvance: {
         const std::string bank = text(device, "SELECT id FROM accounts WHERE code='1020'");
         return attempt(device, "recordSalaryAdvance",
                        {Json{{"employeeId", amina_},
                              {"amount", 3'000'00},
                              {"moneyAccountId", bank},
-                             {"date", "2026-03-02"},
+                             {"date", opening_},
                              {"recoverPerRun", 1'000'00},
                              {"note", "Bus fare"}}});
       }
@@ -251,7 +438,7 @@ class LeaverPayRun {
                                     "NULL ORDER BY id LIMIT 1");
         if (id == "-" || id.empty()) return {};
         return attempt(device, "undoSalaryAdvance",
-                       {Json(id), Json("2026-03-31"),
+                       {Json(id), Json(closing_),
                         Json{{"confirmRecovered", true}, {"reason", "Lent in error"}}});
       }
       case LeaverWrite::Sync:
@@ -264,22 +451,28 @@ class LeaverPayRun {
   // month again, which one device alone allows; the sequences leave that road
   // to the single-device account and take it only across devices. Her line of
   // the draft as it stands, with a one-off line typed on it, or removed.
+  // Widest, the run is of a period drawn from `random`; else March's.
   enum class Shape : std::uint8_t { AsItStands, OneOff, Removed };
-  std::string record_march(SyncDevice& device, Shape shape = Shape::AsItStands) {
-    if (text(device,
-             "SELECT count(*) FROM payroll_runs WHERE kind='regular' AND period='2026-03' AND "
-             "entry_id IS NOT NULL AND reversal_entry_id IS NULL") != "0") {
-      sequence_ += "(March's run stands there) ";
+  std::size_t pick_slot(SeededRandom& random) {
+    if (!widest_) return 0;
+    const std::size_t at = random.below(slots_.size());
+    sequence_ += "(" + slots_[at].start + ") ";
+    return at;
+  }
+  std::string record_march(SyncDevice& device, Shape shape, std::size_t at) {
+    const ModelSlot& slot = slots_[at];
+    if (text(device, "SELECT count(*) FROM payroll_runs WHERE kind='regular' AND period_start='" +
+                         slot.start + "' AND entry_id IS NOT NULL AND reversal_entry_id IS NULL") !=
+        "0") {
+      sequence_ += "(its run stands there) ";
       return {};
     }
     std::string id = text(device,
                           "SELECT id FROM payroll_runs WHERE status='draft' AND kind='regular' "
-                          "AND period='2026-03' LIMIT 1");
+                          "AND period_start='" +
+                              slot.start + "' LIMIT 1");
     if (id == "-" || id.empty()) {
-      const auto made = device.call("createPayrollRun", {Json{{"period", "2026-03"},
-                                                              {"frequency", "monthly"},
-                                                              {"payDate", "2026-03-31"},
-                                                              {"kind", "regular"}}});
+      const auto made = device.call("createPayrollRun", {slot_run(slot)});
       if (!made) {
         sequence_ += "(refused: " + made.error().message + ") ";
         return {};
@@ -322,21 +515,13 @@ class LeaverPayRun {
     return Json();
   }
 
-  // A weekday of March from the 2nd to `to`, not a holiday there.
-  std::string march_day(SyncDevice& device, const std::string& to) {
-    std::vector<std::string> open;
-    for (std::string day = "2026-03-02"; day <= to; day = *core::add_days(day, 1)) {
-      const int weekday = *core::weekday_number(day);
-      if (weekday == 0 || weekday == 6) continue;
-      if (text(device, "SELECT count(*) FROM holidays WHERE archived=0 AND date='" + day + "'") !=
-          "0") {
-        continue;
-      }
-      open.push_back(day);
-    }
-    const std::string day = open[static_cast<std::size_t>(wider_.below(open.size()))];
-    sequence_ += "(" + day + ") ";
-    return day;
+  // A weekday of March from the 2nd to `to`, not a holiday there; widest, of
+  // her final month to her last day, or to `to` from the first period's start
+  // when `every_period`.
+  std::string march_day(SyncDevice& device, const std::string& to, bool every_period = false) {
+    if (!widest_) return weekday_between(device, "2026-03-02", to, wider_);
+    return weekday_between(device, every_period ? slots_.front().start : first_,
+                           to == kLastDay ? last_day_ : slots_.back().end, wider_);
   }
 
   bool stands_there(SyncDevice& device, const std::string& sql) { return text(device, sql) != "0"; }
@@ -346,32 +531,47 @@ class LeaverPayRun {
       case WiderWrite::StockRequest:
         return issue_overalls(device);
       case WiderWrite::OneOffRun:
-        return record_march(device, Shape::OneOff);
+        return record_march(device, Shape::OneOff, pick_slot(wider_));
       case WiderWrite::RemovedRun:
-        return record_march(device, Shape::Removed);
+        return record_march(device, Shape::Removed, pick_slot(wider_));
       case WiderWrite::PayChange: {
         // As the one-book sequences: no change before a run that paid the
         // days it moves (arrears), nor across leave paid out at the old pay;
         // on the other device, either may stand already.
-        if (stands_there(device,
-                         "SELECT count(*) FROM payroll_runs r WHERE kind='regular' AND "
-                         "period='2026-03' AND " TAVORO_RUN_STANDING) ||
-            stands_there(device, "SELECT count(*) FROM leave_ledger WHERE kind='encashment'")) {
+        if (stands_there(device, "SELECT count(*) FROM leave_ledger WHERE kind='encashment'")) {
           return {};
         }
-        const std::string day = march_day(device, kLastDay);
+        if (!widest_ && stands_there(device,
+                                     "SELECT count(*) FROM payroll_runs r WHERE kind='regular' "
+                                     "AND period='2026-03' AND " TAVORO_RUN_STANDING)) {
+          return {};
+        }
+        const std::string day = march_day(device, kLastDay, true);
+        // Widest, the day after every period a run recorded there pays: the
+        // changes dated back into one are the third generator's.
+        if (day.empty() || (widest_ && stands_there(device,
+                                                    "SELECT count(*) FROM payroll_runs r WHERE "
+                                                    "kind='regular' AND period_end>='" +
+                                                        day + "' AND " TAVORO_RUN_STANDING))) {
+          return {};
+        }
         const bool cut = wider_.below(2) == 0;
-        const core::Amount step = kAminaMonth / 10 * static_cast<core::Amount>(1 + wider_.below(2));
+        const core::Amount step = basic_ / 10 * static_cast<core::Amount>(1 + wider_.below(2));
+        // The weekly and daily final periods pay the allowance whole, which
+        // the account does not follow.
         Json recurring = Json::array();
-        if (wider_.below(2) == 0) recurring.push_back(house_allowance(kAminaMonth / 10));
+        if (wider_.below(2) == 0 && frequency_ == PayFrequency::Monthly) {
+          recurring.push_back(house_allowance(basic_ / 10));
+        }
         sequence_ += std::string(cut ? "(cut by " : "(raise by ") + std::to_string(step) +
                      (recurring.empty() ? ") " : "+house) ");
         return attempt(device, "recordPayChange",
-                       {pay_change(amina_, day, cut ? kAminaMonth - step : kAminaMonth + step,
-                                   recurring, cut ? "Short time" : "Review")});
+                       {pay_change(amina_, day, cut ? basic_ - step : basic_ + step, recurring,
+                                   cut ? "Short time" : "Review")});
       }
       case WiderWrite::Overtime: {
         const std::string day = march_day(device, kLastDay);
+        if (day.empty()) return {};
         const auto hours = static_cast<std::uint32_t>(1 + wider_.below(4)) * 1'000;
         const auto claim = device.call("submitOvertime", {overtime_claim(amina_, day, hours)});
         if (!claim) {
@@ -390,27 +590,32 @@ class LeaverPayRun {
         const std::int64_t days =
             wider_.below(3) == 0 ? -1'000 : static_cast<std::int64_t>(1 + wider_.below(3)) * 1'000;
         sequence_ += "(" + std::to_string(days / 1'000) + " days) ";
-        return attempt(device, "adjustLeave",
-                       {leave_adjustment(amina_, kAnnual, days, march_day(device, kLastDay))});
+        const std::string day = march_day(device, kLastDay);
+        if (day.empty()) return {};
+        return attempt(device, "adjustLeave", {leave_adjustment(amina_, kAnnual, days, day)});
       }
       case WiderWrite::EncashLeave: {
         if (stands_there(device, "SELECT count(*) FROM employee_events WHERE kind='pay'"))
           return {};
         const auto days = static_cast<std::int64_t>(1 + wider_.below(3)) * 1'000;
         sequence_ += "(" + std::to_string(days / 1'000) + " days) ";
-        return attempt(
-            device, "encashLeave",
-            {leave_encashment(amina_, kAnnual, days, march_day(device, kLastDay), "2026")});
+        const std::string day = march_day(device, kLastDay);
+        if (day.empty()) return {};
+        return attempt(device, "encashLeave",
+                       {leave_encashment(amina_, kAnnual, days, day, day.substr(0, 4))});
       }
-      case WiderWrite::Holiday:
-        return attempt(device, "saveHoliday", {company_holiday(march_day(device, "2026-03-31"))});
+      case WiderWrite::Holiday: {
+        const std::string day = march_day(device, "2026-03-31", true);
+        if (day.empty()) return {};
+        return attempt(device, "saveHoliday", {company_holiday(day)});
+      }
       case WiderWrite::ReverseFinalPay: {
         const std::string id =
             text(device,
                  "SELECT r.id FROM exits x JOIN payroll_runs r ON "
                  "r.id=x.payroll_run_id WHERE " TAVORO_RUN_STANDING " ORDER BY r.id LIMIT 1");
         if (id == "-" || id.empty()) return {};
-        const auto copy = device.call("reversePayrollRun", {Json(id), Json("2026-03-31")});
+        const auto copy = device.call("reversePayrollRun", {Json(id), Json(closing_)});
         if (!copy) {
           sequence_ += "(refused: " + copy.error().message + ") ";
           return {};
@@ -426,6 +631,96 @@ class LeaverPayRun {
       }
     }
     return "no such write";
+  }
+
+  // The first column of the rows of `sql`.
+  static std::vector<std::string> ids(SyncDevice& device, const std::string& sql) {
+    std::vector<std::string> out;
+    const auto rows = query_all_rows(device.books().connection, sql, {});
+    if (!rows) return out;
+    for (const RowMap& row : *rows) out.push_back(std::get<std::string>(row.begin()->second));
+    return out;
+  }
+
+  // Her approved days of annual leave there, each its id.
+  std::vector<std::vector<std::string>> leave_taken(SyncDevice& device) {
+    return her_rows(device,
+                    "SELECT id AS a, start_date AS b FROM leave_requests WHERE employee_id=? AND "
+                    "type_id='lt:ke.annual' AND status='approved' ORDER BY id");
+  }
+
+  std::string take_widest(WidestWrite write, SyncDevice& device) {
+    switch (write) {
+      case WidestWrite::RecordLeave: {
+        std::string day = weekday_between(device, first_, last_day_, widest_random_);
+        for (const auto& row : leave_taken(device)) {
+          if (row[1] == day) day.clear();
+        }
+        if (day.empty()) return {};
+        return attempt(device, "recordLeave", {annual_leave_day(amina_, kAnnual, day)});
+      }
+      case WidestWrite::CancelLeave: {
+        const auto taken = leave_taken(device);
+        if (taken.empty()) return {};
+        const auto& one = taken[widest_random_.below(taken.size())];
+        sequence_ += "(" + one[1] + ") ";
+        return attempt(device, "cancelLeave", {Json{{"id", one[0]}, {"note", "Worked the day"}}});
+      }
+      case WidestWrite::BackPay:
+        return change_pay_back(device);
+    }
+    return "no such write";
+  }
+
+  // Her pay raised or cut from a day of a period a run recorded there pays
+  // (a daily period from its first day, as the one-book sequences change
+  // it), keeping the allowance in force on it: a monthly period before the
+  // final one owes arrears. As there, none across leave paid out or
+  // overtime on or after the day, which a line prices at the pay of the run
+  // that pays it.
+  std::string change_pay_back(SyncDevice& device) {
+    std::vector<const ModelSlot*> paid;
+    for (const ModelSlot& slot : slots_) {
+      if (slot.start <= last_day_ &&
+          stands_there(device,
+                       "SELECT count(*) FROM payroll_runs r WHERE kind='regular' AND "
+                       "period_start='" +
+                           slot.start + "' AND " TAVORO_RUN_STANDING)) {
+        paid.push_back(&slot);
+      }
+    }
+    if (paid.empty()) return {};
+    const ModelSlot& slot = *paid[widest_random_.below(paid.size())];
+    const std::string day =
+        frequency_ == PayFrequency::Daily
+            ? slot.start
+            : weekday_between(device, slot.start, std::min(slot.end, last_day_), widest_random_);
+    if (day.empty()) return {};
+    if (stands_there(device, "SELECT count(*) FROM leave_ledger WHERE kind='encashment'") ||
+        stands_there(device,
+                     "SELECT count(*) FROM overtime_claims WHERE status IN "
+                     "('approved','paid') AND date>='" +
+                         day + "'")) {
+      sequence_ += "(overtime or leave paid out since) ";
+      return {};
+    }
+    const bool cut = widest_random_.below(2) == 0;
+    const core::Amount now = standing_facts(device).basic_on(day) + (cut ? -basic_ : basic_) / 10;
+    Json recurring = Json::array();
+    for (const auto& row : her_rows(device,
+                                    "SELECT json_extract(e.data_json,'$.recurringItems') FROM "
+                                    "employee_events e WHERE e.employee_id=? AND e.kind='pay' AND "
+                                    "e.effective_date<='" +
+                                        day +
+                                        "' AND NOT EXISTS (SELECT 1 FROM employee_events v "
+                                        "WHERE v.reverses_id=e.id) ORDER BY e.effective_date "
+                                        "DESC, e.created_at DESC, e.id DESC LIMIT 1")) {
+      if (!row[0].empty()) recurring = core::parse_json(row[0]);
+    }
+    sequence_ +=
+        std::string(cut ? "(back-cut to " : "(back-raise to ") + std::to_string(now) + ") ";
+    return attempt(device, "recordPayChange",
+                   {pay_change(amina_, day, now, recurring, cut ? "Short time" : "Review")});
   }
 
   // Overalls bought into stock, with the stock accounts they move, and her
@@ -464,7 +759,7 @@ class LeaverPayRun {
     const Json id = (*saved)["id"];
     for (const auto& [method, input] : std::vector<std::pair<const char*, Json>>{
              {"submitRequest", id},
-             {"fulfilRequest", Json{{"requestId", id}, {"date", "2026-03-02"}}},
+             {"fulfilRequest", Json{{"requestId", id}, {"date", opening_}}},
              {"setRequestRecovery",
               Json{{"requestId", id}, {"note", "Not returned"}, {"enabled", true}}}}) {
       const auto done = device.call(method, {input});
@@ -476,12 +771,18 @@ class LeaverPayRun {
     return {};
   }
 
+  // The first run standing there; widest, one of them drawn.
   std::string reverse_a_run(SyncDevice& device) {
-    const std::string id = text(device,
-                                "SELECT id FROM payroll_runs WHERE entry_id IS NOT NULL AND "
-                                "reversal_entry_id IS NULL ORDER BY id LIMIT 1");
+    const std::string sql =
+        "SELECT id FROM payroll_runs WHERE entry_id IS NOT NULL AND reversal_entry_id IS NULL "
+        "ORDER BY id";
+    std::string id = text(device, sql + " LIMIT 1");
     if (id == "-" || id.empty()) return {};
-    const auto copy = device.call("reversePayrollRun", {Json(id), Json("2026-03-31")});
+    if (widest_) {
+      const std::vector<std::string> all = ids(device, sql);
+      id = all[random_.below(all.size())];
+    }
+    const auto copy = device.call("reversePayrollRun", {Json(id), Json(closing_)});
     if (!copy) {
       sequence_ += "(refused: " + copy.error().message + ") ";
       return {};
@@ -497,8 +798,8 @@ class LeaverPayRun {
 
   std::string make_exit(SyncDevice& device) {
     if (text(device, "SELECT count(*) FROM exits WHERE status<>'cancelled'") != "0") return {};
-    const auto started =
-        device.call("startExit", {worked_resignation(amina_, "2026-02-13", "2026-03-13")});
+    const auto started = device.call(
+        "startExit", {worked_resignation(amina_, *core::add_days(last_day_, -28), last_day_)});
     if (!started) {
       sequence_ += "(refused: " + started.error().message + ") ";
       return {};
@@ -547,13 +848,20 @@ class LeaverPayRun {
     return {};
   }
 
-  // Her standing lines (a nil run's too), tallied item by item.
-  std::optional<FinalPeriodPaid> her_paid(SyncDevice& device, const std::string& exit) {
-    const auto rows = query_all_rows(device.books().connection,
-                                     "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r "
-                                     "ON r.id=l.run_id WHERE " TAVORO_RUN_STANDING
-                                     " AND l.removed_at IS NULL AND l.employee_id=? ORDER BY l.id",
-                                     {amina_});
+  // Her standing lines (a nil run's too), tallied item by item; of the runs
+  // ending on or after `from` (a final pay, whatever its days), when given, or
+  // of the regular runs of the period starting on `start`.
+  std::optional<FinalPeriodPaid> her_paid(SyncDevice& device, const std::string& exit,
+                                          const std::string& from = {},
+                                          const std::string& start = {}) {
+    const auto rows = query_all_rows(
+        device.books().connection,
+        "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r "
+        "ON r.id=l.run_id WHERE " TAVORO_RUN_STANDING
+        " AND l.removed_at IS NULL AND l.employee_id=? AND (?='' OR r.kind<>'regular' "
+        "OR r.period_end>=?) AND (?='' OR (r.kind='regular' AND r.period_start=?)) "
+        "ORDER BY l.id",
+        {amina_, from, from, start, start});
     if (!rows) return std::nullopt;
     FinalPeriodPaid paid;
     for (const RowMap& row : *rows) {
@@ -587,46 +895,99 @@ class LeaverPayRun {
   // was lent and what stock she keeps, fed to the one-book model's arithmetic.
   FinalPeriodModel standing_facts(SyncDevice& device) {
     FinalPeriodModel facts;
-    facts.frequency = PayFrequency::Monthly;
-    facts.pay = {{"", kAminaMonth}};
-    facts.first = "2026-03-01";
-    facts.last_day = kLastDay;
-    facts.slots = {{"2026-03-01", "2026-03-31", "2026-03", "", 0}};
+    encashment_ids_.clear();
+    claim_ids_.clear();
+    facts.frequency = frequency_;
+    facts.pay = {{"", basic_}};
+    facts.allowance = {{"", 0}};
+    facts.first = first_;
+    facts.last_day = last_day_;
+    facts.slots = slots_;
     // RowMap orders its columns by name: each query names them in that order.
     for (const auto& row : her_rows(device,
                                     "SELECT json_extract(e.data_json,'$.basicPay') AS a, "
-                                    "e.effective_date AS b FROM employee_events e WHERE "
+                                    "e.effective_date AS b, "
+                                    "json_extract(e.data_json,'$.recurringItems') AS c FROM "
+                                    "employee_events e WHERE "
                                     "e.employee_id=? AND e.kind='pay' AND NOT EXISTS (SELECT 1 "
                                     "FROM employee_events v WHERE v.reverses_id=e.id) ORDER BY "
                                     "e.effective_date, e.created_at, e.id")) {
       facts.pay.emplace_back(row[1], std::stoll(row[0]));
+      core::Amount house = 0;
+      for (const Json& item : row[2].empty() ? Json::array() : core::parse_json(row[2])) {
+        if (item["definition"]["id"] == "house") house = item["rate"].get<core::Amount>();
+      }
+      facts.allowance.emplace_back(row[1], house);
     }
-    // Idd-ul-Fitr, the country's, and the company's own.
-    facts.holidays = {"2026-03-20"};
+    if (!widest_) {
+      // Idd-ul-Fitr, the country's, and the company's own.
+      facts.holidays = {"2026-03-20"};
+      for (const auto& row :
+           her_rows(device, "SELECT date FROM holidays WHERE archived=0 AND ?<>''")) {
+        facts.holidays.push_back(row[0]);
+      }
+    } else {
+      // The country's and the company's, as the books list them.
+      const auto listed = device.call(
+          "holidays", {Json{{"startDate", slots_.front().start}, {"endDate", slots_.back().end}}});
+      if (listed) {
+        for (const Json& one : *listed) {
+          if (!one["archived"].get<bool>()) facts.holidays.push_back(one["date"]);
+        }
+      }
+      // Each period's run standing and what her line of it pays, for the
+      // arrears a month before the final one owes.
+      for (ModelSlot& slot : facts.slots) {
+        const std::string run = text(device,
+                                     "SELECT coalesce(max(id),'') FROM payroll_runs r WHERE "
+                                     "kind='regular' AND period_start='" +
+                                         slot.start + "' AND " TAVORO_RUN_STANDING);
+        if (run.empty() || run == "-") continue;
+        slot.run = run;
+        const auto paid = her_paid(device, "", "", slot.start);
+        slot.without_her =
+            text(device,
+                 "SELECT count(*) FROM payroll_lines l JOIN payroll_runs r ON "
+                 "r.id=l.run_id WHERE r.kind='regular' AND r.period_start='" +
+                     slot.start +
+                     "' AND " TAVORO_RUN_STANDING " AND l.removed_at IS NULL AND l.employee_id='" +
+                     amina_ + "'") == "0";
+        slot.paid = paid ? paid->salary : 0;
+      }
+    }
     for (const auto& row :
-         her_rows(device, "SELECT date FROM holidays WHERE archived=0 AND ?<>''")) {
-      facts.holidays.push_back(row[0]);
-    }
-    for (const auto& row : her_rows(device,
-                                    "SELECT date AS a, hours_milli AS b FROM overtime_claims "
-                                    "WHERE employee_id=? AND status IN ('approved','paid') AND "
-                                    "date<='2026-03-13'")) {
+         her_rows(device,
+                  "SELECT date AS a, hours_milli AS b, id AS c FROM overtime_claims "
+                  "WHERE employee_id=? AND status IN ('approved','paid') AND "
+                  "date<='" +
+                      last_day_ + "'")) {
       facts.claims.push_back({row[0], static_cast<std::uint32_t>(std::stoul(row[1]))});
+      claim_ids_.push_back(row[2]);
     }
     facts.leave_milli = leave_before_;
     for (const auto& row :
          her_rows(device,
-                  "SELECT l.days_milli AS a, l.effective_date AS b, l.kind AS c FROM "
+                  "SELECT l.days_milli AS a, l.effective_date AS b, l.kind AS c, l.id AS d FROM "
                   "leave_ledger l WHERE l.employee_id=? AND l.type_id='lt:ke.annual' AND "
-                  "l.kind IN ('adjustment','encashment') AND l.effective_date<='2026-03-13' AND "
-                  "NOT EXISTS (SELECT 1 FROM leave_ledger v WHERE v.reverses_id=l.id)")) {
+                  "l.kind IN ('adjustment','encashment') AND l.effective_date<='" +
+                      last_day_ +
+                      "' AND "
+                      "NOT EXISTS (SELECT 1 FROM leave_ledger v WHERE v.reverses_id=l.id)")) {
       const std::int64_t days = std::stoll(row[0]);
       if (row[2] == "encashment") {
         facts.encashed.push_back(days < 0 ? -days : days);
         facts.encashed_on.push_back(row[1]);
+        encashment_ids_.push_back(row[3]);
         facts.leave_milli -= days < 0 ? -days : days;
       } else {
         facts.leave_milli += days;
+      }
+    }
+    // A day of annual leave taken, unless it is a public holiday now.
+    for (const auto& row : leave_taken(device)) {
+      if (row[1] <= last_day_ &&
+          std::ranges::find(facts.holidays, row[1]) == facts.holidays.end()) {
+        facts.leave_milli -= 1'000;
       }
     }
     for (const auto& row : her_rows(device,
@@ -662,9 +1023,32 @@ class LeaverPayRun {
       read("payrollRun", {Json(row[0])});
     }
     read("leaveLedger", {Json{{"employeeId", amina_}}});
-    read("leaveBalances", {Json{{"employeeId", amina_}, {"asAt", kLastDay}}});
+    read("leaveBalances", {Json{{"employeeId", amina_}, {"asAt", last_day_}}});
     read("salaryAdvanceBalances", {});
     return out;
+  }
+
+  // What her standing lines pay for the item `id`, as text; empty for none.
+  std::string item_paid(SyncDevice& device, const std::string& id) {
+    return text(device,
+                "SELECT coalesce(sum(json_extract(l.data_json,'$.itemAmounts['||i.key||']')),'') "
+                "FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
+                "json_each(l.data_json,'$.input.items') i WHERE l.removed_at IS NULL AND " +
+                    std::string(TAVORO_RUN_STANDING) +
+                    " AND json_extract(i.value,'$.definition.id')='" + id + "'");
+  }
+
+  // What the slot's days from `from` to `to` are worth, by the model's rule:
+  // each working day at the pay in force on it, a week's (or a month's) pay
+  // shared over the period's working days and rounded once.
+  static core::Amount worth_between(const FinalPeriodModel& model, const ModelSlot& slot,
+                                    const std::string& from, const std::string& to) {
+    core::Wide sum = 0;
+    for (std::string d = from; d <= std::min(to, slot.end); d = *core::add_days(d, 1)) {
+      if (model.working(d)) sum += model.basic_on(d);
+    }
+    if (model.frequency == PayFrequency::Daily) return static_cast<core::Amount>(sum);
+    return FinalPeriodModel::half_up(sum, model.days(slot.start, slot.end));
   }
 
   // The exit's words of the codes given, one after another.
@@ -693,17 +1077,25 @@ class LeaverPayRun {
     }
     const std::string exit_id = settled ? (*settled)["id"].get<std::string>() : std::string();
     const auto paid = her_paid(device, exit_id);
-    if (!paid) return on + "cannot read her lines";
+    // What the lines of her final period pay: the runs of its periods and
+    // the final pay.
+    const auto paid_final = her_paid(device, exit_id, first_);
+    if (!paid || !paid_final) return on + "cannot read her lines";
     const FinalPeriodModel facts = standing_facts(device);
-    core::Amount highest = 0;
-    for (const auto& [from, amount] : facts.pay) highest = std::max(highest, amount);
     // No day paid twice: whatever the pay on each day, the lines standing pay
-    // her March at most a month at the highest of them.
+    // each period at most its worth at the highest of them.
     // (Below nil where the final pay took back what a run since reversed
     // paid ahead: the settled exit's account says it apart.)
-    if (paid->salary > highest) {
-      return on + "pays her " + std::to_string(paid->salary) + " for March, a month at most " +
-             std::to_string(highest);
+    FinalPeriodModel at_highest = facts;
+    for (const auto& [from, amount] : facts.pay) {
+      at_highest.pay.front().second = std::max(at_highest.pay.front().second, amount);
+    }
+    at_highest.pay.resize(1);
+    core::Amount most = 0;
+    for (const ModelSlot& slot : facts.slots) most += at_highest.worth(slot, slot.end);
+    if (paid->salary > most) {
+      return on + "pays her " + std::to_string(paid->salary) + " for her periods, at most " +
+             std::to_string(most);
     }
     if (paid->lowest_net < 0) {
       return on + "a line of hers nets " + std::to_string(paid->lowest_net) +
@@ -717,7 +1109,9 @@ class LeaverPayRun {
                  "sum(json_extract(l.data_json,'$.result.paye'))<0)") != "0") {
       return on + "a month's PAYE below nil";
     }
-    if (paid->allowances > 1) return on + "the house allowance paid more than once for March";
+    if (!widest_ && paid->allowances > 1) {
+      return on + "the house allowance paid more than once for March";
+    }
     core::Amount balance = 0;
     const auto balances = device.call("salaryAdvanceBalances", {});
     if (!balances) return on + "salaryAdvanceBalances: " + balances.error().message;
@@ -734,6 +1128,10 @@ class LeaverPayRun {
              std::to_string(paid->request);
     }
     if (!settled) return {};
+    // An advance undone after a run took some of it back leaves that part
+    // with her employer, which the person undoing it confirmed they knew
+    // (confirmRecovered): the exit recovers only what is still owed.
+    const core::Amount owed_back = std::max<core::Amount>(balance, 0);
     // Settled: each item is paid, or the exit says, once, what is left to pay
     // (or recover) apart: the stock she keeps and the advance still owed
     // (lent after her dues were frozen, or more than her final pay could take)
@@ -741,18 +1139,72 @@ class LeaverPayRun {
     const std::string apart =
         warnings_of(*settled, {kFinalPeriodLeftApartCode, kDuesLeftApartCode});
     const std::string recovered = warnings_of(*settled, {kFinalPayRecoveredApartCode});
-    const core::Amount salary = facts.worth(facts.slots.front(), kLastDay);
-    const core::Amount overtime = facts.overtime_owed();
-    const core::Amount leave = facts.leave_owed();
+    // Her final period runs from her last day's month's first day: a week
+    // reaching back past it pays its earlier days as regular pay, and a line
+    // of it pays the final period what it pays less their worth.
+    core::Amount salary = 0;
+    core::Amount paid_salary = paid_final->salary;
+    const std::string before = *core::add_days(first_, -1);
+    // With no run of her frequency ever made, the books keep no pay weeks:
+    // her days are shared over seven-day periods from the final period's
+    // first day.
+    const bool weeks_kept =
+        frequency_ == PayFrequency::Monthly ||
+        stands_there(device,
+                     "SELECT count(*) FROM payroll_runs WHERE kind='regular' AND "
+                     "frequency='" +
+                         std::string(frequency_word(frequency_)) + "'");
+    for (std::string start = first_; !weeks_kept && start <= last_day_;
+         start = *core::add_days(start, 7)) {
+      const ModelSlot week{start, *core::add_days(start, 6), start.substr(0, 7), "", 0};
+      salary += worth_between(facts, week, start, last_day_);
+    }
+    for (const ModelSlot& slot : facts.slots) {
+      if (!facts.in_final(slot) || !weeks_kept) continue;
+      salary += worth_between(facts, slot, std::max(slot.start, first_), last_day_);
+      if (slot.start >= first_) continue;
+      const auto crossing = her_paid(device, exit_id, "", slot.start);
+      if (!crossing) return on + "cannot read her lines";
+      const core::Amount earlier = worth_between(facts, slot, slot.start, before);
+      paid_salary -= crossing->salary - std::max<core::Amount>(crossing->salary - earlier, 0);
+    }
+    // Overtime paid by a line is priced as that line priced it (a pay change
+    // made apart since does not move it, as in the one-book model); a claim
+    // no line pays yet, at the pay of its day.
+    core::Amount overtime = 0;
+    for (std::size_t i = 0; i < facts.claims.size(); ++i) {
+      const std::string paid_for = item_paid(device, "overtime:" + claim_ids_[i]);
+      overtime += paid_for.empty() || paid_for == "-" ? facts.overtime_pay(facts.claims[i])
+                                                      : std::stoll(paid_for);
+    }
+    // Leave paid out is priced at the rate of the line that pays it, as the
+    // one-book model has it (a pay change made apart since does not move
+    // it); one no line pays yet, at the pay of its day.
+    core::Amount leave = facts.leave_pay(facts.leave_milli, last_day_);
+    for (std::size_t i = 0; i < facts.encashed.size(); ++i) {
+      const std::string line_paid = item_paid(device, "leave:" + encashment_ids_[i]);
+      leave += line_paid.empty() || line_paid == "-"
+                   ? facts.leave_pay(facts.encashed[i], facts.encashed_on[i])
+                   : std::stoll(line_paid);
+    }
     const core::Amount stock_left = facts.requested - paid->request;
-    const core::Amount left = (salary - paid->salary) + (overtime - paid->overtime) +
-                              (leave - paid->leave) - stock_left - balance;
+    // Widest, the arrears of the month before the final one, and a monthly
+    // final period's house allowance by the day.
+    const core::Amount arrears = widest_ ? facts.arrears_owed(first_.substr(0, 7)) : 0;
+    const bool by_day = widest_ && frequency_ == PayFrequency::Monthly;
+    const core::Amount house = by_day ? facts.house_owed_final() : 0;
+    const core::Amount left = (salary - paid_salary) + (overtime - paid->overtime) +
+                              (leave - paid->leave) - stock_left - owed_back +
+                              (widest_ ? arrears - paid->arrears : 0) +
+                              (by_day ? house - paid_final->house : 0);
     if (left != said_apart(apart) - recovered_from(recovered)) {
       return on + "owed " + std::to_string(salary) + " salary, " + std::to_string(overtime) +
-             " overtime, " + std::to_string(leave) + " leave, " + std::to_string(stock_left) +
-             " stock and " + std::to_string(balance) + " advance to recover; paid " +
-             std::to_string(paid->salary) + ", " + std::to_string(paid->overtime) + ", " +
-             std::to_string(paid->leave) + "; the exit says: " + apart + recovered + "\n  " +
+             " overtime, " + std::to_string(leave) + " leave, " + std::to_string(arrears) +
+             " arrears, " + std::to_string(house) + " allowance, " + std::to_string(stock_left) +
+             " stock and " + std::to_string(owed_back) + " advance to recover; paid " +
+             std::to_string(paid_salary) + ", " + std::to_string(paid->overtime) + ", " +
+             std::to_string(paid->leave) + ", " + std::to_string(paid->arrears) + ", " +
+             std::to_string(paid_final->house) + "; the exit says: " + apart + recovered + "\n  " +
              standing(device);
     }
     return {};
@@ -792,13 +1244,29 @@ class LeaverPayRun {
   std::shared_ptr<FixedHost> host_ = std::make_shared<FixedHost>();
   SyncRelay relay_{};
   bool widened_;
+  bool widest_;
+  bool carried_;
   SeededRandom random_;
   NetworkFaults none_{};
   SyncDevice devices_[2] = {{folder_.path() / "dev0seed", "dev0seed", "", host_},
                             {folder_.path() / "dev0join", "dev0join", "B", host_}};
   SeededRandom wider_;
   SeededRandom setup_random_;
+  SeededRandom period_random_;
+  SeededRandom widest_random_;
+  SeededRandom closing_random_;
+  // Her pay and final period; as below but for the widest sequences.
+  PayFrequency frequency_ = PayFrequency::Monthly;
+  core::Amount basic_ = kAminaMonth;
+  std::string first_ = "2026-03-01";
+  std::string last_day_ = kLastDay;
+  std::vector<ModelSlot> slots_ = {{"2026-03-01", "2026-03-31", "2026-03", "", 0}};
+  std::string today_ = "2026-03-16";
+  std::string opening_ = "2026-03-02";  // the day her advance is lent, her overalls issued
+  std::string closing_ = "2026-03-31";  // the day a run is reversed, an advance undone
   std::string amina_;
+  std::vector<std::string> encashment_ids_;  // the standing_facts' pay-outs, in their order
+  std::vector<std::string> claim_ids_;       // and overtime claims
   std::string overalls_;
   std::int64_t leave_before_ = 0;
   std::string sequence_;
@@ -817,33 +1285,59 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> leaver_seeds_asked_for() 
 TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
   const auto [first, count] =
       leaver_seeds_asked_for().value_or(std::pair{std::uint64_t{1}, kLeaverSampleSeeds});
-  // Each seed with the wider writes; a kept seed as it failed, too.
-  std::vector<std::pair<std::uint64_t, bool>> seeds;
-  for (std::uint64_t seed = first; seed < first + count; ++seed) seeds.emplace_back(seed, true);
+  // Each seed asked for at the widest reach; without, the sample at the
+  // widest and at the wider reach, and each kept seed as it failed.
+  std::vector<std::pair<std::uint64_t, Reach>> seeds;
+  const char* asked_reach = getenv("TAVORO_LEAVER_PAY_REACH");
+  const std::string reach_word = asked_reach == nullptr ? "" : asked_reach;
+  const Reach range_reach = reach_word == "first"     ? Reach::First
+                            : reach_word == "wider"   ? Reach::Wider
+                            : reach_word == "closing" ? Reach::Closing
+                                                      : Reach::Widest;
+  const std::uint64_t range_count = leaver_seeds_asked_for() ? count : kWidestSampleSeeds;
+  for (std::uint64_t seed = first; seed < first + range_count; ++seed) {
+    seeds.emplace_back(seed, range_reach);
+  }
+  if (getenv("TAVORO_LEAVER_PAY_OPEN") != nullptr) {
+    for (std::uint64_t seed : kWidestOpenSeeds) seeds.emplace_back(seed, Reach::Widest);
+  }
   if (!leaver_seeds_asked_for()) {
-    for (std::uint64_t seed : kLeaverFailedSeeds) seeds.emplace_back(seed, false);
+    for (std::uint64_t seed = first; seed < first + count; ++seed) {
+      seeds.emplace_back(seed, Reach::Wider);
+    }
+    for (std::uint64_t seed : kLeaverFailedSeeds) seeds.emplace_back(seed, Reach::First);
     for (std::uint64_t seed : kLeaverFailedSeeds) {
-      if (seed >= first + count) seeds.emplace_back(seed, true);
+      if (seed >= first + count) seeds.emplace_back(seed, Reach::Wider);
     }
     for (std::uint64_t seed : kWidenedFailedSeeds) {
       const bool run_already =
           seed >= first + count &&
           std::ranges::find(kLeaverFailedSeeds, seed) != std::end(kLeaverFailedSeeds);
-      if (seed >= first + count && !run_already) seeds.emplace_back(seed, true);
+      if (seed >= first + count && !run_already) seeds.emplace_back(seed, Reach::Wider);
+    }
+    for (std::uint64_t seed : kWidestFailedSeeds) {
+      if (seed >= first + range_count) seeds.emplace_back(seed, Reach::Widest);
     }
   }
   int failures = 0;
-  for (const auto& [seed, widened] : seeds) {
-    LeaverPayRun run(seed, widened);
+  for (const auto& [seed, reach] : seeds) {
+    LeaverPayRun run(seed, reach);
     const std::string failure = run.run();
-    const char* how = widened ? "" : " without the wider writes";
+    const char* how = reach == Reach::First     ? " without the wider writes"
+                      : reach == Reach::Wider   ? " with March's writes alone"
+                      : reach == Reach::Closing ? " with her exit carried to settlement"
+                                                : "";
+    const char* reach_variable = reach == Reach::First     ? " TAVORO_LEAVER_PAY_REACH=first"
+                                 : reach == Reach::Wider   ? " TAVORO_LEAVER_PAY_REACH=wider"
+                                 : reach == Reach::Closing ? " TAVORO_LEAVER_PAY_REACH=closing"
+                                                           : "";
     if (getenv("TAVORO_SYNC_VERBOSE") != nullptr) {
       std::printf("seed %llu%s: %s\n", static_cast<unsigned long long>(seed), how,
                   run.sequence().c_str());
     }
     if (!failure.empty()) {
       ADD_FAILURE() << "seed " << seed << how << " (TAVORO_LEAVER_PAY_SEEDS=" << seed
-                    << "): " << failure << "\n  after: " << run.sequence();
+                    << reach_variable << "): " << failure << "\n  after: " << run.sequence();
       if (++failures == 3) break;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,23 @@ core::Result<std::vector<RunPeriod>> covering_run_periods(BooksContext& books,
   return periods;
 }
 
+// The first day of a pay week of the frequency as the books' runs have set
+// them out (any regular run's, standing or not), so that days no run covers
+// are shared over the weeks a run of them would hold; none when no run of the
+// frequency was ever made.
+core::Result<std::optional<std::string>> pay_week_start(BooksContext& books,
+                                                        const HrEmployeeView& view) {
+  const std::string frequency(kPayFrequencyWords[static_cast<std::size_t>(view.frequency)]);
+  const auto row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT period_start FROM payroll_runs WHERE frequency=? AND kind='regular' ORDER BY "
+      "period_start DESC,id DESC LIMIT 1",
+      {SqlValue(frequency)}));
+  if (!row) return std::nullopt;
+  std::string start = TAVORO_TRY(row_string(*row, "period_start"));
+  return start;
+}
+
 // Collects the pieces of the final period, each a pay period and its days in it.
 class Pieces {
  public:
@@ -58,13 +76,21 @@ class Pieces {
     pieces_.push_back(FinalPeriodPiece{.start = start, .end = end, .first = first, .last = last});
   }
 
-  // Adds the days from `from` to `to` that no run covers, as seven-day
-  // periods.
-  core::Status add_uncovered(std::string from, const std::string& to) {
-    while (from <= to) {
-      const std::string end = TAVORO_TRY(core::add_days(from, kWeekDays - 1));
-      add(from, end, from, std::min(end, to));
-      from = TAVORO_TRY(core::add_days(end, 1));
+  // Adds the days from `from` to `to` that no run covers, as the seven-day
+  // periods starting on `week_start`'s weekday, or on `from`'s without one.
+  core::Status add_uncovered(std::string from, const std::string& to,
+                             const std::optional<std::string>& week_start) {
+    if (from > to) return {};
+    std::string start = from;
+    if (week_start) {
+      const std::int64_t since = TAVORO_TRY(core::days_between(*week_start, from));
+      const std::int64_t into = ((since % kWeekDays) + kWeekDays) % kWeekDays;
+      start = TAVORO_TRY(core::add_days(from, -into));
+    }
+    while (start <= to) {
+      const std::string end = TAVORO_TRY(core::add_days(start, kWeekDays - 1));
+      add(start, end, std::max(start, from), std::min(end, to));
+      start = TAVORO_TRY(core::add_days(end, 1));
     }
     return {};
   }
@@ -163,18 +189,19 @@ core::Result<std::vector<FinalPeriodPiece>> final_period_pieces(BooksContext& bo
     return pieces.take();
   }
   const std::vector<RunPeriod> runs = TAVORO_TRY(covering_run_periods(books, view, first, last));
+  const std::optional<std::string> week_start = TAVORO_TRY(pay_week_start(books, view));
   std::string cursor = first;
   for (const RunPeriod& run : runs) {
     if (cursor < run.start) {
       const std::string before = TAVORO_TRY(core::add_days(run.start, -1));
-      TAVORO_TRY(pieces.add_uncovered(cursor, before));
+      TAVORO_TRY(pieces.add_uncovered(cursor, before, week_start));
       cursor = run.start;
     }
     if (run.end < cursor) continue;
     pieces.add(run.start, run.end, cursor, std::min(run.end, last));
     cursor = TAVORO_TRY(core::add_days(run.end, 1));
   }
-  TAVORO_TRY(pieces.add_uncovered(cursor, last));
+  TAVORO_TRY(pieces.add_uncovered(cursor, last, week_start));
   return pieces.take();
 }
 

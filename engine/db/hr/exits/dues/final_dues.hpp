@@ -119,8 +119,10 @@ std::string recurring_left_sentence(std::string_view name, core::Amount owed, co
 
 // The leave pay a settled exit leaves apart as its leave ledger and the pay
 // stand: the days to the last day that no final pay paid out (or took back),
-// with the days it paid, priced as the dues price leave now, less what it
-// paid. `now` is the exit's dues worked out as they stand.
+// with the days it paid, priced as the dues price leave now (a pay change
+// since moves their rate), less what it paid and less what standing lines
+// paid for leave paid out and undone since. `now` is the exit's dues worked
+// out as they stand.
 core::Result<core::Amount> leave_pay_left(BooksContext& books, const Exit& exit,
                                           const FinalDues& now);
 

@@ -24,12 +24,6 @@ namespace tavoro::db::test_support {
 
 inline constexpr core::Amount kAdvance = 15'000'00;
 
-inline core::Json run_of(const char* frequency, const char* period, const char* start,
-                         const char* end) {
-  return core::Json{{"period", period}, {"frequency", frequency}, {"periodStart", start},
-                    {"periodEnd", end}, {"payDate", end},         {"kind", "regular"}};
-}
-
 class FinalPeriodFixture : public ApprovalTest<DuesTest> {
  public:
   void SetUp() override {
@@ -185,11 +179,7 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
 
   // Her annual leave of one day, recorded as agreed.
   static core::Json leave_day(const std::string& day) {
-    return core::Json{
-        {"employeeId", "e-1"},     {"typeId", "annual"},      {"startDate", day},
-        {"endDate", day},          {"halfStart", false},      {"halfEnd", false},
-        {"reason", "Family"},      {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
-        {"overrideNote", "Agreed"}};
+    return annual_leave_day("e-1", "annual", day);
   }
 
   // Her weekday overtime at time and a half, approved as it is submitted.

@@ -44,8 +44,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
                     : kind == 1 ? PayFrequency::Daily
                                 : PayFrequency::Weekly;
   const bool monthly = model.frequency == PayFrequency::Monthly;
-  const char* frequency_word = monthly ? "monthly" : kind == 1 ? "daily" : "weekly";
-  const core::Amount basic = monthly ? 45'500'00 : kind == 1 ? 1'480'00 : 10'500'00;
+  const char* frequency_word = test_support::frequency_word(model.frequency);
+  const core::Amount basic = leaver_basic(model.frequency);
   model.pay = {{"", basic}};
   model.allowance = {{"", 0}};
   model.holidays = {"2027-10-20"};  // Mashujaa Day, the country's
@@ -62,10 +62,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     model.slots = {{"2027-07-01", "2027-07-31", "2027-07", "", 0},
                    {"2027-08-01", "2027-08-31", "2027-08", "", 0}};
   } else {
-    for (std::string start = "2027-10-18"; start <= model.last_day;
-         start = *core::add_days(start, 7)) {
-      model.slots.push_back({start, *core::add_days(start, 6), start.substr(0, 7), "", 0});
-    }
+    model.slots = weekly_slots("2027-10-18", model.last_day);
   }
   log = std::string(frequency_word) + " to " + model.last_day + ":";
   host->now = monthly ? "2027-09-02T09:00:00.000Z" : "2027-12-02T09:00:00.000Z";

@@ -12,10 +12,51 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dates.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
+#include "db/hr/exits/decisions/testing/final_period_model.hpp"
 
 namespace tavoro::db::test_support {
+
+// The pay frequency as a run names it, and the leaver's basic pay at it.
+inline const char* frequency_word(PayFrequency frequency) {
+  return frequency == PayFrequency::Monthly ? "monthly"
+         : frequency == PayFrequency::Daily ? "daily"
+                                            : "weekly";
+}
+inline core::Amount leaver_basic(PayFrequency frequency) {
+  return frequency == PayFrequency::Monthly ? 45'500'00
+         : frequency == PayFrequency::Daily ? 1'480'00
+                                            : 10'500'00;
+}
+
+// The weeks, Monday to Sunday, from `monday` to the one holding `last_day`,
+// each filed under the month it starts in.
+inline std::vector<ModelSlot> weekly_slots(const std::string& monday, const std::string& last_day) {
+  std::vector<ModelSlot> slots;
+  for (std::string start = monday; start <= last_day; start = *core::add_days(start, 7)) {
+    slots.push_back({start, *core::add_days(start, 6), start.substr(0, 7), "", 0});
+  }
+  return slots;
+}
+
+// A regular run of one period.
+inline core::Json run_of(const char* frequency, const char* period, const char* start,
+                         const char* end) {
+  return core::Json{{"period", period}, {"frequency", frequency}, {"periodStart", start},
+                    {"periodEnd", end}, {"payDate", end},         {"kind", "regular"}};
+}
+
+// A day of her annual leave (of leave type `type`), recorded as agreed.
+inline core::Json annual_leave_day(const std::string& employee, const std::string& type,
+                                   const std::string& day) {
+  return core::Json{
+      {"employeeId", employee},  {"typeId", type},          {"startDate", day},
+      {"endDate", day},          {"halfStart", false},      {"halfEnd", false},
+      {"reason", "Family"},      {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
+      {"overrideNote", "Agreed"}};
+}
 
 // The one-off line the sequences type on her line of a draft run.
 inline constexpr const char* kOneOffItem = "once";
