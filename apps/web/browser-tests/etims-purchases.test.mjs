@@ -146,6 +146,39 @@ test("supplier invoices from KRA are checked, matched, accepted as a bill, rejec
   assert.deepEqual(page.problems, []);
 });
 
+test("a check KRA does not answer says so and keeps the list; a check with none says KRA has none yet", async (t) => {
+  const { page, businessId, call } = await pageOnSetUpBook(harness, "/");
+  const served = (await harness.books.request(businessId, "etimsPurchases", [])).ok;
+  if (!served) return t.skip("the books do not keep KRA's supplier invoices yet");
+  await call("setBusinessProfile", [{ taxId: "P000111222Q", vatRegistered: true }]);
+  etims.script({ pages: [{ items: [] }] });
+  const unanswered = { code: "KRA_UNAVAILABLE", message: "KRA's eTIMS isn't answering." };
+
+  // Opening the section checks KRA by itself, quietly: unanswered, it stays unchecked.
+  etims.failNext("etims_purchases", unanswered);
+  const quietCheck = page.waitForResponse((response) => response.url().endsWith("/ipc/etims_purchases"));
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.goto("/tax?view=shield");
+  const section = page.getByRole("region", { name: "Supplier invoices from KRA" });
+  await quietCheck;
+  await section.getByText("Not checked yet.").waitFor({ timeout: 20_000 });
+
+  etims.failNext("etims_purchases", unanswered);
+  await section.getByRole("button", { name: "Check KRA now" }).click();
+  await page.getByText("KRA's eTIMS isn't answering.").waitFor({ timeout: 20_000 });
+  await section.getByRole("button", { name: "Check KRA now" }).waitFor({ timeout: 20_000 });
+  await section.getByText("Not checked yet.").waitFor();
+  assert.equal(await call("getMeta", ["etims.purchases.updated"]), null, "a check KRA did not answer is not a check");
+  await shot(page, "purchases-unanswered-1280");
+
+  await section.getByRole("button", { name: "Check KRA now" }).click();
+  await section.getByText("KRA has no supplier invoices for your PIN yet.").waitFor({ timeout: 20_000 });
+  await section.getByText("updated just now").waitFor();
+  assert.deepEqual(await call("etimsPurchases"), []);
+  await shot(page, "purchases-none-1280");
+  assert.deepEqual(page.problems, []);
+});
+
 test("an item sold is mapped to KRA's class and registered, its code kept in the books", async (t) => {
   const { page, businessId, call } = await pageOnSetUpBook(harness, "/");
   const served = (await harness.books.request(businessId, "etimsItems", [])).ok;
