@@ -86,4 +86,13 @@ describe("messages", () => {
     expect(errorMessage(new Error("x"), "Couldn't send it.")).toBe("Couldn't send it.");
     expect(errorMessage(new DbError("gone", "NOT_FOUND"))).toMatch(/^We couldn't finish that action/);
   });
+
+  it("keeps the eTIMS agent's own sentence, chosen fit to show where it was made", () => {
+    // As the agent's layer throws it (this layer may not import it): its name and code.
+    const agentFailure = (code: string, message: string) => Object.assign(named("LocalEtimsError", message), { code });
+    expect(errorMessage(agentFailure("KRA_UNAVAILABLE", "KRA's eTIMS isn't answering."))).toBe("KRA's eTIMS isn't answering.");
+    expect(errorMessage(agentFailure("NOT_CONFIGURED", "eTIMS isn't set up on this computer yet."))).toBe("eTIMS isn't set up on this computer yet.");
+    // Any other failure that only says so in words still reads the generic sentence.
+    expect(errorMessage(new Error("KRA's eTIMS isn't answering."))).toMatch(/^We couldn't finish that action/);
+  });
 });

@@ -254,6 +254,9 @@ export function errorMessage(value: unknown, fallback: string = MESSAGES.UNKNOWN
       return `Too many requests. Try again in ${counted(Math.min(3600, Math.ceil(seconds)), "second", "seconds")}.`;
     }
   }
+  // The eTIMS agent's failures carry a sentence already chosen fit to show where they
+  // are made (KRA not answering, the device not set up); generic words would hide it.
+  if (code === "UNKNOWN" && text(value, "name") === "LocalEtimsError" && own.trim() !== "") return own;
   if (code === "UNKNOWN") return fallback;
   return MESSAGES[code];
 }

@@ -9,7 +9,6 @@ import { Badge, Button, Card, RetryAlert, Skeleton, type MoneyFormatter } from "
 import { reportError, toast } from "@/notify/notify";
 import { AcceptDialog, type AcceptOutcome } from "./accept-dialog";
 import { etims as defaultClient, type EtimsClient } from "@/etims/client";
-import { LocalEtimsError } from "@/etims/errors";
 import { invalidateEtims, kraPurchasesQuery, refreshAndMatch, tellKra } from "./purchases-data";
 import {
   decisionBadge,
@@ -122,12 +121,8 @@ function KraPurchasesList({ today, money, day, client = defaultClient }: KraPurc
     try {
       await refreshAndMatch(client, queryClient, today);
     } catch (error) {
-      // A refresh nobody asked for fails quietly; the list stays as it was. One asked
-      // for says what KRA's side answered in its own sentence: the books' generic
-      // words would hide that KRA, not the page, could not be read.
-      if (!asked) return;
-      if (error instanceof LocalEtimsError) toast.error(error.message);
-      else reportError(error, { source: "operation", operation: "load" });
+      // A refresh nobody asked for fails quietly; the list stays as it was.
+      if (asked) reportError(error, { source: "operation", operation: "load" });
     } finally {
       setRefreshing(false);
       await invalidateEtims(queryClient);
