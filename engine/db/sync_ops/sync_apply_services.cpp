@@ -17,11 +17,13 @@
 #include "db/books/company/company.hpp"
 #include "db/books/company/company_update.hpp"
 #include "db/books/company/lock_in_force.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/ext/ext.hpp"
 #include "db/hr/changes/employee_change.hpp"
 #include "db/hr/employees/employee_store.hpp"
+#include "db/hr/holidays/peer_leave_recount.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/items/pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -185,6 +187,16 @@ core::Result<core::Json> sync_apply_body(BooksContext& books, std::string_view,
                                          std::span<const core::Json> args) {
   const SyncApplyResult result =
       TAVORO_TRY(sync_apply_command(books, sync_apply_services(), argument_at(args, 0)));
+  // Leave a peer's holiday or leave moved is recounted as a write of this
+  // device's own, sent on like any other, once the set is in; its rows are
+  // the same wherever the same rows are held, so no claim decides them.
+  if (!result.leave_requests.empty() || !result.holiday_dates.empty()) {
+    TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+      TAVORO_TRY(
+          recount_leave_after_peer_changes(inner, result.leave_requests, result.holiday_dates));
+      return {};
+    }));
+  }
   return sync_apply_result_json(result);
 }
 

@@ -1,7 +1,9 @@
 // Rebooking a leave request: its ledger rows brought, leave year by leave
 // year, to what the request takes now. Cancellation brings them to nothing,
 // shortening to a recount up to the new last day, and a holiday change to a
-// recount against the calendar as it stands.
+// recount against the calendar as it stands. What another device's holiday or
+// leave moves is brought to that recount by rows no claim decides, which
+// every device holding the same rows writes alike.
 #include <set>
 
 #include "core/result.hpp"
@@ -67,6 +69,43 @@ core::Result<std::uint32_t> rebook_leave_request(BooksContext& books,
     }
     TAVORO_TRY(insert_leave_ledger_row(books, movement));
     ++written;
+  }
+  return written;
+}
+
+core::Result<std::uint32_t> rebook_leave_to_calendar(BooksContext& books,
+                                                     const StoredLeaveRequest& request,
+                                                     std::string_view note) {
+  const std::optional<RowMap> booked = TAVORO_TRY(
+      query_first_row(books.connection,
+                      "SELECT 1 AS held FROM leave_ledger WHERE source_id=? AND kind='taken'",
+                      {SqlValue(request.id)}));
+  if (!booked) return 0;
+  LeaveDaysByYear target;
+  if (request.status == LeaveStatus::Approved)
+    target = TAVORO_TRY(target_days(books, request, std::nullopt, LeaveLedgerKind::Adjustment));
+  const LeaveDaysByYear current = TAVORO_TRY(request_days_by_leave_year(books, request.id));
+  std::set<std::string> years;
+  for (const auto& [year, days] : target) years.insert(year);
+  for (const auto& [year, days] : current) years.insert(year);
+  std::uint32_t written = 0;
+  for (const std::string& year : years) {
+    const auto counted = current.find(year);
+    const auto wanted = target.find(year);
+    const std::int64_t c = counted == current.end() ? 0 : counted->second;
+    const std::int64_t t = wanted == target.end() ? 0 : wanted->second;
+    if (c == t) continue;
+    const LeaveMovement movement{.employee_id = request.employee_id,
+                                 .type_id = request.type_id,
+                                 .kind = LeaveLedgerKind::Adjustment,
+                                 .days_milli = c - t,
+                                 .effective_date = {},
+                                 .leave_year = year,
+                                 .source_id = request.id,
+                                 .reverses_id = std::nullopt,
+                                 .note = adjustment_note(note, c - t),
+                                 .expires_on = std::nullopt};
+    written += TAVORO_TRY(insert_derived_leave_row(books, movement));
   }
   return written;
 }

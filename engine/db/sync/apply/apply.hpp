@@ -36,6 +36,12 @@ struct SyncApplyResult {
   std::uint64_t skipped = 0;
   std::uint64_t superseded = 0;
   std::uint64_t rejected = 0;
+  // What leave the set may have moved against the holiday calendar, for the
+  // operations above sync to recount once the set is in: the leave requests
+  // whose row, ledger rows or lost claims it carries, and the dates of the
+  // holidays it changes. Not part of the reply.
+  std::set<std::string> leave_requests{};
+  std::set<std::string> holiday_dates{};
 
   bool operator==(const SyncApplyResult&) const = default;
 };
