@@ -24,10 +24,14 @@ core::Result<std::uint32_t> recount_leave_after_peer_changes(
   }
   std::uint32_t written = 0;
   for (const std::string& id : requests) {
+    // The pack's holidays are the same on every device: only the calendar's
+    // own rows, saved or archived, can make two devices count a request apart,
+    // and every write of a request's days is otherwise claimed.
     const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
         books.connection,
         "SELECT r.* FROM leave_requests r JOIN leave_types t ON t.id=r.type_id WHERE r.id=? AND "
-        "t.unit='working_days'",
+        "t.unit='working_days' AND EXISTS(SELECT 1 FROM holidays h WHERE h.date BETWEEN "
+        "r.start_date AND COALESCE(r.actual_end_date,r.end_date))",
         {SqlValue(id)}));
     if (!row) continue;
     const StoredLeaveRequest request = TAVORO_TRY(read_leave_request_row(*row));

@@ -18,8 +18,9 @@
 
 namespace tavoro::db {
 
-// Inside an open write: the requests named, and the working-day requests
-// (approved or cancelled) covering any of the dates. Gives the rows written.
+// Inside an open write: the requests named whose days hold a date of the
+// calendar's own rows, and the working-day requests (approved or cancelled)
+// covering any of the dates. Gives the rows written.
 core::Result<std::uint32_t> recount_leave_after_peer_changes(
     BooksContext& books, const std::set<std::string>& request_ids,
     const std::set<std::string>& holiday_dates);
