@@ -614,7 +614,8 @@ TEST_F(FinalPeriodSyncTest, LeaveGrantedApartFromTheSettlementIsSaidApartOnBothD
 // device; the other, holding neither, makes 8 July a company holiday. Once
 // they meet, the day is back in her leave on both, and both say its pay apart
 // (where, without a recount as the holiday arrived, it stayed leave taken).
-TEST_F(FinalPeriodSyncTest, AHolidaySavedApartOverLeaveTheSettlementCountedIsSaidApartOnBothDevices) {
+TEST_F(FinalPeriodSyncTest,
+       AHolidaySavedApartOverLeaveTheSettlementCountedIsSaidApartOnBothDevices) {
   ASSERT_NO_FATAL_FAILURE(start());
   share();
   ASSERT_TRUE(
@@ -629,8 +630,9 @@ TEST_F(FinalPeriodSyncTest, AHolidaySavedApartOverLeaveTheSettlementCountedIsSai
   for (SyncDevice* device : {&first(), &second()}) {
     SCOPED_TRACE(device->node());
     EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
-    EXPECT_EQ(text(*device, "SELECT count(*) FROM leave_requests r WHERE (SELECT sum(days_milli) "
-                            "FROM leave_ledger l WHERE l.source_id=r.id)=0"),
+    EXPECT_EQ(text(*device,
+                   "SELECT count(*) FROM leave_requests r WHERE (SELECT sum(days_milli) "
+                   "FROM leave_ledger l WHERE l.source_id=r.id)=0"),
               "1")
         << "the day takes nothing";
     EXPECT_EQ(leave_left(*device), 1'000);

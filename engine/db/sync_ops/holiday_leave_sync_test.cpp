@@ -30,20 +30,21 @@ constexpr const char* kHolidayDay = "2026-03-25";
 
 struct CalendarCase {
   const char* name;
-  bool archive;              // the holiday is on both calendars, and archived
-  std::int64_t days_milli;   // what the week takes once both have met
+  bool archive;             // the holiday is on both calendars, and archived
+  std::int64_t days_milli;  // what the week takes once both have met
 };
 
-void PrintTo(const CalendarCase& calendar, std::ostream* out) { *out << calendar.name; }
+void PrintTo(const CalendarCase& calendar, std::ostream* out) {
+  *out << calendar.name;
+}
 
 constexpr CalendarCase kCalendarCases[] = {
     {"HolidaySaved", false, 4'000},
     {"HolidayArchived", true, 5'000},
 };
 
-class HolidayLeaveSyncTest
-    : public TwoDeviceSyncTest,
-      public ::testing::WithParamInterface<std::tuple<CalendarCase, bool>> {
+class HolidayLeaveSyncTest : public TwoDeviceSyncTest,
+                             public ::testing::WithParamInterface<std::tuple<CalendarCase, bool>> {
  protected:
   void share() {
     host_->now = "2026-03-16T09:00:00.000Z";
@@ -105,7 +106,8 @@ TEST_P(HolidayLeaveSyncTest, TheWeeksLeaveFollowsTheCalendarOnBothDevicesInEithe
   ASSERT_NO_FATAL_FAILURE(exchange());
 
   expect_same_books();
-  const std::string request = cells_text(second_.books().connection, "SELECT id FROM leave_requests");
+  const std::string request =
+      cells_text(second_.books().connection, "SELECT id FROM leave_requests");
   for (SyncDevice* device : {&first_, &second_}) {
     SCOPED_TRACE(device->node());
     EXPECT_EQ(cells_text(device->books().connection,

@@ -35,7 +35,9 @@ core::Result<std::uint32_t> recount_leave_after_peer_changes(
         {SqlValue(id)}));
     if (!row) continue;
     const StoredLeaveRequest request = TAVORO_TRY(read_leave_request_row(*row));
-    written += TAVORO_TRY(rebook_leave_to_calendar(books, request, "Holidays as they now stand"));
+    const std::uint32_t rebooked =
+        TAVORO_TRY(rebook_leave_to_calendar(books, request, "Holidays as they now stand"));
+    written += rebooked;
   }
   return written;
 }

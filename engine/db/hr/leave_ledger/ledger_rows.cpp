@@ -165,8 +165,9 @@ core::Result<std::uint32_t> insert_derived_leave_row(BooksContext& books,
       "leave_year,source_id,note,actor_id,created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
       {SqlValue(core::stable_id(key)), SqlValue(movement.employee_id), SqlValue(movement.type_id),
        SqlValue(std::string(leave_ledger_kind_word(movement.kind))), SqlValue(movement.days_milli),
-       SqlValue(std::string(effective)), SqlValue(movement.leave_year), SqlValue(*movement.source_id),
-       SqlValue(movement.note), SqlValue(std::string(actor)), SqlValue(std::string(created))}));
+       SqlValue(std::string(effective)), SqlValue(movement.leave_year),
+       SqlValue(*movement.source_id), SqlValue(movement.note), SqlValue(std::string(actor)),
+       SqlValue(std::string(created))}));
   return static_cast<std::uint32_t>(done);
 }
 

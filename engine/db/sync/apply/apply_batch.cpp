@@ -201,11 +201,11 @@ struct BatchRun {
   // The requests whose leave a claim the set says lost had booked.
   core::Status note_lost_leave() {
     for (const std::string& claim : collections.lost_claims) {
-      const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-          ctx.connection,
-          "SELECT substr(doc,7) AS request FROM claim_docs WHERE claim_id=? AND "
-          "substr(doc,1,6)='leave:'",
-          {claim}));
+      const std::vector<RowMap> rows = TAVORO_TRY(
+          query_all_rows(ctx.connection,
+                         "SELECT substr(doc,7) AS request FROM claim_docs WHERE claim_id=? AND "
+                         "substr(doc,1,6)='leave:'",
+                         {claim}));
       for (const RowMap& row : rows) {
         std::string request = TAVORO_TRY(row_string(row, "request"));
         result.leave_requests.insert(std::move(request));
