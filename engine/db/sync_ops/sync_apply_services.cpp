@@ -13,7 +13,6 @@
 #include "db/approvals/approvals.hpp"
 #include "db/assets/assets.hpp"
 #include "db/bank/reconciliation/signed_snapshot.hpp"
-#include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/company_update.hpp"
@@ -187,16 +186,6 @@ core::Result<core::Json> sync_apply_body(BooksContext& books, std::string_view,
                                          std::span<const core::Json> args) {
   const SyncApplyResult result =
       TAVORO_TRY(sync_apply_command(books, sync_apply_services(), argument_at(args, 0)));
-  // Leave a peer's holiday or leave moved is recounted as a write of this
-  // device's own, sent on like any other, once the set is in; its rows are
-  // the same wherever the same rows are held, so no claim decides them.
-  if (!result.leave_requests.empty() || !result.holiday_dates.empty()) {
-    TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-      TAVORO_TRY(
-          recount_leave_after_peer_changes(inner, result.leave_requests, result.holiday_dates));
-      return {};
-    }));
-  }
   return sync_apply_result_json(result);
 }
 
@@ -253,6 +242,13 @@ const SyncApplyServices& sync_apply_services() {
       return synced_budget_replaces(arriving, stored);
     };
     services.reconciliation_snapshot = reconciliation_snapshot;
+    // Its rows are the same wherever the same rows are held, so no claim
+    // decides them.
+    services.recount_leave = [](BooksContext& books, const std::set<std::string>& requests,
+                                const std::set<std::string>& dates) -> core::Status {
+      TAVORO_TRY(recount_leave_after_peer_changes(books, requests, dates));
+      return {};
+    };
     return services;
   }();
   return kServices;

@@ -525,6 +525,9 @@ core::Result<SyncApplyResult> apply_sync_batch(BooksContext& ctx, const SyncAppl
                                                const SyncApplyInput& input) {
   BatchRun run{ctx, services, input, {}, {}, input.clock, {}, {}, {}};
   TAVORO_TRY(without_capture(ctx, [&run] { return run.run(); }));
+  const bool moved = !run.result.leave_requests.empty() || !run.result.holiday_dates.empty();
+  if (moved && services.recount_leave)
+    TAVORO_TRY(services.recount_leave(ctx, run.result.leave_requests, run.result.holiday_dates));
   return run.result;
 }
 
