@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db/approvals/testing/approval_fixture.hpp"
+#include "db/hr/exits/decisions/testing/final_period_writes.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
@@ -604,6 +605,40 @@ TEST_F(FinalPeriodSyncTest, LeaveGrantedApartFromTheSettlementIsSaidApartOnBothD
     // 60,000.00 x 12 / 260 working days a day of leave, for 3 days: 8,307.692.
     EXPECT_EQ(said,
               "Leave to the last day has moved since the final pay paid it out: pay 8,307.69 "
+              "apart.");
+  }
+  expect_same_books();
+}
+
+// A day of her leave, Wednesday 8 July, recorded and her exit settled on one
+// device; the other, holding neither, makes 8 July a company holiday. Once
+// they meet, the day is back in her leave on both, and both say its pay apart
+// (where, without a recount as the holiday arrived, it stayed leave taken).
+TEST_F(FinalPeriodSyncTest,
+       AHolidaySavedApartOverLeaveTheSettlementCountedIsSaidApartOnBothDevices) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  share();
+  ASSERT_TRUE(
+      first().must("recordLeave", {annual_leave_day(wanjiru_, "lt:ke.annual", "2026-07-08")}))
+      << first().failure();
+  submit(first());
+  approve(first());
+  settle(first());
+  ASSERT_TRUE(second().must("saveHoliday", {company_holiday("2026-07-08")})) << second().failure();
+  exchange();
+  exchange();
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+    EXPECT_EQ(text(*device,
+                   "SELECT count(*) FROM leave_requests r WHERE (SELECT sum(days_milli) "
+                   "FROM leave_ledger l WHERE l.source_id=r.id)=0"),
+              "1")
+        << "the day takes nothing";
+    EXPECT_EQ(leave_left(*device), 1'000);
+    // 60,000.00 x 12 / 260 working days, for the day: 2,769.230.
+    EXPECT_EQ(left_after_settlement(*device),
+              "Leave to the last day has moved since the final pay paid it out: pay 2,769.23 "
               "apart.");
   }
   expect_same_books();

@@ -100,13 +100,9 @@ constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234,  282,  318,  406,
 // the exit said its day, back in the balance, was to be paid again. 1487: the
 // check priced a day paid out at the pay of its day, where the run that paid
 // it, made before a raise made apart reached it, priced it as it stood.
-constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476, 1344, 1487};
-// Seeds that fail on a fault not mended yet, run with TAVORO_LEAVER_PAY_OPEN
-// set (and in the bench's range). 1737: a company holiday saved on one device
-// and a day of her leave recorded on it on the other, apart: each device
-// recounts leave over a holiday only when it saves one, so the converged
-// books count the holiday as a day of leave, which the model gives back.
-constexpr std::uint64_t kWidestOpenSeeds[] = {1737};
+// 1737: a holiday saved on one device and her leave recorded over it on the
+// other, apart, stayed a day of leave taken, as no arrival recounted leave.
+constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476, 1344, 1487, 1737};
 // With her exit carried to settlement (TAVORO_LEAVER_PAY_REACH=closing, run
 // by hand, not yet in CI nor the bench's default) the sequences reach a
 // settled exit far more often; of seeds 1 to 250, 166 and 233 fail, and 274,
@@ -1297,9 +1293,6 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
   const std::uint64_t range_count = leaver_seeds_asked_for() ? count : kWidestSampleSeeds;
   for (std::uint64_t seed = first; seed < first + range_count; ++seed) {
     seeds.emplace_back(seed, range_reach);
-  }
-  if (getenv("TAVORO_LEAVER_PAY_OPEN") != nullptr) {
-    for (std::uint64_t seed : kWidestOpenSeeds) seeds.emplace_back(seed, Reach::Widest);
   }
   if (!leaver_seeds_asked_for()) {
     for (std::uint64_t seed = first; seed < first + count; ++seed) {

@@ -22,6 +22,7 @@
 #include "db/ext/ext.hpp"
 #include "db/hr/changes/employee_change.hpp"
 #include "db/hr/employees/employee_store.hpp"
+#include "db/hr/holidays/peer_leave_recount.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/items/pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -241,6 +242,13 @@ const SyncApplyServices& sync_apply_services() {
       return synced_budget_replaces(arriving, stored);
     };
     services.reconciliation_snapshot = reconciliation_snapshot;
+    // Its rows are the same wherever the same rows are held, so no claim
+    // decides them.
+    services.recount_leave = [](BooksContext& books, const std::set<std::string>& requests,
+                                const std::set<std::string>& dates) -> core::Status {
+      TAVORO_TRY(recount_leave_after_peer_changes(books, requests, dates));
+      return {};
+    };
     return services;
   }();
   return kServices;

@@ -113,6 +113,15 @@ core::Result<std::uint32_t> undo_encashment_claim_rows(BooksContext& books,
                                                        std::string_view employee_id,
                                                        std::string_view claim_id);
 
+// A correction of the request's rows in the leave year that no claim decides:
+// the id is made from the request, the year and the ids of every row of the
+// request now held, and the date, actor and time are those of its newest row,
+// so two devices holding the same rows write the same correction and a peer's
+// copy of it is a repeat. An id already present is left alone. Runs inside the
+// caller's write; gives the rows written (0 or 1).
+core::Result<std::uint32_t> insert_derived_leave_row(BooksContext& books,
+                                                     const LeaveMovement& movement);
+
 // The argument of the manual movement methods; every member required.
 struct LeaveAdjustmentInput {
   std::string employee_id{};

@@ -140,6 +140,37 @@ core::Result<LeaveLedgerEntry> insert_leave_ledger_row(BooksContext& books,
   return load_ledger_row(books, id);
 }
 
+core::Result<std::uint32_t> insert_derived_leave_row(BooksContext& books,
+                                                     const LeaveMovement& movement) {
+  if (!movement.source_id) return std::unexpected(core::storage_error());
+  const std::vector<RowMap> held = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT id,effective_date,actor_id,created_at FROM leave_ledger WHERE source_id=? "
+      "ORDER BY created_at,id",
+      {SqlValue(*movement.source_id)}));
+  if (held.empty()) return std::unexpected(core::storage_error());
+  std::string key = "derived|" + *movement.source_id + "|" + movement.leave_year;
+  std::string_view effective;
+  for (const RowMap& row : held) {
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    key += "|" + std::string(id);
+    const std::string_view date = TAVORO_TRY(row_str(row, "effective_date"));
+    effective = std::max(effective, date);
+  }
+  const std::string_view actor = TAVORO_TRY(row_str(held.back(), "actor_id"));
+  const std::string_view created = TAVORO_TRY(row_str(held.back(), "created_at"));
+  const std::int64_t done = TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT OR IGNORE INTO leave_ledger(id,employee_id,type_id,kind,days_milli,effective_date,"
+      "leave_year,source_id,note,actor_id,created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+      {SqlValue(core::stable_id(key)), SqlValue(movement.employee_id), SqlValue(movement.type_id),
+       SqlValue(std::string(leave_ledger_kind_word(movement.kind))), SqlValue(movement.days_milli),
+       SqlValue(std::string(effective)), SqlValue(movement.leave_year),
+       SqlValue(*movement.source_id), SqlValue(movement.note), SqlValue(std::string(actor)),
+       SqlValue(std::string(created))}));
+  return static_cast<std::uint32_t>(done);
+}
+
 core::Result<std::map<std::string, std::int64_t>> request_days_by_leave_year(
     BooksContext& books, std::string_view source_id) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(

@@ -222,6 +222,15 @@ core::Result<std::uint32_t> rebook_leave_request(BooksContext& books,
                                                  const std::optional<std::string>& end,
                                                  LeaveLedgerKind kind, std::string_view note);
 
+// Inside an open write: brings a booked working-day request's rows, leave year
+// by leave year, to what it takes against the calendar as it now stands (an
+// approved request its recount, any other nothing) by rows that every device
+// holding the same rows writes alike (`insert_derived_leave_row`). Gives the
+// rows written; a request never booked here is left.
+core::Result<std::uint32_t> rebook_leave_to_calendar(BooksContext& books,
+                                                     const StoredLeaveRequest& request,
+                                                     std::string_view note);
+
 // Registers the approval hook of leave_request documents.
 void register_leave_request_approval_hook();
 

@@ -36,6 +36,12 @@ struct SyncApplyResult {
   std::uint64_t skipped = 0;
   std::uint64_t superseded = 0;
   std::uint64_t rejected = 0;
+  // What leave the set may have moved against the holiday calendar, for
+  // `SyncApplyServices::recount_leave`: the leave requests whose row, ledger
+  // rows or lost claims it carries, and the dates of the holidays it changes.
+  // Not part of the reply.
+  std::set<std::string> leave_requests{};
+  std::set<std::string> holiday_dates{};
 
   bool operator==(const SyncApplyResult&) const = default;
 };
@@ -150,6 +156,12 @@ struct SyncApplyServices {
   std::function<core::Result<std::vector<std::pair<std::string, SyncValue>>>(
       std::string_view snapshot, std::string_view status)>
       reconciliation_snapshot;
+  // After the set, in its write with capture back on, so what it writes is
+  // sent on as this device's own: the leave the set's holidays and leave moved
+  // brought to the calendar as it now stands. Left out, nothing is recounted.
+  std::function<core::Status(BooksContext&, const std::set<std::string>& leave_requests,
+                             const std::set<std::string>& holiday_dates)>
+      recount_leave;
 };
 
 // ---- values -----------------------------------------------------------------------

@@ -186,6 +186,34 @@ struct BatchRun {
     return {};
   }
 
+  void note_leave_change(const SyncOp& change) {
+    const auto* key = std::get_if<std::string>(&change.pk.front());
+    if (key == nullptr) return;
+    if (change.tbl == "holidays") result.holiday_dates.insert(*key);
+    if (change.tbl == "leave_requests") result.leave_requests.insert(*key);
+    if (change.tbl != "leave_ledger" || !change.cols) return;
+    for (const auto& [column, value] : *change.cols) {
+      const auto* text = std::get_if<std::string>(&value);
+      if (column == "source_id" && text != nullptr) result.leave_requests.insert(*text);
+    }
+  }
+
+  // The requests whose leave a claim the set says lost had booked.
+  core::Status note_lost_leave() {
+    for (const std::string& claim : collections.lost_claims) {
+      const std::vector<RowMap> rows = TAVORO_TRY(
+          query_all_rows(ctx.connection,
+                         "SELECT substr(doc,7) AS request FROM claim_docs WHERE claim_id=? AND "
+                         "substr(doc,1,6)='leave:'",
+                         {claim}));
+      for (const RowMap& row : rows) {
+        std::string request = TAVORO_TRY(row_string(row, "request"));
+        result.leave_requests.insert(std::move(request));
+      }
+    }
+    return {};
+  }
+
   core::Status apply_one(const SyncOp& change) {
     const SyncTable* table = synced_table(change.tbl);
     if (table == nullptr || !is_readable_change(*table, change)) {
@@ -195,6 +223,7 @@ struct BatchRun {
     // A row written once travels only as its insert: no local write changes or
     // removes it, so an update or delete from a peer is forged and refused.
     if (change.op != 'i' && !table->mutable_rows) return refuse(change);
+    note_leave_change(change);
     if (change.tbl == "entry_lines") return count(false);
     if (change.tbl == "meta") {
       if (const auto* key = std::get_if<std::string>(&change.pk.front());
@@ -432,6 +461,7 @@ struct BatchRun {
     // claims' standings are known.
     TAVORO_TRY(recompute());
     TAVORO_TRY(take_claim_rulings(ctx, input.claims));
+    TAVORO_TRY(note_lost_leave());
     TAVORO_TRY(rebuild_xr_records());
     TAVORO_TRY(refresh_employees());
     return store_state_and_clock();
@@ -495,6 +525,9 @@ core::Result<SyncApplyResult> apply_sync_batch(BooksContext& ctx, const SyncAppl
                                                const SyncApplyInput& input) {
   BatchRun run{ctx, services, input, {}, {}, input.clock, {}, {}, {}};
   TAVORO_TRY(without_capture(ctx, [&run] { return run.run(); }));
+  const bool moved = !run.result.leave_requests.empty() || !run.result.holiday_dates.empty();
+  if (moved && services.recount_leave)
+    TAVORO_TRY(services.recount_leave(ctx, run.result.leave_requests, run.result.holiday_dates));
   return run.result;
 }
 
