@@ -111,16 +111,19 @@ constexpr std::uint64_t kWidestOpenSeeds[] = {1737};
 // by hand, not yet in CI nor the bench's default) the sequences reach a
 // settled exit far more often; of seeds 1 to 250, 166 and 233 fail: not yet
 // sorted into test errors and faults.
-// Seeds that failed with her exit carried to settlement, run so in CI. 274:
-// the check priced overtime the final pay paid as the frozen dues did, where
-// the exit rightly says apart what a raise made apart since moved. 283: the
-// check listed holidays only to the last week a run may pay, where a weekly
-// leaver's last seven-day period with no run kept reaches past it.
-constexpr std::uint64_t kClosingSortedSeeds[] = {274, 283};
+// Seeds that failed with her exit carried to settlement, run so in CI. 274,
+// 1043: the check priced overtime the final pay paid as the frozen dues did,
+// where the exit rightly says apart what a raise made apart since moved. 283:
+// the check listed holidays only to the last week a run may pay, where a
+// weekly leaver's last seven-day period with no run kept reaches past it.
+// 1181: a raise made apart, reaching the device after it settled her exit,
+// moved what the overtime her final pay paid was worth, and the exit said
+// nothing of it.
+constexpr std::uint64_t kClosingSortedSeeds[] = {274, 283, 1043, 1181};
 // Seeds that fail at that reach on a fault not mended yet, run with
-// TAVORO_LEAVER_PAY_OPEN set. 325: a holiday and a day of her leave on it
-// recorded on two devices apart, as 1737.
-constexpr std::uint64_t kClosingOpenSeeds[] = {325};
+// TAVORO_LEAVER_PAY_OPEN set. 325, 1005: a holiday and a day of her leave on
+// it recorded on two devices apart, as 1737.
+constexpr std::uint64_t kClosingOpenSeeds[] = {325, 1005};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
