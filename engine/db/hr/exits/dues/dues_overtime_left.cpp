@@ -39,11 +39,11 @@ core::Result<FinalPayOvertime> final_pay_overtime(BooksContext& books, const Exi
       TAVORO_TRY(read_pay_history(books, exit.input.employee_id));
   for (const RowMap& row : rows) {
     const std::string claim_id = TAVORO_TRY(row_string(row, "claim_id"));
-    const auto stored = TAVORO_TRY(query_first_row(
-        books.connection,
-        "SELECT * FROM overtime_claims WHERE id=? AND employee_id=? AND "
-        "status IN ('approved','paid')",
-        {SqlValue(claim_id), SqlValue(exit.input.employee_id)}));
+    const auto stored =
+        TAVORO_TRY(query_first_row(books.connection,
+                                   "SELECT * FROM overtime_claims WHERE id=? AND employee_id=? AND "
+                                   "status IN ('approved','paid')",
+                                   {SqlValue(claim_id), SqlValue(exit.input.employee_id)}));
     // A claim no longer approved is not priced again here.
     if (!stored) continue;
     const OvertimeClaim claim = TAVORO_TRY(read_stored_overtime_claim(*stored));
