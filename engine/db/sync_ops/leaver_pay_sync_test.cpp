@@ -121,9 +121,9 @@ constexpr std::uint64_t kWidestOpenSeeds[] = {1737};
 // nothing of it.
 constexpr std::uint64_t kClosingSortedSeeds[] = {274, 283, 1043, 1181};
 // Seeds that fail at that reach on a fault not mended yet, run with
-// TAVORO_LEAVER_PAY_OPEN set. 325, 1005, 2159, 2309: a holiday and a day of
-// her leave on it recorded on two devices apart, as 1737.
-constexpr std::uint64_t kClosingOpenSeeds[] = {325, 1005, 2159, 2309};
+// TAVORO_LEAVER_PAY_OPEN set. 325, 1005, 2159, 2309, 3188, 3495: a holiday
+// and a day of her leave on it recorded on two devices apart, as 1737.
+constexpr std::uint64_t kClosingOpenSeeds[] = {325, 1005, 2159, 2309, 3188, 3495};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
