@@ -105,8 +105,20 @@ constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234,  282,  318,  406,
 constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476, 1344, 1487, 1737};
 // With her exit carried to settlement (TAVORO_LEAVER_PAY_REACH=closing, run
 // by hand, not yet in CI nor the bench's default) the sequences reach a
-// settled exit far more often; of seeds 1 to 250, 166 and 233 fail, and 274,
-// 283 and 325 beyond: not yet sorted into test errors and faults.
+// settled exit far more often; of seeds 1 to 250, 166 and 233 fail: not yet
+// sorted into test errors and faults.
+// Seeds that failed with her exit carried to settlement, run so in CI. 274,
+// 1043: the check priced overtime the final pay paid as the frozen dues did,
+// where the exit rightly says apart what a raise made apart since moved. 283:
+// the check listed holidays only to the last week a run may pay, where a
+// weekly leaver's last seven-day period with no run kept reaches past it.
+// 1181: a raise made apart, reaching the device after it settled her exit,
+// moved what the overtime her final pay paid was worth, and the exit said
+// nothing of it.
+constexpr std::uint64_t kClosingSortedSeeds[] = {274, 283, 1043, 1181};
+// 325, 1005, 2159, 2309, 3188, 3495: a holiday and a day of her leave on it
+// recorded on two devices apart, as 1737, counted the holiday as leave taken.
+constexpr std::uint64_t kClosingHolidaySeeds[] = {325, 1005, 2159, 2309, 3188, 3495};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -923,9 +935,12 @@ class LeaverPayRun {
         facts.holidays.push_back(row[0]);
       }
     } else {
-      // The country's and the company's, as the books list them.
-      const auto listed = device.call(
-          "holidays", {Json{{"startDate", slots_.front().start}, {"endDate", slots_.back().end}}});
+      // The country's and the company's, as the books list them, to the end
+      // of the seven-day period that holds her last day where no run keeps
+      // pay weeks, which may reach past the last period a run may pay.
+      const std::string end = std::max(slots_.back().end, *core::add_days(last_day_, 6));
+      const auto listed =
+          device.call("holidays", {Json{{"startDate", slots_.front().start}, {"endDate", end}}});
       if (listed) {
         for (const Json& one : *listed) {
           if (!one["archived"].get<bool>()) facts.holidays.push_back(one["date"]);
@@ -1024,14 +1039,16 @@ class LeaverPayRun {
     return out;
   }
 
-  // What her standing lines pay for the item `id`, as text; empty for none.
-  std::string item_paid(SyncDevice& device, const std::string& id) {
+  // What her standing lines pay for the item `id`, as text; empty for none;
+  // of the runs but `besides`, when given.
+  std::string item_paid(SyncDevice& device, const std::string& id,
+                        const std::string& besides = {}) {
     return text(device,
                 "SELECT coalesce(sum(json_extract(l.data_json,'$.itemAmounts['||i.key||']')),'') "
                 "FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
                 "json_each(l.data_json,'$.input.items') i WHERE l.removed_at IS NULL AND " +
-                    std::string(TAVORO_RUN_STANDING) +
-                    " AND json_extract(i.value,'$.definition.id')='" + id + "'");
+                    std::string(TAVORO_RUN_STANDING) + " AND r.id<>'" + besides +
+                    "' AND json_extract(i.value,'$.definition.id')='" + id + "'");
   }
 
   // What the slot's days from `from` to `to` are worth, by the model's rule:
@@ -1164,12 +1181,15 @@ class LeaverPayRun {
       const core::Amount earlier = worth_between(facts, slot, slot.start, before);
       paid_salary -= crossing->salary - std::max<core::Amount>(crossing->salary - earlier, 0);
     }
-    // Overtime paid by a line is priced as that line priced it (a pay change
-    // made apart since does not move it, as in the one-book model); a claim
-    // no line pays yet, at the pay of its day.
+    // Overtime paid by a run's line is priced as that line priced it (a pay
+    // change made apart since does not move it, as in the one-book model); a
+    // claim no run pays, at the pay of its day: the final pay pays the
+    // overtime frozen at submission, and the exit says apart what a pay
+    // change since moved.
+    const std::string final_run = settled->value("payrollRunId", std::string());
     core::Amount overtime = 0;
     for (std::size_t i = 0; i < facts.claims.size(); ++i) {
-      const std::string paid_for = item_paid(device, "overtime:" + claim_ids_[i]);
+      const std::string paid_for = item_paid(device, "overtime:" + claim_ids_[i], final_run);
       overtime += paid_for.empty() || paid_for == "-" ? facts.overtime_pay(facts.claims[i])
                                                       : std::stoll(paid_for);
     }
@@ -1311,6 +1331,8 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
     for (std::uint64_t seed : kWidestFailedSeeds) {
       if (seed >= first + range_count) seeds.emplace_back(seed, Reach::Widest);
     }
+    for (std::uint64_t seed : kClosingSortedSeeds) seeds.emplace_back(seed, Reach::Closing);
+    for (std::uint64_t seed : kClosingHolidaySeeds) seeds.emplace_back(seed, Reach::Closing);
   }
   int failures = 0;
   for (const auto& [seed, reach] : seeds) {

@@ -1,7 +1,8 @@
-// How a leaver's final period prices days no run holds and leave the final
-// pay paid out, as the facts stand: a weekly leaver's uncovered days shared
-// over the pay weeks her runs keep, and her leave repriced when a pay change
-// since moves the pay in force on her last day.
+// How a leaver's final period prices days no run holds and leave and
+// overtime the final pay paid out, as the facts stand: a weekly leaver's
+// uncovered days shared over the pay weeks her runs keep, her leave repriced
+// when a pay change since moves the pay in force on her last day, and the
+// overtime her final pay paid when one moves the pay of its day.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -95,6 +96,51 @@ TEST_F(FinalPeriodPricingTest, LeavePaidOutAndUndoneSinceIsNotSaidToBePaidAgain)
       "WHERE id='" +
       encashed + "'");
   EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+}
+
+// Monthly Wanjiru (45,500.00) worked 3 hours' overtime on Thu 12 Aug 2027
+// at time and a half, 45,500.00 × 12 ÷ 52 ÷ 45 × 1.5 = 350.00 an hour: her
+// final pay (last day Mon 16 Aug) pays 1,050.00. A raise dated 26 Jul, made
+// since (as one arrives from a device that did not yet hold the settlement),
+// prices the hours again: at 54,600.00, 420.00 an hour, 1,260.00. Settled on
+// unchanged dues, the exit says the 210.00 apart by itself, where it said
+// nothing of the overtime. Settled after a raise to 54,600.00, it said the
+// 210.00 among the other dues; a second raise since, to 60,060.00 (462.00 an
+// hour, 1,386.00), makes them 336.00, where they stayed at 210.00.
+TEST_F(FinalPeriodPricingTest, OvertimeTheFinalPayPaidIsPricedAgainByAPayChangeSince) {
+  struct Case {
+    const char* raised_before_settling;  // basic pay, or none
+    const char* raised_since;
+    std::string said;
+  };
+  const Case cases[] = {
+      {nullptr, R"({"basicPay":5460000,"recurringItems":[]})",
+       "The overtime the final pay paid, 1,050.00, comes to 1,260.00 at the pay as it now "
+       "stands: pay 210.00 apart."},
+      {R"({"basicPay":5460000,"recurringItems":[]})", R"({"basicPay":6006000,"recurringItems":[]})",
+       "The other dues: pay 336.00 apart."},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.said);
+    TearDown();
+    SetUp();
+    host->now = "2027-08-17T09:00:00.000Z";
+    set_module("attendance", true);
+    hire(PayFrequency::Monthly, 45'500'00);
+    ok("submitOvertime", {overtime_at_time_and_a_half("2027-08-12", 3'000)});
+    start_exit("2027-08-16");
+    submit();
+    approve();
+    if (one.raised_before_settling != nullptr) {
+      record_event("e-1", EventKind::Pay, "2027-07-26", one.raised_before_settling);
+    }
+    settle();
+    EXPECT_EQ(paid().overtime, 1'050'00);
+    record_event("e-1", EventKind::Pay, "2027-07-27", one.raised_since);
+    const std::string said = exit_warning(kDuesLeftApartCode);
+    EXPECT_NE(said.find(one.said), std::string::npos) << said;
+  }
+  hidden_without_pay_view(kDuesLeftApartCode);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::string apart_words(core::Amount apart) {
 
 bool moves_apart(const DuesChange& change) {
   return change.apart != 0 || change.salary != 0 || change.overtime != 0 || change.leave != 0 ||
-         change.statutory.value_or(0) != 0;
+         change.statutory.value_or(0) != 0 || change.overtime_repriced.value_or(0) != 0;
 }
 
 // Each item left apart said by itself, its words then what to do, so that
@@ -132,6 +132,9 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
     statutory = TAVORO_TRY(statutory_dues_left(books, exit, *now));
     statutory_left = TAVORO_TRY(money_sub(statutory->owed, statutory->paid));
   }
+  // The overtime the final pay paid, at the pay as it now stands.
+  const FinalPayOvertime paid_overtime = TAVORO_TRY(final_pay_overtime(books, exit));
+  const core::Amount repriced_left = TAVORO_TRY(money_sub(paid_overtime.owed, paid_overtime.paid));
   if (!change) {
     core::Amount advance_left = 0;
     if (now) advance_left = TAVORO_TRY(advance_not_taken(books, exit, now->recoveries));
@@ -146,6 +149,10 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
         {"Approved overtime of " + core::format_amount_text(overtime_left) +
              " to the last day is paid by no standing run or final pay: ",
          overtime_left},
+        {"The overtime the final pay paid, " + core::format_amount_text(paid_overtime.paid) +
+             ", comes to " + core::format_amount_text(paid_overtime.owed) +
+             " at the pay as it now stands: ",
+         repriced_left},
         {"Leave to the last day has moved since the final pay paid it out: ", leave_left},
         {"Notice pay, severance and service pay to the last day come to " +
              core::format_amount_text(statutory ? statutory->owed : 0) +
@@ -169,6 +176,12 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
     change->apart = TAVORO_TRY(
         core::safe_amount(core::Wide{change->apart} - *change->statutory + statutory_left));
     change->statutory = statutory_left;
+  }
+  // The overtime it paid too, where the settlement kept its part.
+  if (change->overtime_repriced) {
+    change->apart = TAVORO_TRY(
+        core::safe_amount(core::Wide{change->apart} - *change->overtime_repriced + repriced_left));
+    change->overtime_repriced = repriced_left;
   }
   // The advances too, where the settlement kept their part.
   if (change->advance && now) {
@@ -292,6 +305,20 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
     if (!frozen_too) approved_since += item.rate;
   }
   change.overtime = TAVORO_TRY(core::safe_amount(approved_since));
+  // The overtime frozen that the final pay pays at its frozen figures, worth
+  // what the pay as it stands makes it (an amount typed over the dues was
+  // agreed).
+  core::Wide repriced = 0;
+  if (find_override(exit.input.overrides, "overtime") == nullptr) {
+    for (const PayrollItem& item : frozen.source_items) {
+      if (!item.definition.id.starts_with("overtime:")) continue;
+      const auto still =
+          std::ranges::find(now->source_items, item.definition.id,
+                            [](const PayrollItem& one) { return one.definition.id; });
+      if (still != now->source_items.end()) repriced += core::Wide{still->rate} - item.rate;
+    }
+  }
+  change.overtime_repriced = TAVORO_TRY(core::safe_amount(repriced));
   change.leave =
       TAVORO_TRY(core::safe_amount(core::Wide{now->leave_pay.amount} - frozen.leave_pay.amount));
   change.stock = TAVORO_TRY(stock_not_taken(frozen.recoveries, now->recoveries));
@@ -301,7 +328,8 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   // Items that moved opposite ways by the same amount leave the figures as
   // they were frozen, and are a change all the same.
   if (now->gross == frozen.gross && now->net_before_tax == frozen.net_before_tax &&
-      change.salary == 0 && change.overtime == 0 && change.leave == 0 && change.statutory == 0) {
+      change.salary == 0 && change.overtime == 0 && change.overtime_repriced == 0 &&
+      change.leave == 0 && change.statutory == 0) {
     return std::nullopt;
   }
   std::optional<DuesChangeSeen> seen = TAVORO_TRY(latest_seen(books, exit.id));
@@ -373,6 +401,7 @@ core::Json dues_change_record(const DuesChange& change) {
   out["leave"] = change.leave;
   out["stock"] = change.stock;
   if (change.advance) out["advance"] = *change.advance;
+  if (change.overtime_repriced) out["overtimeRepriced"] = *change.overtime_repriced;
   if (change.statutory) out["statutory"] = *change.statutory;
   return out;
 }
@@ -390,10 +419,11 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
     if (!record[names[i]].is_number_integer()) return std::unexpected(core::invalid_database());
     parts[i] = record[names[i]].get<core::Amount>();
   }
-  // Nor the advances and the statutory dues, before settlements kept them.
-  std::optional<core::Amount> kept[2];
-  const char* later[2] = {"advance", "statutory"};
-  for (int i = 0; i < 2; ++i) {
+  // Nor the advances, the statutory dues and the overtime repriced, before
+  // settlements kept them.
+  std::optional<core::Amount> kept[3];
+  const char* later[3] = {"advance", "statutory", "overtimeRepriced"};
+  for (int i = 0; i < 3; ++i) {
     if (!record.contains(later[i])) continue;
     if (!record[later[i]].is_number_integer()) return std::unexpected(core::invalid_database());
     kept[i] = record[later[i]].get<core::Amount>();
@@ -404,6 +434,7 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
                     .apart = record["apart"].get<core::Amount>(),
                     .salary = parts[0],
                     .overtime = parts[1],
+                    .overtime_repriced = kept[2],
                     .leave = parts[2],
                     .stock = parts[3],
                     .advance = kept[0],

@@ -30,6 +30,20 @@ PayrollItem source_item(std::string id, std::string name, bool statutory, core::
 
 }  // namespace
 
+core::Result<core::Amount> dues_overtime_amount(const HrEmployee& employee,
+                                                const std::vector<HrPayEvent>& history,
+                                                const OvertimeClaim& claim) {
+  // Without weekly hours there is no hourly rate to price the claim at.
+  if (employee.weekly_hours_milli == 0) return std::unexpected(core::storage_error());
+  // Priced as the pay run prices the claim, by the leaver's pay frequency (a
+  // weekly or daily basic is not a month's pay) at the pay in force on the
+  // day it was worked.
+  HrEmployee priced = employee;
+  priced.input.basic_pay = basic_pay_on(employee.input.basic_pay, history, claim.input.date);
+  return estimate_overtime_amount(priced, claim.input.hours_milli,
+                                  claim.input.rate_bps.value_or(0));
+}
+
 core::Result<core::Amount> unpaid_overtime(BooksContext& books, const DuesFrame& frame,
                                            std::vector<PayrollItem>& source_items) {
   // A claim is paid only on its claimant's lines: they are read by key, where
@@ -48,16 +62,7 @@ core::Result<core::Amount> unpaid_overtime(BooksContext& books, const DuesFrame&
   if (!rows.empty()) history = TAVORO_TRY(read_pay_history(books, frame.employee.id));
   for (const RowMap& row : rows) {
     const OvertimeClaim claim = TAVORO_TRY(read_stored_overtime_claim(row));
-    // Without weekly hours there is no hourly rate to price the claim at.
-    if (frame.employee.weekly_hours_milli == 0) return std::unexpected(core::storage_error());
-    // Priced as the pay run prices the claim, by the leaver's pay frequency (a
-    // weekly or daily basic is not a month's pay) at the pay in force on the
-    // day it was worked.
-    HrEmployee priced = frame.employee;
-    priced.input.basic_pay =
-        basic_pay_on(frame.employee.input.basic_pay, history, claim.input.date);
-    const core::Amount amount = TAVORO_TRY(estimate_overtime_amount(
-        priced, claim.input.hours_milli, claim.input.rate_bps.value_or(0)));
+    const core::Amount amount = TAVORO_TRY(dues_overtime_amount(frame.employee, history, claim));
     total = TAVORO_TRY(money_add(total, amount));
     source_items.push_back(
         source_item("overtime:" + claim.id, "Overtime " + claim.input.date, true, amount));

@@ -12,8 +12,10 @@
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/leave_ledger/leave_balance.hpp"
+#include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr_links/settings.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
+#include "db/payroll/hr_feed/pay_history.hpp"
 #include "db/payroll/items/pay_items.hpp"
 
 namespace tavoro::db {
@@ -54,6 +56,11 @@ core::Result<AnnualLeave> annual_leave_due(BooksContext& books, const DuesFrame&
 core::Result<std::vector<DuesRecovery>> dues_recoveries(BooksContext& books,
                                                         const DuesFrame& frame);
 
+// A claim of the leaver's overtime priced as the pay run prices it, at the
+// pay in force on the day it was worked.
+core::Result<core::Amount> dues_overtime_amount(const HrEmployee& employee,
+                                                const std::vector<HrPayEvent>& history,
+                                                const OvertimeClaim& claim);
 // Approved overtime no posted run has paid, each claim also a source item.
 core::Result<core::Amount> unpaid_overtime(BooksContext& books, const DuesFrame& frame,
                                            std::vector<PayrollItem>& source_items);

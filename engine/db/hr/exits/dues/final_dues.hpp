@@ -42,6 +42,10 @@ struct DuesChange {
   // Of `apart`, the overtime approved since the freeze and paid by no run,
   // which a settled exit reads as it stands.
   core::Amount overtime = 0;
+  // Of `apart`, the change in what the overtime frozen and still to be paid
+  // is worth at the pay as it stands, which a settled exit reads as its final
+  // pay paid it; none in records written before settlements kept it.
+  std::optional<core::Amount> overtime_repriced{};
   // Of `apart`, the change in the leave pay.
   core::Amount leave = 0;
   // Of `apart`, a staff request's stock that the final pay does not take back
@@ -125,6 +129,15 @@ std::string recurring_left_sentence(std::string_view name, core::Amount owed, co
 // out as they stand.
 core::Result<core::Amount> leave_pay_left(BooksContext& books, const Exit& exit,
                                           const FinalDues& now);
+
+// The overtime a settled exit's standing final pay paid: what its line paid
+// for the claims, and what they come to at the pay as it now stands (the
+// same, for an overtime amount typed over the dues).
+struct FinalPayOvertime {
+  core::Amount paid = 0;
+  core::Amount owed = 0;
+};
+core::Result<FinalPayOvertime> final_pay_overtime(BooksContext& books, const Exit& exit);
 
 // What the standing final pay's own line pays of a dues item ("salary",
 // "severance"): its earning, less a deduction of it; nil without a final pay
