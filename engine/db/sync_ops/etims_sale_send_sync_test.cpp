@@ -35,7 +35,18 @@ class EtimsSaleSends : public TwoDeviceSyncTest {
            (hold.is_null() ? "sent here" : hold.get<std::string>());
   }
 
+  // The first device's books with eTIMS on and a customer to sell to.
+  void open_books() {
+    open_etims_books(book_);
+    book_.keep("customer",
+               book_.must("upsertContact", {{{"kind", "customer"}, {"name", "Wanjiru Stores"}}}));
+  }
+
+  // An invoice to the customer issued and its sale queued on the first device.
+  void queue_sale() { book_.must("etimsEnqueue", {etims_sale(book_, "2024-03-04")}); }
+
   KraTeller kra_;
+  DrivenBook book_{first_, *host_};
 };
 
 class EtimsSaleSendSyncTest : public EtimsSaleSends,
@@ -44,17 +55,13 @@ class EtimsSaleSendSyncTest : public EtimsSaleSends,
 TEST_P(EtimsSaleSendSyncTest, KraTakesTheSaleOnceFromTheDeviceThatQueuedIt) {
   host_->now = "2024-03-04T09:00:00.000Z";
   ASSERT_TRUE(first_.open() && second_.open()) << first_.failure() << second_.failure();
-  DrivenBook book(first_, *host_);
-  open_etims_books(book);
-  book.keep("customer",
-            book.must("upsertContact", {{{"kind", "customer"}, {"name", "Wanjiru Stores"}}}));
-  const auto queue = [&] { book.must("etimsEnqueue", {etims_sale(book, "2024-03-04")}); };
-  if (GetParam().before_sharing) queue();
+  open_books();
+  if (GetParam().before_sharing) queue_sale();
   ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
       << first_.failure() << second_.failure();
   ASSERT_NO_FATAL_FAILURE(exchange());
   if (!GetParam().before_sharing) {
-    queue();
+    queue_sale();
     ASSERT_NO_FATAL_FAILURE(exchange());
   }
   EXPECT_EQ(doc_of(first_), "pending_etims/sent here");
@@ -80,11 +87,8 @@ TEST_P(EtimsSaleSendSyncTest, KraTakesTheSaleOnceFromTheDeviceThatQueuedIt) {
 TEST_F(EtimsSaleSends, AloneTheDeviceSendsItsSale) {
   host_->now = "2024-03-04T09:00:00.000Z";
   ASSERT_TRUE(first_.open()) << first_.failure();
-  DrivenBook book(first_, *host_);
-  open_etims_books(book);
-  book.keep("customer",
-            book.must("upsertContact", {{{"kind", "customer"}, {"name", "Wanjiru Stores"}}}));
-  book.must("etimsEnqueue", {etims_sale(book, "2024-03-04")});
+  open_books();
+  queue_sale();
   EXPECT_EQ(doc_of(first_), "pending_etims/sent here");
   ASSERT_NO_FATAL_FAILURE(kra_.send_sales_from(first_));
   EXPECT_EQ(kra_.sales(), std::vector<std::string>{"INV-0001"});
