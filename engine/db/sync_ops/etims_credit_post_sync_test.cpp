@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "db/base/testing/pack_fixture.hpp"
 #include "db/sync/testing/two_devices.hpp"
+#include "db/sync_ops/testing/etims_books.hpp"
 #include "db/sync_ops/testing/write_drivers/etims_purchase_drivers.hpp"
 
 namespace tavoro::db::test_support {
@@ -23,9 +23,7 @@ class EtimsCreditPostSyncTest : public TwoDeviceSyncTest {
   void signed_in_closed_books() {
     ASSERT_NO_FATAL_FAILURE(settle_pair("2026-03-20T09:00:00.000Z"));
     DrivenBook book(first_, *host_);
-    book.must("setupCompany", {setup_input_of(read_pack("ke"), "2024-01-01")});
-    book.must("setModuleEnabled", {"etims", true});
-    book.must("setBusinessProfile", {{{"vatRegistered", true}}});
+    open_etims_books(book);
     book.keep("customer",
               book.must("upsertContact", {{{"kind", "customer"}, {"name", "Wanjiru Stores"}}}));
     const Json sale = etims_sale(book, "2024-03-04");

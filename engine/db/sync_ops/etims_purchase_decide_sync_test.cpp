@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "db/base/testing/pack_fixture.hpp"
 #include "db/sync/testing/two_devices.hpp"
+#include "db/sync_ops/testing/etims_books.hpp"
 #include "db/sync_ops/testing/kra_teller.hpp"
 #include "db/sync_ops/testing/write_drivers/etims_purchase_drivers.hpp"
 
@@ -61,9 +61,7 @@ class EtimsPurchaseAnswers : public TwoDeviceSyncTest {
   // A Kenyan company with eTIMS on, holding the invoice KRA listed.
   void open_books(SyncDevice& device) {
     DrivenBook book(device, *host_);
-    book.must("setupCompany", {setup_input_of(read_pack("ke"), "2024-01-01")});
-    book.must("setModuleEnabled", {"etims", true});
-    book.must("setBusinessProfile", {{{"vatRegistered", true}}});
+    open_etims_books(book);
     book.must("etimsSavePurchases",
               {Json::array({kra_purchase(kInvoice, "Printer paper", 11'600, 1'600)})});
   }

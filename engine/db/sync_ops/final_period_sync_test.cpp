@@ -19,8 +19,8 @@
 #include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
-#include "db/payroll/testing/role_accounts.hpp"
 #include "db/sync/testing/convergence_checks.hpp"
+#include "db/sync_ops/testing/pay_books.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
@@ -65,14 +65,7 @@ class FinalPeriodSyncTest : public ::testing::Test {
     space_ = std::make_unique<Space>();
     space_->host->now = std::string(now);
     ASSERT_TRUE(first().open() && second().open());
-    SyncDevice& seed = first();
-    ASSERT_TRUE(seed.must("setupCompany", {core::parse_json(kPayrollSetup)[0]})) << seed.failure();
-    for (const std::string& insert : payroll_role_account_inserts(true)) {
-      ASSERT_TRUE(sql_execute(seed.books().connection, insert));
-    }
-    for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals"}) {
-      ASSERT_TRUE(seed.must("setModuleEnabled", {module, true})) << seed.failure();
-    }
+    ASSERT_EQ(open_pay_books(first(), core::parse_json(kPayrollSetup)[0]), "");
   }
 
   // A space of its own for each case, the seed holding her exit as a draft.

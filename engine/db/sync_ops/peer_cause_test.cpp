@@ -20,10 +20,10 @@
 #include "db/hr/shifts/shifts.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
-#include "db/payroll/testing/role_accounts.hpp"
 #include "db/sync/apply/apply.hpp"
 #include "db/sync/testing/convergence_checks.hpp"
 #include "db/sync/testing/two_devices.hpp"
+#include "db/sync_ops/testing/pay_books.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
@@ -54,13 +54,7 @@ class PeerCauseTest : public TwoDeviceSyncTest {
       setup["accounts"].push_back(
           Json{{"code", code}, {"name", name}, {"type", type}, {"role", role}});
     }
-    ASSERT_TRUE(first_.must("setupCompany", {setup})) << first_.failure();
-    for (const std::string& insert : payroll_role_account_inserts(true)) {
-      ASSERT_TRUE(sql_execute(first_.books().connection, insert));
-    }
-    for (const char* module : {"hr", "leave", "payroll", "final_dues", "approvals", "stock"}) {
-      ASSERT_TRUE(first_.must("setModuleEnabled", {module, true})) << first_.failure();
-    }
+    ASSERT_EQ(open_pay_books(first_, setup, {"stock"}), "");
     amina_ = hire("Amina");
     otieno_ = hire("Otieno");
     ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false));

@@ -51,6 +51,7 @@ constexpr RecordMember kFiscalDocumentMembers[] = {
     {"offlineUrl", FieldClass::Directory, AsIs},
     {"createdAt", FieldClass::Directory, AsIs},
     {"updatedAt", FieldClass::Directory, AsIs},
+    {"kraHold", FieldClass::Directory, AsIs},
     {"payload", FieldClass::Identity, Never},
     {"signed", FieldClass::Directory, Nested, kFiscalSignatureMembers},
 };

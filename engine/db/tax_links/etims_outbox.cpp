@@ -8,6 +8,7 @@
 #include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
+#include "db/base/sync/sync_state.hpp"
 #include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
@@ -22,6 +23,20 @@ core::Result<double> outbox_scalar_number(const SqlValue& value) {
   if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<double>(*number);
   if (const auto* number = std::get_if<double>(&value)) return *number;
   return std::unexpected(core::storage_error());
+}
+
+// The device that queued a document sends it to KRA; one received from a peer
+// is sent there, so that KRA takes it once. A row's insert is stamped with the
+// node of the device that wrote it, and a document queued before the books
+// were shared reaches the joining device stamped by the seed. With sync off no
+// other device sends anything. ?2 is this device's node, null with sync off.
+constexpr std::string_view kSentElsewhere =
+    ",(?2 IS NOT NULL AND EXISTS(SELECT 1 FROM sync_clock s WHERE s.tbl='etims_outbox' AND "
+    "s.pk=json_array(etims_outbox.id) AND s.col='*' AND substr(s.hlc,24)<>?2)) AS sent_elsewhere";
+
+core::Result<SqlValue> sync_node(BooksContext& books) {
+  const std::optional<SyncState> state = TAVORO_TRY(read_sync_state(books));
+  return state ? SqlValue(state->node) : SqlValue();
 }
 
 }  // namespace
@@ -79,6 +94,10 @@ core::Result<EtimsDoc> read_etims_doc_row(const RowMap& row) {
   if (signed_text) doc.signed_data = TAVORO_TRY(read_etims_signed(*signed_text));
   doc.created_at = TAVORO_TRY(row_str(row, "created_at"));
   doc.updated_at = TAVORO_TRY(row_str(row, "updated_at"));
+  if (row.contains("sent_elsewhere")) {
+    const std::int64_t elsewhere = TAVORO_TRY(row_int(row, "sent_elsewhere"));
+    doc.sent_elsewhere = elsewhere != 0;
+  }
   return doc;
 }
 
@@ -103,12 +122,15 @@ core::Json serialize_etims_doc(const EtimsDoc& doc) {
   json["signed"] = serialize_etims_signed(doc.signed_data);
   json["createdAt"] = doc.created_at;
   json["updatedAt"] = doc.updated_at;
+  json["kraHold"] = doc.sent_elsewhere ? core::Json("elsewhere") : core::Json(nullptr);
   return json;
 }
 
 core::Result<EtimsDoc> get_etims_doc(BooksContext& books, std::string_view id) {
+  const SqlValue node = TAVORO_TRY(sync_node(books));
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT * FROM etims_outbox WHERE id=?", {std::string(id)}));
+      books.connection, "SELECT *" + std::string(kSentElsewhere) + " FROM etims_outbox WHERE id=?1",
+      {std::string(id), node}));
   if (!row) return std::unexpected(core::invalid_input(kEtimsDocNotFound));
   return read_etims_doc_row(*row);
 }
@@ -125,11 +147,13 @@ core::Result<std::vector<EtimsDoc>> list_etims_outbox(BooksContext& books,
   // The open states are named rather than the closed ones excluded, and the
   // order is kept off the seq index, so that the signing side's scan walks the
   // (state, seq) index over a few open rows instead of the whole queue.
-  const std::string_view sql =
-      open_only ? "SELECT * FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) AND "
-                  "state IN ('pending_etims','PENDING','SUBMITTED') ORDER BY +seq"
-                : "SELECT * FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) ORDER BY seq";
-  TAVORO_TRY(query_each_row(books.connection, sql, {sql_optional_text(invoice_id)}, add));
+  const std::string sql =
+      "SELECT *" + std::string(kSentElsewhere) +
+      (open_only ? " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) AND "
+                   "state IN ('pending_etims','PENDING','SUBMITTED') ORDER BY +seq"
+                 : " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) ORDER BY seq");
+  const SqlValue node = TAVORO_TRY(sync_node(books));
+  TAVORO_TRY(query_each_row(books.connection, sql, {sql_optional_text(invoice_id), node}, add));
   return docs;
 }
 

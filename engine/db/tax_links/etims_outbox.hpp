@@ -59,11 +59,14 @@ struct EtimsDoc {
   std::optional<EtimsSigned> signed_data;
   std::string created_at;
   std::string updated_at;
+  // Queued by another device, which sends it: KRA takes a document once.
+  bool sent_elsewhere = false;
 };
 
-// A SELECT * row of etims_outbox. A payload or signature that does not read,
-// an unknown kind or state, or attempts beyond 32 bits is STORAGE_ERROR; a
-// total beyond the safe range INVALID_AMOUNT.
+// A SELECT * row of etims_outbox, with `sent_elsewhere` where the row has
+// it. A payload or signature that does not read, an unknown kind or state, or
+// attempts beyond 32 bits is STORAGE_ERROR; a total beyond the safe range
+// INVALID_AMOUNT.
 core::Result<EtimsDoc> read_etims_doc_row(const RowMap& row);
 
 // Every key always written, in the record's order.

@@ -20,6 +20,8 @@ export interface OutboxDoc {
   errorCode: string | null;
   error: string | null;
   offlineUrl?: string | null;
+  /** "elsewhere": queued on another device of the book, which sends it, so KRA takes it once. */
+  kraHold?: "elsewhere" | null;
 }
 
 export type DocPatch = Partial<Pick<OutboxDoc, "state" | "ref" | "payload" | "attempts" | "nextAttemptAt" | "errorCode" | "error" | "offlineUrl">>;

@@ -218,6 +218,15 @@ describe("the runner", () => {
     expect(broken.timers).toEqual([60_000]);
   });
 
+  it("sends only the documents this device queued, leaving another device's to it", async () => {
+    const { deps, completed } = outboxDeps();
+    const { deps: runner } = runnerDeps({ openDocs: async () => [doc(1, { kraHold: "elsewhere" }), doc(2, { kraHold: null }), doc(3)], outbox: deps });
+    const running = createEtimsRunner(runner, () => {});
+    running.kick();
+    await running.idle();
+    expect(completed).toEqual(["d2", "d3"]);
+  });
+
   it("does nothing and sets no timer for a book that is not ready", async () => {
     const { deps, timers } = runnerDeps({ bookReady: async () => false });
     const runner = createEtimsRunner(deps, () => {});

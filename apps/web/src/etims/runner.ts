@@ -59,7 +59,8 @@ export async function runLocalPass(deps: RunnerDeps): Promise<PassReport | null>
   if (stock.nextRunAt !== null) times.push(stock.nextRunAt);
 
   let outbox: OutboxPassReport | null = null;
-  const docs = await deps.openDocs();
+  // A document another device queued is that device's to send.
+  const docs = (await deps.openDocs()).filter((doc) => doc.kraHold !== "elsewhere");
   if (docs.length > 0 && (await etimsOn())) {
     outbox = await runOutboxPass(docs, deps.outbox);
     deps.refreshBooks();

@@ -29,6 +29,8 @@ interface OutboxDoc {
   kind: "sale" | "credit_note";
   state: string;
   nextAttemptAt: string | null;
+  /** "elsewhere": queued on another device of the book, which sends it. */
+  kraHold?: "elsewhere" | null;
 }
 
 class Unmapped extends Error {
@@ -88,7 +90,8 @@ export function FiscalCard({
   const canSend = signable && issued && !sale && frame.offers("etimsEnqueue") && frame.offers("etimsItems");
   const canResend = signable && issued && sale?.state === "failed" && !!saleDoc && frame.offers("etimsUpdateDoc") && frame.offers("etimsItems");
   // A document the runner tried and put off until later: sent again at the next pass.
-  const canRetry = sale?.state === "queued" && !!saleDoc?.nextAttemptAt && frame.offers("etimsUpdateDoc");
+  const sentElsewhere = saleDoc?.kraHold === "elsewhere";
+  const canRetry = sale?.state === "queued" && !!saleDoc?.nextAttemptAt && !sentElsewhere && frame.offers("etimsUpdateDoc");
 
   const act = async (work: () => Promise<void>, done: string) => {
     setBusy(true);
@@ -154,6 +157,7 @@ export function FiscalCard({
           <p className="text-muted-foreground">Not sent to KRA.</p>
         )}
         {!signable && issued && !sale && <p className="text-muted-foreground">{"KRA signs this business's sales through the desktop app: open the books there to send this invoice."}</p>}
+        {sale?.state === "queued" && sentElsewhere && <p className="text-muted-foreground">{"It is sent to KRA from the device that queued it."}</p>}
         {sale?.state === "signed" && sale.qrUrl && <ReceiptQr url={sale.qrUrl} label="KRA receipt QR code" />}
         {canResend && (
           <Alert variant="warning" data-slot="etims-correct">

@@ -14,6 +14,7 @@
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/base/store.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/requests/testing/stock_request_input.hpp"
 
 namespace tavoro::db::test_support {
 
@@ -69,14 +70,7 @@ class RequestTest : public ApprovalTest<DispatchTest> {
   }
 
   core::Json stock_input(std::string_view item, double quantity) {
-    return {{"kind", "stock"},
-            {"employeeId", kEmployee},
-            {"lines",
-             {{{"itemId", item},
-               {"description", "Issued to staff"},
-               {"quantity", quantity},
-               {"estimatedCost", 0}}}},
-            {"amount", 0}};
+    return stock_request_input(kEmployee, item, quantity);
   }
 
   core::Json expense_input(std::int64_t amount) {

@@ -201,10 +201,12 @@ TEST_F(OutboxTest, TheListFollowsTheQueueAndItsFilter) {
   const Json doc = ok("etimsDocs", {Json{{"invoiceId", a}}})[0];
   std::vector<std::string> keys;
   for (const auto& [key, value] : doc.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "ref", "kind", "invoiceId", "originalRef", "seq",
-                                            "state", "payload", "subtotal", "tax", "total",
-                                            "attempts", "nextAttemptAt", "errorCode", "error",
-                                            "offlineUrl", "signed", "createdAt", "updatedAt"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "id",         "ref",      "kind",          "invoiceId", "originalRef",
+                      "seq",        "state",    "payload",       "subtotal",  "tax",
+                      "total",      "attempts", "nextAttemptAt", "errorCode", "error",
+                      "offlineUrl", "signed",   "createdAt",     "updatedAt", "kraHold"}));
+  EXPECT_TRUE(doc["kraHold"].is_null());
   EXPECT_EQ(doc["signed"]["invoiceNumber"], "CU-S-A");
   EXPECT_EQ(doc["id"], signed_a);
   EXPECT_EQ(open_a.empty(), false);

@@ -112,7 +112,8 @@ core::Result<core::Amount> advance_not_taken(BooksContext& books, const Exit& ex
 // final pay holds, whether the settlement left it apart, a run reversed since
 // gave it back, or a run since paid it; leave the ledger holds to the last day
 // that the final pay did not pay out; and stock no standing run takes back.
-core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
+core::Status note_dues_left_apart(BooksContext& books, Exit& exit,
+                                  const StandingFinalPayLine& final_line) {
   if (!exit.dues || !exit.payroll_run_id) return {};
   std::optional<DuesChange> change = TAVORO_TRY(settled_dues_change(books, exit));
   const core::Result<FinalDues> now = compute_final_dues(books, exit.input);
@@ -129,7 +130,7 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   std::optional<StatutoryDuesLeft> statutory;
   core::Amount statutory_left = 0;
   if (now) {
-    statutory = TAVORO_TRY(statutory_dues_left(books, exit, *now));
+    statutory = TAVORO_TRY(statutory_dues_left(*now, final_line));
     statutory_left = TAVORO_TRY(money_sub(statutory->owed, statutory->paid));
   }
   // The overtime the final pay paid, at the pay as it now stands.
@@ -443,10 +444,15 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {
   TAVORO_TRY(note_recovered_apart(books, exit));
-  TAVORO_TRY(note_final_period_left(books, exit));
+  // A settled exit's notes all read the standing final pay's line: read once.
+  StandingFinalPayLine final_line;
+  if (exit.status == ExitStatus::Settled) {
+    final_line = TAVORO_TRY(standing_final_pay_line(books, exit));
+  }
+  TAVORO_TRY(note_final_period_left(books, exit, final_line));
   TAVORO_TRY(note_arrears_left(books, exit));
-  TAVORO_TRY(note_recurring_left(books, exit));
-  if (exit.status == ExitStatus::Settled) return note_dues_left_apart(books, exit);
+  TAVORO_TRY(note_recurring_left(books, exit, final_line));
+  if (exit.status == ExitStatus::Settled) return note_dues_left_apart(books, exit, final_line);
   const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
   if (!change) return {};
   std::string text = TAVORO_TRY(dues_change_sentence(exit, *change));

@@ -16,7 +16,8 @@
 
 namespace tavoro::db {
 
-core::Status note_final_period_left(BooksContext& books, Exit& exit) {
+core::Status note_final_period_left(BooksContext& books, Exit& exit,
+                                    const StandingFinalPayLine& final_line) {
   if (exit.status != ExitStatus::Settled || !exit.payroll_run_id) return {};
   HrEmployeeView view =
       TAVORO_TRY(load_hr_employee(books, exit.input.employee_id, exit.input.last_day));
@@ -24,8 +25,7 @@ core::Status note_final_period_left(BooksContext& books, Exit& exit) {
   const FinalPeriodPay account = TAVORO_TRY(final_period_pay(books, view, exit.input.last_day));
   // A deduction taking back salary paid ahead counts against it; a final pay
   // of nil stands with no entry, read by its status.
-  const core::Amount by_final_pay = TAVORO_TRY(standing_final_pay_item(books, exit, "salary"));
-  const core::Amount paid = TAVORO_TRY(money_add(account.paid, by_final_pay));
+  const core::Amount paid = TAVORO_TRY(money_add(account.paid, final_line.item("salary")));
   // A settlement over changed dues says apart how the salary moved before it;
   // this account says the rest, so that no amount is said twice.
   const std::optional<DuesChange> settled = TAVORO_TRY(settled_dues_change(books, exit));

@@ -5,11 +5,9 @@
 // recorded before the exit pays its period whole, past the last day; a
 // holiday saved since moves what the days are worth.
 #include <algorithm>
-#include <variant>
 
 #include "core/amount_text.hpp"
 #include "core/result.hpp"
-#include "db/base/store.hpp"
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/exits.hpp"
@@ -17,26 +15,20 @@
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/hr_feed/recurring_share.hpp"
 #include "db/payroll/payroll_money.hpp"
-#include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
 
-core::Status note_recurring_left(BooksContext& books, Exit& exit) {
+core::Status note_recurring_left(BooksContext& books, Exit& exit,
+                                 const StandingFinalPayLine& final_line) {
   if (exit.status != ExitStatus::Settled || !exit.payroll_run_id) return {};
   HrEmployeeView view =
       TAVORO_TRY(load_hr_employee(books, exit.input.employee_id, exit.input.last_day));
   view.spell_end = exit.input.last_day;
   FinalPeriodPay account = TAVORO_TRY(final_period_pay(books, view, exit.input.last_day));
   // The final pay's line counts wherever its run is filed, while it stands.
-  const SqlValue final_line = TAVORO_TRY(query_scalar(
-      books.connection,
-      "SELECT l.id FROM payroll_runs r JOIN payroll_lines l ON l.run_id=r.id AND "
-      "l.employee_id=? WHERE r.id=? AND " TAVORO_RUN_STANDING " AND l.removed_at IS NULL",
-      {exit.input.employee_id, *exit.payroll_run_id}));
-  if (const auto* id = std::get_if<std::string>(&final_line);
-      id != nullptr &&
-      std::ranges::find(account.paid_line_ids, *id) == account.paid_line_ids.end()) {
-    account.paid_line_ids.push_back(*id);
+  if (final_line.line_id && std::ranges::find(account.paid_line_ids, *final_line.line_id) ==
+                                account.paid_line_ids.end()) {
+    account.paid_line_ids.push_back(*final_line.line_id);
   }
   const std::vector<RecurringLeft> left =
       TAVORO_TRY(final_period_recurring_left(books, view, account));

@@ -4,7 +4,10 @@
 // preview and the figures frozen at submission come from the same place.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -100,11 +103,23 @@ core::Status note_recovered_apart(BooksContext& books, Exit& exit);
 core::Result<std::vector<RecoveredApart>> final_pay_recovered_apart(BooksContext& books,
                                                                     const Exit& exit);
 
+// The standing final pay's own line, read once for all that a settled exit's
+// read says of it: nothing without a final pay that stands.
+struct StandingFinalPayLine {
+  std::optional<std::string> line_id{};
+  // What it pays of each dues item ("salary", "severance"): its earning, less
+  // a deduction of it.
+  std::map<std::string, core::Amount, std::less<>> items{};
+  core::Amount item(std::string_view name) const;
+};
+core::Result<StandingFinalPayLine> standing_final_pay_line(BooksContext& books, const Exit& exit);
+
 // What a settled exit's final period leaves apart as the facts stand now: the
 // salary it owes less what the standing runs and final pay pay of it, said as
 // a pay warning when not nil. Making a run again is offered only where a run
 // of the leaver's that reaches into the final period stands reversed.
-core::Status note_final_period_left(BooksContext& books, Exit& exit);
+core::Status note_final_period_left(BooksContext& books, Exit& exit,
+                                    const StandingFinalPayLine& final_line);
 std::string final_period_left_sentence(core::Amount owed, core::Amount paid, core::Amount left,
                                        bool a_run_stands_reversed);
 
@@ -117,7 +132,8 @@ std::string arrears_left_sentence(core::Amount left);
 // Each recurring earning of a settled monthly exit's final period that its
 // standing runs and final pay leave unpaid (or pay past the last day), owed by
 // the day to the last day, said as a pay warning when not nil.
-core::Status note_recurring_left(BooksContext& books, Exit& exit);
+core::Status note_recurring_left(BooksContext& books, Exit& exit,
+                                 const StandingFinalPayLine& final_line);
 std::string recurring_left_sentence(std::string_view name, core::Amount owed, core::Amount paid,
                                     core::Amount left);
 
@@ -139,21 +155,15 @@ struct FinalPayOvertime {
 };
 core::Result<FinalPayOvertime> final_pay_overtime(BooksContext& books, const Exit& exit);
 
-// What the standing final pay's own line pays of a dues item ("salary",
-// "severance"): its earning, less a deduction of it; nil without a final pay
-// that stands.
-core::Result<core::Amount> standing_final_pay_item(BooksContext& books, const Exit& exit,
-                                                   std::string_view item);
-
 // The statutory dues of a settled exit, notice pay, severance and service
 // pay: what its terms come to now (`now`, its dues worked out as they stand)
-// and what the standing final pay pays of them.
+// and what the standing final pay's line pays of them.
 struct StatutoryDuesLeft {
   core::Amount owed = 0;
   core::Amount paid = 0;
 };
-core::Result<StatutoryDuesLeft> statutory_dues_left(BooksContext& books, const Exit& exit,
-                                                    const FinalDues& now);
+core::Result<StatutoryDuesLeft> statutory_dues_left(const FinalDues& now,
+                                                    const StandingFinalPayLine& final_line);
 // How far the notice pay, severance and service pay of `now` are from those frozen.
 core::Result<core::Amount> statutory_dues_moved(const FinalDues& frozen, const FinalDues& now);
 

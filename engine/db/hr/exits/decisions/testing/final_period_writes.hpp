@@ -16,6 +16,7 @@
 #include "core/json.hpp"
 #include "core/money.hpp"
 #include "db/hr/exits/decisions/testing/final_period_model.hpp"
+#include "db/requests/testing/stock_request_input.hpp"
 
 namespace tavoro::db::test_support {
 
@@ -148,14 +149,7 @@ inline core::Json overalls_bought(const std::string& item, const std::string& ba
 // A staff request for `quantity` of the stock item `item`, issued to her.
 inline core::Json stock_request(const std::string& employee, const std::string& item,
                                 int quantity) {
-  return core::Json{{"kind", "stock"},
-                    {"employeeId", employee},
-                    {"lines",
-                     {{{"itemId", item},
-                       {"description", "Issued to staff"},
-                       {"quantity", quantity},
-                       {"estimatedCost", 0}}}},
-                    {"amount", 0}};
+  return stock_request_input(employee, item, quantity);
 }
 
 // What her standing lines pay, item by item: the basic pay with the final
