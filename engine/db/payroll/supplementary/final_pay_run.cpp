@@ -217,8 +217,9 @@ core::Status add_recurring_left(BooksContext& books, const PayrollRun& run,
     const core::Amount amount = TAVORO_TRY(money_sub(one.owed, one.paid));
     core::Amount before = 0;
     if (run.kind == PayrollRunKind::Regular) {
-      before = TAVORO_TRY(recurring_worth_before(books, final.view, one.item, run.period_start,
-                                                 run.period_end, final.account.first));
+      before =
+          TAVORO_TRY(recurring_worth_before(books, final.view, one.item.definition.id,
+                                            run.period_start, run.period_end, final.account.first));
     }
     if (amount < 0) {
       PayItemDefinition definition = one.item.definition;

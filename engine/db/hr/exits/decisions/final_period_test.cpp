@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/amount_text.hpp"
@@ -23,6 +24,7 @@
 #include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/exits/decisions/testing/final_period_fixture.hpp"
+#include "db/hr/exits/decisions/testing/final_period_writes.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
@@ -98,6 +100,9 @@ class FinalPeriodTest : public test_support::FinalPeriodFixture {
     const char* last_day;
     core::Amount owed;          // of the final period, by the day to the last day
     core::Amount earlier_owed;  // of the runs before the final period
+    // The allowance changed from a day on, with her pay as it stands, before
+    // any run is made: the day and the new amount.
+    std::optional<std::pair<const char*, core::Amount>> change{};
   };
   // The allowance paid once by the standing lines and the final pay, whichever
   // ran, and what the last period's run gave back when reversed said apart
@@ -116,6 +121,15 @@ void FinalPeriodTest::house_allowance_is_paid_once(const HousePay& pay,
     SetUp();
     host->now = "2027-12-02T09:00:00.000Z";
     hire_with_house_allowance(pay.basic, pay.house, pay.frequency);
+    if (pay.change) {
+      record_event("e-1", EventKind::Hire, "2025-01-01",
+                   "{\"basicPay\":" + std::to_string(pay.basic) + ",\"recurringItems\":[" +
+                       test_support::house_allowance(pay.house).dump() + "]}");
+      ok("recordPayChange",
+         {test_support::pay_change("e-1", pay.change->first, pay.basic,
+                                   Json::array({test_support::house_allowance(pay.change->second)}),
+                                   "Rent review")});
+    }
     for (const Json& run : pay.earlier) make_run(run);
     std::string last;
     if (c.last_period == LastPeriod::BeforeTheExit) last = make_run(pay.last);
@@ -989,6 +1003,70 @@ TEST_F(FinalPeriodTest, ADailyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnc
       {{"no run of her last week", LastPeriod::None, 0, 300'00},
        {"her last week run after approval", LastPeriod::AfterApproval, 300'00, 0},
        {"her last week run before the exit", LastPeriod::BeforeTheExit, 600'00, -300'00}});
+}
+
+// An allowance raised inside the last pay period is owed by the day at the
+// amount in force on each day, as a raise of basic pay is, where it was owed
+// for the whole period at the raised amount.
+// Monthly Wanjiru (45,500.00, house 4,550.00) has the allowance raised to
+// 6,600.00 from Mon 9 Aug 2027 and leaves on Mon 16 Aug: of August's 22
+// working days 2-6 Aug at 4,550.00 and 9-13 and 16 Aug at 6,600.00, (5 x
+// 4,550.00 + 6 x 6,600.00) / 22 = 62,350.00 / 22 = 2,834.09, where it was
+// 11/22 x 6,600.00 = 3,300.00. An August run made before her exit paid
+// 6,600.00 whole, and the final pay takes back 3,765.91.
+// Weekly Wanjiru (10,500.00, house 1,500.00 a week) has it raised to 2,000.00
+// from Tue 16 Nov 2027 and leaves on Wed 17 Nov: her last week owes (1,500.00
+// + 2 x 2,000.00) / 5 = 1,100.00, where it was 3/5 x 2,000.00 = 1,200.00:
+// 1,500.00 + 1,500.00 + 1,100.00 = 4,100.00 in all. A run of that week made
+// before her exit paid 2,000.00, and the final pay takes back 900.00.
+// Daily Wanjiru (1,480.00, house 600.00 a run of six days) has it raised to
+// 900.00 from Tue 16 Nov: (600.00 + 2 x 900.00) / 6 = 400.00 of her last run,
+// where it was 3/6 x 900.00 = 450.00; a run made before her exit paid 900.00.
+TEST_F(FinalPeriodTest, AnAllowanceRaisedInsideTheLastPeriodIsOwedByTheDayAtEachDaysAmount) {
+  house_allowance_is_paid_once(
+      {.frequency = PayFrequency::Monthly,
+       .basic = 45'500'00,
+       .house = 4'550'00,
+       .earlier = {july_2027_paid_on_the_20th()},
+       .last = Json{{"period", "2027-08"},
+                    {"frequency", "monthly"},
+                    {"payDate", "2027-08-17"},
+                    {"kind", "regular"}},
+       .last_day = "2027-08-16",
+       .owed = 2'834'09,
+       .earlier_owed = 4'550'00,
+       .change = std::pair{"2027-08-09", 6'600'00}},
+      {{"final pay after July", LastPeriod::None, 0, 2'834'09},
+       {"August's run after approval", LastPeriod::AfterApproval, 2'834'09, 0},
+       {"August's run before the exit", LastPeriod::BeforeTheExit, 6'600'00, -3'765'91}});
+  house_allowance_is_paid_once(
+      {.frequency = PayFrequency::Weekly,
+       .basic = 10'500'00,
+       .house = 1'500'00,
+       .earlier = {run_of("weekly", "2027-11", "2027-11-01", "2027-11-07"),
+                   run_of("weekly", "2027-11", "2027-11-08", "2027-11-14")},
+       .last = run_of("weekly", "2027-11", "2027-11-15", "2027-11-21"),
+       .last_day = "2027-11-17",
+       .owed = 4'100'00,
+       .earlier_owed = 0,
+       .change = std::pair{"2027-11-16", 2'000'00}},
+      {{"no run of her last week", LastPeriod::None, 0, 1'100'00},
+       {"her last week run after approval", LastPeriod::AfterApproval, 1'100'00, 0},
+       {"her last week run before the exit", LastPeriod::BeforeTheExit, 2'000'00, -900'00}});
+  house_allowance_is_paid_once(
+      {.frequency = PayFrequency::Daily,
+       .basic = 1'480'00,
+       .house = 600'00,
+       .earlier = {run_of("daily", "2027-11", "2027-11-01", "2027-11-07"),
+                   run_of("daily", "2027-11", "2027-11-08", "2027-11-14")},
+       .last = run_of("daily", "2027-11", "2027-11-15", "2027-11-21"),
+       .last_day = "2027-11-17",
+       .owed = 1'600'00,
+       .earlier_owed = 0,
+       .change = std::pair{"2027-11-16", 900'00}},
+      {{"no run of her last week", LastPeriod::None, 0, 400'00},
+       {"her last week run after approval", LastPeriod::AfterApproval, 400'00, 0},
+       {"her last week run before the exit", LastPeriod::BeforeTheExit, 900'00, -500'00}});
 }
 
 // An allowance paid ahead is taken back as salary paid ahead is, and what the
