@@ -1069,6 +1069,66 @@ TEST_F(FinalPeriodTest, AnAllowanceRaisedInsideTheLastPeriodIsOwedByTheDayAtEach
        {"her last week run before the exit", LastPeriod::BeforeTheExit, 900'00, -500'00}});
 }
 
+// A final pay placed in a regular weekly draft whose week reaches back
+// before the final period pays the allowance of those earlier days, once, as
+// the week's line would: each day at the amount in force on it. Weekly
+// Wanjiru (10,500.00, house 1,500.00 a week, Monday to Friday) leaves on Thu
+// 2 Dec 2027; the week of 22-28 Nov is paid, and the draft of 29 Nov-5 Dec,
+// filed under December, holds her line, made before her exit or once it is
+// approved. Of the draft's 5 working days 29-30 Nov come before the final
+// period and 1-2 Dec in it:
+// - the allowance as it stands: 2/5 x 1,500.00 = 600.00 each, 1,200.00;
+// - raised to 2,000.00 from Tue 30 Nov: (1,500.00 + 2,000.00) / 5 = 700.00
+//   and 2 x 2,000.00 / 5 = 800.00, 1,500.00;
+// - taken off her record from Wed 1 Dec: 2 x 1,500.00 / 5 = 600.00 and
+//   nothing, 600.00, which a draft made before her exit never carried.
+TEST_F(FinalPeriodTest, AFinalPayInAWeeklyDraftReachingBackPaysTheEarlierDaysAllowanceOnce) {
+  struct Case {
+    const char* name;
+    bool draft_before_exit;
+    std::optional<core::Amount> house_from;  // the allowance from its day on, none for off
+    const char* day;                         // of the change, none for no change
+    core::Amount final_line;                 // the allowance on the final pay's line
+  };
+  const Case cases[] = {
+      {"as it stands, draft after approval", false, 1'500'00, nullptr, 1'200'00},
+      {"as it stands, draft before the exit", true, 1'500'00, nullptr, 1'200'00},
+      {"raised on 30 Nov, draft after approval", false, 2'000'00, "2027-11-30", 1'500'00},
+      {"raised on 30 Nov, draft before the exit", true, 2'000'00, "2027-11-30", 1'500'00},
+      {"off from 1 Dec, draft after approval", false, std::nullopt, "2027-12-01", 600'00},
+      {"off from 1 Dec, draft before the exit", true, std::nullopt, "2027-12-01", 600'00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    host->now = "2027-12-06T09:00:00.000Z";
+    hire_with_house_allowance(10'500'00, 1'500'00, PayFrequency::Weekly);
+    if (c.day != nullptr) {
+      record_event("e-1", EventKind::Hire, "2025-01-01",
+                   "{\"basicPay\":1050000,\"recurringItems\":[" +
+                       test_support::house_allowance(1'500'00).dump() + "]}");
+      Json recurring = Json::array();
+      if (c.house_from) recurring.push_back(test_support::house_allowance(*c.house_from));
+      ok("recordPayChange",
+         {test_support::pay_change("e-1", c.day, 10'500'00, recurring, "Rent review")});
+    }
+    make_run(run_of("weekly", "2027-11", "2027-11-22", "2027-11-28"));
+    const Json draft = run_of("weekly", "2027-12", "2027-11-29", "2027-12-05");
+    std::string draft_id;
+    if (c.draft_before_exit) draft_id = ok("createPayrollRun", {draft})["id"];
+    start_exit("2027-12-02");
+    submit();
+    approve();
+    if (!c.draft_before_exit) draft_id = ok("createPayrollRun", {draft})["id"];
+    settle();
+    EXPECT_EQ(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'"), draft_id);
+    EXPECT_EQ(house_on_her_line(draft_id), c.final_line);
+    EXPECT_EQ(paid().house, 1'500'00 + c.final_line) << "the week before, and the draft's days";
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+  }
+}
+
 // An allowance paid ahead is taken back as salary paid ahead is, and what the
 // final pay cannot hold is recovered apart with words. Monthly Wanjiru
 // (45,500.00 and a house allowance of 4,550.00), no leave to pay, has all of
