@@ -1736,9 +1736,13 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     }
   }
   EXPECT_EQ(total.lowest_net, 0) << log;
-  // A recurring allowance is paid once a pay period at the most, by its run
-  // or, for the final period, by the final pay.
-  EXPECT_LE(total.allowances, model.slots.size()) << log << ": the house allowance";
+  // A recurring allowance is paid once a pay period at the most, by its run,
+  // and the final period's days no standing line pays by the final pay: a
+  // change dated inside a period after its run was made moves what the days
+  // are owed, and the final pay pays the rest.
+  const std::size_t final_pay_lines = model.exit == FinalPeriodModel::Exit::Settled ? 1 : 0;
+  EXPECT_LE(total.allowances, model.slots.size() + final_pay_lines)
+      << log << ": the house allowance";
   // Each line pays it at the amount in force on its period's last day when it
   // was made (a copy as the run it copies), whole but in a leaver's final
   // period, where it pays the days its basic pays, and the final pay the days
