@@ -166,6 +166,38 @@ Json july_2027_paid_on_the_20th() {
               {"kind", "regular"}};
 }
 
+// Monthly Wanjiru (45,500.00, house 4,550.00) leaving on Mon 16 Aug 2027,
+// July's run paid: what the final period owes of the allowance, by the day.
+FinalPeriodTest::HousePay august_2027_house(core::Amount owed) {
+  return {.frequency = PayFrequency::Monthly,
+          .basic = 45'500'00,
+          .house = 4'550'00,
+          .earlier = {july_2027_paid_on_the_20th()},
+          .last = Json{{"period", "2027-08"},
+                       {"frequency", "monthly"},
+                       {"payDate", "2027-08-17"},
+                       {"kind", "regular"}},
+          .last_day = "2027-08-16",
+          .owed = owed,
+          .earlier_owed = 4'550'00};
+}
+
+// Weekly or daily Wanjiru leaving on Wed 17 Nov 2027, her runs of 1-7 and 8-14
+// Nov paid and 15-21 Nov her last.
+FinalPeriodTest::HousePay november_2027_house(PayFrequency frequency, core::Amount basic,
+                                              core::Amount house, core::Amount owed) {
+  const char* word = test_support::frequency_word(frequency);
+  return {.frequency = frequency,
+          .basic = basic,
+          .house = house,
+          .earlier = {run_of(word, "2027-11", "2027-11-01", "2027-11-07"),
+                      run_of(word, "2027-11", "2027-11-08", "2027-11-14")},
+          .last = run_of(word, "2027-11", "2027-11-15", "2027-11-21"),
+          .last_day = "2027-11-17",
+          .owed = owed,
+          .earlier_owed = 0};
+}
+
 void FinalPeriodTest::every_day_and_recovery_taken_once(Afterwards afterwards) {
   struct Pay {
     const char* what;
@@ -946,17 +978,7 @@ TEST_F(FinalPeriodTest, ArrearsOfAMonthBeforeTheFinalPeriodArePaidOnceByTheFinal
 // again.
 TEST_F(FinalPeriodTest, ALeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
   house_allowance_is_paid_once(
-      {.frequency = PayFrequency::Monthly,
-       .basic = 45'500'00,
-       .house = 4'550'00,
-       .earlier = {july_2027_paid_on_the_20th()},
-       .last = Json{{"period", "2027-08"},
-                    {"frequency", "monthly"},
-                    {"payDate", "2027-08-17"},
-                    {"kind", "regular"}},
-       .last_day = "2027-08-16",
-       .owed = 2'275'00,
-       .earlier_owed = 4'550'00},
+      august_2027_house(2'275'00),
       {{"final pay after July", LastPeriod::None, 0, 2'275'00},
        {"August's run after approval", LastPeriod::AfterApproval, 2'275'00, 0},
        {"August's run before the exit", LastPeriod::BeforeTheExit, 4'550'00, -2'275'00}});
@@ -971,15 +993,7 @@ TEST_F(FinalPeriodTest, ALeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
 // back.
 TEST_F(FinalPeriodTest, AWeeklyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
   house_allowance_is_paid_once(
-      {.frequency = PayFrequency::Weekly,
-       .basic = 10'500'00,
-       .house = 1'500'00,
-       .earlier = {run_of("weekly", "2027-11", "2027-11-01", "2027-11-07"),
-                   run_of("weekly", "2027-11", "2027-11-08", "2027-11-14")},
-       .last = run_of("weekly", "2027-11", "2027-11-15", "2027-11-21"),
-       .last_day = "2027-11-17",
-       .owed = 3'900'00,
-       .earlier_owed = 0},
+      november_2027_house(PayFrequency::Weekly, 10'500'00, 1'500'00, 3'900'00),
       {{"no run of her last week", LastPeriod::None, 0, 900'00},
        {"her last week run after approval", LastPeriod::AfterApproval, 900'00, 0},
        {"her last week run before the exit", LastPeriod::BeforeTheExit, 1'500'00, -600'00}});
@@ -991,15 +1005,7 @@ TEST_F(FinalPeriodTest, AWeeklyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOn
 // of its 6 days, 300.00: 1,500.00 in all, paid once as the weekly leaver's is.
 TEST_F(FinalPeriodTest, ADailyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
   house_allowance_is_paid_once(
-      {.frequency = PayFrequency::Daily,
-       .basic = 1'480'00,
-       .house = 600'00,
-       .earlier = {run_of("daily", "2027-11", "2027-11-01", "2027-11-07"),
-                   run_of("daily", "2027-11", "2027-11-08", "2027-11-14")},
-       .last = run_of("daily", "2027-11", "2027-11-15", "2027-11-21"),
-       .last_day = "2027-11-17",
-       .owed = 1'500'00,
-       .earlier_owed = 0},
+      november_2027_house(PayFrequency::Daily, 1'480'00, 600'00, 1'500'00),
       {{"no run of her last week", LastPeriod::None, 0, 300'00},
        {"her last week run after approval", LastPeriod::AfterApproval, 300'00, 0},
        {"her last week run before the exit", LastPeriod::BeforeTheExit, 600'00, -300'00}});
@@ -1023,50 +1029,25 @@ TEST_F(FinalPeriodTest, ADailyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnc
 // 900.00 from Tue 16 Nov: (600.00 + 2 x 900.00) / 6 = 400.00 of her last run,
 // where it was 3/6 x 900.00 = 450.00; a run made before her exit paid 900.00.
 TEST_F(FinalPeriodTest, AnAllowanceRaisedInsideTheLastPeriodIsOwedByTheDayAtEachDaysAmount) {
+  HousePay monthly = august_2027_house(2'834'09);
+  monthly.change = std::pair{"2027-08-09", 6'600'00};
   house_allowance_is_paid_once(
-      {.frequency = PayFrequency::Monthly,
-       .basic = 45'500'00,
-       .house = 4'550'00,
-       .earlier = {july_2027_paid_on_the_20th()},
-       .last = Json{{"period", "2027-08"},
-                    {"frequency", "monthly"},
-                    {"payDate", "2027-08-17"},
-                    {"kind", "regular"}},
-       .last_day = "2027-08-16",
-       .owed = 2'834'09,
-       .earlier_owed = 4'550'00,
-       .change = std::pair{"2027-08-09", 6'600'00}},
-      {{"final pay after July", LastPeriod::None, 0, 2'834'09},
-       {"August's run after approval", LastPeriod::AfterApproval, 2'834'09, 0},
-       {"August's run before the exit", LastPeriod::BeforeTheExit, 6'600'00, -3'765'91}});
+      monthly, {{"final pay after July", LastPeriod::None, 0, 2'834'09},
+                {"August's run after approval", LastPeriod::AfterApproval, 2'834'09, 0},
+                {"August's run before the exit", LastPeriod::BeforeTheExit, 6'600'00, -3'765'91}});
+  HousePay weekly = november_2027_house(PayFrequency::Weekly, 10'500'00, 1'500'00, 4'100'00);
+  weekly.change = std::pair{"2027-11-16", 2'000'00};
   house_allowance_is_paid_once(
-      {.frequency = PayFrequency::Weekly,
-       .basic = 10'500'00,
-       .house = 1'500'00,
-       .earlier = {run_of("weekly", "2027-11", "2027-11-01", "2027-11-07"),
-                   run_of("weekly", "2027-11", "2027-11-08", "2027-11-14")},
-       .last = run_of("weekly", "2027-11", "2027-11-15", "2027-11-21"),
-       .last_day = "2027-11-17",
-       .owed = 4'100'00,
-       .earlier_owed = 0,
-       .change = std::pair{"2027-11-16", 2'000'00}},
+      weekly,
       {{"no run of her last week", LastPeriod::None, 0, 1'100'00},
        {"her last week run after approval", LastPeriod::AfterApproval, 1'100'00, 0},
        {"her last week run before the exit", LastPeriod::BeforeTheExit, 2'000'00, -900'00}});
+  HousePay daily = november_2027_house(PayFrequency::Daily, 1'480'00, 600'00, 1'600'00);
+  daily.change = std::pair{"2027-11-16", 900'00};
   house_allowance_is_paid_once(
-      {.frequency = PayFrequency::Daily,
-       .basic = 1'480'00,
-       .house = 600'00,
-       .earlier = {run_of("daily", "2027-11", "2027-11-01", "2027-11-07"),
-                   run_of("daily", "2027-11", "2027-11-08", "2027-11-14")},
-       .last = run_of("daily", "2027-11", "2027-11-15", "2027-11-21"),
-       .last_day = "2027-11-17",
-       .owed = 1'600'00,
-       .earlier_owed = 0,
-       .change = std::pair{"2027-11-16", 900'00}},
-      {{"no run of her last week", LastPeriod::None, 0, 400'00},
-       {"her last week run after approval", LastPeriod::AfterApproval, 400'00, 0},
-       {"her last week run before the exit", LastPeriod::BeforeTheExit, 900'00, -500'00}});
+      daily, {{"no run of her last week", LastPeriod::None, 0, 400'00},
+              {"her last week run after approval", LastPeriod::AfterApproval, 400'00, 0},
+              {"her last week run before the exit", LastPeriod::BeforeTheExit, 900'00, -500'00}});
 }
 
 // A final pay placed in a regular weekly draft whose week reaches back
