@@ -1826,7 +1826,13 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // With the house allowance owed by the day at every frequency: an
   // allowance taken off her record inside the final period, after a run of
   // it had paid it, was paid past what is owed and neither taken back by the
-  // final pay nor said (205, 661, 1393).
+  // final pay nor said (205, 661, 1393). With the allowance owed at each
+  // day's amount, kept seeds found a line of a final-period week her spell
+  // covers whole copying it whole across a change inside the week (162), a
+  // line leaving out an allowance taken off her record inside its period
+  // while owing its earlier days (422), and the check counting the final
+  // pay's top-up after a change dated inside a paid period as a second
+  // payment of the allowance (1296).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
       268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
