@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <span>
 
-#include "core/book_dates.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/hr_feed/final_month_pay.hpp"
+#include "db/payroll/hr_feed/pay_history.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
 #include "db/payroll/lines/line_input.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -61,25 +61,30 @@ bool same_earnings(const std::vector<PayrollItem>& a, const std::vector<PayrollI
   });
 }
 
+// Read on her first day and on each day an event may change them, not on
+// every day.
 core::Result<std::vector<EarningsStretch>> earnings_by_day(BooksContext& books,
                                                            const HrEmployeeView& view,
                                                            const std::string& first,
                                                            const std::string& last) {
   std::vector<EarningsStretch> stretches;
   if (last < first) return stretches;
-  const std::vector<std::string> days = TAVORO_TRY(core::dates_between(first, last));
-  for (const std::string& day : days) {
-    const PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, view.id, day));
+  std::vector<std::string> starts = TAVORO_TRY(recurring_change_days(books, view.id, first, last));
+  starts.insert(starts.begin(), first);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, view.id, starts[i]));
     std::vector<PayrollItem> earnings;
     for (const PayrollItem& item : state.record.recurring_items) {
       if (item.definition.kind == PayItemKind::Earning) earnings.push_back(item);
     }
+    std::string end = last;
+    if (i + 1 < starts.size()) end = TAVORO_TRY(core::add_days(starts[i + 1], -1));
     if (!stretches.empty() && same_earnings(stretches.back().earnings, earnings)) {
-      stretches.back().last = day;
+      stretches.back().last = end;
       continue;
     }
     stretches.push_back(
-        EarningsStretch{.first = day, .last = day, .earnings = std::move(earnings)});
+        EarningsStretch{.first = starts[i], .last = end, .earnings = std::move(earnings)});
   }
   return stretches;
 }
