@@ -352,14 +352,20 @@ core::Status pay_days_by_rate(BooksContext& books, const PayrollRunContext& run,
 // A line of a leaver's final period pays her recurring earnings for the days
 // it pays basic: to the last day, or once a final pay holds the period, the
 // days it left to the runs, a week or a daily run of the period before the
-// last day's as well as that one.
+// last day's as well as that one. Each day at the amount in force on it, so
+// a period her spell covers whole is shared too when an earning changes in it.
 core::Status share_final_period_earnings(BooksContext& books, const HrEmployeeView& view,
                                          const PayrollRunContext& run,
                                          const std::optional<SpellShare>& share,
-                                         std::span<PayrollItem> recurring) {
-  if (!share || !view.spell_end) return {};
+                                         std::vector<PayrollItem>& recurring) {
+  if (!view.spell_end) return {};
   const std::string first = TAVORO_TRY(final_period_first(view, *view.spell_end));
   if (run.period_end < first) return {};
+  if (!share) {
+    return share_recurring_earnings(books, view, run.period_start, run.period_end,
+                                    std::string(run.period_start), std::string(run.period_end),
+                                    recurring);
+  }
   return share_recurring_earnings(books, view, run.period_start, run.period_end, share->first,
                                   share->last, recurring);
 }
@@ -406,8 +412,13 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
       books, view, out.feed.pay_segments, run.period_start, run.period_end, run.id));
   if (share && share->basic_pay) input.basic_pay = *share->basic_pay;
   if (share && share->units_milli) input.basic_units_milli = *share->units_milli;
-  TAVORO_TRY(share_final_period_earnings(books, view, run, share,
-                                         std::span(input.items).first(recurring_count)));
+  {
+    const auto recurring_end = input.items.begin() + static_cast<std::ptrdiff_t>(recurring_count);
+    std::vector<PayrollItem> recurring(input.items.begin(), recurring_end);
+    TAVORO_TRY(share_final_period_earnings(books, view, run, share, recurring));
+    input.items.erase(input.items.begin(), recurring_end);
+    input.items.insert(input.items.begin(), recurring.begin(), recurring.end());
+  }
   const AttendancePay attendance =
       TAVORO_TRY(attendance_pay(books, view, run.period_start, run.period_end, input.basic_pay));
   input.items.insert(input.items.end(), attendance.items.begin(), attendance.items.end());

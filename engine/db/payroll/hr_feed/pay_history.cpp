@@ -216,6 +216,26 @@ core::Result<std::vector<HrPayEvent>> read_pay_history(BooksContext& books,
   return history;
 }
 
+core::Result<std::vector<std::string>> recurring_change_days(BooksContext& books,
+                                                             std::string_view employee_id,
+                                                             std::string_view after,
+                                                             std::string_view last) {
+  std::vector<std::string> days;
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT DISTINCT e.effective_date AS day FROM employee_events e WHERE e.employee_id=? AND "
+      "e.effective_date>? AND e.effective_date<=? AND (e.kind IN ('hire','rehire','exit') OR "
+      "json_extract(e.data_json,'$.recurringItems') IS NOT NULL) AND NOT EXISTS(SELECT 1 FROM "
+      "employee_events x WHERE x.reverses_id=e.id) ORDER BY e.effective_date",
+      {std::string(employee_id), std::string(after), std::string(last)},
+      [&](RowMap&& row) -> core::Result<RowFlow> {
+        std::string day = TAVORO_TRY(row_string(row, "day"));
+        days.push_back(std::move(day));
+        return RowFlow::Continue;
+      }));
+  return days;
+}
+
 core::Amount basic_pay_on(core::Amount record_basic_pay, const std::vector<HrPayEvent>& history,
                           std::string_view date) {
   core::Amount pay = record_basic_pay;

@@ -5,6 +5,7 @@
 // every run until a run pays them.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,14 @@ namespace tavoro::db {
 // the read: STORAGE_ERROR, or the date or amount rule's error.
 core::Result<std::vector<HrPayEvent>> read_pay_history(BooksContext& books,
                                                        std::string_view employee_id);
+
+// The days after `after` and on or before `last`, in order, on which the
+// recurring items of the employee may change: those of a standing event that
+// names them, or that opens or closes a spell of service (which sets them).
+core::Result<std::vector<std::string>> recurring_change_days(BooksContext& books,
+                                                             std::string_view employee_id,
+                                                             std::string_view after,
+                                                             std::string_view last);
 
 // The basic pay of the last entry dated on or before the date (of two on one
 // date the later recorded); the record's pay when none is.

@@ -1,13 +1,14 @@
 #include "db/payroll/hr_feed/recurring_share.hpp"
 
 #include <algorithm>
-#include <array>
+#include <span>
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/hr_feed/final_month_pay.hpp"
+#include "db/payroll/hr_feed/pay_history.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
 #include "db/payroll/lines/line_input.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -43,6 +44,114 @@ core::Result<std::vector<PeriodLine>> period_lines(BooksContext& books, const Hr
     lines.push_back(std::move(one));
   }
   return lines;
+}
+
+// The recurring earnings in force from `first` to `last`, cut where they
+// change: a change of an allowance inside a pay period moves only the days
+// from its date on, as a change of basic pay does.
+struct EarningsStretch {
+  std::string first{};
+  std::string last{};
+  std::vector<PayrollItem> earnings{};
+};
+
+bool same_earnings(const std::vector<PayrollItem>& a, const std::vector<PayrollItem>& b) {
+  return std::ranges::equal(a, b, [](const PayrollItem& x, const PayrollItem& y) {
+    return x.definition.id == y.definition.id && x.rate == y.rate && x.units_milli == y.units_milli;
+  });
+}
+
+// Read on her first day and on each day an event may change them, not on
+// every day.
+core::Result<std::vector<EarningsStretch>> earnings_by_day(BooksContext& books,
+                                                           const HrEmployeeView& view,
+                                                           const std::string& first,
+                                                           const std::string& last) {
+  std::vector<EarningsStretch> stretches;
+  if (last < first) return stretches;
+  std::vector<std::string> starts = TAVORO_TRY(recurring_change_days(books, view.id, first, last));
+  starts.insert(starts.begin(), first);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, view.id, starts[i]));
+    std::vector<PayrollItem> earnings;
+    for (const PayrollItem& item : state.record.recurring_items) {
+      if (item.definition.kind == PayItemKind::Earning) earnings.push_back(item);
+    }
+    std::string end = last;
+    if (i + 1 < starts.size()) end = TAVORO_TRY(core::add_days(starts[i + 1], -1));
+    if (!stretches.empty() && same_earnings(stretches.back().earnings, earnings)) {
+      stretches.back().last = end;
+      continue;
+    }
+    stretches.push_back(
+        EarningsStretch{.first = starts[i], .last = end, .earnings = std::move(earnings)});
+  }
+  return stretches;
+}
+
+// The earning's amount a period over the stretches, day by day: nothing on
+// the days it is not in force.
+core::Result<std::vector<PaySegment>> earning_segments(
+    const std::vector<EarningsStretch>& stretches, std::string_view id) {
+  std::vector<PaySegment> segments;
+  segments.reserve(stretches.size());
+  for (const EarningsStretch& stretch : stretches) {
+    core::Amount amount = 0;
+    for (const PayrollItem& item : stretch.earnings) {
+      if (item.definition.id != id) continue;
+      amount = TAVORO_TRY(payroll_item_amount(item));
+    }
+    segments.push_back(
+        PaySegment{.start_date = stretch.first, .end_date = stretch.last, .basic_pay = amount});
+  }
+  return segments;
+}
+
+// What the days from `first` to `last` of the pay period earn of an earning
+// whose amount a period the segments give day by day: each counted day its
+// share of the period's counted days at the amount in force on it, summed and
+// rounded once, as `period_days_pay` pays basic; a daily run's over the days
+// it counts.
+core::Result<core::Amount> segments_days_worth(BooksContext& books, const HrEmployeeView& view,
+                                               std::span<const PaySegment> segments,
+                                               std::string_view period_start,
+                                               std::string_view period_end,
+                                               const std::string& first, const std::string& last) {
+  if (last < first || segments.empty()) return core::Amount{0};
+  const core::Amount one_amount = segments.front().basic_pay;
+  if (std::ranges::all_of(segments,
+                          [&](const PaySegment& one) { return one.basic_pay == one_amount; })) {
+    if (one_amount == 0) return core::Amount{0};
+    // A whole period at one amount is that amount, as a line copies it.
+    if (first == period_start && last == period_end) return one_amount;
+  }
+  if (view.frequency != PayFrequency::Daily) {
+    return period_days_pay(books, view, segments, period_start, period_end, first, last);
+  }
+  const std::uint32_t all = TAVORO_TRY(daily_run_units(period_start, period_end));
+  if (all == 0) return segments.back().basic_pay;
+  core::Wide sum = 0;
+  for (const PaySegment& one : segments) {
+    const std::string from = std::max(one.start_date, first);
+    const std::string to = std::min(one.end_date, last);
+    if (to < from) continue;
+    const std::uint32_t days = TAVORO_TRY(daily_run_units(from, to));
+    sum += core::Wide{one.basic_pay} * days;
+  }
+  return wide_ratio_round(sum, all);
+}
+
+// What one earning's days from `first` to `last` of the pay period are worth
+// at the amounts in force on them.
+core::Result<core::Amount> earning_days_worth(BooksContext& books, const HrEmployeeView& view,
+                                              std::string_view id, std::string_view period_start,
+                                              std::string_view period_end, const std::string& first,
+                                              const std::string& last) {
+  if (last < first) return core::Amount{0};
+  const std::vector<EarningsStretch> stretches =
+      TAVORO_TRY(earnings_by_day(books, view, first, last));
+  const std::vector<PaySegment> segments = TAVORO_TRY(earning_segments(stretches, id));
+  return segments_days_worth(books, view, segments, period_start, period_end, first, last);
 }
 
 // The entry of `left` for the earning, made owing nothing when it is new.
@@ -103,8 +212,8 @@ core::Status add_lines_paid(BooksContext& books, const HrEmployeeView& view,
         }
       }
       if (earned > 0) {
-        const core::Amount before = TAVORO_TRY(
-            recurring_worth_before(books, view, one.item, one_line.start, one_line.end, first));
+        const core::Amount before = TAVORO_TRY(recurring_worth_before(
+            books, view, one.item.definition.id, one_line.start, one_line.end, first));
         earned = TAVORO_TRY(money_sub(earned, before));
       }
       const core::Amount paid =
@@ -143,16 +252,28 @@ core::Result<std::vector<RecurringLeft>> final_period_recurring_left(
   if (account.last < account.first) return left;
   const std::vector<FinalPeriodPiece> pieces =
       TAVORO_TRY(final_period_pieces(books, view, account.first, account.last));
+  const std::vector<EarningsStretch> stretches =
+      TAVORO_TRY(earnings_by_day(books, view, account.first, account.last));
+  // Each earning known by the item in force on a piece's last day (or the
+  // last day of service), as a line carries it, then any in force on some
+  // day between.
   for (const FinalPeriodPiece& piece : pieces) {
-    // Each piece at the earnings its line carries: those in force on its
-    // period's last day, or on the last day of service.
-    const PayEmployeeAsOf state =
-        TAVORO_TRY(pay_employee_as_of(books, view.id, std::min(piece.end, account.last)));
-    for (const PayrollItem& item : state.record.recurring_items) {
-      if (item.definition.kind != PayItemKind::Earning) continue;
-      const core::Amount worth = TAVORO_TRY(
-          recurring_days_worth(books, view, item, piece.start, piece.end, piece.first, piece.last));
-      RecurringLeft& one = entry_of(left, item);
+    const std::string on = std::min(piece.end, account.last);
+    for (const EarningsStretch& stretch : stretches) {
+      if (stretch.first > on || stretch.last < on) continue;
+      for (const PayrollItem& item : stretch.earnings) entry_of(left, item);
+    }
+  }
+  for (const EarningsStretch& stretch : stretches) {
+    for (const PayrollItem& item : stretch.earnings) entry_of(left, item);
+  }
+  // Owed by the day: each piece's days at the amounts in force on them.
+  for (RecurringLeft& one : left) {
+    const std::vector<PaySegment> segments =
+        TAVORO_TRY(earning_segments(stretches, one.item.definition.id));
+    for (const FinalPeriodPiece& piece : pieces) {
+      const core::Amount worth = TAVORO_TRY(segments_days_worth(
+          books, view, segments, piece.start, piece.end, piece.first, piece.last));
       one.owed = TAVORO_TRY(money_add(one.owed, worth));
     }
   }
@@ -164,49 +285,48 @@ core::Result<std::vector<RecurringLeft>> final_period_recurring_left(
   return left;
 }
 
-core::Result<core::Amount> recurring_days_worth(BooksContext& books, const HrEmployeeView& view,
-                                                const PayrollItem& item,
-                                                std::string_view period_start,
-                                                std::string_view period_end,
-                                                const std::string& first, const std::string& last) {
-  const core::Amount whole = TAVORO_TRY(payroll_item_amount(item));
-  if (last < first || whole == 0) return core::Amount{0};
-  if (view.frequency == PayFrequency::Daily) {
-    // A daily line's earning is its run's: shared over the days the run
-    // counts, as its basic pay is counted.
-    const std::uint32_t all = TAVORO_TRY(daily_run_units(period_start, period_end));
-    if (all == 0) return whole;
-    const std::uint32_t days = TAVORO_TRY(daily_run_units(first, last));
-    return wide_ratio_round(core::Wide{whole} * std::min(days, all), all);
-  }
-  const std::array<PaySegment, 1> one{PaySegment{.start_date = std::string(period_start),
-                                                 .end_date = std::string(period_end),
-                                                 .basic_pay = whole}};
-  return period_days_pay(books, view, one, period_start, period_end, first, last);
-}
-
 core::Result<core::Amount> recurring_worth_before(BooksContext& books, const HrEmployeeView& view,
-                                                  const PayrollItem& item,
+                                                  std::string_view item_id,
                                                   std::string_view period_start,
                                                   std::string_view period_end,
                                                   const std::string& first) {
   if (period_start >= first) return core::Amount{0};
   const std::string before = TAVORO_TRY(core::add_days(first, -1));
   const std::string from = std::max(std::string(period_start), view.spell_start);
-  return recurring_days_worth(books, view, item, period_start, period_end, from,
-                              std::min(before, std::string(period_end)));
+  return earning_days_worth(books, view, item_id, period_start, period_end, from,
+                            std::min(before, std::string(period_end)));
 }
 
 core::Status share_recurring_earnings(BooksContext& books, const HrEmployeeView& view,
                                       std::string_view period_start, std::string_view period_end,
                                       const std::string& first, const std::string& last,
-                                      std::span<PayrollItem> items) {
+                                      std::vector<PayrollItem>& items) {
+  const std::vector<EarningsStretch> stretches =
+      TAVORO_TRY(earnings_by_day(books, view, first, last));
+  // An earning in force on some of the days and taken off her record by the
+  // period's end is owed for those days all the same: the line pays them.
+  const std::size_t listed_count = items.size();
+  for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
+    for (const PayrollItem& earning : stretch->earnings) {
+      const bool listed = std::ranges::any_of(items, [&](const PayrollItem& item) {
+        return item.definition.kind == PayItemKind::Earning &&
+               item.definition.id == earning.definition.id;
+      });
+      if (!listed) items.push_back(earning);
+    }
+  }
   for (PayrollItem& item : items) {
     if (item.definition.kind != PayItemKind::Earning) continue;
-    item.rate =
-        TAVORO_TRY(recurring_days_worth(books, view, item, period_start, period_end, first, last));
+    const std::vector<PaySegment> segments =
+        TAVORO_TRY(earning_segments(stretches, item.definition.id));
+    item.rate = TAVORO_TRY(
+        segments_days_worth(books, view, segments, period_start, period_end, first, last));
     item.units_milli = 1000;
   }
+  const auto added = items.begin() + static_cast<std::ptrdiff_t>(listed_count);
+  items.erase(
+      std::remove_if(added, items.end(), [](const PayrollItem& item) { return item.rate == 0; }),
+      items.end());
   return {};
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,31 +20,29 @@
 namespace tavoro::db {
 
 // A recurring earning is stated for a pay line, the period of its run: a
-// month, a week, or a daily run's days.
-// What one recurring earning a period comes to for the days from `first` to
-// `last` of the pay period, by the rule `period_days_pay` shares basic pay; a
-// daily run's over the days it counts (every day but Sunday), as a daily
-// line counts its basic pay.
-core::Result<core::Amount> recurring_days_worth(BooksContext& books, const HrEmployeeView& view,
-                                                const PayrollItem& item,
-                                                std::string_view period_start,
-                                                std::string_view period_end,
-                                                const std::string& first, const std::string& last);
+// month, a week, or a daily run's days. In a leaver's final period it is owed
+// by the day at the amount in force on each day, as her basic pay is: a
+// change inside a pay period moves only the days from its date on.
 
 // What a line of the pay period paid of the earning for its days before the
-// final period starting on `first`: nothing when the period starts inside it.
+// final period starting on `first`, by the day: nothing when the period
+// starts inside it.
 core::Result<core::Amount> recurring_worth_before(BooksContext& books, const HrEmployeeView& view,
-                                                  const PayrollItem& item,
+                                                  std::string_view item_id,
                                                   std::string_view period_start,
                                                   std::string_view period_end,
                                                   const std::string& first);
 
-// Sets each earning of `items` to its worth for the days from `first` to
-// `last`; deductions are left whole.
+// Sets each earning of the recurring `items` to its worth for the days from
+// `first` to `last` of the pay period, each day at the amount of the earning
+// in force on it by the rule `period_days_pay` shares basic pay (a daily run's
+// over the days it counts, every day but Sunday), adding those in force on
+// some of the days and no longer listed (unless worth nothing for them);
+// deductions are left whole.
 core::Status share_recurring_earnings(BooksContext& books, const HrEmployeeView& view,
                                       std::string_view period_start, std::string_view period_end,
                                       const std::string& first, const std::string& last,
-                                      std::span<PayrollItem> items);
+                                      std::vector<PayrollItem>& items);
 
 // The final pay's claw-back of a recurring earning standing lines paid past
 // the last day, as salary paid ahead is taken back: "exit:<exit>:recurring:<item>".
@@ -63,11 +60,10 @@ struct RecurringLeft {
 };
 
 // Each recurring earning of the final period of `account`, owed piece by
-// piece as its basic pay is (`final_period_pieces`), each piece at the
-// earnings in force on its period's last day (or the last day of service,
-// the earlier), as its line carries them, read over the
-// standing lines the account found paying the period: what they pay of it
-// for its days, less what a final pay takes back of it as paid ahead.
+// piece as its basic pay is (`final_period_pieces`), each day of a piece at
+// the amount in force on it, read over the standing lines the account found
+// paying the period: what they pay of it for its days, less what a final pay
+// takes back of it as paid ahead.
 core::Result<std::vector<RecurringLeft>> final_period_recurring_left(BooksContext& books,
                                                                      const HrEmployeeView& view,
                                                                      const FinalPeriodPay& account);

@@ -199,26 +199,46 @@ core::Result<std::vector<PayrollItem>> final_pay_items(
   return items;
 }
 
+// The recurring earnings in force on the days before the final period of a
+// regular run holding the final pay, each priced for those days as the run's
+// line pays them: by the day, at the amount in force on each.
+core::Result<std::vector<PayrollItem>> earnings_before_final_period(
+    BooksContext& books, const PayrollRun& run, const LeaverFinalPeriod& final) {
+  std::vector<PayrollItem> earlier;
+  if (run.kind != PayrollRunKind::Regular || run.period_start >= final.account.first) {
+    return earlier;
+  }
+  const std::string before = TAVORO_TRY(core::add_days(final.account.first, -1));
+  TAVORO_TRY(share_recurring_earnings(books, final.view, run.period_start, run.period_end,
+                                      std::max(run.period_start, final.view.spell_start),
+                                      std::min(before, run.period_end), earlier));
+  return earlier;
+}
+
 // The recurring earnings' days of the final period no standing line pays are
 // paid here, in place of the whole earning a line of the month carries, with
-// the days before the final period of a regular run holding the final pay.
-// What standing lines paid past the last day is taken back as salary paid
-// ahead is.
+// the days before the final period of a regular run holding the final pay,
+// an earning in force on those days alone included. What standing lines paid
+// past the last day is taken back as salary paid ahead is.
 core::Status add_recurring_left(BooksContext& books, const PayrollRun& run,
                                 std::string_view exit_id, const LeaverFinalPeriod& final,
                                 std::vector<PayrollItem>& items) {
   const std::vector<RecurringLeft> left =
       TAVORO_TRY(final_period_recurring_left(books, final.view, final.account));
+  std::vector<PayrollItem> earlier = TAVORO_TRY(earnings_before_final_period(books, run, final));
+  const auto same_earning = [](std::string_view id) {
+    return [id](const PayrollItem& item) {
+      return item.definition.kind == PayItemKind::Earning && item.definition.id == id;
+    };
+  };
   for (const RecurringLeft& one : left) {
-    std::erase_if(items, [&](const PayrollItem& item) {
-      return item.definition.kind == PayItemKind::Earning &&
-             item.definition.id == one.item.definition.id;
-    });
+    std::erase_if(items, same_earning(one.item.definition.id));
     const core::Amount amount = TAVORO_TRY(money_sub(one.owed, one.paid));
     core::Amount before = 0;
-    if (run.kind == PayrollRunKind::Regular) {
-      before = TAVORO_TRY(recurring_worth_before(books, final.view, one.item, run.period_start,
-                                                 run.period_end, final.account.first));
+    const auto found = std::ranges::find_if(earlier, same_earning(one.item.definition.id));
+    if (found != earlier.end()) {
+      before = found->rate;
+      earlier.erase(found);
     }
     if (amount < 0) {
       PayItemDefinition definition = one.item.definition;
@@ -232,6 +252,10 @@ core::Status add_recurring_left(BooksContext& books, const PayrollRun& run,
     PayrollItem item = one.item;
     item.rate = paid;
     item.units_milli = 1000;
+    items.push_back(std::move(item));
+  }
+  for (PayrollItem& item : earlier) {
+    std::erase_if(items, same_earning(item.definition.id));
     items.push_back(std::move(item));
   }
   return {};

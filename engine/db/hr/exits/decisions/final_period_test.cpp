@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/amount_text.hpp"
@@ -23,6 +24,7 @@
 #include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/exits/decisions/testing/final_period_fixture.hpp"
+#include "db/hr/exits/decisions/testing/final_period_writes.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
@@ -98,6 +100,9 @@ class FinalPeriodTest : public test_support::FinalPeriodFixture {
     const char* last_day;
     core::Amount owed;          // of the final period, by the day to the last day
     core::Amount earlier_owed;  // of the runs before the final period
+    // The allowance changed from a day on, with her pay as it stands, before
+    // any run is made: the day and the new amount.
+    std::optional<std::pair<const char*, core::Amount>> change{};
   };
   // The allowance paid once by the standing lines and the final pay, whichever
   // ran, and what the last period's run gave back when reversed said apart
@@ -116,6 +121,15 @@ void FinalPeriodTest::house_allowance_is_paid_once(const HousePay& pay,
     SetUp();
     host->now = "2027-12-02T09:00:00.000Z";
     hire_with_house_allowance(pay.basic, pay.house, pay.frequency);
+    if (pay.change) {
+      record_event("e-1", EventKind::Hire, "2025-01-01",
+                   "{\"basicPay\":" + std::to_string(pay.basic) + ",\"recurringItems\":[" +
+                       test_support::house_allowance(pay.house).dump() + "]}");
+      ok("recordPayChange",
+         {test_support::pay_change("e-1", pay.change->first, pay.basic,
+                                   Json::array({test_support::house_allowance(pay.change->second)}),
+                                   "Rent review")});
+    }
     for (const Json& run : pay.earlier) make_run(run);
     std::string last;
     if (c.last_period == LastPeriod::BeforeTheExit) last = make_run(pay.last);
@@ -150,6 +164,38 @@ Json july_2027_paid_on_the_20th() {
               {"frequency", "monthly"},
               {"payDate", "2027-07-20"},
               {"kind", "regular"}};
+}
+
+// Monthly Wanjiru (45,500.00, house 4,550.00) leaving on Mon 16 Aug 2027,
+// July's run paid: what the final period owes of the allowance, by the day.
+FinalPeriodTest::HousePay august_2027_house(core::Amount owed) {
+  return {.frequency = PayFrequency::Monthly,
+          .basic = 45'500'00,
+          .house = 4'550'00,
+          .earlier = {july_2027_paid_on_the_20th()},
+          .last = Json{{"period", "2027-08"},
+                       {"frequency", "monthly"},
+                       {"payDate", "2027-08-17"},
+                       {"kind", "regular"}},
+          .last_day = "2027-08-16",
+          .owed = owed,
+          .earlier_owed = 4'550'00};
+}
+
+// Weekly or daily Wanjiru leaving on Wed 17 Nov 2027, her runs of 1-7 and 8-14
+// Nov paid and 15-21 Nov her last.
+FinalPeriodTest::HousePay november_2027_house(PayFrequency frequency, core::Amount basic,
+                                              core::Amount house, core::Amount owed) {
+  const char* word = test_support::frequency_word(frequency);
+  return {.frequency = frequency,
+          .basic = basic,
+          .house = house,
+          .earlier = {run_of(word, "2027-11", "2027-11-01", "2027-11-07"),
+                      run_of(word, "2027-11", "2027-11-08", "2027-11-14")},
+          .last = run_of(word, "2027-11", "2027-11-15", "2027-11-21"),
+          .last_day = "2027-11-17",
+          .owed = owed,
+          .earlier_owed = 0};
 }
 
 void FinalPeriodTest::every_day_and_recovery_taken_once(Afterwards afterwards) {
@@ -932,17 +978,7 @@ TEST_F(FinalPeriodTest, ArrearsOfAMonthBeforeTheFinalPeriodArePaidOnceByTheFinal
 // again.
 TEST_F(FinalPeriodTest, ALeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
   house_allowance_is_paid_once(
-      {.frequency = PayFrequency::Monthly,
-       .basic = 45'500'00,
-       .house = 4'550'00,
-       .earlier = {july_2027_paid_on_the_20th()},
-       .last = Json{{"period", "2027-08"},
-                    {"frequency", "monthly"},
-                    {"payDate", "2027-08-17"},
-                    {"kind", "regular"}},
-       .last_day = "2027-08-16",
-       .owed = 2'275'00,
-       .earlier_owed = 4'550'00},
+      august_2027_house(2'275'00),
       {{"final pay after July", LastPeriod::None, 0, 2'275'00},
        {"August's run after approval", LastPeriod::AfterApproval, 2'275'00, 0},
        {"August's run before the exit", LastPeriod::BeforeTheExit, 4'550'00, -2'275'00}});
@@ -957,15 +993,7 @@ TEST_F(FinalPeriodTest, ALeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
 // back.
 TEST_F(FinalPeriodTest, AWeeklyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
   house_allowance_is_paid_once(
-      {.frequency = PayFrequency::Weekly,
-       .basic = 10'500'00,
-       .house = 1'500'00,
-       .earlier = {run_of("weekly", "2027-11", "2027-11-01", "2027-11-07"),
-                   run_of("weekly", "2027-11", "2027-11-08", "2027-11-14")},
-       .last = run_of("weekly", "2027-11", "2027-11-15", "2027-11-21"),
-       .last_day = "2027-11-17",
-       .owed = 3'900'00,
-       .earlier_owed = 0},
+      november_2027_house(PayFrequency::Weekly, 10'500'00, 1'500'00, 3'900'00),
       {{"no run of her last week", LastPeriod::None, 0, 900'00},
        {"her last week run after approval", LastPeriod::AfterApproval, 900'00, 0},
        {"her last week run before the exit", LastPeriod::BeforeTheExit, 1'500'00, -600'00}});
@@ -977,18 +1005,109 @@ TEST_F(FinalPeriodTest, AWeeklyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOn
 // of its 6 days, 300.00: 1,500.00 in all, paid once as the weekly leaver's is.
 TEST_F(FinalPeriodTest, ADailyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnce) {
   house_allowance_is_paid_once(
-      {.frequency = PayFrequency::Daily,
-       .basic = 1'480'00,
-       .house = 600'00,
-       .earlier = {run_of("daily", "2027-11", "2027-11-01", "2027-11-07"),
-                   run_of("daily", "2027-11", "2027-11-08", "2027-11-14")},
-       .last = run_of("daily", "2027-11", "2027-11-15", "2027-11-21"),
-       .last_day = "2027-11-17",
-       .owed = 1'500'00,
-       .earlier_owed = 0},
+      november_2027_house(PayFrequency::Daily, 1'480'00, 600'00, 1'500'00),
       {{"no run of her last week", LastPeriod::None, 0, 300'00},
        {"her last week run after approval", LastPeriod::AfterApproval, 300'00, 0},
        {"her last week run before the exit", LastPeriod::BeforeTheExit, 600'00, -300'00}});
+}
+
+// An allowance raised inside the last pay period is owed by the day at the
+// amount in force on each day, as a raise of basic pay is, where it was owed
+// for the whole period at the raised amount.
+// Monthly Wanjiru (45,500.00, house 4,550.00) has the allowance raised to
+// 6,600.00 from Mon 9 Aug 2027 and leaves on Mon 16 Aug: of August's 22
+// working days 2-6 Aug at 4,550.00 and 9-13 and 16 Aug at 6,600.00, (5 x
+// 4,550.00 + 6 x 6,600.00) / 22 = 62,350.00 / 22 = 2,834.09, where it was
+// 11/22 x 6,600.00 = 3,300.00. An August run made before her exit paid
+// 6,600.00 whole, and the final pay takes back 3,765.91.
+// Weekly Wanjiru (10,500.00, house 1,500.00 a week) has it raised to 2,000.00
+// from Tue 16 Nov 2027 and leaves on Wed 17 Nov: her last week owes (1,500.00
+// + 2 x 2,000.00) / 5 = 1,100.00, where it was 3/5 x 2,000.00 = 1,200.00:
+// 1,500.00 + 1,500.00 + 1,100.00 = 4,100.00 in all. A run of that week made
+// before her exit paid 2,000.00, and the final pay takes back 900.00.
+// Daily Wanjiru (1,480.00, house 600.00 a run of six days) has it raised to
+// 900.00 from Tue 16 Nov: (600.00 + 2 x 900.00) / 6 = 400.00 of her last run,
+// where it was 3/6 x 900.00 = 450.00; a run made before her exit paid 900.00.
+TEST_F(FinalPeriodTest, AnAllowanceRaisedInsideTheLastPeriodIsOwedByTheDayAtEachDaysAmount) {
+  HousePay monthly = august_2027_house(2'834'09);
+  monthly.change = std::pair{"2027-08-09", 6'600'00};
+  house_allowance_is_paid_once(
+      monthly, {{"final pay after July", LastPeriod::None, 0, 2'834'09},
+                {"August's run after approval", LastPeriod::AfterApproval, 2'834'09, 0},
+                {"August's run before the exit", LastPeriod::BeforeTheExit, 6'600'00, -3'765'91}});
+  HousePay weekly = november_2027_house(PayFrequency::Weekly, 10'500'00, 1'500'00, 4'100'00);
+  weekly.change = std::pair{"2027-11-16", 2'000'00};
+  house_allowance_is_paid_once(
+      weekly,
+      {{"no run of her last week", LastPeriod::None, 0, 1'100'00},
+       {"her last week run after approval", LastPeriod::AfterApproval, 1'100'00, 0},
+       {"her last week run before the exit", LastPeriod::BeforeTheExit, 2'000'00, -900'00}});
+  HousePay daily = november_2027_house(PayFrequency::Daily, 1'480'00, 600'00, 1'600'00);
+  daily.change = std::pair{"2027-11-16", 900'00};
+  house_allowance_is_paid_once(
+      daily, {{"no run of her last week", LastPeriod::None, 0, 400'00},
+              {"her last week run after approval", LastPeriod::AfterApproval, 400'00, 0},
+              {"her last week run before the exit", LastPeriod::BeforeTheExit, 900'00, -500'00}});
+}
+
+// A final pay placed in a regular weekly draft whose week reaches back
+// before the final period pays the allowance of those earlier days, once, as
+// the week's line would: each day at the amount in force on it. Weekly
+// Wanjiru (10,500.00, house 1,500.00 a week, Monday to Friday) leaves on Thu
+// 2 Dec 2027; the week of 22-28 Nov is paid, and the draft of 29 Nov-5 Dec,
+// filed under December, holds her line, made before her exit or once it is
+// approved. Of the draft's 5 working days 29-30 Nov come before the final
+// period and 1-2 Dec in it:
+// - the allowance as it stands: 2/5 x 1,500.00 = 600.00 each, 1,200.00;
+// - raised to 2,000.00 from Tue 30 Nov: (1,500.00 + 2,000.00) / 5 = 700.00
+//   and 2 x 2,000.00 / 5 = 800.00, 1,500.00;
+// - taken off her record from Wed 1 Dec: 2 x 1,500.00 / 5 = 600.00 and
+//   nothing, 600.00, which a draft made before her exit never carried.
+TEST_F(FinalPeriodTest, AFinalPayInAWeeklyDraftReachingBackPaysTheEarlierDaysAllowanceOnce) {
+  struct Case {
+    const char* name;
+    bool draft_before_exit;
+    std::optional<core::Amount> house_from;  // the allowance from its day on, none for off
+    const char* day;                         // of the change, none for no change
+    core::Amount final_line;                 // the allowance on the final pay's line
+  };
+  const Case cases[] = {
+      {"as it stands, draft after approval", false, 1'500'00, nullptr, 1'200'00},
+      {"as it stands, draft before the exit", true, 1'500'00, nullptr, 1'200'00},
+      {"raised on 30 Nov, draft after approval", false, 2'000'00, "2027-11-30", 1'500'00},
+      {"raised on 30 Nov, draft before the exit", true, 2'000'00, "2027-11-30", 1'500'00},
+      {"off from 1 Dec, draft after approval", false, std::nullopt, "2027-12-01", 600'00},
+      {"off from 1 Dec, draft before the exit", true, std::nullopt, "2027-12-01", 600'00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    host->now = "2027-12-06T09:00:00.000Z";
+    hire_with_house_allowance(10'500'00, 1'500'00, PayFrequency::Weekly);
+    if (c.day != nullptr) {
+      record_event("e-1", EventKind::Hire, "2025-01-01",
+                   "{\"basicPay\":1050000,\"recurringItems\":[" +
+                       test_support::house_allowance(1'500'00).dump() + "]}");
+      Json recurring = Json::array();
+      if (c.house_from) recurring.push_back(test_support::house_allowance(*c.house_from));
+      ok("recordPayChange",
+         {test_support::pay_change("e-1", c.day, 10'500'00, recurring, "Rent review")});
+    }
+    make_run(run_of("weekly", "2027-11", "2027-11-22", "2027-11-28"));
+    const Json draft = run_of("weekly", "2027-12", "2027-11-29", "2027-12-05");
+    std::string draft_id;
+    if (c.draft_before_exit) draft_id = ok("createPayrollRun", {draft})["id"];
+    start_exit("2027-12-02");
+    submit();
+    approve();
+    if (!c.draft_before_exit) draft_id = ok("createPayrollRun", {draft})["id"];
+    settle();
+    EXPECT_EQ(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'"), draft_id);
+    EXPECT_EQ(house_on_her_line(draft_id), c.final_line);
+    EXPECT_EQ(paid().house, 1'500'00 + c.final_line) << "the week before, and the draft's days";
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+  }
 }
 
 // An allowance paid ahead is taken back as salary paid ahead is, and what the
@@ -1598,9 +1717,13 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     }
   }
   EXPECT_EQ(total.lowest_net, 0) << log;
-  // A recurring allowance is paid once a pay period at the most, by its run
-  // or, for the final period, by the final pay.
-  EXPECT_LE(total.allowances, model.slots.size()) << log << ": the house allowance";
+  // A recurring allowance is paid once a pay period at the most, by its run,
+  // and the final period's days no standing line pays by the final pay: a
+  // change dated inside a period after its run was made moves what the days
+  // are owed, and the final pay pays the rest.
+  const std::size_t final_pay_lines = model.exit == FinalPeriodModel::Exit::Settled ? 1 : 0;
+  EXPECT_LE(total.allowances, model.slots.size() + final_pay_lines)
+      << log << ": the house allowance";
   // Each line pays it at the amount in force on its period's last day when it
   // was made (a copy as the run it copies), whole but in a leaver's final
   // period, where it pays the days its basic pays, and the final pay the days
@@ -1703,7 +1826,13 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // With the house allowance owed by the day at every frequency: an
   // allowance taken off her record inside the final period, after a run of
   // it had paid it, was paid past what is owed and neither taken back by the
-  // final pay nor said (205, 661, 1393).
+  // final pay nor said (205, 661, 1393). With the allowance owed at each
+  // day's amount, kept seeds found a line of a final-period week her spell
+  // covers whole copying it whole across a change inside the week (162), a
+  // line leaving out an allowance taken off her record inside its period
+  // while owing its earlier days (422), and the check counting the final
+  // pay's top-up after a change dated inside a paid period as a second
+  // payment of the allowance (1296).
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
       268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,

@@ -87,8 +87,12 @@ std::string FinalPeriodModel::settled_paid_to(const ModelSlot& slot) const {
 core::Amount FinalPeriodModel::house_worth(const ModelSlot& slot, const std::string& to) const {
   const int all = days(slot.start, slot.end);
   if (to < slot.start || all == 0) return 0;
-  return half_up(core::Wide{allowance_on(slot.end)} * days(slot.start, std::min(to, slot.end)),
-                 all);
+  // Each working day at the allowance in force on it, summed and rounded once.
+  core::Wide sum = 0;
+  for (std::string d = slot.start; d <= std::min(to, slot.end); d = *core::add_days(d, 1)) {
+    if (working(d)) sum += allowance_on(d);
+  }
+  return half_up(sum, all);
 }
 
 core::Amount FinalPeriodModel::house_pays(const ModelSlot& slot) const {

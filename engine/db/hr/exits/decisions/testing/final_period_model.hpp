@@ -19,9 +19,12 @@
 // worth now less what it paid, owed by the next regular run made or, for a
 // leaver, by the final pay; a weekly or daily run gives none, its earlier
 // periods owing what they paid. A house allowance is stated for a pay
-// period and, in a leaver's final period, owed by the day as her basic pay
-// (a daily run's over its days but Sunday); the final pay pays what no
-// standing line pays of it, or takes back what they paid past the last day.
+// period and, in a leaver's final period, owed by the day as her basic pay,
+// each day at the allowance in force on it (a daily run's over its days but
+// Sunday); a line of the final period made once she is leaving pays it so for
+// its days, one made before pays it whole at the allowance of its period's
+// last day; the final pay pays what no standing line pays of it, or takes
+// back what they paid above what is owed.
 #pragma once
 
 #include <cstdint>
@@ -114,7 +117,8 @@ struct FinalPeriodModel {
   // The house allowance is stated for a pay period (a month, a week, or a
   // daily run's week) and owed by the day as the basic pay, each working day
   // (each day but Sunday for daily pay) its share of the period's working
-  // days: what the slot's days from its start to `to` are worth of it.
+  // days at the allowance in force on that day: what the slot's days from its
+  // start to `to` are worth of it.
   core::Amount house_worth(const ModelSlot& slot, const std::string& to) const;
   // What her line of a run of the slot made now pays of it: the days its basic
   // pays; whole outside a leaver's final period.

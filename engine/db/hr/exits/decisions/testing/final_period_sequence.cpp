@@ -7,7 +7,8 @@
 // it (with a house allowance or without; a daily leaver's from any of her
 // days, `daily_pay_step`), or back into periods a recorded run paid and
 // months before the final period (arrears), its house allowance added,
-// raised or removed; one-off lines typed on her line, and a staff request's
+// raised or removed, or changed alone from any of her working days
+// (`allowance_step`); one-off lines typed on her line, and a staff request's
 // stock issued to her and recovered from her pay.
 // A new write is best drawn from a generator of its own (as `lend_random`,
 // `allowance_random`, `arrears_random` and `daily_random` are), so that the
@@ -447,6 +448,34 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
   };
 
+  // Her house allowance alone changed from any of her working days to the
+  // last, her pay kept: raised, cut or taken off inside a pay period, whose
+  // run may be recorded already. Every frequency, a daily leaver's too, where
+  // the other writes change it only from a run's first day. A generator of its
+  // own, so the other writes' draws stand.
+  std::mt19937 house_random(seed ^ 0x165667b1U);
+  const auto pick_house = [&](int n) {
+    return static_cast<int>(house_random() % static_cast<unsigned>(n));
+  };
+  const auto allowance_step = [&] {
+    const std::vector<std::string> open = days_open(false);
+    if (open.empty()) return;
+    const std::string day =
+        open[static_cast<std::size_t>(pick_house(static_cast<int>(open.size())))];
+    const core::Amount house = pick_house(3) * (model.pay.front().second / 10);
+    if (house == model.allowance_on(day)) return;
+    const core::Amount kept = model.basic_on(day);
+    Json recurring = Json::array();
+    if (house > 0) recurring.push_back(house_allowance(house));
+    log += " house " + day + " " + std::to_string(house);
+    if (taken_or_refused("recordPayChange",
+                         pay_change("e-1", day, kept, recurring, "Rent review"))) {
+      model.pay.emplace_back(day, kept);
+      model.allowance.emplace_back(day, house);
+      sort_changes();
+    }
+  };
+
   const int steps = 1 + pick(15);
   // Whether and when a staff request's stock is issued to her, recovered from
   // her pay: a third generator, which the other writes' draws never move.
@@ -471,6 +500,10 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
     if (model.frequency == PayFrequency::Daily && pick_daily(3) == 0) {
       daily_pay_step();
+      if (fatal_failures() != fatal_before) return;
+    }
+    if (pick_house(4) == 0) {
+      allowance_step();
       if (fatal_failures() != fatal_before) return;
     }
     ModelSlot& slot =
