@@ -25,10 +25,13 @@
 // item by item, what is owed less what the exit says is left apart; what was
 // lent is recovered or still owed; no net and no month's PAYE below nil that
 // a typed deduction did not make.
+// At the closing reach, her exit is then carried to settlement, so that most
+// sequences end with a settled exit whose account is checked.
 // TAVORO_LEAVER_PAY_SEEDS=<first>:<count> runs a range of seeds at the widest
-// reach, or at the reach TAVORO_LEAVER_PAY_REACH names (first, wider) (the CI
-// run takes a sample at the widest and wider reaches and the kept seeds;
-// bench/leaver_pay_seeds.sh runs 500); a failing seed prints its sequence.
+// reach, or at the reach TAVORO_LEAVER_PAY_REACH names (first, wider,
+// closing) (the CI run takes a sample at the widest, wider and closing
+// reaches and the kept seeds; bench/leaver_pay_seeds.sh runs 500 at the
+// widest and at the closing reach); a failing seed prints its sequence.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -107,10 +110,18 @@ constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476, 1344, 1
 // recounts leave over a holiday only when it saves one, so the converged
 // books count the holiday as a day of leave, which the model gives back.
 constexpr std::uint64_t kWidestOpenSeeds[] = {1737};
-// With her exit carried to settlement (TAVORO_LEAVER_PAY_REACH=closing, run
-// by hand, not yet in CI nor the bench's default) the sequences reach a
-// settled exit far more often; of seeds 1 to 250, 166 and 233 fail, and 274,
-// 283 and 325 beyond: not yet sorted into test errors and faults.
+// The seeds of the CI run with her exit carried to settlement, where most
+// sequences end with a settled exit whose account is checked.
+constexpr std::uint64_t kClosingSampleSeeds = 6;
+// Seeds that failed with her exit carried to settlement. 166: the check
+// priced overtime the final pay paid at the frozen dues' figure, where the
+// account owes it at the pay of its day, cut back since, and the settlement
+// rightly said the difference apart.
+constexpr std::uint64_t kClosingFailedSeeds[] = {166};
+// Seeds that fail there on a fault not mended yet, run with
+// TAVORO_LEAVER_PAY_OPEN set. 233: a company holiday and a day of her leave
+// on it recorded on two devices apart, as 1737 at the widest reach.
+constexpr std::uint64_t kClosingOpenSeeds[] = {233};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -1029,13 +1040,15 @@ class LeaverPayRun {
   }
 
   // What her standing lines pay for the item `id`, as text; empty for none.
-  std::string item_paid(SyncDevice& device, const std::string& id) {
+  // Those of the run `besides` are left out, when given.
+  std::string item_paid(SyncDevice& device, const std::string& id,
+                        const std::string& besides = {}) {
     return text(device,
                 "SELECT coalesce(sum(json_extract(l.data_json,'$.itemAmounts['||i.key||']')),'') "
                 "FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
                 "json_each(l.data_json,'$.input.items') i WHERE l.removed_at IS NULL AND " +
-                    std::string(TAVORO_RUN_STANDING) +
-                    " AND json_extract(i.value,'$.definition.id')='" + id + "'");
+                    std::string(TAVORO_RUN_STANDING) + " AND r.id<>'" + besides +
+                    "' AND json_extract(i.value,'$.definition.id')='" + id + "'");
   }
 
   // What the slot's days from `from` to `to` are worth, by the model's rule:
@@ -1168,12 +1181,17 @@ class LeaverPayRun {
       const core::Amount earlier = worth_between(facts, slot, slot.start, before);
       paid_salary -= crossing->salary - std::max<core::Amount>(crossing->salary - earlier, 0);
     }
-    // Overtime paid by a line is priced as that line priced it (a pay change
-    // made apart since does not move it, as in the one-book model); a claim
-    // no line pays yet, at the pay of its day.
+    // Overtime paid by a run's line is priced as that line priced it (a pay
+    // change made apart since does not move it, as in the one-book model); a
+    // claim no run pays, the final pay's among them, at the pay of its day, as
+    // the final pay's leave is priced at the pay as it stands: the settlement
+    // says apart what the frozen dues priced otherwise.
+    const std::string final_run = (*settled)["payrollRunId"].is_string()
+                                      ? (*settled)["payrollRunId"].get<std::string>()
+                                      : std::string();
     core::Amount overtime = 0;
     for (std::size_t i = 0; i < facts.claims.size(); ++i) {
-      const std::string paid_for = item_paid(device, "overtime:" + claim_ids_[i]);
+      const std::string paid_for = item_paid(device, "overtime:" + claim_ids_[i], final_run);
       overtime += paid_for.empty() || paid_for == "-" ? facts.overtime_pay(facts.claims[i])
                                                       : std::stoll(paid_for);
     }
@@ -1285,8 +1303,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> leaver_seeds_asked_for() 
 TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
   const auto [first, count] =
       leaver_seeds_asked_for().value_or(std::pair{std::uint64_t{1}, kLeaverSampleSeeds});
-  // Each seed asked for at the widest reach; without, the sample at the
-  // widest and at the wider reach, and each kept seed as it failed.
+  // Each seed asked for at the widest reach (or the one asked for); without,
+  // the sample at the widest, the wider and the closing reach, and each kept
+  // seed as it failed.
   std::vector<std::pair<std::uint64_t, Reach>> seeds;
   const char* asked_reach = getenv("TAVORO_LEAVER_PAY_REACH");
   const std::string reach_word = asked_reach == nullptr ? "" : asked_reach;
@@ -1300,8 +1319,15 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
   }
   if (getenv("TAVORO_LEAVER_PAY_OPEN") != nullptr) {
     for (std::uint64_t seed : kWidestOpenSeeds) seeds.emplace_back(seed, Reach::Widest);
+    for (std::uint64_t seed : kClosingOpenSeeds) seeds.emplace_back(seed, Reach::Closing);
   }
   if (!leaver_seeds_asked_for()) {
+    for (std::uint64_t seed = 1; seed <= kClosingSampleSeeds; ++seed) {
+      seeds.emplace_back(seed, Reach::Closing);
+    }
+    for (std::uint64_t seed : kClosingFailedSeeds) {
+      if (seed > kClosingSampleSeeds) seeds.emplace_back(seed, Reach::Closing);
+    }
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
       seeds.emplace_back(seed, Reach::Wider);
     }
