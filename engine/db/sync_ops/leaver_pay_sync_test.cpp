@@ -116,12 +116,17 @@ constexpr std::uint64_t kClosingSampleSeeds = 6;
 // Seeds that failed with her exit carried to settlement. 166: the check
 // priced overtime the final pay paid at the frozen dues' figure, where the
 // account owes it at the pay of its day, cut back since, and the settlement
-// rightly said the difference apart.
-constexpr std::uint64_t kClosingFailedSeeds[] = {166};
+// rightly said the difference apart. 1181: a raise made apart from the
+// settlement moved what the overtime her final pay paid was worth, and the
+// settled exit did not say it.
+constexpr std::uint64_t kClosingFailedSeeds[] = {166, 1181};
 // Seeds that fail there on a fault not mended yet, run with
-// TAVORO_LEAVER_PAY_OPEN set. 233: a company holiday and a day of her leave
-// on it recorded on two devices apart, as 1737 at the widest reach.
-constexpr std::uint64_t kClosingOpenSeeds[] = {233};
+// TAVORO_LEAVER_PAY_OPEN set. 233, 1005, 1737: a company holiday and a day of
+// her leave on it recorded on two devices apart, as 1737 at the widest reach.
+// 1718: with no run of her weekly pay ever made, the check lists holidays to
+// the end of the runs' periods alone, where her last seven-day period reaches
+// past it (Easter Monday counted a working day).
+constexpr std::uint64_t kClosingOpenSeeds[] = {233, 1005, 1718, 1737};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,

@@ -116,8 +116,15 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
   if (!exit.dues || !exit.payroll_run_id) return {};
   std::optional<DuesChange> change = TAVORO_TRY(settled_dues_change(books, exit));
   const core::Result<FinalDues> now = compute_final_dues(books, exit.input);
-  const core::Amount overtime_left =
+  core::Amount overtime_left =
       now ? now->overtime_due.amount : (change ? change->overtime : core::Amount{0});
+  // The overtime the final pay paid, at the pay as it now stands; a
+  // settlement recorded before it kept how far the price had moved by then
+  // among the other dues.
+  core::Amount overtime_moved = 0;
+  if (!change || change->overtime_repriced) {
+    overtime_moved = TAVORO_TRY(final_pay_overtime_moved(books, exit));
+  }
   core::Amount leave_left = change ? change->leave : core::Amount{0};
   if (now) leave_left = TAVORO_TRY(leave_pay_left(books, exit, *now));
   // Stock no standing run nor the final pay deducts, as the facts stand: the
@@ -146,6 +153,7 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
         {"Approved overtime of " + core::format_amount_text(overtime_left) +
              " to the last day is paid by no standing run or final pay: ",
          overtime_left},
+        {"Overtime the final pay paid has moved since with a pay change: ", overtime_moved},
         {"Leave to the last day has moved since the final pay paid it out: ", leave_left},
         {"Notice pay, severance and service pay to the last day come to " +
              core::format_amount_text(statutory ? statutory->owed : 0) +
@@ -158,6 +166,7 @@ core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
     exit.warnings.push_back(overridable_warning(kDuesLeftApartCode, std::move(text)));
     return {};
   }
+  overtime_left = TAVORO_TRY(money_add(overtime_left, overtime_moved));
   change->apart =
       TAVORO_TRY(core::safe_amount(core::Wide{change->apart} - change->overtime + overtime_left -
                                    change->leave + leave_left - change->stock + stock_left));
@@ -282,16 +291,20 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   change.salary = TAVORO_TRY(core::safe_amount(core::Wide{now->salary_to_last_day.amount} -
                                                frozen.salary_to_last_day.amount));
   // Overtime approved since the freeze is paid by no final pay; a run may pay
-  // it later, so a settled exit reads that part as it stands.
-  core::Wide approved_since = 0;
+  // it later, so a settled exit reads that part as it stands. So too how far
+  // a pay change since moved the price of a claim frozen, which the final pay
+  // pays at the frozen figure.
+  core::Wide overtime_moved = 0;
   for (const PayrollItem& item : now->source_items) {
     if (!item.definition.id.starts_with("overtime:")) continue;
-    const bool frozen_too = std::ranges::any_of(frozen.source_items, [&](const PayrollItem& one) {
+    const auto frozen_too = std::ranges::find_if(frozen.source_items, [&](const PayrollItem& one) {
       return one.definition.id == item.definition.id;
     });
-    if (!frozen_too) approved_since += item.rate;
+    overtime_moved +=
+        core::Wide{item.rate} - (frozen_too == frozen.source_items.end() ? 0 : frozen_too->rate);
   }
-  change.overtime = TAVORO_TRY(core::safe_amount(approved_since));
+  change.overtime = TAVORO_TRY(core::safe_amount(overtime_moved));
+  change.overtime_repriced = true;
   change.leave =
       TAVORO_TRY(core::safe_amount(core::Wide{now->leave_pay.amount} - frozen.leave_pay.amount));
   change.stock = TAVORO_TRY(stock_not_taken(frozen.recoveries, now->recoveries));
@@ -370,6 +383,7 @@ core::Json dues_change_record(const DuesChange& change) {
   out["apart"] = change.apart;
   out["salary"] = change.salary;
   out["overtime"] = change.overtime;
+  if (change.overtime_repriced) out["overtimeRepriced"] = true;
   out["leave"] = change.leave;
   out["stock"] = change.stock;
   if (change.advance) out["advance"] = *change.advance;
@@ -398,12 +412,17 @@ core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json
     if (!record[later[i]].is_number_integer()) return std::unexpected(core::invalid_database());
     kept[i] = record[later[i]].get<core::Amount>();
   }
+  const bool marked = record.contains("overtimeRepriced");
+  if (marked && !record["overtimeRepriced"].is_boolean()) {
+    return std::unexpected(core::invalid_database());
+  }
   return DuesChange{.gross = record["gross"].get<core::Amount>(),
                     .net_before_tax = record["netBeforeTax"].get<core::Amount>(),
                     .seen = {},
                     .apart = record["apart"].get<core::Amount>(),
                     .salary = parts[0],
                     .overtime = parts[1],
+                    .overtime_repriced = marked && record["overtimeRepriced"].get<bool>(),
                     .leave = parts[2],
                     .stock = parts[3],
                     .advance = kept[0],

@@ -40,8 +40,13 @@ struct DuesChange {
   // exit's final period account says as the facts stand.
   core::Amount salary = 0;
   // Of `apart`, the overtime approved since the freeze and paid by no run,
-  // which a settled exit reads as it stands.
+  // and how far the price of the claims frozen has moved, which a settled
+  // exit reads as they stand.
   core::Amount overtime = 0;
+  // Whether `overtime` holds how far the frozen claims' price moved; records
+  // written before settlements kept it leave that part among the other dues,
+  // and their settled exits do not price the final pay's overtime again.
+  bool overtime_repriced = false;
   // Of `apart`, the change in the leave pay.
   core::Amount leave = 0;
   // Of `apart`, a staff request's stock that the final pay does not take back
@@ -125,6 +130,12 @@ std::string recurring_left_sentence(std::string_view name, core::Amount owed, co
 // out as they stand.
 core::Result<core::Amount> leave_pay_left(BooksContext& books, const Exit& exit,
                                           const FinalDues& now);
+
+// The overtime the standing final pay's line pays, each claim priced as the
+// dues price one no run has paid (at the pay in force on its day, as the pay
+// now stands), less what the line pays for it: nil without a final pay that
+// stands.
+core::Result<core::Amount> final_pay_overtime_moved(BooksContext& books, const Exit& exit);
 
 // What the standing final pay's own line pays of a dues item ("salary",
 // "severance"): its earning, less a deduction of it; nil without a final pay
