@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -136,6 +137,16 @@ core::Result<core::Amount> leave_pay_left(BooksContext& books, const Exit& exit,
 // now stands), less what the line pays for it: nil without a final pay that
 // stands.
 core::Result<core::Amount> final_pay_overtime_moved(BooksContext& books, const Exit& exit);
+
+// The items of the standing final pay's line with what it pays of each; none
+// without a final pay that stands.
+struct FinalPayItemPaid {
+  std::string id{};
+  bool deduction = false;
+  core::Amount amount = 0;
+};
+core::Result<std::vector<FinalPayItemPaid>> standing_final_pay_items(BooksContext& books,
+                                                                     const Exit& exit);
 
 // What the standing final pay's own line pays of a dues item ("salary",
 // "severance"): its earning, less a deduction of it; nil without a final pay
