@@ -235,6 +235,34 @@ class FinalPeriodSyncTest : public ::testing::Test {
     exchange();
   }
 
+  // Her exit on the terms given started, submitted and approved on the seed;
+  // the dues it froze.
+  Json approved_on_first(const Json& terms) {
+    const auto started = first().must("startExit", {terms});
+    EXPECT_TRUE(started) << first().failure();
+    if (!started) return Json();
+    exit_ = (*started)["id"].get<std::string>();
+    submit(first());
+    approve(first());
+    const auto frozen = first().must("getExit", {exit_});
+    EXPECT_TRUE(frozen) << first().failure();
+    return frozen ? (*frozen)["dues"] : Json();
+  }
+
+  // Her approved exit shared; the second device, before it holds the final pay
+  // the first records, raises her to 70,000.00 from 1 July; the two meet.
+  void raise_apart_from_settlement() {
+    share();
+    ASSERT_TRUE(second().must("recordPayChange", {Json{{"employeeId", wanjiru_},
+                                                       {"effectiveDate", "2026-07-01"},
+                                                       {"basicPay", 70'000'00},
+                                                       {"recurringItems", Json::array()},
+                                                       {"note", "Raise agreed in June"}}}))
+        << second().failure();
+    settle(first());
+    exchange();
+  }
+
   // What her settled exit says its settlement left apart, as the device reads it.
   std::string left_after_settlement(SyncDevice& device) {
     const auto exit = device.must("getExit", {exit_});
@@ -676,23 +704,8 @@ TEST_F(FinalPeriodSyncTest, NoticePayARaiseApartFromTheSettlementMovesIsSaidApar
   record(seed, monthly_run("2026-06", "2026-06-30"));
   Json terms = worked_resignation(wanjiru_, "2026-07-01", "2026-07-15");
   terms["noticeMode"] = "paid_in_lieu";
-  const auto started = seed.must("startExit", {terms});
-  ASSERT_TRUE(started) << seed.failure();
-  exit_ = (*started)["id"].get<std::string>();
-  submit(seed);
-  approve(seed);
-  const auto frozen = seed.must("getExit", {exit_});
-  ASSERT_TRUE(frozen) << seed.failure();
-  ASSERT_EQ((*frozen)["dues"]["noticePay"]["amount"], 28'000'00);
-  share();
-  ASSERT_TRUE(second().must("recordPayChange", {Json{{"employeeId", wanjiru_},
-                                                     {"effectiveDate", "2026-07-01"},
-                                                     {"basicPay", 70'000'00},
-                                                     {"recurringItems", Json::array()},
-                                                     {"note", "Raise agreed in June"}}}))
-      << second().failure();
-  settle(first());
-  exchange();
+  ASSERT_EQ(approved_on_first(terms)["noticePay"]["amount"], 28'000'00);
+  ASSERT_NO_FATAL_FAILURE(raise_apart_from_settlement());
   for (SyncDevice* device : {&first(), &second()}) {
     SCOPED_TRACE(device->node());
     EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
@@ -711,6 +724,42 @@ TEST_F(FinalPeriodSyncTest, NoticePayARaiseApartFromTheSettlementMovesIsSaidApar
     EXPECT_EQ(salary_left,
               "The final period's salary comes to 33,478.26 and the standing runs and final pay "
               "pay 28,695.65: pay 4,782.61 apart.");
+  }
+  expect_same_books();
+}
+
+// Four hours of her overtime on Friday 10 July approved and frozen with her
+// dues at 60,000.00 × 12 ÷ (45 × 52) an hour × 1.5: 1,846.15, which her final
+// pay pays. The other device, not yet holding the settlement, raises her to
+// 70,000.00 from 1 July: the hours are worth 2,153.85 at the raised pay, and
+// both devices say the 307.70 apart beside her leave (as the notice pay case).
+TEST_F(FinalPeriodSyncTest, OvertimeTheFinalPayPaidARaiseApartMovesIsSaidApartOnBothDevices) {
+  ASSERT_NO_FATAL_FAILURE(open_space("2026-07-20T09:00:00.000Z"));
+  SyncDevice& seed = first();
+  wanjiru_ = hire(seed, "Wanjiru");
+  hire(seed, "Otieno");
+  ASSERT_TRUE(seed.must("setModuleEnabled", {"attendance", true})) << seed.failure();
+  ASSERT_TRUE(seed.must(
+      "saveApprovalPolicy",
+      {Json{{"docKind", "overtime"}, {"minAmount", 0}, {"steps", Json::array({role_step("HR")})}}}))
+      << seed.failure();
+  record(seed, monthly_run("2026-06", "2026-06-30"));
+  const auto claim = seed.must("submitOvertime", {overtime_claim(wanjiru_, "2026-07-10", 4'000)});
+  ASSERT_TRUE(claim) << seed.failure();
+  seed.books().session_actor = approver("m-9", "HR", {"approvals.approve", "hr.view"});
+  const auto decided = seed.call("decideApproval", {"overtime", (*claim)["id"], true, nullptr});
+  seed.books().session_actor.reset();
+  ASSERT_TRUE(decided) << decided.error().message;
+  const Json frozen = approved_on_first(worked_resignation(wanjiru_, "2026-06-17", "2026-07-15"));
+  ASSERT_EQ(frozen["overtimeDue"]["amount"], 1'846'15);
+  ASSERT_NO_FATAL_FAILURE(raise_apart_from_settlement());
+  for (SyncDevice* device : {&first(), &second()}) {
+    SCOPED_TRACE(device->node());
+    EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+    EXPECT_EQ(left_after_settlement(*device),
+              "The overtime the final pay paid, 1,846.15, comes to 2,153.85 at the pay as it now "
+              "stands: pay 307.70 apart. Leave to the last day has moved since the final pay "
+              "paid it out: pay 14,538.46 apart.");
   }
   expect_same_books();
 }

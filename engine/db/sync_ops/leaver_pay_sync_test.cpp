@@ -25,10 +25,13 @@
 // item by item, what is owed less what the exit says is left apart; what was
 // lent is recovered or still owed; no net and no month's PAYE below nil that
 // a typed deduction did not make.
+// At the closing reach, her exit is then carried to settlement, so that most
+// sequences end with a settled exit whose account is checked.
 // TAVORO_LEAVER_PAY_SEEDS=<first>:<count> runs a range of seeds at the widest
-// reach, or at the reach TAVORO_LEAVER_PAY_REACH names (first, wider) (the CI
-// run takes a sample at the widest and wider reaches and the kept seeds;
-// bench/leaver_pay_seeds.sh runs 500); a failing seed prints its sequence.
+// reach, or at the reach TAVORO_LEAVER_PAY_REACH names (first, wider,
+// closing) (the CI run takes a sample at the widest, wider and closing
+// reaches and the kept seeds; bench/leaver_pay_seeds.sh runs 500 at the
+// widest and at the closing reach); a failing seed prints its sequence.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -103,22 +106,22 @@ constexpr std::uint64_t kWidenedFailedSeeds[] = {120, 234,  282,  318,  406,
 // 1737: a holiday saved on one device and her leave recorded over it on the
 // other, apart, stayed a day of leave taken, as no arrival recounted leave.
 constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476, 1344, 1487, 1737};
-// With her exit carried to settlement (TAVORO_LEAVER_PAY_REACH=closing, run
-// by hand, not yet in CI nor the bench's default) the sequences reach a
-// settled exit far more often; of seeds 1 to 250, 166 and 233 fail: not yet
-// sorted into test errors and faults.
-// Seeds that failed with her exit carried to settlement, run so in CI. 274,
-// 1043: the check priced overtime the final pay paid as the frozen dues did,
-// where the exit rightly says apart what a raise made apart since moved. 283:
-// the check listed holidays only to the last week a run may pay, where a
-// weekly leaver's last seven-day period with no run kept reaches past it.
-// 1181: a raise made apart, reaching the device after it settled her exit,
-// moved what the overtime her final pay paid was worth, and the exit said
-// nothing of it.
-constexpr std::uint64_t kClosingSortedSeeds[] = {274, 283, 1043, 1181};
-// 325, 1005, 2159, 2309, 3188, 3495: a holiday and a day of her leave on it
-// recorded on two devices apart, as 1737, counted the holiday as leave taken.
-constexpr std::uint64_t kClosingHolidaySeeds[] = {325, 1005, 2159, 2309, 3188, 3495};
+// The seeds of the CI run with her exit carried to settlement, where most
+// sequences end with a settled exit whose account is checked.
+constexpr std::uint64_t kClosingSampleSeeds = 6;
+// Seeds that failed with her exit carried to settlement. 166, 274, 1043: the
+// check priced overtime the final pay paid at the frozen dues' figure, where
+// the account owes it at the pay of its day, moved since, and the settlement
+// rightly said the difference apart. 283, 1718: the check listed holidays only
+// to the last week a run may pay, where a weekly leaver's last seven-day
+// period with no run kept reaches past it. 1181: a raise made apart, reaching
+// the device after it settled her exit, moved what the overtime her final pay
+// paid was worth, and the exit said nothing of it.
+constexpr std::uint64_t kClosingFailedSeeds[] = {166, 274, 283, 1043, 1181, 1718};
+// 233, 325, 1005, 1737, 2159, 2309, 3188, 3495: a holiday and a day of her
+// leave on it recorded on two devices apart, as 1737 at the widest reach,
+// counted the holiday as leave taken.
+constexpr std::uint64_t kClosingHolidaySeeds[] = {233, 325, 1005, 1737, 2159, 2309, 3188, 3495};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -1301,8 +1304,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> leaver_seeds_asked_for() 
 TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
   const auto [first, count] =
       leaver_seeds_asked_for().value_or(std::pair{std::uint64_t{1}, kLeaverSampleSeeds});
-  // Each seed asked for at the widest reach; without, the sample at the
-  // widest and at the wider reach, and each kept seed as it failed.
+  // Each seed asked for at the widest reach (or the one asked for); without,
+  // the sample at the widest, the wider and the closing reach, and each kept
+  // seed as it failed.
   std::vector<std::pair<std::uint64_t, Reach>> seeds;
   const char* asked_reach = getenv("TAVORO_LEAVER_PAY_REACH");
   const std::string reach_word = asked_reach == nullptr ? "" : asked_reach;
@@ -1315,6 +1319,12 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
     seeds.emplace_back(seed, range_reach);
   }
   if (!leaver_seeds_asked_for()) {
+    for (std::uint64_t seed = 1; seed <= kClosingSampleSeeds; ++seed) {
+      seeds.emplace_back(seed, Reach::Closing);
+    }
+    for (std::uint64_t seed : kClosingFailedSeeds) {
+      if (seed > kClosingSampleSeeds) seeds.emplace_back(seed, Reach::Closing);
+    }
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
       seeds.emplace_back(seed, Reach::Wider);
     }
@@ -1331,7 +1341,6 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
     for (std::uint64_t seed : kWidestFailedSeeds) {
       if (seed >= first + range_count) seeds.emplace_back(seed, Reach::Widest);
     }
-    for (std::uint64_t seed : kClosingSortedSeeds) seeds.emplace_back(seed, Reach::Closing);
     for (std::uint64_t seed : kClosingHolidaySeeds) seeds.emplace_back(seed, Reach::Closing);
   }
   int failures = 0;
