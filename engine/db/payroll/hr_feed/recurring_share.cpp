@@ -58,8 +58,17 @@ RecurringLeft& entry_of(std::vector<RecurringLeft>& left, const PayrollItem& ite
 // attendance) and no expense claim makes. One since taken off her record
 // owes nothing for the days it no longer stands on, and what the line paid
 // of it is paid past what is owed.
-// A final pay's claw-back names the earning it takes back too.
+// A final pay's claw-back names the earning it takes back too. A final pay
+// keeps no snapshot of what the feed generated: the earnings of the record
+// it was made with that it pays are the ones it copied.
 void add_carried_earnings(const PeriodLine& one, std::vector<RecurringLeft>& left) {
+  for (const PayrollItem& item : one.line.employee.data.recurring_items) {
+    if (item.definition.kind != PayItemKind::Earning) continue;
+    const bool paid = std::ranges::any_of(one.line.input.items, [&](const PayrollItem& on) {
+      return on.definition.kind == PayItemKind::Earning && on.definition.id == item.definition.id;
+    });
+    if (paid) entry_of(left, item);
+  }
   for (const PayrollItem& item : one.line.input.items) {
     if (item.definition.kind != PayItemKind::Deduction) continue;
     const std::optional<std::string> taken = recurring_paid_ahead_item(item.definition.id);
