@@ -109,6 +109,13 @@ constexpr std::uint64_t kWidestFailedSeeds[] = {145, 164, 318, 383, 476, 1344, 1
 // paid it: the final pay's line keeps no snapshot of the feed, so the
 // settled exit never listed the earning and said nothing to recover.
 constexpr std::uint64_t kAllowanceFailedSeeds[] = {313};
+// And with her exit carried to settlement. 785: the check priced the days
+// before her final period of a week reaching back past it at the allowance
+// standing now, where the line paid them at the one it was made with. 986:
+// the engine did the same whenever the allowance still stood on her record,
+// so a raise made since left the final days that line paid unpaid, and the
+// final pay paid them again.
+constexpr std::uint64_t kAllowanceClosingFailedSeeds[] = {785, 986};
 // Seeds that fail on a fault not mended yet, run with TAVORO_LEAVER_PAY_OPEN
 // set (and in the bench's range). 1737: a company holiday saved on one device
 // and a day of her leave recorded on it on the other, apart: each device
@@ -1560,6 +1567,8 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
     for (std::uint64_t seed : kAllowanceFailedSeeds) {
       if (seed >= first + range_count) seeds.emplace_back(seed, Reach::Widest);
     }
+    for (std::uint64_t seed : kAllowanceClosingFailedSeeds)
+      seeds.emplace_back(seed, Reach::Closing);
   }
   int failures = 0;
   for (const auto& [seed, reach] : seeds) {

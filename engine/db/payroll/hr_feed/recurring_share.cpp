@@ -91,6 +91,16 @@ void add_carried_earnings(const PeriodLine& one, std::vector<RecurringLeft>& lef
   }
 }
 
+// The earning as the line's record carried it: the days of its run before
+// the final period are worth what the line priced them at, not the
+// allowance her record has been changed to since.
+const PayrollItem& as_carried(const PeriodLine& one, const PayrollItem& item) {
+  const auto carried = std::ranges::find_if(
+      one.line.employee.data.recurring_items,
+      [&](const PayrollItem& on) { return on.definition.id == item.definition.id; });
+  return carried == one.line.employee.data.recurring_items.end() ? item : *carried;
+}
+
 // What the lines pay of each earning of `left` for the final period's days,
 // by the earning's id: each line's amount less the worth of its days before
 // the period, and less what a final pay takes back of it as paid ahead.
@@ -112,8 +122,8 @@ core::Status add_lines_paid(BooksContext& books, const HrEmployeeView& view,
         }
       }
       if (earned > 0) {
-        const core::Amount before = TAVORO_TRY(
-            recurring_worth_before(books, view, one.item, one_line.start, one_line.end, first));
+        const core::Amount before = TAVORO_TRY(recurring_worth_before(
+            books, view, as_carried(one_line, one.item), one_line.start, one_line.end, first));
         earned = TAVORO_TRY(money_sub(earned, before));
       }
       const core::Amount paid =
