@@ -23,6 +23,7 @@
 #include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/hr/changes/settled_final_pay.hpp"
 #include "db/hr/exits/decisions/testing/final_period_fixture.hpp"
+#include "db/hr/exits/decisions/testing/final_period_writes.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
@@ -1001,30 +1002,18 @@ TEST_F(FinalPeriodTest, ADailyLeaversHouseAllowanceIsPaidByTheDayToTheLastDayOnc
 TEST_F(FinalPeriodTest, AWeekReachingBackPastTheFinalPeriodKeepsItsEarlierDaysAllowanceAsPaid) {
   host->now = "2027-12-06T09:00:00.000Z";
   hire_with_house_allowance(10'500'00, 1'500'00, PayFrequency::Weekly);
-  const Json house = {{"definition",
-                       {{"id", "house"},
-                        {"name", "House allowance"},
-                        {"kind", "earning"},
-                        {"treatment", "ordinary"},
-                        {"taxable", true},
-                        {"pensionable", false},
-                        {"shif", true},
-                        {"ahl", true},
-                        {"active", true}}},
-                      {"unitsMilli", 1'000}};
-  Json hired = house;
-  hired["rate"] = 1'500'00;
   record_event("e-1", EventKind::Hire, "2025-01-01",
-               Json{{"basicPay", 10'500'00}, {"recurringItems", Json::array({hired})}}.dump());
+               Json{{"basicPay", 10'500'00},
+                    {"recurringItems", Json::array({test_support::house_allowance(1'500'00)})}}
+                   .dump());
   const std::string week = make_run(run_of("weekly", "2027-11", "2027-11-29", "2027-12-05"));
   EXPECT_EQ(house_on_her_line(week), 1'500'00);
-  Json raised = house;
-  raised["rate"] = 3'000'00;
-  ok("recordPayChange", {Json{{"employeeId", "e-1"},
-                              {"effectiveDate", "2027-11-29"},
-                              {"basicPay", 10'500'00},
-                              {"recurringItems", Json::array({raised})},
-                              {"note", "Housing reviewed"}}});
+  ok("recordPayChange",
+     {Json{{"employeeId", "e-1"},
+           {"effectiveDate", "2027-11-29"},
+           {"basicPay", 10'500'00},
+           {"recurringItems", Json::array({test_support::house_allowance(3'000'00)})},
+           {"note", "Housing reviewed"}}});
   start_exit("2027-12-03");
   submit();
   approve();
