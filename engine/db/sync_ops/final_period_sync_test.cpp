@@ -128,6 +128,18 @@ class FinalPeriodSyncTest : public ::testing::Test {
     ASSERT_TRUE(decided) << decided.error().message;
   }
 
+  // Her resignation to leave on 15 July started, submitted and approved on
+  // the seed, which then shares it.
+  void exit_approved_and_shared() {
+    const auto started =
+        first().must("startExit", {worked_resignation(wanjiru_, "2026-06-17", "2026-07-15")});
+    ASSERT_TRUE(started) << first().failure();
+    exit_ = (*started)["id"].get<std::string>();
+    submit(first());
+    approve(first());
+    share();
+  }
+
   // Both devices share what the seed holds, then each goes its own way.
   void share() {
     ASSERT_TRUE(first().turn_on(true) && second().turn_on(false));
@@ -764,6 +776,67 @@ TEST_F(FinalPeriodSyncTest, OvertimeTheFinalPayPaidARaiseApartMovesIsSaidApartOn
   expect_same_books();
 }
 
+// A house allowance of 6,000.00 a month on her record from June; her exit
+// approved on both devices, and the final pay recorded on one pays 11 of
+// July's 23 working days of it, 2,869.57. The other device, not yet holding
+// the settlement, takes the allowance off from 1 July, or raises it to
+// 9,000.00 (11/23 of it 4,304.35): once they meet, both say what the final
+// pay paid past what the allowance comes to, or short of it, apart. Taken
+// off from 8 July on the settling device first, the final pay pays 1-7 July,
+// 5/23 of it, 1,304.35, from a record that holds it no longer on her last
+// day; the other device's taking it off from 1 July leaves that to recover.
+TEST_F(FinalPeriodSyncTest, AnAllowanceChangedApartFromTheSettlementIsSaidApartOnBothDevices) {
+  struct Case {
+    const char* what;
+    core::Amount house;
+    const char* said;
+    const char* off_before_settling = nullptr;
+  };
+  const Case cases[] = {
+      {"taken off", 0,
+       "House allowance to the last day comes to 0.00 and the standing runs and final pay pay "
+       "2,869.57: recover 2,869.57 apart."},
+      {"raised", 9'000'00,
+       "House allowance to the last day comes to 4,304.35 and the standing runs and final pay "
+       "pay 2,869.57: pay 1,434.78 apart."},
+      {"taken off earlier than the final pay knew", 0,
+       "House allowance to the last day comes to 0.00 and the standing runs and final pay pay "
+       "1,304.35: recover 1,304.35 apart.",
+       "2026-07-08"}};
+  const auto pay_from = [&](const char* day, core::Amount house) {
+    Json recurring = Json::array();
+    if (house > 0) recurring.push_back(house_allowance(house));
+    return Json{{"employeeId", wanjiru_},
+                {"effectiveDate", day},
+                {"basicPay", kMonth},
+                {"recurringItems", recurring},
+                {"note", "Housing reviewed"}};
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    ASSERT_NO_FATAL_FAILURE(open_space("2026-07-20T09:00:00.000Z"));
+    SyncDevice& seed = first();
+    wanjiru_ = hire(seed, "Wanjiru");
+    hire(seed, "Otieno");
+    ASSERT_TRUE(seed.must("recordPayChange", {pay_from("2026-06-01", 6'000'00)})) << seed.failure();
+    ASSERT_NO_FATAL_FAILURE(exit_approved_and_shared());
+    ASSERT_TRUE(second().must("recordPayChange", {pay_from("2026-07-01", one.house)}))
+        << second().failure();
+    if (one.off_before_settling != nullptr) {
+      ASSERT_TRUE(first().must("recordPayChange", {pay_from(one.off_before_settling, 0)}))
+          << first().failure();
+    }
+    settle(first());
+    exchange();
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+      EXPECT_EQ(left_after_settlement(*device), one.said);
+    }
+    expect_same_books();
+  }
+}
+
 // A laptop of 6,000.00 in Wanjiru's hands, her exit approved on both
 // devices, and her final pay (11 July days and her leave, far above 6,000.00)
 // recorded on one: once they meet, both read the laptop sold to her and gone
@@ -807,13 +880,7 @@ TEST_F(FinalPeriodSyncTest, AnAssetTheFinalPayRecoversLeavesTheRegisterOnBothDev
                                                      {"fundingAccount", id_of(seed, "1020")}}});
   ASSERT_TRUE(laptop) << seed.failure();
   const std::string asset = (*laptop)["id"].get<std::string>();
-  const auto started =
-      seed.must("startExit", {worked_resignation(wanjiru_, "2026-06-17", "2026-07-15")});
-  ASSERT_TRUE(started) << seed.failure();
-  exit_ = (*started)["id"].get<std::string>();
-  submit(seed);
-  approve(seed);
-  share();
+  ASSERT_NO_FATAL_FAILURE(exit_approved_and_shared());
   space_->host->now = "2026-07-31T09:00:00.000Z";
   settle(first());
   exchange();

@@ -17,7 +17,9 @@
 // perhaps paid before the devices part); and, besides, from a third
 // generator: a day of her annual leave recorded or cancelled in her final
 // month, and her pay raised or cut from a day of a period a run recorded
-// there pays (a monthly month before her final one then owes arrears).
+// there pays (a monthly month before her final one then owes arrears); and,
+// from a fourth, her house allowance set, changed or taken off from the first
+// day of a pay period.
 // Once both devices have met, they hold the same books and read her the same
 // (runs, lines, exits, leave, advances), no day of hers is paid twice by the
 // lines standing, and, read from the standing facts of the converged book
@@ -43,6 +45,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -122,6 +125,22 @@ constexpr std::uint64_t kClosingFailedSeeds[] = {166, 274, 283, 1043, 1181, 1718
 // leave on it recorded on two devices apart, as 1737 at the widest reach,
 // counted the holiday as leave taken.
 constexpr std::uint64_t kClosingHolidaySeeds[] = {233, 325, 1005, 1737, 2159, 2309, 3188, 3495};
+// Seeds that failed with her house allowance drawn for every frequency. 313:
+// the allowance taken off apart from the settlement, after the final pay
+// paid it: the final pay's line keeps no snapshot of the feed, so the
+// settled exit never listed the earning and said nothing to recover.
+constexpr std::uint64_t kAllowanceFailedSeeds[] = {313};
+// And with her exit carried to settlement. 785: the check priced the days
+// before her final period of a week reaching back past it at the allowance
+// standing now, where the line paid them at the one it was made with. 986:
+// the engine did the same whenever the allowance still stood on her record,
+// so a raise made since left the final days that line paid unpaid, and the
+// final pay paid them again. 743: a weekly final pay paid a week's allowance
+// that a change made apart since took off from that week and from her last
+// day alike: its line keeps no snapshot of the feed and the record it was
+// made with, as of her last day, carried none, so the settled exit listed no
+// such earning and said nothing to recover.
+constexpr std::uint64_t kAllowanceClosingFailedSeeds[] = {743, 785, 986};
 
 enum class LeaverWrite : std::uint8_t {
   MarchRun,
@@ -176,6 +195,24 @@ constexpr int kWidestWrites = 3;
 constexpr const char* kWidestWriteNames[kWidestWrites] = {
     "record a day of her leave", "cancel a day of her leave", "change her pay back"};
 
+// Her house allowance set, changed or taken off from the first day of a pay
+// period, drawn from a fourth generator at the widest reach.
+enum class AllowanceWrite : std::uint8_t { SetOrChange, TakeOff };
+constexpr int kAllowanceWrites = 2;
+
+constexpr const char* kAllowanceWriteNames[kAllowanceWrites] = {"set or change her house allowance",
+                                                                "take off her house allowance"};
+
+// Off, her house allowance moves only on the first day of a pay period: the
+// allowance writes are dated there, and a change of her basic pay keeps the
+// allowance in force on its day (and is not made where, with what the other
+// device holds, it would move the allowance inside a period). Pricing a
+// period at the allowance on its last day and pricing it by the day then
+// agree. On, as the engine prices a final period's allowance by the day, a
+// change of her pay sets the allowance or takes it off from any day it is
+// dated, and the check prices it by the day.
+constexpr bool kAllowanceMovesInsidePeriods = true;
+
 constexpr const char* kAnnual = "lt:ke.annual";
 constexpr const char* kLastDay = "2026-03-13";
 
@@ -205,7 +242,8 @@ class LeaverPayRun {
         setup_random_(seed ^ 0xc2b2ae35ULL),
         period_random_(seed ^ 0x165667b1ULL),
         widest_random_(seed ^ 0x27d4eb2fULL),
-        closing_random_(seed ^ 0x61c88647ULL) {
+        closing_random_(seed ^ 0x61c88647ULL),
+        allowance_random_(seed ^ 0x85ebca6bULL) {
     if (widest_) draw_period();
   }
 
@@ -270,6 +308,14 @@ class LeaverPayRun {
       if (widest_ && widest_random_.below(2) == 0) {
         if (std::string failed = side_write(widest_random_, kWidestWrites, kWidestWriteNames, step,
                                             ":45", &LeaverPayRun::take_widest);
+            !failed.empty()) {
+          return failed;
+        }
+      }
+      if (widest_ && allowance_random_.below(2) == 0) {
+        if (std::string failed =
+                side_write(allowance_random_, kAllowanceWrites, kAllowanceWriteNames, step, ":52",
+                           &LeaverPayRun::take_allowance);
             !failed.empty()) {
           return failed;
         }
@@ -568,12 +614,19 @@ class LeaverPayRun {
         }
         const bool cut = wider_.below(2) == 0;
         const core::Amount step = basic_ / 10 * static_cast<core::Amount>(1 + wider_.below(2));
-        // The weekly and daily final periods pay the allowance whole, which
-        // the account does not follow.
-        Json recurring = Json::array();
-        if (wider_.below(2) == 0 && frequency_ == PayFrequency::Monthly) {
-          recurring.push_back(house_allowance(basic_ / 10));
+        // With the house allowance, or without it, from its day; or, widest
+        // and while the allowance moves only where a period starts, with the
+        // one in force on its day. (March's check counts the lines paying it.)
+        const bool with_house = wider_.below(2) == 0;
+        const bool anywhere = kAllowanceMovesInsidePeriods || !widest_;
+        const core::Amount house =
+            anywhere ? (with_house ? allowance_step() : 0) : house_in_force(device, day);
+        if (!anywhere && moves_allowance_inside_a_period(day, house)) {
+          sequence_ += "(the allowance would move inside a period) ";
+          return {};
         }
+        Json recurring = Json::array();
+        if (house > 0) recurring.push_back(house_allowance(house));
         sequence_ += std::string(cut ? "(cut by " : "(raise by ") + std::to_string(step) +
                      (recurring.empty() ? ") " : "+house) ");
         return attempt(device, "recordPayChange",
@@ -717,6 +770,11 @@ class LeaverPayRun {
     }
     const bool cut = widest_random_.below(2) == 0;
     const core::Amount now = standing_facts(device).basic_on(day) + (cut ? -basic_ : basic_) / 10;
+    if (!kAllowanceMovesInsidePeriods &&
+        moves_allowance_inside_a_period(day, house_in_force(device, day))) {
+      sequence_ += "(the allowance would move inside a period) ";
+      return {};
+    }
     Json recurring = Json::array();
     for (const auto& row : her_rows(device,
                                     "SELECT json_extract(e.data_json,'$.recurringItems') FROM "
@@ -732,6 +790,142 @@ class LeaverPayRun {
         std::string(cut ? "(back-cut to " : "(back-raise to ") + std::to_string(now) + ") ";
     return attempt(device, "recordPayChange",
                    {pay_change(amina_, day, now, recurring, cut ? "Short time" : "Review")});
+  }
+
+  // Her house allowance set or changed (to a tenth or two of a period's basic
+  // pay, or three where two stand) or taken off from the first day of a pay
+  // period drawn, her basic pay kept as it stands there: of the days where,
+  // with what the other device holds, neither the allowance nor her basic
+  // pay would move inside a period.
+  std::string take_allowance(AllowanceWrite write, SyncDevice& device) {
+    const std::vector<PayStep> here = pay_steps({&device});
+    const std::vector<PayStep> both = pay_steps({&devices_[0], &devices_[1]});
+    const core::Amount more =
+        allowance_step() * static_cast<core::Amount>(1 + allowance_random_.below(2));
+    std::vector<std::pair<std::string, core::Amount>> open;
+    for (const std::string& day : allowance_days()) {
+      const PayStep was = in_force(here, day);
+      const core::Amount house = write == AllowanceWrite::TakeOff ? 0
+                                 : was.house == more              ? more + allowance_step()
+                                                                  : more;
+      if (house == was.house || in_force(both, day).basic != was.basic ||
+          moves_allowance_inside_a_period(both, day, house)) {
+        continue;
+      }
+      open.emplace_back(day, house);
+    }
+    if (open.empty()) {
+      sequence_ += "(no period to start it from) ";
+      return {};
+    }
+    const auto& [day, house] = open[allowance_random_.below(open.size())];
+    sequence_ += "(" + day + " to " + std::to_string(house) + ") ";
+    Json recurring = Json::array();
+    if (house > 0) recurring.push_back(house_allowance(house));
+    return attempt(
+        device, "recordPayChange",
+        {pay_change(amina_, day, in_force(here, day).basic, recurring, "Housing reviewed")});
+  }
+
+  // A tenth of a period's basic pay (a daily run's period a week of six days).
+  core::Amount allowance_step() const {
+    return (frequency_ == PayFrequency::Daily ? basic_ * 6 : basic_) / 10;
+  }
+
+  // The days her allowance may move on: the first days of her pay periods,
+  // the weeks' where a run of her frequency was made on either device (the
+  // books then keep its pay weeks); else, as the days no run holds are
+  // shared over seven-day periods from her final month's first day, only
+  // the weeks' that start before it.
+  std::vector<std::string> allowance_days() {
+    const std::string sql =
+        "SELECT count(*) FROM payroll_runs WHERE kind='regular' AND frequency='" +
+        std::string(frequency_word(frequency_)) + "'";
+    const bool weeks_kept = frequency_ == PayFrequency::Monthly || stands_there(devices_[0], sql) ||
+                            stands_there(devices_[1], sql);
+    std::vector<std::string> days;
+    for (const ModelSlot& slot : slots_) {
+      if (weeks_kept || slot.start <= first_) days.push_back(slot.start);
+    }
+    return days;
+  }
+
+  // One standing change of her pay: its day, when it was made, and the basic
+  // pay and house allowance it sets.
+  struct PayStep {
+    std::string date;
+    std::string made;
+    std::string id;
+    core::Amount basic = 0;
+    core::Amount house = 0;
+  };
+
+  // Her standing pay changes on the devices given, each once, in the order
+  // the engine applies them.
+  std::vector<PayStep> pay_steps(std::initializer_list<SyncDevice*> on) {
+    std::vector<PayStep> steps;
+    for (SyncDevice* device : on) {
+      for (const auto& row :
+           her_rows(*device,
+                    "SELECT e.id AS a, e.effective_date AS b, e.created_at AS c, "
+                    "json_extract(e.data_json,'$.basicPay') AS d, "
+                    "json_extract(e.data_json,'$.recurringItems') AS e FROM employee_events e "
+                    "WHERE e.employee_id=? AND e.kind='pay' AND NOT EXISTS (SELECT 1 FROM "
+                    "employee_events v WHERE v.reverses_id=e.id)")) {
+        if (std::ranges::any_of(steps, [&](const PayStep& one) { return one.id == row[0]; })) {
+          continue;
+        }
+        PayStep& step = steps.emplace_back(PayStep{row[1], row[2], row[0], std::stoll(row[3]), 0});
+        for (const Json& item : row[4].empty() ? Json::array() : core::parse_json(row[4])) {
+          if (item["definition"]["id"] == "house") step.house = item["rate"].get<core::Amount>();
+        }
+      }
+    }
+    std::ranges::sort(steps, [](const PayStep& a, const PayStep& b) {
+      return std::tie(a.date, a.made, a.id) < std::tie(b.date, b.made, b.id);
+    });
+    return steps;
+  }
+
+  // Her pay in force on `day` by `steps`.
+  PayStep in_force(const std::vector<PayStep>& steps, const std::string& day) const {
+    PayStep now{"", "", "", basic_, 0};
+    for (const PayStep& step : steps) {
+      if (step.date <= day) now = step;
+    }
+    return now;
+  }
+
+  core::Amount house_in_force(SyncDevice& device, const std::string& day) {
+    return in_force(pay_steps({&device}), day).house;
+  }
+
+  // Whether a change of her pay from `day` setting the allowance to `house`
+  // would, among the changes either device holds, move it on a day other
+  // than a pay period's first.
+  bool moves_allowance_inside_a_period(const std::string& day, core::Amount house) {
+    return moves_allowance_inside_a_period(pay_steps({&devices_[0], &devices_[1]}), day, house);
+  }
+  bool moves_allowance_inside_a_period(std::vector<PayStep> steps, const std::string& day,
+                                       core::Amount house) {
+    steps.push_back(PayStep{day, host_->now, "~", 0, house});
+    std::ranges::sort(steps, [](const PayStep& a, const PayStep& b) {
+      return std::tie(a.date, a.made, a.id) < std::tie(b.date, b.made, b.id);
+    });
+    return !allowance_moves_only_where_periods_start(steps, allowance_days());
+  }
+
+  // Whether the allowance `steps` set moves only on `starts`.
+  static bool allowance_moves_only_where_periods_start(const std::vector<PayStep>& steps,
+                                                       const std::vector<std::string>& starts) {
+    core::Amount house = 0;
+    for (const PayStep& step : steps) {
+      if (step.house != house && std::ranges::find(starts, step.date) == starts.end()) {
+        return false;
+      }
+      house = step.house;
+    }
+    return true;
   }
 
   // Overalls bought into stock, with the stock accounts they move, and her
@@ -1067,6 +1261,39 @@ class LeaverPayRun {
     return FinalPeriodModel::half_up(sum, model.days(slot.start, slot.end));
   }
 
+  // What the slot's days from `from` to `to` are worth of her house
+  // allowance, by the rule: each working day (each but Sunday for a daily
+  // run) its share of the period's, at the allowance in force on it, summed
+  // and rounded half up once.
+  static core::Amount house_between(const FinalPeriodModel& model, const ModelSlot& slot,
+                                    const std::string& from, const std::string& to) {
+    const int all = model.days(slot.start, slot.end);
+    if (all == 0) return 0;
+    core::Wide sum = 0;
+    for (std::string d = from; d <= std::min(to, slot.end); d = *core::add_days(d, 1)) {
+      if (model.working(d)) sum += model.allowance_on(d);
+    }
+    return FinalPeriodModel::half_up(sum, all);
+  }
+
+  // The house allowance on her record as her standing line of the regular
+  // run of the period starting on `start` was made with.
+  core::Amount house_carried(SyncDevice& device, const std::string& start) {
+    core::Amount house = 0;
+    for (const auto& row :
+         her_rows(device,
+                  "SELECT json_extract(l.data_json,'$.employee.data."
+                  "recurringItems') FROM payroll_lines l JOIN payroll_runs r ON "
+                  "r.id=l.run_id WHERE l.employee_id=? AND l.removed_at IS NULL "
+                  "AND r.kind='regular' AND " TAVORO_RUN_STANDING " AND r.period_start='" +
+                      start + "'")) {
+      for (const Json& item : row[0].empty() ? Json::array() : core::parse_json(row[0])) {
+        if (item["definition"]["id"] == "house") house = item["rate"].get<core::Amount>();
+      }
+    }
+    return house;
+  }
+
   // The exit's words of the codes given, one after another.
   static std::string warnings_of(const Json& exit, std::initializer_list<std::string_view> codes) {
     std::string said;
@@ -1098,6 +1325,10 @@ class LeaverPayRun {
     const auto paid_final = her_paid(device, exit_id, first_);
     if (!paid || !paid_final) return on + "cannot read her lines";
     const FinalPeriodModel facts = standing_facts(device);
+    if (widest_ && !kAllowanceMovesInsidePeriods &&
+        !allowance_moves_only_where_periods_start(pay_steps({&device}), allowance_days())) {
+      return on + "her house allowance moves inside a pay period, which the draws keep off";
+    }
     // No day paid twice: whatever the pay on each day, the lines standing pay
     // each period at most its worth at the highest of them.
     // (Below nil where the final pay took back what a run since reversed
@@ -1160,6 +1391,10 @@ class LeaverPayRun {
     // of it pays the final period what it pays less their worth.
     core::Amount salary = 0;
     core::Amount paid_salary = paid_final->salary;
+    // Her house allowance, stated for a pay period, is owed by the day as
+    // her basic pay is, over the same periods.
+    core::Amount house = 0;
+    core::Amount paid_house = paid_final->house;
     const std::string before = *core::add_days(first_, -1);
     // With no run of her frequency ever made, the books keep no pay weeks:
     // her days are shared over seven-day periods from the final period's
@@ -1174,15 +1409,23 @@ class LeaverPayRun {
          start = *core::add_days(start, 7)) {
       const ModelSlot week{start, *core::add_days(start, 6), start.substr(0, 7), "", 0};
       salary += worth_between(facts, week, start, last_day_);
+      house += house_between(facts, week, start, last_day_);
     }
     for (const ModelSlot& slot : facts.slots) {
       if (!facts.in_final(slot) || !weeks_kept) continue;
       salary += worth_between(facts, slot, std::max(slot.start, first_), last_day_);
+      house += house_between(facts, slot, std::max(slot.start, first_), last_day_);
       if (slot.start >= first_) continue;
       const auto crossing = her_paid(device, exit_id, "", slot.start);
       if (!crossing) return on + "cannot read her lines";
       const core::Amount earlier = worth_between(facts, slot, slot.start, before);
       paid_salary -= crossing->salary - std::max<core::Amount>(crossing->salary - earlier, 0);
+      // Its earlier days' share of the allowance at the allowance the line
+      // was made with: a change since does not move what regular pay paid.
+      FinalPeriodModel carried = facts;
+      carried.allowance = {{"", house_carried(device, slot.start)}};
+      const core::Amount earlier_house = house_between(carried, slot, slot.start, before);
+      paid_house -= crossing->house - std::max<core::Amount>(crossing->house - earlier_house, 0);
     }
     // Overtime paid by a run's line is priced as that line priced it (a pay
     // change made apart since does not move it, as in the one-book model); a
@@ -1207,15 +1450,13 @@ class LeaverPayRun {
                    : std::stoll(line_paid);
     }
     const core::Amount stock_left = facts.requested - paid->request;
-    // Widest, the arrears of the month before the final one, and a monthly
-    // final period's house allowance by the day.
+    // Widest, the arrears of the month before the final one, and the
+    // house allowance.
     const core::Amount arrears = widest_ ? facts.arrears_owed(first_.substr(0, 7)) : 0;
-    const bool by_day = widest_ && frequency_ == PayFrequency::Monthly;
-    const core::Amount house = by_day ? facts.house_owed_final() : 0;
+    if (!widest_) house = paid_house = 0;
     const core::Amount left = (salary - paid_salary) + (overtime - paid->overtime) +
                               (leave - paid->leave) - stock_left - owed_back +
-                              (widest_ ? arrears - paid->arrears : 0) +
-                              (by_day ? house - paid_final->house : 0);
+                              (widest_ ? arrears - paid->arrears : 0) + (house - paid_house);
     if (left != said_apart(apart) - recovered_from(recovered)) {
       return on + "owed " + std::to_string(salary) + " salary, " + std::to_string(overtime) +
              " overtime, " + std::to_string(leave) + " leave, " + std::to_string(arrears) +
@@ -1223,7 +1464,7 @@ class LeaverPayRun {
              " stock and " + std::to_string(owed_back) + " advance to recover; paid " +
              std::to_string(paid_salary) + ", " + std::to_string(paid->overtime) + ", " +
              std::to_string(paid->leave) + ", " + std::to_string(paid->arrears) + ", " +
-             std::to_string(paid_final->house) + "; the exit says: " + apart + recovered + "\n  " +
+             std::to_string(paid_house) + "; the exit says: " + apart + recovered + "\n  " +
              standing(device);
     }
     return {};
@@ -1274,6 +1515,7 @@ class LeaverPayRun {
   SeededRandom period_random_;
   SeededRandom widest_random_;
   SeededRandom closing_random_;
+  SeededRandom allowance_random_;
   // Her pay and final period; as below but for the widest sequences.
   PayFrequency frequency_ = PayFrequency::Monthly;
   core::Amount basic_ = kAminaMonth;
@@ -1342,6 +1584,11 @@ TEST(LeaverPaySync, TwoDevicesPayEachDayOfALeaverOnceWhateverEachDidApart) {
       if (seed >= first + range_count) seeds.emplace_back(seed, Reach::Widest);
     }
     for (std::uint64_t seed : kClosingHolidaySeeds) seeds.emplace_back(seed, Reach::Closing);
+    for (std::uint64_t seed : kAllowanceFailedSeeds) {
+      if (seed >= first + range_count) seeds.emplace_back(seed, Reach::Widest);
+    }
+    for (std::uint64_t seed : kAllowanceClosingFailedSeeds)
+      seeds.emplace_back(seed, Reach::Closing);
   }
   int failures = 0;
   for (const auto& [seed, reach] : seeds) {

@@ -236,6 +236,16 @@ core::Result<std::vector<std::string>> recurring_change_days(BooksContext& books
   return days;
 }
 
+core::Result<bool> recurring_item_ever_named(BooksContext& books, std::string_view employee_id,
+                                             std::string_view item_id) {
+  const std::optional<RowMap> found = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT 1 AS named FROM employee_events e, json_each(e.data_json,'$.recurringItems') i "
+      "WHERE e.employee_id=? AND json_extract(i.value,'$.definition.id')=? LIMIT 1",
+      {SqlValue(std::string(employee_id)), SqlValue(std::string(item_id))}));
+  return found.has_value();
+}
+
 core::Amount basic_pay_on(core::Amount record_basic_pay, const std::vector<HrPayEvent>& history,
                           std::string_view date) {
   core::Amount pay = record_basic_pay;

@@ -21,6 +21,12 @@ namespace tavoro::db {
 core::Result<std::vector<HrPayEvent>> read_pay_history(BooksContext& books,
                                                        std::string_view employee_id);
 
+// Whether any event of the employee's record, standing or reversed since,
+// ever named the recurring item `item_id`: a line made while it stood may
+// have paid it though her record as it stands now never holds it.
+core::Result<bool> recurring_item_ever_named(BooksContext& books, std::string_view employee_id,
+                                             std::string_view item_id);
+
 // The days after `after` and on or before `last`, in order, on which the
 // recurring items of the employee may change: those of a standing event that
 // names them, or that opens or closes a spell of service (which sets them).

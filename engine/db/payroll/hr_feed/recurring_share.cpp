@@ -167,8 +167,17 @@ RecurringLeft& entry_of(std::vector<RecurringLeft>& left, const PayrollItem& ite
 // attendance) and no expense claim makes. One since taken off her record
 // owes nothing for the days it no longer stands on, and what the line paid
 // of it is paid past what is owed.
-// A final pay's claw-back names the earning it takes back too.
+// A final pay's claw-back names the earning it takes back too. A final pay
+// keeps no snapshot of what the feed generated: the earnings of the record
+// it was made with that it pays are the ones it copied.
 void add_carried_earnings(const PeriodLine& one, std::vector<RecurringLeft>& left) {
+  for (const PayrollItem& item : one.line.employee.data.recurring_items) {
+    if (item.definition.kind != PayItemKind::Earning) continue;
+    const bool paid = std::ranges::any_of(one.line.input.items, [&](const PayrollItem& on) {
+      return on.definition.kind == PayItemKind::Earning && on.definition.id == item.definition.id;
+    });
+    if (paid) entry_of(left, item);
+  }
   for (const PayrollItem& item : one.line.input.items) {
     if (item.definition.kind != PayItemKind::Deduction) continue;
     const std::optional<std::string> taken = recurring_paid_ahead_item(item.definition.id);
@@ -189,6 +198,43 @@ void add_carried_earnings(const PeriodLine& one, std::vector<RecurringLeft>& lef
     }
     entry_of(left, item);
   }
+}
+
+// A final pay keeps no snapshot of the feed, and the record it was made with
+// may hold an earning no longer: one it pays that an event of her record ever
+// named is that recurring earning, owed only for the days it now stands on
+// (so one taken off apart since, from before the days it paid, is recovered).
+core::Status add_final_pay_earnings(BooksContext& books, const HrEmployeeView& view,
+                                    const PeriodLine& one, std::vector<RecurringLeft>& left) {
+  if (one.line.hr_snapshot) return {};
+  for (const PayrollItem& item : one.line.input.items) {
+    if (item.definition.kind != PayItemKind::Earning) continue;
+    const bool listed = std::ranges::any_of(left, [&](const RecurringLeft& known) {
+      return known.item.definition.id == item.definition.id;
+    });
+    if (listed) continue;
+    const bool recurring =
+        TAVORO_TRY(recurring_item_ever_named(books, view.id, item.definition.id));
+    if (recurring) entry_of(left, item);
+  }
+  return {};
+}
+
+// The amount a line copied the earning at, when it copied it whole from the
+// record it was made with: the days of its run before the final period are
+// then worth that amount's share, not the allowance her record has been
+// changed to since. A line that priced the earning by the day (made once she
+// is leaving) paid those days at her record's amounts on them: nothing here.
+core::Result<std::optional<core::Amount>> amount_copied_whole(const PeriodLine& one,
+                                                              const PayrollItem& item,
+                                                              core::Amount earned) {
+  const auto carried = std::ranges::find_if(
+      one.line.employee.data.recurring_items,
+      [&](const PayrollItem& on) { return on.definition.id == item.definition.id; });
+  if (carried == one.line.employee.data.recurring_items.end()) return std::nullopt;
+  const core::Amount amount = TAVORO_TRY(payroll_item_amount(*carried));
+  if (amount != earned) return std::nullopt;
+  return amount;
 }
 
 // What the lines pay of each earning of `left` for the final period's days,
@@ -212,8 +258,10 @@ core::Status add_lines_paid(BooksContext& books, const HrEmployeeView& view,
         }
       }
       if (earned > 0) {
+        const std::optional<core::Amount> carried =
+            TAVORO_TRY(amount_copied_whole(one_line, one.item, earned));
         const core::Amount before = TAVORO_TRY(recurring_worth_before(
-            books, view, one.item.definition.id, one_line.start, one_line.end, first));
+            books, view, one.item.definition.id, carried, one_line.start, one_line.end, first));
         earned = TAVORO_TRY(money_sub(earned, before));
       }
       const core::Amount paid =
@@ -279,7 +327,10 @@ core::Result<std::vector<RecurringLeft>> final_period_recurring_left(
   }
   const std::vector<PeriodLine> lines =
       TAVORO_TRY(period_lines(books, view, account.paid_line_ids));
-  for (const PeriodLine& one : lines) add_carried_earnings(one, left);
+  for (const PeriodLine& one : lines) {
+    add_carried_earnings(one, left);
+    TAVORO_TRY(add_final_pay_earnings(books, view, one, left));
+  }
   if (left.empty()) return left;
   TAVORO_TRY(add_lines_paid(books, view, lines, account.first, left));
   return left;
@@ -287,14 +338,21 @@ core::Result<std::vector<RecurringLeft>> final_period_recurring_left(
 
 core::Result<core::Amount> recurring_worth_before(BooksContext& books, const HrEmployeeView& view,
                                                   std::string_view item_id,
+                                                  std::optional<core::Amount> copied_whole,
                                                   std::string_view period_start,
                                                   std::string_view period_end,
                                                   const std::string& first) {
   if (period_start >= first) return core::Amount{0};
   const std::string before = TAVORO_TRY(core::add_days(first, -1));
   const std::string from = std::max(std::string(period_start), view.spell_start);
-  return earning_days_worth(books, view, item_id, period_start, period_end, from,
-                            std::min(before, std::string(period_end)));
+  const std::string to = std::min(before, std::string(period_end));
+  if (!copied_whole)
+    return earning_days_worth(books, view, item_id, period_start, period_end, from, to);
+  const PaySegment whole{.start_date = std::string(period_start),
+                         .end_date = std::string(period_end),
+                         .basic_pay = *copied_whole};
+  return segments_days_worth(books, view, std::span<const PaySegment>(&whole, 1), period_start,
+                             period_end, from, to);
 }
 
 core::Status share_recurring_earnings(BooksContext& books, const HrEmployeeView& view,

@@ -25,10 +25,12 @@ namespace tavoro::db {
 // change inside a pay period moves only the days from its date on.
 
 // What a line of the pay period paid of the earning for its days before the
-// final period starting on `first`, by the day: nothing when the period
-// starts inside it.
+// final period starting on `first`: the share of the amount it copied whole
+// (`copied_whole`), else by the day at her record's amounts; nothing when the
+// period starts inside it.
 core::Result<core::Amount> recurring_worth_before(BooksContext& books, const HrEmployeeView& view,
                                                   std::string_view item_id,
+                                                  std::optional<core::Amount> copied_whole,
                                                   std::string_view period_start,
                                                   std::string_view period_end,
                                                   const std::string& first);

@@ -1110,6 +1110,37 @@ TEST_F(FinalPeriodTest, AFinalPayInAWeeklyDraftReachingBackPaysTheEarlierDaysAll
   }
 }
 
+// Weekly Wanjiru (10,500.00 and a house allowance of 1,500.00 a week, Monday
+// to Friday) leaves on Fri 3 Dec 2027. Her week of 29 Nov to 5 Dec, recorded
+// before her exit, paid the allowance whole, 1,500.00: 900.00 of it for 1-3
+// December, her final period's days. Her allowance raised to 3,000.00 from
+// 29 Nov since, those days owe 3/5 x 3,000.00 = 1,800.00, and the final pay
+// pays the other 900.00: the week's days before December are worth what the
+// line paid them at, not the raised allowance.
+TEST_F(FinalPeriodTest, AWeekReachingBackPastTheFinalPeriodKeepsItsEarlierDaysAllowanceAsPaid) {
+  host->now = "2027-12-06T09:00:00.000Z";
+  hire_with_house_allowance(10'500'00, 1'500'00, PayFrequency::Weekly);
+  record_event("e-1", EventKind::Hire, "2025-01-01",
+               Json{{"basicPay", 10'500'00},
+                    {"recurringItems", Json::array({test_support::house_allowance(1'500'00)})}}
+                   .dump());
+  const std::string week = make_run(run_of("weekly", "2027-11", "2027-11-29", "2027-12-05"));
+  EXPECT_EQ(house_on_her_line(week), 1'500'00);
+  ok("recordPayChange",
+     {Json{{"employeeId", "e-1"},
+           {"effectiveDate", "2027-11-29"},
+           {"basicPay", 10'500'00},
+           {"recurringItems", Json::array({test_support::house_allowance(3'000'00)})},
+           {"note", "Housing reviewed"}}});
+  start_exit("2027-12-03");
+  submit();
+  approve();
+  settle();
+  EXPECT_EQ(house_on_her_line(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'")),
+            900'00);
+  EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+}
+
 // An allowance paid ahead is taken back as salary paid ahead is, and what the
 // final pay cannot hold is recovered apart with words. Monthly Wanjiru
 // (45,500.00 and a house allowance of 4,550.00), no leave to pay, has all of
