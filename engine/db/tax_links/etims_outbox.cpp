@@ -8,6 +8,7 @@
 #include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
+#include "db/base/sync/sync_clock.hpp"
 #include "db/base/sync/sync_state.hpp"
 #include "db/tax_links/tax_links.hpp"
 
@@ -30,9 +31,11 @@ core::Result<double> outbox_scalar_number(const SqlValue& value) {
 // node of the device that wrote it, and a document queued before the books
 // were shared reaches the joining device stamped by the seed. With sync off no
 // other device sends anything. ?2 is this device's node, null with sync off.
-constexpr std::string_view kSentElsewhere =
-    ",(?2 IS NOT NULL AND EXISTS(SELECT 1 FROM sync_clock s WHERE s.tbl='etims_outbox' AND "
-    "s.pk=json_array(etims_outbox.id) AND s.col='*' AND substr(s.hlc,24)<>?2)) AS sent_elsewhere";
+std::string sent_elsewhere_sql() {
+  return ",(?2 IS NOT NULL AND " +
+         inserted_by_other_node_sql("etims_outbox", "etims_outbox.id", "?2") +
+         ") AS sent_elsewhere";
+}
 
 core::Result<SqlValue> sync_node(BooksContext& books) {
   const std::optional<SyncState> state = TAVORO_TRY(read_sync_state(books));
@@ -129,7 +132,7 @@ core::Json serialize_etims_doc(const EtimsDoc& doc) {
 core::Result<EtimsDoc> get_etims_doc(BooksContext& books, std::string_view id) {
   const SqlValue node = TAVORO_TRY(sync_node(books));
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT *" + std::string(kSentElsewhere) + " FROM etims_outbox WHERE id=?1",
+      books.connection, "SELECT *" + sent_elsewhere_sql() + " FROM etims_outbox WHERE id=?1",
       {std::string(id), node}));
   if (!row) return std::unexpected(core::invalid_input(kEtimsDocNotFound));
   return read_etims_doc_row(*row);
@@ -148,7 +151,7 @@ core::Result<std::vector<EtimsDoc>> list_etims_outbox(BooksContext& books,
   // order is kept off the seq index, so that the signing side's scan walks the
   // (state, seq) index over a few open rows instead of the whole queue.
   const std::string sql =
-      "SELECT *" + std::string(kSentElsewhere) +
+      "SELECT *" + sent_elsewhere_sql() +
       (open_only ? " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) AND "
                    "state IN ('pending_etims','PENDING','SUBMITTED') ORDER BY +seq"
                  : " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) ORDER BY seq");

@@ -10,6 +10,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
+#include "db/base/sync/sync_clock.hpp"
 #include "db/base/sync/sync_state.hpp"
 
 namespace tavoro::db {
@@ -27,8 +28,8 @@ core::Result<KraAnswerHold> kra_answer_hold(BooksContext& books, std::string_vie
       books.connection,
       "SELECT coalesce(max(c.standing='pending'),0) AS pending,coalesce(max(c.standing='won'),0) "
       "AS won FROM claim_docs d JOIN doc_claims c ON c.id=d.claim_id WHERE d.doc=?1 AND c.node IN "
-      "(?2,'') AND NOT EXISTS(SELECT 1 FROM sync_clock s WHERE s.tbl='doc_claims' AND "
-      "s.pk=json_array(c.id) AND s.col='*' AND substr(s.hlc,24)<>?2)",
+      "(?2,'') AND NOT " +
+          inserted_by_other_node_sql("doc_claims", "c.id", "?2"),
       {key, state->node}));
   if (!own) return std::unexpected(core::storage_error());
   const std::int64_t pending = TAVORO_TRY(row_int(*own, "pending"));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -11,6 +12,14 @@
 #include "db/base/sync/capture.hpp"
 
 namespace tavoro::db {
+
+std::string inserted_by_other_node_sql(std::string_view table, std::string_view key_sql,
+                                       std::string_view node_sql) {
+  return "EXISTS(SELECT 1 FROM sync_clock s WHERE s.tbl='" + std::string(table) +
+         "' AND s.pk=json_array(" + std::string(key_sql) +
+         ") AND s.col='*' AND substr(s.hlc,24)<>" + std::string(node_sql) + ")";
+}
+
 namespace {
 
 // In the order the clock observes them, each the newest stamp at or below the

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/error.hpp"
 #include "db/base/sync/hlc.hpp"
@@ -20,6 +22,13 @@ class Connection;
 // the state's node.
 Status enable_sync_clock(Connection& connection, const std::optional<SyncState>& state,
                          std::int64_t now_ms);
+
+// An SQL test, true when the insert of `table`'s row keyed by the single column
+// `key_sql` was stamped by a device other than the node `node_sql` names (a
+// parameter holding this device's node): a stamp ends with its node, from its
+// 24th character. `table` and `key_sql` are the caller's own names, never input.
+std::string inserted_by_other_node_sql(std::string_view table, std::string_view key_sql,
+                                       std::string_view node_sql);
 
 // Raises the context clock to the stamp when it is ahead; never lowers it.
 Status raise_clock_floor(Connection& connection, const SyncClock& stamp);
