@@ -70,7 +70,10 @@ test("with the module off only the way to switch it on shows; on, nothing is ins
   for (const module of ["approvals", "extensions"]) await engine("setModuleEnabled", [module, true]);
   await go("/settings/extensions", "Your own lists and tasks");
   await page.getByText("Nothing switched on yet").waitFor();
-  await page.getByRole("tab", { name: "Ready-made" }).click();
+  await page.getByText("Add a ready-made list or make your own.").waitFor();
+  // The header's way to a new task opens the ready-made lists.
+  await page.getByRole("button", { name: "Make an automatic task" }).click();
+  await page.getByRole("tab", { name: "Ready-made", selected: true }).waitFor();
   await page.getByText("No ready-made lists here yet").waitFor();
   await shot(page, "empty");
   await go("/x/x.fleet.vehicle", "Records");

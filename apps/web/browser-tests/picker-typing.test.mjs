@@ -149,3 +149,57 @@ async function closeDialog(page, dialog) {
   if (await leave.isVisible()) await leave.click();
   await dialog.waitFor({ state: "hidden" });
 }
+
+test("a category typed whole and left by Tab or Shift+Tab is chosen, and the money saves", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("heading", { level: 1, name: "Money in & out" }).waitFor({ timeout: 20_000 });
+  for (const [leave, amount] of [
+    ["Tab", "1,250"],
+    ["Shift+Tab", "800"],
+  ]) {
+    await page.getByRole("button", { name: "Money out", exact: true }).click();
+    const dialog = page.getByRole("dialog", { name: "Record money out" });
+    await dialog.getByRole("textbox", { name: "How much?" }).fill(amount);
+    const category = dialog.getByRole("combobox", { name: "What was it for?" });
+    await category.click();
+    await page.keyboard.type("Electricity (KPLC)");
+    await page.keyboard.press(leave);
+    await page.getByRole("listbox").waitFor({ state: "hidden" });
+    assert.equal(await category.inputValue(), "Electricity (KPLC)", leave);
+    await shot(page, `left-by-${leave.toLowerCase().replace("+", "-")}`);
+    await dialog.getByRole("button", { name: "Save to my books" }).click();
+    await dialog.waitFor({ state: "detached", timeout: 10_000 });
+  }
+  const entries = await call("listEntries", [{}]);
+  assert.equal(entries.length, 2, "both saved, neither refused for want of a category");
+  assert.deepEqual(page.problems, []);
+});
+
+test("Tab and Shift+Tab go round a dialog: focus never falls to the page, and the next key lands", async () => {
+  const { page } = await pageOnSetUpBook(harness, "/money");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("heading", { level: 1, name: "Money in & out" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Money out", exact: true }).click();
+  const dialog = page.getByRole("dialog", { name: "Record money out" });
+  const first = dialog.getByRole("textbox", { name: "How much?" });
+  await first.waitFor();
+  const focused = () =>
+    page.evaluate(() => {
+      const at = globalThis.document.activeElement;
+      return at?.closest("[role=dialog]") ? (at.getAttribute("aria-label") ?? at.textContent?.trim() ?? at.tagName) : `outside: ${at?.tagName}`;
+    });
+  // Before "How much?" stands the choice of money in or out, the dialog's first stop.
+  await first.focus();
+  await page.keyboard.press("Shift+Tab");
+  assert.equal(await focused(), "", "the chosen direction's radio button");
+  await page.keyboard.press("Shift+Tab");
+  assert.equal(await focused(), "Close", "Shift+Tab from the first stop goes round to the last");
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Tab");
+  assert.equal(await first.evaluate((input) => input === globalThis.document.activeElement), true, "Tab from the last goes round to the first");
+  await page.keyboard.type("750");
+  assert.equal(await first.inputValue(), "750", "the key after the round trip lands in the field");
+  await shot(page, "tab-round-the-dialog");
+  assert.deepEqual(page.problems, []);
+});

@@ -84,6 +84,12 @@ test("withholding tax: file a certificate number and save the month's iTax works
   assert.equal(await save.isDisabled(), true, "nothing changed yet");
   const rent = settings.getByRole("listitem", { name: "Commercial rent" });
   await rent.getByText("Confirm this rate before filing.").first().waitFor();
+  // Each type links to the tax authority's own guidance on it.
+  assert.match(await rent.getByRole("link", { name: "KRA guidance on Commercial rent" }).getAttribute("href"), /^https:\/\/www\.kra\.go\.ke\//);
+  assert.match(
+    await settings.getByRole("link", { name: "KRA guidance on VAT withheld by appointed agents" }).getAttribute("href"),
+    /vat-withholding/,
+  );
   await rent.getByLabel(/^Resident/).check();
   assert.equal(await save.isDisabled(), false);
   await rent.getByLabel(/^Resident/).uncheck();

@@ -29,6 +29,7 @@ const code = (id: string, kind: "income" | "vat", name: string, rateBps: number,
   resident: true,
   rateBps,
   verified,
+  source: "",
   note: "",
 });
 const CODES = [

@@ -26,6 +26,7 @@ const code = (id: string, kind: "income" | "vat", name: string, rateBps: number)
   resident: true,
   rateBps,
   verified: true,
+  source: "",
   note: "",
 });
 const VAT = code("vat", "vat", "VAT withheld by appointed agents", 200);

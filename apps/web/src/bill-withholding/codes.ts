@@ -12,6 +12,8 @@ export interface WhtCode {
   resident: boolean;
   rateBps: number;
   verified: boolean;
+  /** The tax authority's guidance page for the code. */
+  source: string;
   note: string;
 }
 

@@ -132,7 +132,7 @@ describe("adding an employee", () => {
 
 describe("a run's actions", () => {
   it.each([
-    ["a draft where every method is served", run(), () => true, ["Refresh HR figures", "Change pay date", "Discard", "Submit", "Approve and record"]],
+    ["a draft where every method is served", run(), () => true, ["Refresh from HR", "Change pay date", "Discard", "Submit", "Approve and record"]],
     ["a draft where only the served ones are", run(), (m: string) => !UNSERVED.includes(m), ["Change pay date", "Discard", "Submit"]],
     ["a recorded run", run({ status: "approved", entryId: "en1" }), () => true, ["Files", "Reverse"]],
     ["a run recorded with nothing to post, a final pay its recoveries take whole", run({ status: "approved", entryId: null }), () => true, ["Files", "Reverse"]],
@@ -153,7 +153,7 @@ describe("a run's actions", () => {
     engine.db.approvePayrollRun = vi.fn(async () => (stored = run({ totals: { ...totals, gross: 9_000_000 }, status: "approved", entryId: "en1", approvedBy: "Wanjiru", approvedAt: "2026-12-30T08:00:00Z" })));
     open("/payroll/r1");
     const user = userEvent.setup();
-    await user.click(await screen.findByRole("button", { name: "Refresh HR figures" }));
+    await user.click(await screen.findByRole("button", { name: "Refresh from HR" }));
     await waitFor(() => expect(screen.getByLabelText("Totals")).toHaveTextContent("KSh 90,000"));
     expect(engine.db.refreshPayrollHr).toHaveBeenCalledWith("r1");
 

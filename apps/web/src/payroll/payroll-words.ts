@@ -97,7 +97,7 @@ export const WORDS = {
   lines: "Lines",
   employee: "Employee",
   noLines: "No employees on this run",
-  refreshHr: "Refresh HR figures",
+  refreshHr: "Refresh from HR",
   hrRefreshed: "HR figures refreshed",
   submit: "Submit",
   submitted: "Run submitted",

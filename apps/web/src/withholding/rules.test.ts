@@ -46,6 +46,7 @@ const code = (fields: Partial<WhtCode>): WhtCode => ({
   resident: true,
   rateBps: 200,
   verified: true,
+  source: "",
   note: "",
   ...fields,
 });

@@ -37,6 +37,16 @@ function CodeBox({ code, label, checked, disabled, onChange }: { code: WhtCode; 
   );
 }
 
+/** The tax authority's page on a code, where the pack gives one. */
+function Guidance({ code, name }: { code: WhtCode | undefined; name: string }) {
+  if (!code?.source.startsWith("https://")) return null;
+  return (
+    <a href={code.source} target="_blank" rel="noreferrer" aria-label={`KRA guidance on ${name}`} className="text-xs text-muted-foreground underline underline-offset-2 hover:text-foreground">
+      KRA guidance
+    </a>
+  );
+}
+
 export function SettingsTab({ codes, saved }: { codes: WhtCode[]; saved: WithholdingSettings }) {
   const gate = useWriteGate(["saveWithholdingSettings"]);
   const [vatAgent, setVatAgent] = useState(saved.vatAgent);
@@ -78,7 +88,12 @@ export function SettingsTab({ codes, saved }: { codes: WhtCode[]; saved: Withhol
       </CardHeader>
       <CardContent className="flex flex-col gap-6">
         {vat && (
-          <CodeBox code={vat} label="Appointed VAT withholding agent" checked={vatAgent} disabled={readOnly || saving} onChange={setVatAgent} />
+          <div className="flex flex-col gap-1">
+            <CodeBox code={vat} label="Appointed VAT withholding agent" checked={vatAgent} disabled={readOnly || saving} onChange={setVatAgent} />
+            <span className="ml-6">
+              <Guidance code={vat} name={vat.name} />
+            </span>
+          </div>
         )}
         <section className="flex flex-col gap-3" aria-labelledby="withholding-income-heading">
           <h3 id="withholding-income-heading" className="text-sm font-medium">
@@ -87,7 +102,10 @@ export function SettingsTab({ codes, saved }: { codes: WhtCode[]; saved: Withhol
           <ul className="flex flex-col divide-y rounded-lg border">
             {pairs.map((pair) => (
               <li key={pair.base} className="flex flex-col gap-2 p-3 sm:flex-row sm:items-start sm:justify-between" aria-label={pair.name}>
-                <span className="text-sm font-medium">{pair.name}</span>
+                <span className="flex flex-col gap-0.5">
+                  <span className="text-sm font-medium">{pair.name}</span>
+                  <Guidance code={pair.resident ?? pair.nonResident} name={pair.name} />
+                </span>
                 <div className="flex flex-col gap-2 sm:w-80">
                   {pair.resident && (
                     <CodeBox

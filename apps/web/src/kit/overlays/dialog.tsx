@@ -19,6 +19,7 @@ import { CloseIcon } from "../icons";
 import { BREAKPOINTS, useMinWidth } from "../use-min-width";
 import { LinkedText } from "@/notify/screen-links";
 import { UnsavedFormsOverlay, useOverlayUnsaved } from "../form/unsaved-forms";
+import { loopTab } from "./tab-loop";
 
 export interface OverlayRootProps {
   open?: boolean;
@@ -109,6 +110,7 @@ export function DialogContent({
       hideOnEscape={dismissible}
       hideOnInteractOutside={dismissible && closeOnOutside}
       unmountOnHide
+      onKeyDown={loopTab}
       data-slot="dialog-content"
       className={cn(
         "fixed top-1/2 left-1/2 z-50 grid max-h-[calc(100vh-2rem)] w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 overflow-y-auto rounded-lg border bg-background p-6 shadow-lg sm:max-w-md",
@@ -278,6 +280,7 @@ export function DrawerContent({
       hideOnEscape={dismissible}
       hideOnInteractOutside={dismissible}
       unmountOnHide
+      onKeyDown={modal ? loopTab : undefined}
       ref={panel}
       data-slot="drawer-content"
       data-direction={swipeDirection}
@@ -374,6 +377,7 @@ export function SheetContent({
       hideOnEscape={closes}
       hideOnInteractOutside={closes}
       unmountOnHide
+      onKeyDown={loopTab}
       data-slot="sheet-content"
       data-side={side}
       className={cn("fixed z-50 flex flex-col gap-4 bg-background shadow-lg", SHEET_SIDE[side], className)}

@@ -9,7 +9,7 @@ import type { KeyboardEvent } from "react";
 
 const TABBABLE = "a[href], button, input:not([type='hidden']), select, textarea, [tabindex], [contenteditable='true']";
 
-function tabbables(root: ParentNode): HTMLElement[] {
+export function tabbables(root: ParentNode): HTMLElement[] {
   return [...root.querySelectorAll<HTMLElement>(TABBABLE)].filter((element) => element.tabIndex >= 0 && !element.matches(":disabled") && !element.closest("[hidden], [inert]"));
 }
 

@@ -8,7 +8,7 @@ import { Dialog, DialogDescription, DialogTitle, DrawerBody, DrawerContent, Draw
 import { FLOATING, FLOATING_LIST } from "../overlays/floating";
 import { buttonClass } from "../ui/button";
 import { BREAKPOINTS, useIsTouch, useMinWidth } from "../use-min-width";
-import { allOptions, filterGroups, type PickerOption, type PickerOptions } from "./search";
+import { allOptions, filterGroups, optionNamed, type PickerOption, type PickerOptions } from "./search";
 
 export interface ComboboxPickerProps {
   options: PickerOptions;
@@ -228,8 +228,15 @@ function InlinePicker({
         data-slot="combobox-picker"
         className={cn("h-9 w-full rounded-md border bg-background px-3 text-sm outline-none focus-visible:ring-2 focus-visible:ring-ring aria-invalid:border-destructive", className)}
         onBlur={() => {
-          // Emptying the input and leaving it clears the choice.
-          if (emptied.current && value !== null) onValueChange(null);
+          // Leaving by Tab or Shift+Tab after typing an option's whole name takes it, as
+          // Enter would: the list closes on the way out, and the typed name would be lost.
+          const named = open ? optionNamed(options, query) : undefined;
+          if (named) {
+            if (named.value !== value) onValueChange(named.value);
+          } else if (emptied.current && value !== null) {
+            // Emptying the input and leaving it clears the choice.
+            onValueChange(null);
+          }
           emptied.current = false;
           onBlur?.();
         }}

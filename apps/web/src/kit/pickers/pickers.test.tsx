@@ -202,6 +202,27 @@ describe("typing into the inline picker", () => {
     await waitFor(() => expect(screen.queryByRole("listbox")).toBeNull());
   });
 
+  it.each([
+    ["Tab", "{Tab}", "Amount"],
+    ["Shift+Tab", "{Shift>}{Tab}{/Shift}", "Before"],
+  ])("takes an option typed whole and left by %s", async (_how, keys, next) => {
+    const user = userEvent.setup();
+    render(
+      <>
+        <input aria-label="Before" />
+        <Picker options={categories} mode="inline" />
+        <input aria-label="Amount" />
+      </>,
+    );
+    const input = screen.getByRole("combobox", { name: "Category" });
+    await user.click(input);
+    await user.keyboard("electricity");
+    await user.keyboard(keys);
+    expect(screen.getByRole("textbox", { name: next })).toHaveFocus();
+    expect(screen.getByRole("status")).toHaveTextContent("power");
+    expect(input).toHaveValue("Electricity");
+  });
+
   it("scrolls to the option the arrow keys reach, and Enter takes it", async () => {
     const user = userEvent.setup();
     const scrolled = vi.spyOn(Element.prototype, "scrollIntoView");

@@ -46,3 +46,13 @@ export function filterGroups(options: PickerOptions, query: string) {
     .map((group) => ({ ...group, options: group.options.filter((option) => optionMatches(option, query)) }))
     .filter((group) => group.options.length > 0);
 }
+
+/** The one enabled option whose label is exactly what was typed, accents, case and spacing aside. */
+export function optionNamed(options: PickerOptions, typed: string): PickerOption | undefined {
+  const name = foldForSearch(typed).trim().replace(/\s+/g, " ");
+  if (name === "") return undefined;
+  const named = allOptions(options).filter(
+    (option) => !option.disabled && foldForSearch(option.label).trim().replace(/\s+/g, " ") === name,
+  );
+  return named.length === 1 ? named[0] : undefined;
+}

@@ -6,7 +6,7 @@ import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useState } from "react";
 import { extListQuery } from "@/ext-common/reads";
 import { EXT_TEXTS } from "@/ext-common/words";
-import { buttonClass, EmptyState, RetryAlert, Skeleton, Tabs, useOnline } from "@/kit";
+import { Button, buttonClass, EmptyState, RetryAlert, Skeleton, Tabs, useOnline } from "@/kit";
 import { useBookClock } from "@/page/book-today";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
@@ -75,9 +75,8 @@ function Lists({ tab, facts, onSwitchOn }: { tab: ExtTab; facts: PageFacts; onSw
       </ul>
     );
   }
-  // Only what this member can do from here: there are no ready-made lists yet, and no
-  // list can be made on this screen, so the hint names the file button or the owner.
-  if (!on.length) return <EmptyState bordered title="Nothing switched on yet" description={facts.manage && facts.offers("extInspect") ? "Add one from a file with “Add from file”." : "Ask the owner to add the lists and tasks you need."} />;
+  // A member who cannot add lists is pointed to who can.
+  if (!on.length) return <EmptyState bordered title="Nothing switched on yet" description={facts.manage ? "Add a ready-made list or make your own." : "Ask the owner to add the lists and tasks you need."} />;
   return (
     <div className="flex flex-col gap-3">
       {on.map((summary) => (
@@ -103,6 +102,11 @@ export function ExtensionsPage() {
 
   const actions = off ? undefined : (
     <>
+      {manage && (
+        <Button variant="outline" size="sm" onClick={() => go("ready")}>
+          Make an automatic task
+        </Button>
+      )}
       {manage && frame.offers("extInspect") && <AddFromFile onPackage={setAdding} />}
     </>
   );

@@ -34,6 +34,8 @@ core::Status record_reopened(BooksContext& books, std::string_view exit_id,
 }
 
 constexpr std::string_view kLostDecision = "Undone: this exit was changed first on another device";
+// The history card says why the exit event a lost approval recorded was reversed.
+constexpr std::string_view kLostApprovalNote = "Exit approval lost during sync";
 
 // Whether the exit's newest submission lost: the dues it froze and the
 // approval it asked for no longer stand.
@@ -244,7 +246,7 @@ core::Status undo_lost_exit_claim(BooksContext& books, std::string_view exit_id,
   if (!exit) return {};
   const std::string employee_id = TAVORO_TRY(row_string(*exit, "employee_id"));
   TAVORO_TRY(undo_encashment_claim_rows(books, employee_id, claim_id));
-  return write_exit_event_reversal(books, exit_id, kLostDecision, claim);
+  return write_exit_event_reversal(books, exit_id, kLostApprovalNote, claim);
 }
 
 namespace {

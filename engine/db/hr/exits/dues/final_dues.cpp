@@ -221,7 +221,7 @@ core::Status settle_dues_totals(FinalDues& dues, const pack_ke::HrPack& pack, bo
   }
   if (dues.severance.amount > 0 && dues.severance.spreading) {
     dues.warnings.push_back(overridable_warning("dues_spreading_review",
-                                                "SeveranceDue may require tax-year spreading. "
+                                                "Severance may require tax-year spreading. "
                                                 "Confirm the allocation and record any payroll "
                                                 "tax override before recording the payroll.",
                                                 "ITA s.5; unverified"));
