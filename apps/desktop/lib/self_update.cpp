@@ -1,17 +1,21 @@
 // The updater's and the restart's commands: the manifest check, the verified
-// download staged under the local data folder, and the install this platform
-// cannot do from inside the program.
+// download staged under the local data folder, and its install over a per-user
+// program folder.
 #include "desktop/lib/self_update.hpp"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <span>
 
 #include "core/base64.hpp"
 #include "desktop/lib/command_table.hpp"
 #include "desktop/lib/job_replies.hpp"
+#include "desktop/lib/update_package.hpp"
 #include "desktop/platform/http_client.hpp"
+#include "desktop/platform/process.hpp"
 #include "desktop/platform/temp_file.hpp"
 #include "desktop/platform/url.hpp"
 #include "desktop/screens/minisign.hpp"
@@ -147,11 +151,37 @@ DesktopResult<std::filesystem::path> SelfUpdater::download() {
   if (!signed_by_publisher(settings_.public_key, update->signature, *package)) {
     return refuse(DesktopErrorCode::Unavailable, kUpdateSignatureInvalid);
   }
-  return stage(*settings_.local_data, update->version, *package);
+  auto staged = stage(*settings_.local_data, update->version, *package);
+  if (!staged) return staged;
+  const std::scoped_lock lock(mutex_);
+  staged_ = Staged{*staged, update->signature};
+  return staged;
 }
 
-DesktopError SelfUpdater::install() {
-  return DesktopError{DesktopErrorCode::Unavailable, std::string(kInstallUnavailable)};
+DesktopStatus SelfUpdater::install() {
+  std::optional<Staged> staged;
+  {
+    const std::scoped_lock lock(mutex_);
+    staged = staged_;
+  }
+  if (!staged) return refuse(DesktopErrorCode::Unavailable, kUpdateNotDownloaded);
+  const auto& executable = settings_.executable;
+  if (!executable || !executable->has_parent_path() || !executable->has_filename() ||
+      ::access(executable->parent_path().c_str(), W_OK) != 0) {
+    return refuse(DesktopErrorCode::Unavailable, kInstallUnavailable);
+  }
+  std::ifstream in(staged->package, std::ios::binary);
+  const std::string package(std::istreambuf_iterator<char>(in), {});
+  // The staged file lies in this user's data folder since the download: it is
+  // checked again, so that only what the publisher signed is installed.
+  if (!in.good() && !in.eof()) return refuse(DesktopErrorCode::FileAccess, kInstallFailed);
+  if (!signed_by_publisher(settings_.public_key, staged->signature, package)) {
+    return refuse(DesktopErrorCode::Unavailable, kUpdateSignatureInvalid);
+  }
+  const auto entries = read_update_package(package);
+  if (!entries) return std::unexpected(entries.error());
+  return install_update_package(*entries, executable->parent_path(),
+                                executable->filename().string());
 }
 
 std::shared_ptr<SelfUpdater> make_self_updater(const HostContext& context,
@@ -162,6 +192,7 @@ std::shared_ptr<SelfUpdater> make_self_updater(const HostContext& context,
       .test_ca_file = context.settings.test_ca_file,
       .running_version = screens::parse_version(context.version).value_or(screens::Version{}),
       .local_data = std::move(local_data),
+      .executable = platform::executable_path(),
   });
 }
 
@@ -181,10 +212,16 @@ void register_self_update_commands(HostCommands& commands, std::shared_ptr<SelfU
       return {};
     });
   });
-  for (std::string_view name : std::span(kUpdaterCommands).subspan<2>()) {
-    commands.add(std::string(name), CommandRun::AsTask,
-                 [](const CommandCall&) { return CommandReply::failure(SelfUpdater::install()); });
-  }
+  commands.add(std::string(kUpdaterCommands[2]), CommandRun::AsTask, [updater](const CommandCall&) {
+    return job_reply(DesktopErrorCode::Unavailable, [&]() { return updater->install(); });
+  });
+  commands.add(std::string(kUpdaterCommands[3]), CommandRun::AsTask, [updater](const CommandCall&) {
+    return job_reply(DesktopErrorCode::Unavailable, [&]() -> DesktopStatus {
+      auto staged = updater->download();
+      if (!staged) return std::unexpected(staged.error());
+      return updater->install();
+    });
+  });
   // Releases the handle a check returned; a check here never returns one.
   commands.add(std::string(kReleaseResourceCommand), CommandRun::AtOnce,
                [](const CommandCall&) { return CommandReply::null(); });

@@ -1,7 +1,8 @@
 // The program's self-update and restart plugins. The updater checks the download
 // service's update manifest, downloads a newer package, verifies its minisign
-// signature and stages it under the local data folder; installing a package from
-// inside the program is not possible on this platform, so install answers so.
+// signature and stages it under the local data folder; installing lays the
+// package over the program's own folder when this user may write there (a
+// per-user install), and the restart then starts the new program.
 #pragma once
 
 #include <cstddef>
@@ -37,14 +38,15 @@ bool self_update_registered(const std::optional<std::filesystem::path>& executab
 //     "pub_date": "2026-12-01T09:00:00Z",    optional text
 //     "platforms": {
 //       "linux-x86_64": {
-//         "url": "https://<download service>/desktop/tavoro-0.4.0.tar.gz",
+//         "url": "https://<download service>/desktop/tavoro-0.4.0.tar",
 //         "signature": "<Base64 of the four-line minisign signature file>"
 //       }
 //     }
 //   }
 //
 // The package must sit on the download service itself (same scheme, host and
-// port) and carry a pre-hashed minisign signature by the publisher's key.
+// port) and carry a pre-hashed minisign signature by the publisher's key. It is a
+// ustar archive of the program's folder (update_package.hpp).
 inline constexpr std::string_view kUpdateManifestPath = "/desktop/latest-updater.json";
 inline constexpr std::string_view kUpdatePlatform = "linux-x86_64";
 inline constexpr std::size_t kMaxManifestBytes = 64 * 1024;
@@ -53,8 +55,10 @@ inline constexpr std::string_view kUpdatesFolder = "updates";
 inline constexpr std::string_view kStagedPackageName = "package";
 
 inline constexpr std::string_view kInstallUnavailable =
-    "Installing an update from inside Tavoro is not possible on this platform. Install the "
-    "new version with your system's package tools.";
+    "Tavoro is installed for every user of this computer. Install the new version with your "
+    "system's package tools.";
+inline constexpr std::string_view kUpdateNotDownloaded =
+    "There is no downloaded update to install. Check for updates first.";
 inline constexpr std::string_view kUpdateCheckFailed =
     "Tavoro could not check for updates. Check your connection and try again.";
 inline constexpr std::string_view kUpdateManifestInvalid =
@@ -75,6 +79,9 @@ struct SelfUpdateSettings {
   std::string test_ca_file;      // tests only
   screens::Version running_version;
   std::optional<std::filesystem::path> local_data;  // nothing: nowhere to stage
+  // The running program, as it was started: the folder an install lays the package
+  // over and the executable's name in it; nothing when the system does not say.
+  std::optional<std::filesystem::path> executable;
   std::size_t max_package_bytes = kMaxPackageBytes;
 };
 
@@ -97,7 +104,9 @@ class SelfUpdater {
   // updates/<version>/package; answers that file's path. Nothing is kept
   // when the signature fails.
   DesktopResult<std::filesystem::path> download();
-  static DesktopError install();
+  // Lays the downloaded package over the program's folder; the restart command
+  // then starts the new program. Refused when this user may not write the folder.
+  DesktopStatus install();
 
   const SelfUpdateSettings& settings() const { return settings_; }
 
@@ -105,6 +114,11 @@ class SelfUpdater {
   SelfUpdateSettings settings_;
   std::mutex mutex_;
   std::optional<AvailableUpdate> checked_;
+  struct Staged {
+    std::filesystem::path package;
+    std::string signature;
+  };
+  std::optional<Staged> staged_;
 };
 
 std::shared_ptr<SelfUpdater> make_self_updater(const HostContext& context,

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "desktop/lib/testing/ustar_writer.hpp"
+#include "desktop/lib/update_package.hpp"
 #include "fakes/loopback_https_server.hpp"
 #include "fakes/minisign_key.hpp"
 #include "fakes/temp_dir.hpp"
@@ -14,7 +16,10 @@
 namespace tavoro::desktop {
 namespace {
 
-constexpr std::string_view kPackage = "the new program's package";
+const std::string kPackage = testing::UstarWriter()
+                                 .file("tavoro", "the new program", 0755)
+                                 .file("share/help.html", "help")
+                                 .finish();
 
 class SelfUpdateTest : public ::testing::Test {
  protected:
@@ -45,13 +50,16 @@ class SelfUpdateTest : public ::testing::Test {
     manifest_ = json.dump();
   }
 
-  SelfUpdater updater(std::size_t max_package_bytes = kMaxPackageBytes) {
+  SelfUpdater updater(std::size_t max_package_bytes = kMaxPackageBytes,
+                      std::optional<std::filesystem::path> executable = std::nullopt) {
     return SelfUpdater(SelfUpdateSettings{
         .download_service = server_.origin(),
         .public_key = key_.public_key_setting(),
         .test_ca_file = authority_.ca_cert.string(),
         .running_version = *screens::parse_version("0.3.0"),
         .local_data = folder_.path() / "local",
+        .executable =
+            executable ? executable : std::optional(folder_.path() / "program" / "tavoro"),
         .max_package_bytes = max_package_bytes,
     });
   }
@@ -139,10 +147,42 @@ TEST_F(SelfUpdateTest, AnOversizePackageIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(staged("0.4.0")));
 }
 
-TEST(SelfUpdateInstall, SaysInstallingIsNotPossibleHere) {
-  const DesktopError error = SelfUpdater::install();
-  EXPECT_EQ(error.code, DesktopErrorCode::Unavailable);
-  EXPECT_EQ(error.message, kInstallUnavailable);
+TEST_F(SelfUpdateTest, TheDownloadedProgramIsInstalledOverThePerUserFolder) {
+  const auto program = folder_.path() / "program";
+  std::filesystem::create_directories(program);
+  std::ofstream(program / "tavoro") << "the old program";
+  offer("0.4.0");
+  SelfUpdater self = updater();
+  EXPECT_EQ(self.install().error().message, kUpdateNotDownloaded);
+  ASSERT_TRUE(self.check().has_value());
+  ASSERT_TRUE(self.download().has_value());
+  const auto installed = self.install();
+  ASSERT_TRUE(installed.has_value()) << installed.error().message;
+  std::ifstream in(program / "tavoro", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the new program");
+  EXPECT_TRUE(std::filesystem::exists(program / "share" / "help.html"));
+}
+
+TEST_F(SelfUpdateTest, AnInstallIsRefusedWhereItCannotOrMustNotReplaceTheProgram) {
+  offer("0.4.0");
+  {
+    // No folder this user may write: a program installed for every user.
+    SelfUpdater self = updater(kMaxPackageBytes, folder_.path() / "elsewhere" / "tavoro");
+    ASSERT_TRUE(self.check().has_value());
+    ASSERT_TRUE(self.download().has_value());
+    EXPECT_EQ(self.install().error().message, kInstallUnavailable);
+  }
+  {
+    // The staged package changed after its download: it is no longer the publisher's.
+    std::filesystem::create_directories(folder_.path() / "program");
+    SelfUpdater self = updater();
+    ASSERT_TRUE(self.check().has_value());
+    const auto path = self.download();
+    ASSERT_TRUE(path.has_value());
+    std::ofstream(*path, std::ios::binary | std::ios::app) << "more";
+    EXPECT_EQ(self.install().error().message, kUpdateSignatureInvalid);
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "program" / "tavoro"));
+  }
 }
 
 }  // namespace

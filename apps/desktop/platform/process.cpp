@@ -15,10 +15,14 @@ void* run_body(void* body) {
 }  // namespace
 
 std::optional<std::filesystem::path> executable_path() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || path.empty()) return std::nullopt;
-  return path;
+  // Read once: an update that replaces the executable leaves /proc/self/exe naming
+  // the old, deleted file, and the restart must start the new one at the same place.
+  static const std::optional<std::filesystem::path> started = [] {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error || path.empty() ? std::nullopt : std::optional(std::move(path));
+  }();
+  return started;
 }
 
 bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& body) {

@@ -11,7 +11,8 @@
 
 namespace tavoro::desktop::platform {
 
-// The running executable's path; nothing when the system does not say.
+// The running executable's path as the process started; nothing when the system
+// does not say.
 std::optional<std::filesystem::path> executable_path();
 
 // Runs `body` on a new thread with a stack of `stack_bytes` and waits for it;

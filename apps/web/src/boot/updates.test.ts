@@ -1,6 +1,6 @@
 // Update checks: how often they run, when an update may be applied, and the prompt.
 import { watchIdle } from "@/boot/idle";
-import { PENDING_UPDATE_KEY, UpdateChecks, type UpdateDeps } from "@/boot/updates";
+import { PENDING_UPDATE_KEY, PROGRAM_CHECK, PROGRAM_DOWNLOAD, PROGRAM_INSTALL, PROGRAM_RESTART, UpdateChecks, type UpdateDeps } from "@/boot/updates";
 import { currentToasts, mountToaster, resetToastsForTests } from "@/notify/toasts";
 
 const recordEvent = vi.fn();
@@ -10,6 +10,16 @@ vi.mock("@/base/telemetry", () => ({
 }));
 
 let clock = 0;
+
+/** An updater whose host commands answer as given; any other command answers false. */
+function answering(answers: Record<string, unknown>) {
+  return vi.fn(async (command: string) => {
+    const answer = answers[command];
+    if (answer instanceof Error) throw answer;
+    return answer ?? false;
+  });
+}
+const bundleOnly = (screensCheck: unknown = true, screensApply: unknown = true) => answering({ screens_check: screensCheck, screens_apply: screensApply });
 
 function checks(over: Partial<UpdateDeps> = {}) {
   const deps: UpdateDeps = {
@@ -43,17 +53,17 @@ describe("update checks", () => {
       window.dispatchEvent(new Event("focus"));
       await Promise.resolve();
     }
-    expect(deps.invoke).toHaveBeenCalledTimes(1);
+    // Each check asks for a newer program, then for a newer bundle.
+    expect(vi.mocked(deps.invoke).mock.calls).toEqual([[PROGRAM_CHECK], ["screens_check"]]);
     clock += 15_000;
     window.dispatchEvent(new Event("focus"));
-    await Promise.resolve();
-    expect(deps.invoke).toHaveBeenCalledTimes(2);
+    await vi.waitFor(() => expect(deps.invoke).toHaveBeenCalledTimes(4));
     stop();
   });
 
   it("skip a check while offline and stop checking once an update is staged", async () => {
     let online = false;
-    const invoke = vi.fn(async () => true);
+    const invoke = bundleOnly();
     const { updates } = checks({ invoke, online: () => online });
     await updates.check();
     expect(invoke).not.toHaveBeenCalled();
@@ -61,7 +71,7 @@ describe("update checks", () => {
     await updates.check();
     clock += 120_000;
     await updates.check();
-    expect(invoke).toHaveBeenCalledTimes(1);
+    expect(invoke).toHaveBeenCalledTimes(2);
     expect(updates.waitingForRefresh).toBe(true);
   });
 
@@ -83,7 +93,7 @@ describe("applying an update", () => {
     document.body.innerHTML = '<div role="dialog">Edit</div>';
     const idle = watchIdle(() => clock);
     clock += 10_000;
-    const { deps, updates } = checks({ invoke: vi.fn(async () => true), idle });
+    const { deps, updates } = checks({ invoke: bundleOnly(), idle });
     await updates.check();
     expect(await updates.apply()).toBe(false);
     expect(deps.closeBooks).not.toHaveBeenCalled();
@@ -110,8 +120,7 @@ describe("applying an update", () => {
   });
 
   it("keeps the note only when the bundle was applied, and never without closed books", async () => {
-    const staged = (applied: boolean) =>
-      vi.fn(async (command: string) => (command === "screens_check" ? true : applied));
+    const staged = (applied: boolean) => bundleOnly(true, applied);
     const kept = checks({ invoke: staged(true) });
     await kept.updates.check();
     await kept.updates.apply();
@@ -135,7 +144,7 @@ describe("applying an update", () => {
     const unmount = mountToaster();
     let idle = true;
     const { updates } = checks({
-      invoke: vi.fn(async () => true),
+      invoke: bundleOnly(),
       idle: { isIdle: () => idle, stop: vi.fn() },
       closeBooks: async () => false,
     });
@@ -156,5 +165,40 @@ describe("applying an update", () => {
     stop();
     unmount();
     vi.useRealTimers();
+  });
+
+  it("stages a newer program before any bundle, then installs it and starts the new program", async () => {
+    const invoke = answering({ [PROGRAM_CHECK]: { version: "0.4.0", currentVersion: "0.3.0" }, [PROGRAM_DOWNLOAD]: null, [PROGRAM_INSTALL]: null, [PROGRAM_RESTART]: null });
+    const { deps, updates } = checks({ invoke });
+    await updates.check();
+    expect(invoke.mock.calls).toEqual([[PROGRAM_CHECK], [PROGRAM_DOWNLOAD]]);
+    expect(updates.waitingForRefresh).toBe(true);
+    expect(await updates.apply()).toBe(true);
+    expect(invoke.mock.calls.slice(2)).toEqual([[PROGRAM_INSTALL], [PROGRAM_RESTART]]);
+    expect(JSON.parse(localStorage.getItem(PENDING_UPDATE_KEY) ?? "null")).toEqual({ from: "0.3.0" });
+    expect(invoke).not.toHaveBeenCalledWith("screens_check");
+    expect(deps.closeBooks).toHaveBeenCalledTimes(1);
+  });
+
+  it("looks for a bundle when the program's updater cannot answer, and never outside the desktop", async () => {
+    const failing = answering({ [PROGRAM_CHECK]: new Error("offline"), screens_check: true });
+    const desktop = checks({ invoke: failing });
+    await desktop.updates.check();
+    expect(failing.mock.calls).toEqual([[PROGRAM_CHECK], ["screens_check"]]);
+    expect(desktop.updates.waitingForRefresh).toBe(true);
+
+    const browser = checks({ invoke: bundleOnly(), desktop: false });
+    await browser.updates.check();
+    expect(browser.deps.invoke).not.toHaveBeenCalledWith(PROGRAM_CHECK);
+  });
+
+  it("forgets the note, reloads and reports when the program cannot be installed", async () => {
+    const invoke = answering({ [PROGRAM_CHECK]: { version: "0.4.0" }, [PROGRAM_DOWNLOAD]: null, [PROGRAM_INSTALL]: new Error("Tavoro could not install the update.") });
+    const { deps, updates } = checks({ invoke });
+    await updates.check();
+    expect(await updates.apply()).toBe(true);
+    expect(invoke).not.toHaveBeenCalledWith(PROGRAM_RESTART);
+    expect(localStorage.getItem(PENDING_UPDATE_KEY)).toBeNull();
+    expect(deps.reload).toHaveBeenCalledTimes(1);
   });
 });

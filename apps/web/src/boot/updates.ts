@@ -1,8 +1,8 @@
-// Update checks of the desktop program: looks for a newer interface bundle at start,
-// on coming online, on focus and every six hours, offers a restart once one is
-// staged and the page is idle, and applies it after the books have closed.
-// The program itself is not updated from inside on this platform: its step always
-// answers that there is no program update.
+// Update checks of the desktop program: looks for a newer program, else a newer
+// interface bundle, at start, on coming online, on focus and every six hours, offers
+// a restart once one is staged and the page is idle, and applies it after the books
+// have closed: a program by installing it and starting it again, a bundle by
+// reloading the page.
 import { APP_VERSION } from "@/base/constants";
 import { recordEvent } from "@/base/telemetry";
 import { watchIdle, type IdleWatch } from "@/boot/idle";
@@ -51,15 +51,32 @@ export function defaultUpdateDeps(): UpdateDeps {
   };
 }
 
-// The updater of the program is not offered on this platform.
-async function newerProgram(): Promise<null> {
-  return null;
+export const PROGRAM_CHECK = "plugin:updater|check";
+export const PROGRAM_DOWNLOAD = "plugin:updater|download";
+export const PROGRAM_INSTALL = "plugin:updater|install";
+export const PROGRAM_RESTART = "plugin:process|restart";
+
+/** Whether the desktop's updater found a newer program and staged its verified download. */
+async function newerProgram(invoke: UpdateDeps["invoke"]): Promise<boolean> {
+  let offered: unknown;
+  try {
+    offered = await invoke(PROGRAM_CHECK);
+  } catch {
+    // No program update to be had (a store install, the service unreachable): a
+    // newer interface bundle may still be.
+    return false;
+  }
+  if (!offered) return false;
+  await invoke(PROGRAM_DOWNLOAD);
+  return true;
 }
 
 export class UpdateChecks {
   private checking = false;
   private lastCheckAt = -Infinity;
   private staged = false;
+  // What is staged is a new program, not only a new interface bundle.
+  private program = false;
   private prompting = false;
   private stops: (() => void)[] = [];
 
@@ -92,7 +109,11 @@ export class UpdateChecks {
     this.checking = true;
     this.lastCheckAt = now;
     try {
-      if (await newerProgram()) return;
+      if (this.deps.desktop && (await newerProgram(this.deps.invoke))) {
+        this.program = true;
+        this.staged = true;
+        return;
+      }
       if (await this.deps.invoke("screens_check")) this.staged = true;
     } catch {
       // A background check that fails is tried again at the next occasion.
@@ -116,7 +137,13 @@ export class UpdateChecks {
     };
     try {
       store?.setItem(PENDING_UPDATE_KEY, JSON.stringify({ from: APP_VERSION }));
-      if (!(await this.deps.invoke("screens_apply"))) forget();
+      if (this.program) {
+        await this.deps.invoke(PROGRAM_INSTALL);
+        // Answers only when the new program could not take this one's place.
+        await this.deps.invoke(PROGRAM_RESTART);
+      } else if (!(await this.deps.invoke("screens_apply"))) {
+        forget();
+      }
     } catch (error) {
       forget();
       reportError(error, { source: "operation", operation: "update" });
