@@ -11,6 +11,7 @@ import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { suppliersQuery } from "./records";
 import { Labelled, Refusal } from "./shared";
+import { AskSupplierForEtims } from "@/rewards-common/invite-nudge";
 
 export interface PurchaseEvidence {
   entryId: string;
@@ -111,11 +112,13 @@ export function EvidenceCard({ entryId, contactId }: { entryId: string; contactI
   const suppliers = useQuery(suppliersQuery);
   if (!frame.offers("patchPurchaseEvidence") || !rows.isSuccess || suppliers.isPending) return null;
   const saved = rows.data.find((row) => row.entryId === entryId);
-  const supplierPin = suppliers.data?.find((contact) => contact.id === contactId)?.taxId ?? null;
+  const supplier = suppliers.data?.find((contact) => contact.id === contactId);
+  const supplierPin = supplier?.taxId ?? null;
   return (
     <Card>
-      <CardHeader>
+      <CardHeader className="flex flex-row flex-wrap items-center justify-between gap-2">
         <CardTitle>Purchase evidence</CardTitle>
+        {!saved?.invoiceRef && <AskSupplierForEtims phone={supplier?.phone ?? null} />}
       </CardHeader>
       <CardContent>
         <EvidenceForm key={entryId} entryId={entryId} saved={saved} supplierPin={supplierPin} />

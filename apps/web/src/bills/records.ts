@@ -81,6 +81,7 @@ export interface Contact {
   name: string;
   kind?: string;
   taxId?: string | null;
+  phone?: string | null;
 }
 
 import type { WithholdingDeduction, WithholdingPreview } from "@/bill-withholding";

@@ -48,6 +48,7 @@ import { Facts, ScreenWaiting } from "./screen-parts";
 import { EtimsLinesNote } from "./etims-lines-note";
 import { FiscalCard } from "./fiscal-card";
 import { useWithholdable } from "./withholdable";
+import { FirstSignedInvoiceNudge } from "@/rewards-common/invite-nudge";
 
 type NewSearch = { contactId?: string; copyOf?: string; draft?: string };
 
@@ -294,6 +295,7 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
           <AlertDescription>{`Invoice ${invoice.number} is issued and in your books.`}</AlertDescription>
         </Alert>
       )}
+      <FirstSignedInvoiceNudge />
       {invoice.status === "void" && (
         <Alert variant="warning">
           <AlertDescription>{`Voided${invoice.voidReason ? `: ${invoice.voidReason}` : ""}`}</AlertDescription>

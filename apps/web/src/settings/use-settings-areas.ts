@@ -8,7 +8,7 @@ import { routeBuilt } from "@/page/gate";
 import { useBookAccess } from "@/page/book-access";
 import { useKraStatus } from "@/kra/kra-status";
 import { useSession } from "@/signin/session";
-import { useRewardsOpen } from "./rewards/status";
+import { useRewardsOpen } from "@/rewards-common/status";
 import { useEtimsVisible } from "@/etims/etims-visible";
 import { areaBadges, visibleAreas, type AreaBadge, type AreaFacts, type SettingsArea, type SettingsAreaId } from "./areas";
 

@@ -4,7 +4,7 @@
 // asked again before every call. Each kind is sent once per count in a run of
 // the app; every failure is silent.
 import type { WebService } from "@/online/web-service";
-import { reportActivity, rewardsAccounts } from "./rewards-api";
+import { reportActivity, rewardsAccounts } from "@/rewards-common/rewards-api";
 
 /** The engine calls after which the counts may have moved. */
 export const ACTIVITY_TRIGGERS: ReadonlySet<string> = new Set([

@@ -4,7 +4,7 @@
 // referral code in it joins the referral store.
 import type { WebService } from "@/online/web-service";
 import { recordReferral, referralCode } from "./referral-store";
-import { rewardsCall } from "./rewards-api";
+import { rewardsCall } from "@/rewards-common/rewards-api";
 
 export const ATTRIBUTION_KEY = "tavoro.attribution";
 export const ATTRIBUTION_SINCE_KEY = "tavoro.attribution.since";

@@ -3,7 +3,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { Button, FieldGroup, ResponsiveDialog, formatLongDate, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
-import { registerClient, toastRewardsFailure } from "./rewards-api";
+import { registerClient, toastRewardsFailure } from "@/rewards-common/rewards-api";
 import { normalisePin, PIN_MESSAGE } from "./rules";
 
 const EVIDENCE_MAX = 500;

@@ -9,7 +9,7 @@ import type { RewardsTerms } from "./rules";
 
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 const enrol = vi.fn(async (_enrolment: unknown) => ({}));
-vi.mock("./rewards-api", async (original) => ({ ...(await original<typeof import("./rewards-api")>()), enrol: (e: unknown) => enrol(e) }));
+vi.mock("@/rewards-common/rewards-api", async (original) => ({ ...(await original<typeof import("@/rewards-common/rewards-api")>()), enrol: (e: unknown) => enrol(e) }));
 
 const TERMS: RewardsTerms = {
   payoutMin: 500, payoutDay: 5, cutoffDay: 3, minimumAge: 18, termsVersion: "2026-10", partnerRate: 0.2, partnerMonths: 12, smallestReward: 150,

@@ -5,7 +5,7 @@ import { SITE_URL } from "@/base/constants";
 import { Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { rewardsDeviceId } from "./device-id";
-import { enrol, toastRewardsFailure } from "./rewards-api";
+import { enrol, toastRewardsFailure } from "@/rewards-common/rewards-api";
 import { normalisePhone } from "@/packs/phone";
 import { normalisePin, PHONE_MESSAGE, PIN_MESSAGE, type RewardsTerms } from "./rules";
 

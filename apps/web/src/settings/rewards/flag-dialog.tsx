@@ -3,7 +3,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { Alert, AlertDescription, Button, FieldGroup, ResponsiveDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
-import { reviewFlag, toastRewardsFailure, type RewardsFlag } from "./rewards-api";
+import { reviewFlag, toastRewardsFailure, type RewardsFlag } from "@/rewards-common/rewards-api";
 import { FLAG_KINDS } from "./rules";
 
 const REASON_MAX = 500;

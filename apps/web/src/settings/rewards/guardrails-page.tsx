@@ -31,7 +31,7 @@ import { guarded } from "@/signin/step-up";
 import { StepUpDialog } from "@/signin/step-up-dialog";
 import { TwoStepSetupDialog } from "@/signin/two-step";
 import { FlagDialog, type FlagDecision } from "./flag-dialog";
-import { founderQuery, rewardsCall, rewardsCode, rewardsMessage, type FounderPage, type RewardsFlag } from "./rewards-api";
+import { founderQuery, rewardsCall, rewardsCode, rewardsMessage, type FounderPage, type RewardsFlag } from "@/rewards-common/rewards-api";
 import { RewardsShell } from "./rewards-shell";
 import { ceilingBps, FLAG_KINDS, flagClearable, gauge, percentText } from "./rules";
 import { kes } from "./statement-sections";

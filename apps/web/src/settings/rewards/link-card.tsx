@@ -16,7 +16,7 @@ import {
 } from "@/kit";
 import { QrCode } from "@/kit/ui/qr-code";
 import { whatsAppUrl } from "@/page/support";
-import { referralLink, shareMessage } from "./invite";
+import { referralLink, shareMessage } from "@/rewards-common/invite";
 
 export const LINK_CARD_ID = "rewards-link";
 

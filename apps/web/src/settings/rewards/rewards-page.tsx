@@ -20,7 +20,7 @@ import {
   retryRewards,
   STATEMENT_KEY,
   type RewardsProfile,
-} from "./rewards-api";
+} from "@/rewards-common/rewards-api";
 import { RewardsShell } from "./rewards-shell";
 import { nextPayoutDate, ordinal, readTerms, TRACK_LABELS, type RewardsTerms } from "./rules";
 import { partnerRateLine } from "./statement-docs";

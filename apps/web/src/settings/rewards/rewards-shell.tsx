@@ -11,7 +11,7 @@ import { statusQuery } from "@/page/status";
 import { PageHeader } from "@/page/page-header";
 import { ExportSettingsProvider, makeMoney, type ExportSettings } from "@/kit";
 import { SettingsFrame } from "../frame/settings-frame";
-import { useRewardsOpen } from "./status";
+import { useRewardsOpen } from "@/rewards-common/status";
 
 export interface RewardsShellProps {
   title: string;

@@ -2,7 +2,7 @@
 // businesses brought, and the payouts. Amounts stay in minor units, as the
 // export's money columns expect.
 import type { ExportDocument } from "@/kit";
-import type { CohortTotal, Payout, ReferralRow } from "./rewards-api";
+import type { CohortTotal, Payout, ReferralRow } from "@/rewards-common/rewards-api";
 import { payoutMonth, payoutStatusWord, sortPayouts, STAGE_LABELS, stageOf } from "./rules";
 
 export function partnerRateLine(rate: number, months: number): string {

@@ -21,7 +21,7 @@ import {
   formatMonth,
   makeMoney,
 } from "@/kit";
-import type { CohortTotal, Payout, ReferralRow, StatementTotals } from "./rewards-api";
+import type { CohortTotal, Payout, ReferralRow, StatementTotals } from "@/rewards-common/rewards-api";
 import { businessesDoc, cohortsDoc, payoutsDoc } from "./statement-docs";
 import { payoutMonth, payoutStatusWord, sortPayouts, STAGE_LABELS, stageOf, stageSummary, stageTip } from "./rules";
 

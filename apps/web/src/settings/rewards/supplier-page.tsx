@@ -13,7 +13,7 @@ import { toast } from "@/notify/notify";
 import { StepUpDialog } from "@/signin/step-up-dialog";
 import { rewardsDeviceId } from "./device-id";
 import { forgetReferral, readReferral } from "./referral-store";
-import { acceptSupplierInvite, rewardsCall, rewardsMessage, toastRewardsFailure } from "./rewards-api";
+import { acceptSupplierInvite, rewardsCall, rewardsMessage, toastRewardsFailure } from "@/rewards-common/rewards-api";
 import { PlainRewardsShell } from "./rewards-shell";
 import { normalisePhone } from "@/packs/phone";
 import { normalisePin } from "./rules";

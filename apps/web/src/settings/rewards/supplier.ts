@@ -1,6 +1,7 @@
 // Accepting a supplier invitation: who sent it, how the page names them, and
 // the request the acceptance sends.
 import { normalisePhone } from "@/packs/phone";
+import type { SupplierAcceptance } from "@/rewards-common/rewards-api";
 import { normalisePin } from "./rules";
 
 export const SUPPLIER_PIN_MESSAGE = "Enter a PIN like P051234567X.";
@@ -32,14 +33,6 @@ export interface SupplierForm {
   payerPhone: string;
 }
 
-export interface SupplierAcceptance {
-  r: string;
-  kraPin: string;
-  payerPhone: string;
-  bookLineage: string;
-  businessName?: string;
-  deviceId: string;
-}
 
 /** The acceptance as sent, or null while the PIN or the phone is not of its form. */
 export function supplierAcceptance(

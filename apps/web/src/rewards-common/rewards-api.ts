@@ -5,7 +5,6 @@ import { queryOptions } from "@tanstack/react-query";
 import { toast } from "@/notify/notify";
 import { webService, type WebService } from "@/online/web-service";
 import { guarded, isStepUpCancelled } from "@/signin/step-up";
-import type { SupplierAcceptance } from "./supplier";
 import { type Json, record } from "@/base/json-answer";
 
 export const REWARDS_UNAVAILABLE = "Rewards is unavailable right now.";
@@ -195,6 +194,16 @@ export interface FounderPage {
   config: { values: Record<string, unknown> };
   flags: RewardsFlag[];
   moreFlags: boolean;
+}
+
+/** What accepting a supplier invitation sends. */
+export interface SupplierAcceptance {
+  r: string;
+  kraPin: string;
+  payerPhone: string;
+  bookLineage: string;
+  businessName?: string;
+  deviceId: string;
 }
 
 export interface Enrolment {
