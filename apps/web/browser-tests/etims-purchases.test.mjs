@@ -146,6 +146,41 @@ test("supplier invoices from KRA are checked, matched, accepted as a bill, rejec
   assert.deepEqual(page.problems, []);
 });
 
+test("a line of KRA's invoice answered as a new item opens the stock item form, and the item it saves takes the line", async (t) => {
+  const { page, businessId, call } = await pageOnSetUpBook(harness, "/");
+  if (!(await harness.books.request(businessId, "etimsPurchases", [])).ok) return t.skip("the books do not keep KRA's supplier invoices yet");
+  await call("setBusinessProfile", [{ taxId: "P000111222Q", vatRegistered: true }]);
+  await call("setModuleEnabled", ["purchases", true]);
+  await call("setModuleEnabled", ["stock", true]);
+  etims.script({ pages: [{ items: [STRANGER], lastUpdated: new Date().toISOString(), since: "20260520000000" }] });
+
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.goto("/tax?view=shield");
+  const section = page.getByRole("region", { name: "Supplier invoices from KRA" });
+  await section.getByRole("button", { name: "Check KRA now" }).click({ timeout: 20_000 });
+  const row = section.locator("[data-slot=kra-purchase]").filter({ hasText: "Faraway Traders" });
+  await row.getByRole("button", { name: "Accept" }).click({ timeout: 20_000 });
+  const dialog = page.getByRole("dialog", { name: "Accept Faraway Traders's invoice" });
+  await dialog.getByRole("combobox", { name: "Your item for Cement" }).click({ timeout: 20_000 });
+  await page.getByRole("option", { name: "New item: Cement" }).click();
+
+  const form = page.getByRole("dialog", { name: "Add a stock item" });
+  assert.equal(await form.getByRole("textbox", { name: "Name" }).inputValue(), "Cement", "named after KRA's line");
+  await shot(page, "new-item-form");
+  await form.getByRole("button", { name: "Save" }).click();
+  await page.getByText("Cement saved").waitFor();
+  await form.waitFor({ state: "detached" });
+  const cement = (await call("stockItems")).find((item) => item.name === "Cement");
+  assert.ok(cement, "the item is in the books");
+  await dialog.getByRole("combobox", { name: "Your item for Cement" }).filter({ hasText: "Cement" }).waitFor();
+  await dialog.getByText(/^KSh\s?500(\.00)? to stock · KSh\s?0(\.00)? other · KSh\s?80(\.00)? VAT$/).waitFor();
+  await shot(page, "new-item-chosen");
+  await dialog.getByRole("button", { name: "Accept" }).click();
+  await dialog.waitFor({ state: "detached", timeout: 20_000 });
+  assert.equal((await call("stockItems")).find((item) => item.id === cement.id).quantity, 1, "the cement KRA invoiced is in stock");
+  assert.deepEqual(page.problems, []);
+});
+
 test("a check KRA does not answer says so and keeps the list; a check with none says KRA has none yet", async (t) => {
   const { page, businessId, call } = await pageOnSetUpBook(harness, "/");
   const served = (await harness.books.request(businessId, "etimsPurchases", [])).ok;

@@ -81,7 +81,7 @@ const LATEST_SHOWN = 10;
 
 // The dialogs and sheets load when first opened: the page's own code, which the first
 // page of the table waits for, stays small.
-const ItemDialog = lazy(() => import("../dialogs/item-dialog").then((module) => ({ default: module.ItemDialog })));
+const ItemDialog = lazy(() => import("@/stock-common/item-dialog").then((module) => ({ default: module.ItemDialog })));
 const MoveDialog = lazy(() => import("../dialogs/move-dialog").then((module) => ({ default: module.MoveDialog })));
 const ImportItemsDialog = lazy(() => import("../import/import-items-dialog").then((module) => ({ default: module.ImportItemsDialog })));
 const HistorySheet = lazy(() => import("./history-sheet").then((module) => ({ default: module.HistorySheet })));

@@ -5,29 +5,8 @@ import { IN_TRANSIT_LOCATION, locationLevel, MOVE_LABELS, signedQuantity, stockL
 import { PAGE_WORDS } from "@/stock-common/stock-words";
 import { itemKey } from "@/etims/items";
 
-/** A stock item as `stockItems` answers it; other members are ignored. */
-export interface StockItem {
-  id: string;
-  name: string;
-  unit: string;
-  quantity: number;
-  reserved: number;
-  available: number;
-  cost: number;
-  value: number;
-  costKnown: boolean;
-  trackQuantity: boolean;
-  taxClass: string;
-  stockAccountId?: string | null;
-  cogsAccountId?: string | null;
-  price?: number | null;
-  reorderLevel?: number | null;
-  archived: boolean;
-  sku?: string | null;
-  lastMoveDate?: string | null;
-  trackBatches: boolean;
-  plu?: string | null;
-}
+export type { StockItem } from "@/stock-common/item-rules";
+import type { StockItem } from "@/stock-common/item-rules";
 
 /** A row of `stockByLocation`. */
 export interface LocationStock {

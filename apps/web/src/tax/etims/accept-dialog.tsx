@@ -10,6 +10,7 @@ import { db, methodServed } from "@/engine/client";
 import { Button, Field, FieldError, FieldGroup, FieldLabel, RadioGroup, ResponsiveDialog, RetryAlert, Select, Skeleton, useLinkShown, type MoneyFormatter } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { DocumentLocationField } from "@/stock-common/document-location-field";
+import { NewItemDialog } from "@/stock-common/new-item-dialog";
 import { LOCATION_WORDS } from "@/stock-common/stock-words";
 import { core } from "@/wasm/core";
 import {
@@ -64,9 +65,25 @@ interface BillRow {
 
 const choiceValue = (choice: LineChoice) => (choice.kind === "item" ? `item:${choice.itemId}` : choice.kind === "notStock" ? NOT_STOCK : "");
 const choiceOf = (value: string): LineChoice => (value === NOT_STOCK ? { kind: "notStock" } : value.startsWith("item:") ? { kind: "item", itemId: value.slice(5) } : { kind: "none" });
+// Opens the stock item form named after the line; the item it saves becomes the answer.
+const NEW_ITEM = "new";
 
-function LineRow({ line, choice, items, money, onChange }: { line: KraLineView; choice: LineChoice; items: StockItem[]; money: MoneyFormatter; onChange: (choice: LineChoice) => void }) {
-  const options = [...items.map((item) => ({ value: `item:${item.id}`, label: item.name, group: "Your item" })), { value: NOT_STOCK, label: "Not stock" }];
+interface LineRowProps {
+  line: KraLineView;
+  choice: LineChoice;
+  items: StockItem[];
+  money: MoneyFormatter;
+  onChange: (choice: LineChoice) => void;
+  /** Offered where this member may add stock items. */
+  onNewItem?: () => void;
+}
+
+function LineRow({ line, choice, items, money, onChange, onNewItem }: LineRowProps) {
+  const options = [
+    ...items.map((item) => ({ value: `item:${item.id}`, label: item.name, group: "Your item" })),
+    { value: NOT_STOCK, label: "Not stock" },
+    ...(onNewItem ? [{ value: NEW_ITEM, label: `New item: ${line.name}` }] : []),
+  ];
   // A suggested item the list does not hold still shows as chosen.
   if (choice.kind === "item" && !items.some((item) => item.id === choice.itemId)) options.unshift({ value: choiceValue(choice), label: line.name, group: "Your item" });
   return (
@@ -77,7 +94,13 @@ function LineRow({ line, choice, items, money, onChange }: { line: KraLineView; 
         </p>
         <p className="text-sm font-medium tabular-nums">{money(line.total)}</p>
       </div>
-      <Select aria-label={`Your item for ${line.name}`} items={options} value={choiceValue(choice)} placeholder="Choose…" onValueChange={(value) => onChange(choiceOf(value))} />
+      <Select
+        aria-label={`Your item for ${line.name}`}
+        items={options}
+        value={choiceValue(choice)}
+        placeholder="Choose…"
+        onValueChange={(value) => (value === NEW_ITEM ? onNewItem?.() : onChange(choiceOf(value)))}
+      />
       <p className="text-xs text-muted-foreground">
         {money(line.vat)} VAT{line.remembered ? " · Remembered from this supplier" : ""}
       </p>
@@ -108,6 +131,9 @@ export function AcceptDialog({ row, rows, today, money, day, onClose, onAccepted
   // Where the received items go; null leaves them to the book's default location.
   const [locationId, setLocationId] = useState<string | null>(null);
   const [submitting, setSubmitting] = useState(false);
+  // The line whose new stock item is being made.
+  const [creating, setCreating] = useState<{ at: number; name: string } | null>(null);
+  const canAddItems = stockServed && methodServed("saveStockItem");
 
   const chart = accounts.data ?? [];
   const { money: moneyAccounts, payables } = paidFromAccounts(chart);
@@ -172,6 +198,7 @@ export function AcceptDialog({ row, rows, today, money, day, onClose, onAccepted
                 items={items}
                 money={money}
                 onChange={(choice) => setAnswers({ ...answers, [at]: choice })}
+                onNewItem={canAddItems ? () => setCreating({ at, name: line.name }) : undefined}
               />
             ))}
           </ul>
@@ -235,6 +262,13 @@ export function AcceptDialog({ row, rows, today, money, day, onClose, onAccepted
       }
     >
       {body}
+      {creating && (
+        <NewItemDialog
+          initialName={creating.name}
+          onSaved={(item) => setAnswers((before) => ({ ...before, [creating.at]: { kind: "item", itemId: item.id } }))}
+          onClose={() => setCreating(null)}
+        />
+      )}
     </ResponsiveDialog>
   );
 }

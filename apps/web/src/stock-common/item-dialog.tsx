@@ -3,16 +3,15 @@
 import { useId, useMemo, useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Field, FieldLabel, type MoneyFormatter } from "@/kit";
+import { Field, FieldLabel, SelectRow, SwitchRow, TextRow, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
-import { DIALOG_WORDS } from "@/stock-common/stock-words";
-import { defaultTaxClass, taxClassChoices, taxClassLabel, type StockVat } from "@/stock-common/tax-classes";
-import { LocationPicker } from "@/stock-common/location-picker";
-import type { StockLocation } from "@/stock-common/locations";
-import { UnmappedItemsNote } from "@/stock-common/unmapped-items-note";
-import type { StockItem } from "../page/stock-rules";
-import { checkItem, itemRecord, type Errors, type ItemField, type ItemForm, type MoneyReader } from "./dialog-rules";
-import { SelectRow, StockDialog, SwitchRow, TextRow } from "./fields";
+import { DIALOG_WORDS } from "./stock-words";
+import { defaultTaxClass, taxClassChoices, taxClassLabel, type StockVat } from "./tax-classes";
+import { LocationPicker } from "./location-picker";
+import type { StockLocation } from "./locations";
+import { UnmappedItemsNote } from "./unmapped-items-note";
+import { checkItem, itemRecord, type Errors, type ItemField, type ItemForm, type MoneyReader, type StockItem } from "./item-rules";
+import { StockDialog } from "./stock-dialog";
 import { engineSentence } from "@/notify/engine-sentence";
 
 export interface ChartAccount {
