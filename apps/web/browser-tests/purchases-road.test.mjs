@@ -5,8 +5,11 @@
 // bills exported as the engine writes them.
 // Screenshots go to build/web-screenshots/purchases-*.png.
 import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots, SHOTS, waitUntil } from "./helpers.mjs";
+import { pdfText, savedFile } from "./sales-helpers.mjs";
 import { approveSendAndReceive, choose, manyBills, pickAccount, pickSupplier, purchasesOn, toasted } from "./purchases-seeds.mjs";
 
 const shot = screenshots("purchases");
@@ -68,6 +71,13 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await receive.getByRole("button", { name: "Receive", exact: true }).click();
   await toasted(page, "Goods received");
   await page.getByText("Part received").waitFor();
+  // The order on paper, to send the supplier.
+  const orderPaper = await savedFile(harness, page.getByRole("button", { name: "Download PDF" }), "purchase-order.pdf");
+  mkdirSync(SHOTS, { recursive: true });
+  writeFileSync(path.join(SHOTS, "purchases-order.pdf"), orderPaper);
+  const orderText = pdfText(orderPaper);
+  for (const text of ["PURCHASE ORDER", "Mama Mboga Stores", "Acme Ltd", "Paper ream", "5,000.00", "Total"]) assert.ok(orderText.includes(text), `the order says "${text}"`);
+  assert.match(orderText, /PO-\d{4}/);
   await shot(page, "order");
   await page.getByRole("button", { name: "Bill from order" }).click();
   // Billing everything not yet billed takes the four received and the six still to come.

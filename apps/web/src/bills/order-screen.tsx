@@ -13,7 +13,11 @@ import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
 import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea, DatePicker } from "@/kit";
 import { formMessage } from "@/notify/errors";
-import { toast } from "@/notify/notify";
+import { reportError, toast } from "@/notify/notify";
+import { saveFile } from "@/files/save";
+import { businessProfileQuery } from "@/books/book-reads";
+import { core } from "@/wasm/core";
+import { orderFileName, purchaseOrderPdf, type PurchaseOrderPaper } from "./order-pdf";
 import { blankLine, isBlank, lineDraft, lineInput, ORDER_STATUS, type LineDraft } from "./bill-rules";
 import { LineEditor } from "./line-editor";
 import { orderQuery, type Bill, type GoodsReceipt, type PurchaseOrder } from "./records";
@@ -254,8 +258,32 @@ function OrderDetails({ order }: { order: PurchaseOrder }) {
   const { refusal, busy, write } = useWrite();
   const receipts = useQuery({ queryKey: ["db", "listGoodsReceipts", order.id], queryFn: async () => ((await db.listGoodsReceipts(order.id)) ?? []) as GoodsReceipt[] });
   const receiving = ["sent", "partially_received", "received", "billed"].includes(order.status);
+  const profile = useQuery(businessProfileQuery);
+  // Laid out from the order as the engine holds it when asked for, with the supplier's
+  // details as they stand then.
+  const download = async () => {
+    try {
+      const paper = (await db.purchaseOrderPdf(order.id)) as PurchaseOrderPaper;
+      const details = profile.data as { taxId?: string | null; phone?: string | null } | undefined;
+      const bytes = purchaseOrderPdf(paper, {
+        money,
+        formatDate: (date) => formatLongDate(date, locale),
+        businessTaxId: details?.taxId,
+        businessPhone: details?.phone,
+        price: core.saleTotals,
+      });
+      await saveFile(new Blob([bytes as BlobPart], { type: "application/pdf" }), orderFileName(paper), "pdf");
+    } catch (error) {
+      reportError(error, { source: "operation", operation: "save" });
+    }
+  };
   const actions = (
     <>
+      {frame.offers("purchaseOrderPdf") && (
+        <Button size="sm" variant="outline" onClick={() => void download()}>
+          Download PDF
+        </Button>
+      )}
       {order.status === "approved" && frame.offers("sendPurchaseOrder") && (
         <Button size="sm" disabled={busy} onClick={() => void write(() => db.sendPurchaseOrder(order.id), "Order marked sent")}>
           Mark sent

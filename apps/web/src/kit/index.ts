@@ -53,7 +53,7 @@ export * from "./export/export-dialog";
 export * from "./export/export-settings";
 export * from "./export/print";
 export { renderTablesPdf } from "./export/pdf-tables";
-export { PdfWriter, A4, measure, wrap, truncate, toCodePage } from "./export/pdf-writer";
+export { PdfWriter, A4, measure, wrap, truncate, toCodePage, type PdfFont } from "./export/pdf-writer";
 export { writeWorkbook, sheetNames } from "./export/xlsx";
 
 export * from "./ui/button";
