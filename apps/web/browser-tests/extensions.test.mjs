@@ -222,6 +222,42 @@ test("a list of 120 records shows 50, then 100, and no more", async () => {
   assert.deepEqual(page.problems, []);
 });
 
+test("a list the package lets people export is saved for a period, its records as the list shows them", async () => {
+  const { page, engine, go } = await openBook("Duka la Magari ya Kuuza", true);
+  const manifest = fleetManifest("1.0.0");
+  manifest.records.push({
+    type: "x.fleet.vehicle",
+    label: { one: "Vehicle", many: "Vehicles" },
+    permissions: { view: "x.fleet.view", edit: "x.fleet.edit" },
+    fields: [{ key: "plate", type: "text", label: "Plate", max: 20, class: "general" }],
+    dims: { branch: "none", department: "none", project: "none" },
+    retention: "P2Y",
+    display: "plate",
+  });
+  manifest.exports = [{ record: "x.fleet.vehicle" }];
+  await engine("extInstall", [JSON.stringify(signPackage(blockPackage(manifest), key)), null]);
+  await engine("extBind", ["x.fleet", { approvers: "Accountant", limit: "5000.00", vat: "standard" }]);
+  await engine("extSetEnabled", ["x.fleet", true, "Checked"]);
+  for (const plate of ["KAA 001A", "KBB 002B"]) await engine("xrCreate", [{ id: `01JVEH${plate.replace(/ /g, "").padStart(20, "0")}`, type: "x.fleet.vehicle", fields: { plate } }]);
+
+  await go("/x/x.fleet.vehicle", "Vehicles");
+  await page.getByRole("cell", { name: "KBB 002B" }).waitFor();
+  await page.getByRole("button", { name: "Export" }).click();
+  const dialog = page.getByRole("dialog", { name: /Export vehicles/ });
+  await dialog.getByRole("radio", { name: "CSV" }).click();
+  await shot(page, "export");
+  harness.host.files.nextChoice = { name: "vehicles.csv" };
+  await dialog.getByRole("button", { name: "Download" }).click();
+  await waitUntil(() => harness.host.files.written.has("vehicles.csv"));
+  const csv = Buffer.from(harness.host.files.written.get("vehicles.csv")).toString("utf8");
+  assert.match(csv, /Plate/);
+  assert.ok(csv.includes("KAA 001A") && csv.includes("KBB 002B"), csv);
+  const audit = await engine("auditLog", [{ limit: 5 }]);
+  const recorded = (audit.rows ?? audit).find((row) => row.action === "export.file");
+  assert.ok(recorded, "the export is recorded in the books");
+  assert.deepEqual(page.problems, []);
+});
+
 test("a trip sent over the limit runs the fleet's task: its row counts today's run and \"What it did\" lists it", async () => {
   const { page, engine, go } = await openBook("Duka la Safari", true);
   await engine("extInstall", [fleetWithVehicles(), null]);

@@ -117,6 +117,13 @@ export interface Manifest {
   params?: ParamDef[];
   reports?: ReportDef[];
   workflows?: { id: string; label?: string }[];
+  /** The record types people may export, each by its date field (none: when it was made). */
+  exports?: ExportDef[];
+}
+
+export interface ExportDef {
+  record: string;
+  dateField?: string | null;
 }
 
 /** The extension a record type belongs to: its name up to the last dot. */

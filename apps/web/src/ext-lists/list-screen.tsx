@@ -7,14 +7,17 @@ import { DbError } from "@/base/db-error";
 import { holdsPermission, useExtCaller } from "@/ext-common/access";
 import { extOfType, findType, type Manifest, type RecordType } from "@/ext-common/manifest";
 import { extListQuery, manifestQuery, recordsQuery } from "@/ext-common/reads";
-import type { ExtSummary, XrRecord } from "@/ext-common/summary";
+import type { ExtSummary, XrPage, XrRecord } from "@/ext-common/summary";
 import { EXT_TEXTS } from "@/ext-common/words";
 import { useLinkLabels } from "@/ext-common/link-choices";
-import { Alert, AlertDescription, Button, createGridColumnHelper, currencyInfo, DataGrid, EmptyState, localeForPack, RetryAlert, Skeleton, useDataGrid, useOnline } from "@/kit";
+import { Alert, AlertDescription, Button, createGridColumnHelper, currencyInfo, DataGrid, EmptyState, ExportDialog, localeForPack, RetryAlert, Skeleton, useDataGrid, useOnline } from "@/kit";
+import { db } from "@/engine/client";
+import { useBookClock } from "@/page/book-today";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { PageHeader } from "@/page/page-header";
 import { isNumericField, listColumns, numericSortKey, PAGE_MAX, PAGE_STEP, stageName } from "./list-rules";
+import { allRecords, listDocument } from "./list-export";
 import { RecordDrawer } from "./record-drawer";
 import { RecordForm } from "./record-form";
 import { displayValue, EMPTY, type DisplayContext } from "./value-display";
@@ -48,6 +51,13 @@ function Rows({ summary, manifest, type }: { summary: ExtSummary; manifest: Mani
   const canAdd = canWrite && holds(type.permissions.edit);
   const one = type.label.one.toLowerCase();
   const rows = page.data?.rows ?? [];
+  const clock = useBookClock();
+  const exportDef = (manifest.exports ?? []).find((each) => each.record === type.type);
+  const canExport = exportDef !== undefined && frame.offers("recordExport") && holds(type.permissions.view);
+  const buildExport = async (range: { from: string; to: string }) => {
+    const records = await allRecords(type.type, async (query) => (await db.xrList(query)) as XrPage);
+    return listDocument(manifest, type, exportDef!, records, range, { ...display, bookDay: clock.day });
+  };
 
   // Rebuilt each render: the cells read the link labels as they arrive, and a page holds at most a hundred rows.
   const column = createGridColumnHelper<XrRecord>();
@@ -68,7 +78,15 @@ function Rows({ summary, manifest, type }: { summary: ExtSummary; manifest: Mani
   const record = rows.find((each) => each.id === opened);
 
   return (
-    <Shell title={type.label.many} actions={canAdd && <Button onClick={() => setForm({})}>Add {one}</Button>}>
+    <Shell
+      title={type.label.many}
+      actions={
+        <>
+          {canExport && <ExportDialog what={type.label.many.toLowerCase()} build={buildExport} today={frame.today} />}
+          {canAdd && <Button onClick={() => setForm({})}>Add {one}</Button>}
+        </>
+      }
+    >
       {summary.uninstalled ? (
         <Alert variant="warning">
           <AlertDescription>{summary.name} was removed. Entries stay readable.</AlertDescription>

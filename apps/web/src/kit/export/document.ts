@@ -29,6 +29,8 @@ export interface ExportTable {
 
 export interface ExportDocument {
   kind: string;
+  /** The extension list an export of its records is of. */
+  recordType?: string;
   title: string;
   subtitle?: string;
   from?: string;
@@ -62,7 +64,7 @@ export function isListKind(kind: string): boolean {
 export function isWindowedKind(kind: string): boolean {
   if (REWARD_KINDS.has(kind)) return false;
   const scope = EXPORT_KINDS[kind]?.scope;
-  return scope === "transactions" || scope === "pack";
+  return scope === "transactions" || scope === "pack" || scope === "records";
 }
 
 export function isSpacer(row: ExportRow): boolean {

@@ -87,6 +87,7 @@ export async function runExport(doc: ExportDocument, format: ExportFormat, ctx: 
     await (ctx.books ?? db).recordExport!({
       kind: doc.kind,
       format,
+      ...(doc.recordType ? { recordType: doc.recordType } : {}),
       ...(doc.from ? { from: doc.from } : {}),
       ...(doc.to ? { to: doc.to } : {}),
       rows: countedRows(doc),
