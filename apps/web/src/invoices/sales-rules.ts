@@ -519,3 +519,30 @@ export function statementDocument(statement: Statement, customer: string, range:
     ],
   };
 }
+
+/** The invoices of a period as the list every export format writes. */
+export function invoicesDocument(invoices: readonly Invoice[], range: { from: string; to: string }): ExportDocument {
+  return {
+    kind: "list.invoices",
+    title: "Invoices",
+    from: range.from,
+    to: range.to,
+    tables: [
+      {
+        title: "Invoices",
+        columns: [
+          { label: "Number", kind: "text" },
+          { label: "Customer", kind: "text", weight: 2 },
+          { label: "Date", kind: "date" },
+          { label: "Due", kind: "date" },
+          { label: "Status", kind: "text" },
+          { label: "Total", kind: "money" },
+          { label: "To pay", kind: "money" },
+        ],
+        rows: invoices.map((invoice) => ({
+          cells: [invoice.number, invoice.customerName, invoice.issueDate, invoice.dueDate, statusBadge(invoice).label, invoice.total, invoice.outstanding],
+        })),
+      },
+    ],
+  };
+}
