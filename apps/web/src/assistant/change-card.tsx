@@ -147,6 +147,7 @@ export function ChangeCard({ threadId, change }: { threadId: string; change: Cha
   const firstCurrency = effects[0]?.currency ?? null;
   const notes = changeNotes(change);
   const editable = editableOperation(change) !== null && frame.offers("aiChangeSave");
+  const draftOpen = change.status === "applied" && change.request.title === DRAFT_TO_EDIT ? draftRoute(change) : null;
   const summary = change.preview.summary?.trim();
   const currency = typeof frame.status?.company?.currency === "string" ? frame.status.company.currency : firstCurrency;
   return (
@@ -200,6 +201,11 @@ export function ChangeCard({ threadId, change }: { threadId: string; change: Cha
       </CardContent>
       {(canDecide(change) || canUndo(change)) && (
         <CardFooter className="gap-2">
+          {draftOpen && (
+            <Button size="sm" onClick={() => void navigate({ to: draftOpen.to as never, params: draftOpen.params as never })}>
+              Open the draft
+            </Button>
+          )}
           {canDecide(change) && (
             <>
               <Button size="sm" disabled={busy !== null} onClick={() => void act("apply")}>

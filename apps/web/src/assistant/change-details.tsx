@@ -53,6 +53,8 @@ const FIELD_WORDS: Readonly<Record<string, string>> = {
 };
 
 function fieldOf(path: string): string {
+  if (path.startsWith("preview.filePreviews")) return "File total";
+  if (path.startsWith("preview.lines")) return "What it will do";
   const last = /([A-Za-z_]+)(?:\[\d+\])?$/.exec(path)?.[1] ?? path;
   return FIELD_WORDS[last] ?? last;
 }
@@ -255,8 +257,10 @@ export function ReceiptDetails({ change, money }: { change: ChangeRecord; money:
   const effects = change.afterEffects ?? [];
   const handles = new Map(receipt.documents.map((document) => [document.id, `${DOCUMENT_WORDS[document.kind] ?? document.kind} ${document.handle}`]));
   const entries = receipt.entryIds.length;
+  const nothing = receipt.documents.length === 0 && entries === 0 && receipt.balancesAfter.length === 0 && effects.length === 0;
   return (
     <Part label="What was done">
+      {nothing && <p>Nothing was recorded in the books.</p>}
       {receipt.documents.length > 0 && (
         <ul className="flex flex-col gap-1" aria-label="Documents">
           {receipt.documents.map((document) => (
@@ -265,10 +269,10 @@ export function ReceiptDetails({ change, money }: { change: ChangeRecord; money:
               <span className="text-muted-foreground">
                 {" · "}
                 {statusWord(document.status)} · <span className="tabular-nums">{exact(document.total)}</span>
-                {document.balanceAfter !== null && document.balanceAfter !== document.total && (
+                {document.balanceAfter !== null && (
                   <>
                     {" · "}
-                    <span className="tabular-nums">{exact(document.balanceAfter)}</span> still owed
+                    {document.balanceAfter === 0 ? "nothing owed" : <><span className="tabular-nums">{exact(document.balanceAfter)}</span> owed</>}
                   </>
                 )}
               </span>
@@ -277,6 +281,7 @@ export function ReceiptDetails({ change, money }: { change: ChangeRecord; money:
         </ul>
       )}
       {entries > 0 && <p>{entries === 1 ? "1 entry posted to the books." : `${entries} entries posted to the books.`}</p>}
+      {receipt.balancesAfter.length > 0 && <p className="text-muted-foreground">Balances after:</p>}
       {receipt.balancesAfter.length > 0 && (
         <dl className="grid grid-cols-[1fr_auto] gap-x-4 gap-y-1" aria-label="Balances after">
           {receipt.balancesAfter.map((balance) => (

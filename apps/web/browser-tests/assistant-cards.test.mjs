@@ -1,0 +1,175 @@
+// The assistant's change cards in Chromium through the real engine: after a
+// read of statement lines, a proposed invoice shows how the request was read,
+// that its values came from outside the books and, applied, its receipt (the
+// invoice with its number, status, total and balance, the entry posted and the
+// balances after); a proposed withholding return shows the file it makes,
+// opened to review before anything is applied, and what no undo takes back,
+// which its undo lists as not undone. A proposed invoice taken over as a draft
+// is proposed again as "Draft to edit", the first turned down, the draft made
+// by tap and opened, and issued from the form in one write.
+// Screenshots go to build/web-screenshots/assistant-cards-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { useScript } from "../../../tests/fakes/web-service/assistant.mjs";
+import { harnessForFile, screenshots, waitUntil } from "./helpers.mjs";
+import { askInThread, assertResultsAsExpected, ownerPage } from "./assistant-helpers.mjs";
+
+const shot = screenshots("assistant-cards");
+const harness = await harnessForFile({ webService: true });
+const DAY = "2026-12-01";
+const RETURN_NOT_UNDONE = "Not undone: a return file may have been downloaded. No filing is recorded.";
+
+const invoiceCall = (id, title, issue) => ({
+  id,
+  name: "change.propose",
+  arguments: {
+    title,
+    operations: [
+      {
+        op: "invoice.create",
+        contactId: "{{customer}}",
+        date: "{{date}}",
+        amount_basis: "inclusive",
+        issue,
+        lines: [{ description: "Delivery to Thika", quantity: "1", unitPrice: "2500" }],
+      },
+    ],
+  },
+  expect: { ok: true },
+});
+
+// What the assistant read from a statement is outside content: its proposals then wait for a tap.
+const readStatementLines = { calls: [{ id: "lines", name: "books.find", arguments: { entity: "statement_lines" }, expect: { ok: true } }] };
+
+function addScripts(service) {
+  service.scripts.push(
+    {
+      name: "sale-and-return",
+      steps: [
+        readStatementLines,
+        {
+          calls: [
+            invoiceCall("sale", "Invoice Amani for the delivery", true),
+            {
+              id: "return",
+              name: "change.propose",
+              arguments: { title: "November withholding return", operations: [{ op: "wht.itax_csv", from: "2026-11-01", to: "2026-11-30", kind: "income" }] },
+              expect: { ok: true },
+            },
+          ],
+        },
+      ],
+      answer: "I've prepared the invoice and the withholding return. Check them, then apply.",
+    },
+    {
+      name: "invoice-to-edit",
+      steps: [readStatementLines, { calls: [invoiceCall("sale", "Invoice Amani for the delivery", true)] }],
+      answer: "Here is the invoice. Apply it, or take it over as a draft.",
+    },
+  );
+}
+
+async function bookWithCustomer(call) {
+  await call("setModuleEnabled", ["withholding", true]);
+  return call("upsertContact", [{ kind: "customer", name: "Amani Traders" }]);
+}
+
+const card = (page, name) => page.getByRole("article", { name, exact: true });
+
+test("a card tells how the request was read, its file, what stays, outside values and, applied, its receipt", async () => {
+  const { page, service, call, fake } = await ownerPage(harness, "/assistant");
+  const customer = await bookWithCustomer(call);
+  addScripts(service);
+  useScript(fake.state, "sale-and-return", { customer: customer.id, date: DAY });
+  await askInThread(page, "Invoice Amani Traders 2,500 for the delivery to Thika and prepare November's withholding return");
+  await page.getByText("I've prepared the invoice and the withholding return. Check them, then apply.").waitFor();
+  assertResultsAsExpected(service);
+
+  const sale = card(page, "Invoice Amani for the delivery");
+  const filing = card(page, "November withholding return");
+  await sale.getByText("Waiting for your tap").waitFor();
+  // How the due date the request left out was read.
+  assert.match(await sale.getByRole("region", { name: "How the request was read" }).innerText(), /Due date: \d{4}-\d{2}-\d{2}/);
+  // The statement lines read earlier mark what follows as coming from outside the books.
+  await sale.getByText("This conversation read a bank or M-PESA statement. Check the values against the source before applying.").waitFor();
+  assert.match(await sale.getByRole("region", { name: "Where the values came from" }).innerText(), /Customer or supplier[\s\S]*Untrusted thread content; check against the source document/);
+
+  const files = filing.getByRole("region", { name: "Files it makes" });
+  assert.match(await files.innerText(), /Withholding return\s+0 rows · KES 0\.00/);
+  assert.equal(await filing.getByRole("region", { name: "Can't be undone" }).getByRole("listitem").innerText(), RETURN_NOT_UNDONE);
+  await shot(page, "proposed");
+
+  // The exact file, as the preview computed it, before anything is applied.
+  await files.getByRole("button", { name: "Review file" }).click();
+  const review = page.getByRole("dialog", { name: "Withholding return" });
+  const contents = review.getByLabel("File contents");
+  await contents.waitFor();
+  assert.ok((await contents.innerText()).trim().length > 0, "the file's header row shows");
+  await shot(page, "file-review");
+  await review.getByRole("button", { name: "Close" }).last().click();
+  await review.waitFor({ state: "detached" });
+
+  await sale.getByRole("button", { name: "Apply" }).click();
+  await sale.getByText("Applied", { exact: true }).waitFor({ timeout: 20_000 });
+  const [invoice] = await call("listInvoices", [{}]);
+  assert.deepEqual([invoice.status, invoice.total], ["issued", 250_000]);
+  const done = sale.getByRole("region", { name: "What was done" });
+  await done.getByText(`Invoice ${invoice.number}`).waitFor();
+  assert.match(await done.getByRole("list", { name: "Documents" }).innerText(), /Unpaid · KSh 2,500\.00 · KSh 2,500\.00 owed/);
+  await done.getByText("1 entry posted to the books.").waitFor();
+  const balances = await done.getByRole("term").allInnerTexts();
+  assert.ok(balances.length >= 2 && !balances.includes("Account"), `the balances after are named by their accounts: ${balances}`);
+  // Applied, the card no longer asks for a second look.
+  assert.equal(await sale.getByText("This conversation read a bank or M-PESA statement.", { exact: false }).count(), 0);
+  await shot(page, "receipt");
+
+  // A return applied and undone: the undo says what it cannot take back.
+  await filing.getByRole("button", { name: "Apply" }).click();
+  await filing.getByText("Applied", { exact: true }).waitFor({ timeout: 20_000 });
+  await filing.getByRole("button", { name: "Undo" }).click();
+  const undo = page.getByRole("article").filter({ hasText: "Undoes an earlier change." });
+  await undo.getByText("No records will change. See Not undone for the reasons.").waitFor({ timeout: 20_000 });
+  assert.equal(await undo.getByRole("region", { name: "Not undone" }).getByRole("listitem").innerText(), RETURN_NOT_UNDONE);
+  await undo.scrollIntoViewIfNeeded();
+  await shot(page, "not-undone");
+});
+
+test("a proposed invoice taken over as a draft: proposed again, the first turned down, the draft made and opened", async () => {
+  const { page, service, call, fake } = await ownerPage(harness, "/assistant");
+  const customer = await bookWithCustomer(call);
+  addScripts(service);
+  useScript(fake.state, "invoice-to-edit", { customer: customer.id, date: DAY });
+  await askInThread(page, "Invoice Amani Traders 2,500 for the delivery to Thika");
+  const sale = card(page, "Invoice Amani for the delivery");
+  await sale.getByText("Waiting for your tap").waitFor();
+  await shot(page, "edit-offered");
+
+  await sale.getByRole("button", { name: "Edit as a draft" }).click();
+  await page.waitForURL((url) => /^\/invoices\/[^/]+$/.test(url.pathname), { timeout: 20_000 });
+  const [draft] = await call("listInvoices", [{}]);
+  assert.equal(draft.status, "draft", "the draft, not the issued invoice the assistant proposed");
+  assert.ok(page.url().endsWith(`/invoices/${draft.id}`));
+  await page.getByRole("heading", { level: 1, name: `Draft ${draft.number}` }).waitFor({ timeout: 20_000 });
+  const [threadId] = service.threads.keys();
+  const changes = (await call("aiBookContext", [threadId])).facts.changes;
+  const statuses = await Promise.all(changes.map(async ({ id }) => {
+    const change = await call("aiChangeGet", [id]);
+    return [change.request.title, change.status, change.auto];
+  }));
+  assert.deepEqual(statuses.sort(), [
+    ["Draft to edit", "applied", false],
+    ["Invoice Amani for the delivery", "rejected", false],
+  ]);
+  await shot(page, "draft-opened");
+
+  // The draft's edits and its issue go to the engine in one write.
+  const form = page.getByRole("form", { name: `Draft ${draft.number}` });
+  await form.getByRole("button", { name: "Issue invoice" }).click();
+  await waitUntil(async () => (await call("getInvoice", [draft.id])).status === "issued");
+
+  // Back in the conversation: the first turned down, the draft applied.
+  await page.goto(`/assistant?thread=${threadId}`);
+  await card(page, "Invoice Amani for the delivery").getByText("Turned down").waitFor({ timeout: 20_000 });
+  await card(page, "Draft to edit").getByText("Applied", { exact: true }).waitFor();
+  await shot(page, "edited");
+});
