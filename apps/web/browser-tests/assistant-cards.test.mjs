@@ -4,7 +4,9 @@
 // invoice with its number, status, total and balance, the entry posted and the
 // balances after); a proposed withholding return shows the file it makes,
 // opened to review before anything is applied, and what no undo takes back,
-// which its undo lists as not undone. A proposed invoice taken over as a draft
+// which its undo lists as not undone. A payroll file's change opens the exact
+// file to review and download, and names the automatic change the person has
+// not looked at yet. A proposed invoice taken over as a draft
 // is proposed again as "Draft to edit", the first turned down, the draft made
 // by tap and opened, and issued from the form in one write.
 // Screenshots go to build/web-screenshots/assistant-cards-*.png.
@@ -12,7 +14,8 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { useScript } from "../../../tests/fakes/web-service/assistant.mjs";
 import { harnessForFile, screenshots, waitUntil } from "./helpers.mjs";
-import { askInThread, assertResultsAsExpected, ownerPage } from "./assistant-helpers.mjs";
+import { accountsByCode, askInThread, assertResultsAsExpected, ownerPage } from "./assistant-helpers.mjs";
+import { seedEmployees } from "./payroll-seeds.mjs";
 
 const shot = screenshots("assistant-cards");
 const harness = await harnessForFile({ webService: true });
@@ -60,6 +63,22 @@ function addScripts(service) {
         },
       ],
       answer: "I've prepared the invoice and the withholding return. Check them, then apply.",
+    },
+    {
+      name: "payroll-file",
+      steps: [
+        {
+          calls: [
+            {
+              id: "file",
+              name: "change.propose",
+              arguments: { title: "November M-PESA pay file", operations: [{ op: "payroll.file", runId: "{{run}}", file: "mpesa" }] },
+              expect: { ok: true },
+            },
+          ],
+        },
+      ],
+      answer: "The M-PESA file for November is ready to review.",
     },
     {
       name: "invoice-to-edit",
@@ -130,8 +149,61 @@ test("a card tells how the request was read, its file, what stays, outside value
   const undo = page.getByRole("article").filter({ hasText: "Undoes an earlier change." });
   await undo.getByText("No records will change. See Not undone for the reasons.").waitFor({ timeout: 20_000 });
   assert.equal(await undo.getByRole("region", { name: "Not undone" }).getByRole("listitem").innerText(), RETURN_NOT_UNDONE);
+  // An undo is never applied by itself.
+  await undo.getByText("Needs approval before it takes effect.").waitFor();
   await undo.scrollIntoViewIfNeeded();
   await shot(page, "not-undone");
+});
+
+test("a payroll file's change opens the exact file and names the automatic change not yet reviewed", async () => {
+  const { page, service, call, fake, businessId } = await ownerPage(harness, "/assistant");
+  const codes = await accountsByCode(call);
+  seedEmployees(harness, businessId, [["emp-achieng", "Achieng Otieno", 5_000_000, "A123456789B", { identityNumber: "22334455" }]]);
+  const run = await call("createPayrollRun", [{ period: "2026-11", frequency: "monthly", payDate: "2026-11-28", kind: "regular" }]);
+  await call("approvePayrollRun", [run.id, null]);
+  // A change the owner's policy let through by itself, which no card has shown yet.
+  const airtime = await call("aiChangeSave", [
+    {
+      callId: "auto-airtime",
+      title: "Airtime for the shop",
+      typedMessages: ["Record 300 for airtime for the shop, paid in cash"],
+      operations: [
+        { op: "transaction.create", date: "2026-11-29", accountId: codes["1000"], amount: "300", direction: "out", categoryId: codes["6230"], details: "Airtime for the shop", amount_basis: "inclusive" },
+      ],
+    },
+  ]);
+  assert.equal(airtime.autoAllowed, true, JSON.stringify(airtime.preview));
+  const applied = await call("aiChangeApply", [airtime.id, airtime.previewHash, "auto"]);
+  assert.deepEqual([(applied.change ?? applied).status, (applied.change ?? applied).auto], ["applied", true]);
+
+  addScripts(service);
+  useScript(fake.state, "payroll-file", { run: run.id });
+  await askInThread(page, "Make November's M-PESA pay file");
+  const file = card(page, "November M-PESA pay file");
+  await file.getByText("Waiting for your tap").waitFor({ timeout: 20_000 });
+  await file.getByText("Review the exact file before downloading").waitFor();
+  const files = file.getByRole("region", { name: "Files it makes" });
+  assert.match(await files.innerText(), /Payroll file\s+1 row · KES [\d,]+\.\d\d/);
+  assert.equal(
+    await file.getByRole("region", { name: "Can't be undone" }).getByRole("listitem").innerText(),
+    "Not undone: a payroll file may have been downloaded. File production does not record a payment or filing.",
+  );
+  assert.equal(await file.getByRole("region", { name: "Automatic changes you haven't reviewed" }).getByRole("listitem").innerText(), "Airtime for the shop");
+  await shot(page, "payroll-file");
+
+  await files.getByRole("button", { name: "Review file" }).click();
+  const review = page.getByRole("dialog", { name: "Payroll file" });
+  const contents = review.getByLabel("File contents");
+  await contents.waitFor({ timeout: 20_000 });
+  const shown = await contents.innerText();
+  assert.ok(shown.split("\n").length >= 2 && shown.includes("254712345678"), `the employee's line shows: ${shown}`);
+  await shot(page, "payroll-file-review");
+  harness.host.files.nextChoice = { name: "november-mpesa.csv" };
+  await review.getByRole("button", { name: "Download" }).click();
+  await waitUntil(() => harness.host.files.written.has("november-mpesa.csv"));
+  assert.ok(Buffer.from(harness.host.files.written.get("november-mpesa.csv")).toString("utf8").includes("254712345678"));
+  // Reviewing the file wrote nothing: the change still waits, and no payment was recorded.
+  assert.equal((await call("aiChangeGet", [(await call("aiBookContext", [[...service.threads.keys()][0]])).facts.changes[0].id])).status, "proposed");
 });
 
 test("a proposed invoice taken over as a draft: proposed again, the first turned down, the draft made and opened", async () => {

@@ -242,7 +242,7 @@ export function PreviewDetails({ change }: { change: ChangeRecord }) {
         </Part>
       )}
       {deciding && unreviewed.length > 0 && <Unreviewed ids={unreviewed} />}
-      {deciding && approvalRequired && <p className="font-medium">Goes to an approver before it takes effect.</p>}
+      {deciding && approvalRequired && <p className="font-medium">Needs approval before it takes effect.</p>}
     </>
   );
 }
