@@ -98,6 +98,8 @@ const card = (page, name) => page.getByRole("article", { name, exact: true });
 test("a card tells how the request was read, its file, what stays, outside values and, applied, its receipt", async () => {
   const { page, service, call, fake } = await ownerPage(harness, "/assistant");
   const customer = await bookWithCustomer(call);
+  // Invoices of this book go to KRA: what follows the apply is the invoice's signing.
+  await call("setMeta", ["etims.status", JSON.stringify({ enabled: true })]);
   addScripts(service);
   useScript(fake.state, "sale-and-return", { customer: customer.id, date: DAY });
   await askInThread(page, "Invoice Amani Traders 2,500 for the delivery to Thika and prepare November's withholding return");
@@ -133,9 +135,10 @@ test("a card tells how the request was read, its file, what stays, outside value
   const [invoice] = await call("listInvoices", [{}]);
   assert.deepEqual([invoice.status, invoice.total], ["issued", 250_000]);
   const done = sale.getByRole("region", { name: "What was done" });
-  await done.getByText(`Invoice ${invoice.number}`).waitFor();
+  await done.getByRole("list", { name: "Documents" }).getByText(`Invoice ${invoice.number}`).waitFor();
   assert.match(await done.getByRole("list", { name: "Documents" }).innerText(), /Unpaid · KSh 2,500\.00 · KSh 2,500\.00 owed/);
   await done.getByText("1 entry posted to the books.").waitFor();
+  assert.match(await done.getByRole("list", { name: "What happens next" }).innerText(), new RegExp(`^eTIMS · Invoice ${invoice.number}: Waiting for this computer's eTIMS device$`));
   const balances = await done.getByRole("term").allInnerTexts();
   assert.ok(balances.length >= 2 && !balances.includes("Account"), `the balances after are named by their accounts: ${balances}`);
   // Applied, the card no longer asks for a second look.

@@ -31,6 +31,7 @@ const DOCUMENT_WORDS: Readonly<Record<string, string>> = {
 };
 
 const AFTER_EFFECT_WORDS: Readonly<Record<string, string>> = {
+  awaiting_device: "Waiting for this computer's eTIMS device",
   signed: "Signed by KRA",
   queued: "Waiting to be sent to KRA",
   failed: "KRA did not sign it",
