@@ -3,7 +3,7 @@
 // tax choices of a purchase line, and the lines and allocations as the engine reads them.
 // The engine judges every input; nothing here refuses what it would accept.
 import { isMoneyAccount, type Account } from "@/books";
-import type { BadgeVariant, ExportDocument } from "@/kit";
+import { oneTableDocument, type BadgeVariant, type ExportDocument } from "@/kit";
 import type { SaleLinePricing, SaleTotals } from "@/wasm/core";
 import type { Allocation, Bill, BillInput, BillStatus, OrderStatus, PurchaseLine, RunStatus } from "./records";
 
@@ -327,37 +327,20 @@ export function percentFromBps(bps: number): string {
 export function billsDocument(bills: readonly Bill[], suppliers: readonly { id: string; name: string }[], range: { from: string; to: string }): ExportDocument {
   const names = new Map(suppliers.map((supplier) => [supplier.id, supplier.name]));
   const shown = bills.filter((bill) => bill.input.issueDate >= range.from && bill.input.issueDate <= range.to);
-  return {
-    kind: "list.bills",
-    title: "Bills",
-    from: range.from,
-    to: range.to,
-    tables: [
-      {
-        title: "Bills",
-        columns: [
-          { label: "Number", kind: "text" },
-          { label: "Supplier", kind: "text", weight: 2 },
-          { label: "Supplier's number", kind: "text" },
-          { label: "Date", kind: "date" },
-          { label: "Due", kind: "date" },
-          { label: "Status", kind: "text" },
-          { label: "Total", kind: "money" },
-          { label: "To pay", kind: "money" },
-        ],
-        rows: shown.map((bill) => ({
-          cells: [
-            bill.number,
-            names.get(bill.input.contactId) ?? "",
-            bill.input.supplierNumber ?? "",
-            bill.input.issueDate,
-            bill.input.dueDate ?? "",
-            BILL_STATUS[bill.status]?.label ?? bill.status,
-            bill.total,
-            bill.outstanding,
-          ],
-        })),
-      },
+  return oneTableDocument(
+    { kind: "list.bills", title: "Bills", from: range.from, to: range.to },
+    [
+      { label: "Number", kind: "text" },
+      { label: "Supplier", kind: "text", weight: 2 },
+      { label: "Supplier's number", kind: "text" },
+      { label: "Date", kind: "date" },
+      { label: "Due", kind: "date" },
+      { label: "Status", kind: "text" },
+      { label: "Total", kind: "money" },
+      { label: "To pay", kind: "money" },
     ],
-  };
+    shown.map(({ number, input, status, total, outstanding }) => ({
+      cells: [number, names.get(input.contactId) ?? "", input.supplierNumber ?? "", input.issueDate, input.dueDate ?? "", BILL_STATUS[status]?.label ?? status, total, outstanding],
+    })),
+  );
 }

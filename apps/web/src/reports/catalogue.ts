@@ -3,7 +3,7 @@
 // catalogue of exports.
 import { buildTrialBalance, trialBalanceDocument } from "@/books/reports/trial-balance";
 import type { DbClient } from "@/engine/client";
-import type { ExportDocument } from "@/kit";
+import { oneTableDocument, type ExportDocument } from "@/kit";
 import { agedPayablesDoc, agedReceivablesDoc } from "@/books/reports/aged";
 import { breakdownDocument, purchasesByItem, purchasesBySupplier, salesByCustomer, salesByItem, type BreakdownView } from "./breakdown";
 import { monthByMonthDoc } from "./months";
@@ -54,30 +54,21 @@ export function payrollRegisterDoc(runs: readonly RegisterRun[], period: { from:
   const figures = ({ totals }: RegisterRun) => [totals.gross, totals.paye, totals.nssf, totals.shif, totals.housing, totals.net];
   const totals = paid.reduce((sum, run) => figures(run).map((value, at) => sum[at]! + value), [0, 0, 0, 0, 0, 0]);
   const employees = paid.reduce((sum, run) => sum + run.lines.length, 0);
-  return {
-    kind: "report.payrollRegister",
-    title: "Payroll register",
-    subtitle: period.subtitle,
-    from: period.from,
-    to: period.to,
-    tables: [
-      {
-        title: "Payroll register",
-        columns: [
-          { label: "Pay date", kind: "date" },
-          { label: "Run", kind: "text", weight: 2 },
-          { label: "Employees", kind: "number" },
-          { label: "Gross pay", kind: "money" },
-          { label: "PAYE", kind: "money" },
-          { label: "NSSF", kind: "money" },
-          { label: "SHIF", kind: "money" },
-          { label: "Housing levy", kind: "money" },
-          { label: "Net pay", kind: "money" },
-        ],
-        rows: [...paid.map((run) => ({ cells: [run.payDate, run.label, run.lines.length, ...figures(run)] })), { cells: ["Total", "", employees, ...totals], style: "total" }],
-      },
+  return oneTableDocument(
+    { kind: "report.payrollRegister", title: "Payroll register", subtitle: period.subtitle, from: period.from, to: period.to },
+    [
+      { label: "Pay date", kind: "date" },
+      { label: "Run", kind: "text", weight: 2 },
+      { label: "Employees", kind: "number" },
+      { label: "Gross pay", kind: "money" },
+      { label: "PAYE", kind: "money" },
+      { label: "NSSF", kind: "money" },
+      { label: "SHIF", kind: "money" },
+      { label: "Housing levy", kind: "money" },
+      { label: "Net pay", kind: "money" },
     ],
-  };
+    [...paid.map((run) => ({ cells: [run.payDate, run.label, run.lines.length, ...figures(run)] })), { cells: ["Total", "", employees, ...totals], style: "total" }],
+  );
 }
 
 type Client = Pick<DbClient, string>;
