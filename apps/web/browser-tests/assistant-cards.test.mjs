@@ -1,14 +1,15 @@
 // The assistant's change cards in Chromium through the real engine: after a
 // read of statement lines, a proposed invoice shows how the request was read,
 // that its values came from outside the books and, applied, its receipt (the
-// invoice with its number, status, total and balance, the entry posted and the
-// balances after); a proposed withholding return shows the file it makes,
+// invoice with its number, status, total and balance, the entry posted, the
+// balances after and the eTIMS state it waits in); a proposed withholding return shows the file it makes,
 // opened to review before anything is applied, and what no undo takes back,
 // which its undo lists as not undone. A payroll file's change opens the exact
 // file to review and download, and names the automatic change the person has
 // not looked at yet. A proposed invoice taken over as a draft
 // is proposed again as "Draft to edit", the first turned down, the draft made
-// by tap and opened, and issued from the form in one write.
+// by tap and opened, and issued from the form in one write; a proposed quote
+// opens its draft on the quote screen.
 // Screenshots go to build/web-screenshots/assistant-cards-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -82,8 +83,26 @@ function addScripts(service) {
     },
     {
       name: "invoice-to-edit",
-      steps: [readStatementLines, { calls: [invoiceCall("sale", "Invoice Amani for the delivery", true)] }],
-      answer: "Here is the invoice. Apply it, or take it over as a draft.",
+      steps: [
+        readStatementLines,
+        {
+          calls: [
+            invoiceCall("sale", "Invoice Amani for the delivery", true),
+            {
+              id: "quote",
+              name: "change.propose",
+              arguments: {
+                title: "Quote Amani for shelving",
+                operations: [
+                  { op: "quote.create", contactId: "{{customer}}", date: "{{date}}", amount_basis: "inclusive", lines: [{ description: "Shelving", quantity: "2", unitPrice: "4000" }] },
+                ],
+              },
+              expect: { ok: true },
+            },
+          ],
+        },
+      ],
+      answer: "Here are the invoice and the quote. Apply them, or take one over as a draft.",
     },
   );
 }
@@ -234,6 +253,7 @@ test("a proposed invoice taken over as a draft: proposed again, the first turned
   assert.deepEqual(statuses.sort(), [
     ["Draft to edit", "applied", false],
     ["Invoice Amani for the delivery", "rejected", false],
+    ["Quote Amani for shelving", "proposed", false],
   ]);
   await shot(page, "draft-opened");
 
@@ -247,4 +267,12 @@ test("a proposed invoice taken over as a draft: proposed again, the first turned
   await card(page, "Invoice Amani for the delivery").getByText("Turned down").waitFor({ timeout: 20_000 });
   await card(page, "Draft to edit").getByText("Applied", { exact: true }).waitFor();
   await shot(page, "edited");
+
+  // A quote the same way: its draft opens on the quote screen.
+  await card(page, "Quote Amani for shelving").getByRole("button", { name: "Edit as a draft" }).click();
+  await page.waitForURL((url) => /^\/invoices\/quotes\/[^/]+$/.test(url.pathname), { timeout: 20_000 });
+  const [quote] = await call("listQuotes", [{}]);
+  assert.ok(page.url().endsWith(`/invoices/quotes/${quote.id}`));
+  assert.equal(quote.total, 800_000);
+  await page.getByRole("heading", { level: 1, name: `Quote ${quote.number}` }).waitFor({ timeout: 20_000 });
 });

@@ -9,6 +9,8 @@ import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitl
 interface ActivityRow {
   change: { id: string; status: string; createdAt: string; auto: boolean; request: { title: string } };
   userId: string;
+  /** Who the apply was written down for, as the audit log has it. */
+  attribution: string | null;
 }
 
 interface ActivityCursor {
@@ -62,13 +64,14 @@ export function ActivityCard({ team }: { team: boolean }) {
   else
     body = (
       <ul className="flex flex-col divide-y">
-        {rows.map(({ change, userId }) => (
+        {rows.map(({ change, userId, attribution }) => (
           <li key={change.id} data-slot="assistant-activity" className="flex items-center justify-between gap-3 py-2.5 text-sm">
             <div className="flex min-w-0 flex-col">
               <span className="truncate font-medium">{change.request.title}</span>
               <span className="text-muted-foreground">
                 {formatDayText(change.createdAt.slice(0, 10))}
                 {team && ` · ${names.get(userId) ?? userId}`}
+                {attribution && ` · ${attribution}`}
               </span>
             </div>
             <div className="flex shrink-0 gap-1.5">
