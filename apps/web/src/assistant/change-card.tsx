@@ -10,7 +10,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { Badge, Button, Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle, localeForPack, makeMoney, type BadgeVariant, FieldError, type MoneyFormatter } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { PreviewDetails, ReceiptDetails } from "./change-details";
-import { canDecide, canUndo, changeNotes, changeTitle, editableOperation, STATUS_WORDS, type ChangeRecord, type ChangeStatus } from "./change-record";
+import { canDecide, canUndo, changeNotes, changeTitle, CLASS_WORDS, editableOperation, STATUS_WORDS, type ChangeRecord, type ChangeStatus } from "./change-record";
 import { reportDecision } from "./service";
 import { putChange } from "./threads";
 import { changeOf } from "./tool-loop";
@@ -157,6 +157,7 @@ export function ChangeCard({ threadId, change }: { threadId: string; change: Cha
           {title}
           <Badge variant={STATUS_BADGE[change.status]}>{STATUS_WORDS[change.status]}</Badge>
           {change.auto && <Badge variant="outline">Applied by the assistant</Badge>}
+          {change.preview.class && change.preview.class !== "Look" && canDecide(change) && <Badge variant="outline">{CLASS_WORDS[change.preview.class]}</Badge>}
         </CardTitle>
         {change.undoOf.length > 0 && <CardDescription>Undoes an earlier change.</CardDescription>}
         {summary && summary !== title && <CardDescription>{summary}</CardDescription>}

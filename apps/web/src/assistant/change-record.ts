@@ -30,9 +30,24 @@ export interface ValueSource {
   trusted: boolean;
 }
 
+/** How far a change reaches, lowest first. */
+export type ActionClass = "Look" | "Draft" | "Post" | "Setup" | "MoneyOut" | "Send" | "Critical" | "Irreversible";
+
+export const CLASS_WORDS: Readonly<Record<ActionClass, string>> = {
+  Look: "Only looks",
+  Draft: "Drafts",
+  Post: "Records in the books",
+  Setup: "Changes set-up",
+  MoneyOut: "Pays money out",
+  Send: "Goes outside the books",
+  Critical: "Critical",
+  Irreversible: "Can't be undone",
+};
+
 export interface ChangePreview {
   title?: string;
   summary?: string;
+  class?: ActionClass;
   amount?: number | null;
   interpretation?: string[];
   lines?: PreviewLine[];
