@@ -4,7 +4,7 @@
 // switched on. "Expand" carries the conversation to the assistant screen.
 import { lazy, Suspense, useCallback, useEffect, useReducer, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { useNavigate } from "@tanstack/react-router";
+import { useNavigate, useRouter, useRouterState } from "@tanstack/react-router";
 import { db } from "@/engine/client";
 import {
   BREAKPOINTS,
@@ -22,7 +22,7 @@ import {
   Skeleton,
   useMinWidth,
 } from "@/kit";
-import { registerEntryPoint } from "@/page/entry-points";
+import { registerEntryPoint, type AssistantSubject } from "@/page/entry-points";
 import { useFrame } from "@/page/frame-context";
 import { currentThreadId, newThreadId, setCurrentThread } from "./threads";
 
@@ -42,6 +42,7 @@ interface BarPrompt {
   text: string;
   send: boolean;
   serial: number;
+  about?: AssistantSubject;
 }
 
 function BarBody({ threadId, prompt, onExpand, onNew }: { threadId: string; prompt?: BarPrompt; onExpand: () => void; onNew: () => void }) {
@@ -56,7 +57,15 @@ function BarBody({ threadId, prompt, onExpand, onNew }: { threadId: string; prom
         </Button>
       </div>
       <Suspense fallback={<Skeleton className="h-full w-full" />}>
-        <ThreadView key={`${threadId} ${prompt?.serial ?? ""}`} threadId={threadId} prompt={prompt?.text} sendPrompt={prompt?.send} className="flex-1" focusBox />
+        <ThreadView
+          key={`${threadId} ${prompt?.serial ?? ""}`}
+          threadId={threadId}
+          prompt={prompt?.text}
+          sendPrompt={prompt?.send}
+          about={prompt?.about}
+          className="flex-1"
+          focusBox
+        />
       </Suspense>
     </div>
   );
@@ -68,18 +77,26 @@ export function AssistantBar() {
   const wide = useMinWidth(BREAKPOINTS.md);
   const on = !!frame.status?.company && frame.offers("aiEnabled");
   const enabled = useQuery({ ...aiEnabledQuery, enabled: on }).data === true && on;
-  const [open, setOpen] = useState(false);
+  const router = useRouter();
+  // The page the bar was opened on: a card that opens a screen (the draft it made) leaves the bar behind.
+  const [openOn, setOpenOn] = useState<string | null>(null);
+  const pathname = useRouterState({ select: (state) => state.location.pathname });
+  const open = openOn === pathname;
+  const setOpen = useCallback((next: boolean) => setOpenOn(next ? router.state.location.pathname : null), [router]);
   const [prompt, setPrompt] = useState<BarPrompt | undefined>(undefined);
   // The screen may have moved the conversation on; the bar follows it each time it draws.
   const threadId = currentThreadId();
   const [, redraw] = useReducer((count: number) => count + 1, 0);
 
-  const toggle = useCallback((question?: string, send = false) => {
+  const toggle = useCallback((question?: string, send = false, about?: AssistantSubject) => {
     if (question) {
-      setPrompt((was) => ({ text: question, send, serial: (was?.serial ?? 0) + 1 }));
+      setPrompt((was) => ({ text: question, send, serial: (was?.serial ?? 0) + 1, ...(about ? { about } : {}) }));
       setOpen(true);
-    } else setOpen((was) => !was);
-  }, []);
+    } else {
+      const here = router.state.location.pathname;
+      setOpenOn((was) => (was === here ? null : here));
+    }
+  }, [router, setOpen]);
 
   useEffect(() => {
     if (!enabled) return;

@@ -6,6 +6,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { db } from "@/engine/client";
 import { Alert, AlertDescription, Button, cn, EmptyState, Spinner, Textarea } from "@/kit";
+import type { AssistantSubject } from "@/page/entry-points";
 import { ChangeCard } from "./change-card";
 import { assistantService, bookContextFor, threadSource } from "./service";
 import { answerQuestion, ask, openQuestion, restoreThread, stop, useThread, type ThreadItem } from "./threads";
@@ -66,11 +67,20 @@ function Item({ threadId, item, changes, onChoose }: ItemProps) {
   }
 }
 
+/** The book's context for a turn, naming the record it is about when there is one. */
+async function contextAbout(threadId: string, about: AssistantSubject | undefined): Promise<unknown> {
+  const context = await bookContextFor(threadId);
+  if (!about) return context;
+  const base = context !== null && typeof context === "object" && !Array.isArray(context) ? context : {};
+  return { ...base, about };
+}
+
 /** A conversation; a new `prompt` needs a new `key` to fill the box again, or to send it again. */
 export function ThreadView({
   threadId,
   prompt,
   sendPrompt = false,
+  about,
   className,
   focusBox = false,
 }: {
@@ -78,6 +88,8 @@ export function ThreadView({
   prompt?: string;
   /** The prompt is a question the person already asked: it is sent at once, not left in the box. */
   sendPrompt?: boolean;
+  /** The record the screen asked about: each turn asked from here names it in its context. */
+  about?: AssistantSubject;
   className?: string;
   /** Opened on purpose (the bar), so typing goes straight into the box. */
   focusBox?: boolean;
@@ -87,6 +99,7 @@ export function ThreadView({
   const end = useRef<HTMLDivElement>(null);
   const asked = useRef(false);
   const service = assistantService();
+  const contextOf = () => contextAbout(threadId, about);
 
   const waiting = openQuestion(thread);
 
@@ -104,8 +117,8 @@ export function ThreadView({
     const question = prompt?.trim() ?? "";
     if (!sendPrompt || question === "" || asked.current) return;
     asked.current = true;
-    void ask(assistantService(), threadId, question, () => bookContextFor(threadId));
-  }, [prompt, sendPrompt, threadId]);
+    void ask(assistantService(), threadId, question, () => contextAbout(threadId, about));
+  }, [prompt, sendPrompt, threadId, about]);
 
   const answer = (questionId: string, reply: string) => void answerQuestion(service, threadId, questionId, reply);
   const send = () => {
@@ -120,7 +133,7 @@ export function ThreadView({
     }
     if (thread.busy) return;
     setText("");
-    void ask(service, threadId, typed, () => bookContextFor(threadId));
+    void ask(service, threadId, typed, contextOf);
   };
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing) {

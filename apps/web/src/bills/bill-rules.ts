@@ -3,7 +3,7 @@
 // tax choices of a purchase line, and the lines and allocations as the engine reads them.
 // The engine judges every input; nothing here refuses what it would accept.
 import { isMoneyAccount, type Account } from "@/books";
-import type { BadgeVariant } from "@/kit";
+import { oneTableDocument, type BadgeVariant, type ExportDocument } from "@/kit";
 import type { SaleLinePricing, SaleTotals } from "@/wasm/core";
 import type { Allocation, Bill, BillInput, BillStatus, OrderStatus, PurchaseLine, RunStatus } from "./records";
 
@@ -321,4 +321,26 @@ export function bpsFromPercent(text: string): number | null {
 
 export function percentFromBps(bps: number): string {
   return String(bps / BPS_PER_PERCENT);
+}
+
+/** The bills issued in a period as the list every export format writes, each with its supplier. */
+export function billsDocument(bills: readonly Bill[], suppliers: readonly { id: string; name: string }[], range: { from: string; to: string }): ExportDocument {
+  const names = new Map(suppliers.map((supplier) => [supplier.id, supplier.name]));
+  const shown = bills.filter((bill) => bill.input.issueDate >= range.from && bill.input.issueDate <= range.to);
+  return oneTableDocument(
+    { kind: "list.bills", title: "Bills", from: range.from, to: range.to },
+    [
+      { label: "Number", kind: "text" },
+      { label: "Supplier", kind: "text", weight: 2 },
+      { label: "Supplier's number", kind: "text" },
+      { label: "Date", kind: "date" },
+      { label: "Due", kind: "date" },
+      { label: "Status", kind: "text" },
+      { label: "Total", kind: "money" },
+      { label: "To pay", kind: "money" },
+    ],
+    shown.map(({ number, input, status, total, outstanding }) => ({
+      cells: [number, names.get(input.contactId) ?? "", input.supplierNumber ?? "", input.issueDate, input.dueDate ?? "", BILL_STATUS[status]?.label ?? status, total, outstanding],
+    })),
+  );
 }

@@ -14,6 +14,7 @@ import { reportEngineSuccess } from "./telemetry-events";
 import { throughTillHold } from "./till-hold";
 
 export { isReadMethod, isUnservedError, methodAvailable, methodServed };
+export { batchResult, type BatchResultRef, type BatchStep } from "./batch";
 export type { MethodContext } from "./method-policy";
 export type { EngineHost, Transport } from "./hosts/choice";
 export type { WorkerTarget } from "./hosts/browser/browser-host";

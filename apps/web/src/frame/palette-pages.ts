@@ -96,24 +96,3 @@ export function matchPages(query: string, gate: FrameGateContext): PalettePage[]
   return scored.slice(0, words.length === 0 ? PAGES_WHEN_EMPTY : PAGES_WHILE_TYPING).map((entry) => entry.page);
 }
 
-const STATUS_WORDS: Readonly<Record<string, string>> = {
-  draft: "Draft",
-  pending_approval: "Waiting for OK",
-  approved: "Approved",
-  open: "Unpaid",
-  partially_paid: "Part paid",
-  paid: "Paid",
-  void: "Void",
-  sent: "Sent",
-  partially_received: "Part received",
-  received: "Received",
-  billed: "Billed",
-  closed: "Closed",
-  cancelled: "Cancelled",
-  issued: "Unpaid",
-  overdue: "Overdue",
-};
-
-export function statusWord(status: string): string {
-  return Object.hasOwn(STATUS_WORDS, status) ? STATUS_WORDS[status]! : status;
-}

@@ -7,7 +7,8 @@ import { useNavigate } from "@tanstack/react-router";
 import { Dialog, DialogContent, DialogTitle, makeMoney, formatDay } from "@/kit";
 import { useEntryPoint } from "@/page/entry-points";
 import { useFrame } from "@/page/frame-context";
-import { matchPages, paletteQuery, statusWord, type PalettePage } from "./palette-pages";
+import { matchPages, paletteQuery, type PalettePage } from "./palette-pages";
+import { statusWord } from "@/page/status-words";
 import { gatedCall } from "@/page/reads";
 
 const SEARCH_DELAY_MS = 180;

@@ -6,7 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { friendlyName } from "@/books";
-import { db } from "@/engine/client";
+import { batchResult, db, type BatchStep } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { saveFile } from "@/files/save";
 import { PageHeader } from "@/page/page-header";
@@ -128,9 +128,15 @@ function InvoiceEditor({ setup, draft, initial, notice }: { setup: SalesSetup; d
     const issue = action === "issue";
     if (issue && !(await confirmDate(input.issueDate, setup.today))) return;
     let saved: Invoice;
-    if (draft) {
+    if (draft && issue) {
+      // The edits and the issue are one write: an invoice the engine will not issue keeps its draft as it was.
+      const steps: BatchStep[] = [
+        { method: "updateDraftInvoice", args: [draft.id, input] },
+        { method: "issueInvoice", args: [batchResult(0, ["id"]), null] },
+      ];
+      saved = ((await db.batch(steps)) as Invoice[])[1]!;
+    } else if (draft) {
       saved = (await db.updateDraftInvoice(draft.id, input)) as Invoice;
-      if (issue) saved = (await db.issueInvoice(draft.id, null)) as Invoice;
     } else {
       saved = (await db.createInvoice({ ...input, draft: !issue })) as Invoice;
     }

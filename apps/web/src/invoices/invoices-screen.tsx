@@ -17,9 +17,8 @@ import {
   ExportDialog,
   Tabs,
   useDataGrid,
-  type ExportDocument,
 } from "@/kit";
-import { INVOICE_STATUS_TABS, INVOICE_TABS, frequencyWord, inTab, invoiceTab, outstandingTotal, quoteBadge, recurringBadge, statusBadge, type InvoiceTab } from "./sales-rules";
+import { INVOICE_STATUS_TABS, INVOICE_TABS, frequencyWord, inTab, invoiceTab, outstandingTotal, invoicesDocument, quoteBadge, recurringBadge, statusBadge, type InvoiceTab } from "./sales-rules";
 import { firstInvoices, invoicesQuery, recurringQuery } from "./sales-queries";
 import { useSalesSetup, type SalesSetup } from "./sales-setup";
 import type { CreditNote, Invoice, Quote, RecurringInvoice } from "./sales-types";
@@ -169,32 +168,6 @@ function InvoiceList({ setup, tab, invoices, complete, loading, failed }: { setu
       countLabel={(count) => (complete ? `${count.toLocaleString(locale)} ${count === 1 ? "invoice" : "invoices"}` : `The latest ${count.toLocaleString(locale)} shown; reading the rest…`)}
     />
   );
-}
-
-export function invoicesDocument(invoices: readonly Invoice[], range: { from: string; to: string }): ExportDocument {
-  return {
-    kind: "list.invoices",
-    title: "Invoices",
-    from: range.from,
-    to: range.to,
-    tables: [
-      {
-        title: "Invoices",
-        columns: [
-          { label: "Number", kind: "text" },
-          { label: "Customer", kind: "text", weight: 2 },
-          { label: "Date", kind: "date" },
-          { label: "Due", kind: "date" },
-          { label: "Status", kind: "text" },
-          { label: "Total", kind: "money" },
-          { label: "To pay", kind: "money" },
-        ],
-        rows: invoices.map((invoice) => ({
-          cells: [invoice.number, invoice.customerName, invoice.issueDate, invoice.dueDate, statusBadge(invoice).label, invoice.total, invoice.outstanding],
-        })),
-      },
-    ],
-  };
 }
 
 function SimpleList<T extends { id: string }>({ label, rows, loading, columns, empty, open }: { label: string; rows: T[]; loading: boolean; columns: Parameters<typeof useDataGrid<T>>[0]["columns"]; empty: ReactNode; open?: (row: T) => void }) {

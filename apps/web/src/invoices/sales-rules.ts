@@ -3,7 +3,7 @@
 // engine takes from them, where an engine refusal is shown, and the customer
 // statement's running balance. Every rule of the books stays the engine's: these
 // functions only read, arrange and label.
-import { EMPTY_DIMENSIONS, normalizeDimensions, type BadgeVariant, type DimensionValue, type ExportDocument } from "@/kit";
+import { EMPTY_DIMENSIONS, normalizeDimensions, oneTableDocument, type BadgeVariant, type DimensionValue, type ExportDocument } from "@/kit";
 import type { EngineRefusal, SaleLinePricing, SaleTotals } from "@/wasm/core";
 import type { CreditNoteLine, Dims, Invoice, Quote, RecurringInvoice, SaleLine, StatementActivity, TaxClassWord } from "./sales-types";
 
@@ -518,4 +518,23 @@ export function statementDocument(statement: Statement, customer: string, range:
       },
     ],
   };
+}
+
+/** The invoices of a period as the list every export format writes. */
+export function invoicesDocument(invoices: readonly Invoice[], range: { from: string; to: string }): ExportDocument {
+  return oneTableDocument(
+    { kind: "list.invoices", title: "Invoices", from: range.from, to: range.to },
+    [
+      { label: "Number", kind: "text" },
+      { label: "Customer", kind: "text", weight: 2 },
+      { label: "Date", kind: "date" },
+      { label: "Due", kind: "date" },
+      { label: "Status", kind: "text" },
+      { label: "Total", kind: "money" },
+      { label: "To pay", kind: "money" },
+    ],
+    invoices.map((invoice) => ({
+      cells: [invoice.number, invoice.customerName, invoice.issueDate, invoice.dueDate, statusBadge(invoice).label, invoice.total, invoice.outstanding],
+    })),
+  );
 }

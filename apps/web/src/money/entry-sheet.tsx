@@ -37,6 +37,7 @@ import { BillStillOpen, prepareRestore, undoEntry } from "./entry-actions";
 import { normalizePin, pinProblem, PIN_MAX } from "@/packs/kra-pin";
 import { categoryLabel, changeStanding, recordedBy, rowCategory, STANDING_TEXT, type HistoryRow } from "./money-rules";
 import { AttachmentLink } from "./receipts";
+import { AskAboutThis } from "@/page/ask-about";
 
 const INVOICE_REF_MAX = 40;
 
@@ -119,6 +120,7 @@ function SheetBody({ row, open, onClose: close, accounts, byId, money, today, ke
           Cancel this entry
         </Button>
       )}
+      <AskAboutThis about={{ kind: "transaction", id: row.entryId }} name={title} size="default" />
       <Button variant="outline" disabled={busy} onClick={close}>
         Close
       </Button>

@@ -5,6 +5,15 @@ import { useSyncExternalStore, type ComponentType } from "react";
 
 export type MoneyDirection = "in" | "out";
 
+/** A record the assistant is asked about: its kind as the assistant reads it, and its id. */
+export interface AssistantSubject {
+  kind: string;
+  id: string;
+  /** The period a report is asked about. */
+  from?: string;
+  to?: string;
+}
+
 export interface EntryPoints {
   /** The record-money sheet, with its direction. */
   recordMoney: (direction: MoneyDirection) => void;
@@ -17,9 +26,10 @@ export interface EntryPoints {
   /**
    * The assistant bar, opened with a prepared question or toggled without one; plugged in
    * while the assistant is on. With `send` the question is asked at once, as the person
-   * asked it; without, it waits in the box.
+   * asked it; without, it waits in the box. `about` names the record the question is
+   * about, which the turns asked from there carry.
    */
-  askAssistant: (prompt?: string, send?: boolean) => void;
+  askAssistant: (prompt?: string, send?: boolean, about?: AssistantSubject) => void;
 }
 
 export type EntryPointName = keyof EntryPoints;

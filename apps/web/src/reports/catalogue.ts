@@ -1,9 +1,9 @@
 // The report files the assistant may ask for by name, built from the same reads and
-// documents as the screen. Reports whose reads the engine does not serve yet have no
-// entry until they do.
+// documents as the screen; the lists of other screens join them in the app's
+// catalogue of exports.
 import { buildTrialBalance, trialBalanceDocument } from "@/books/reports/trial-balance";
 import type { DbClient } from "@/engine/client";
-import type { ExportDocument } from "@/kit";
+import { oneTableDocument, type ExportDocument } from "@/kit";
 import { agedPayablesDoc, agedReceivablesDoc } from "@/books/reports/aged";
 import { breakdownDocument, purchasesByItem, purchasesBySupplier, salesByCustomer, salesByItem, type BreakdownView } from "./breakdown";
 import { monthByMonthDoc } from "./months";
@@ -13,7 +13,7 @@ import { plainBalanceSheet, plainProfitAndLoss, profitDocument, worthDocument } 
 
 export { agedPayablesDoc, agedReceivablesDoc };
 
-export const AI_EXPORTS = {
+export const REPORT_EXPORTS = {
   profit_and_loss: "report.profitAndLoss",
   balance_sheet: "report.balanceSheet",
   trial_balance: "report.trialBalance",
@@ -24,12 +24,51 @@ export const AI_EXPORTS = {
   sales_by_item: "report.salesByItem",
   purchases_by_supplier: "report.purchasesBySupplier",
   purchases_by_item: "report.purchasesByItem",
+  payroll_register: "report.payrollRegister",
 } as const;
 
-export type AiExportId = keyof typeof AI_EXPORTS;
+export type ReportExportId = keyof typeof REPORT_EXPORTS;
 
-export function isAiExport(id: unknown): id is AiExportId {
-  return typeof id === "string" && Object.hasOwn(AI_EXPORTS, id);
+export function isReportExport(id: unknown): id is ReportExportId {
+  return typeof id === "string" && Object.hasOwn(REPORT_EXPORTS, id);
+}
+
+export const NO_PAYROLL_RUN = "No payroll was run in that period.";
+
+/** What the register reads of a payroll run. */
+export interface RegisterRun {
+  status: string;
+  payDate: string;
+  label: string;
+  reversalEntryId: string | null;
+  lines: unknown[];
+  totals: { gross: number; paye: number; nssf: number; shif: number; housing: number; net: number };
+}
+
+/** The payroll runs paid in the period, one row each with its totals; a reversed run is out of the books. */
+export function payrollRegisterDoc(runs: readonly RegisterRun[], period: { from: string; to: string; subtitle: string }): ExportDocument {
+  const paid = runs
+    .filter((run) => run.status !== "draft" && !run.reversalEntryId && run.payDate >= period.from && run.payDate <= period.to)
+    .sort((a, b) => a.payDate.localeCompare(b.payDate) || a.label.localeCompare(b.label));
+  if (paid.length === 0) throw new Error(NO_PAYROLL_RUN);
+  const figures = ({ totals }: RegisterRun) => [totals.gross, totals.paye, totals.nssf, totals.shif, totals.housing, totals.net];
+  const totals = paid.reduce((sum, run) => figures(run).map((value, at) => sum[at]! + value), [0, 0, 0, 0, 0, 0]);
+  const employees = paid.reduce((sum, run) => sum + run.lines.length, 0);
+  return oneTableDocument(
+    { kind: "report.payrollRegister", title: "Payroll register", subtitle: period.subtitle, from: period.from, to: period.to },
+    [
+      { label: "Pay date", kind: "date" },
+      { label: "Run", kind: "text", weight: 2 },
+      { label: "Employees", kind: "number" },
+      { label: "Gross pay", kind: "money" },
+      { label: "PAYE", kind: "money" },
+      { label: "NSSF", kind: "money" },
+      { label: "SHIF", kind: "money" },
+      { label: "Housing levy", kind: "money" },
+      { label: "Net pay", kind: "money" },
+    ],
+    [...paid.map((run) => ({ cells: [run.payDate, run.label, run.lines.length, ...figures(run)] })), { cells: ["Total", "", employees, ...totals], style: "total" }],
+  );
 }
 
 type Client = Pick<DbClient, string>;
@@ -41,7 +80,7 @@ export async function trialBalanceDoc(client: Client, to: string, formatDate: Fo
   return trialBalanceDocument(buildTrialBalance(accounts, balances), { to, longDate: formatDate(to), filters });
 }
 
-const BREAKDOWNS: Partial<Record<AiExportId, BreakdownView>> = {
+const BREAKDOWNS: Partial<Record<ReportExportId, BreakdownView>> = {
   sales_by_customer: "sales-customer",
   sales_by_item: "sales-item",
   purchases_by_supplier: "purchases-supplier",
@@ -49,7 +88,7 @@ const BREAKDOWNS: Partial<Record<AiExportId, BreakdownView>> = {
 };
 
 /** The named report over the period (the whole book up to `to` without a start) as an export document. */
-export async function buildExport(client: Client, id: AiExportId, period: { from?: string; to: string }, formatDate: FormatDate, today = period.to): Promise<ExportDocument> {
+export async function buildReportExport(client: Client, id: ReportExportId, period: { from?: string; to: string }, formatDate: FormatDate, today = period.to): Promise<ExportDocument> {
   const { to } = period;
   const from = period.from ?? "0100-01-01";
   const subtitle = period.from ? `${formatDate(from)} – ${formatDate(to)}` : `As at ${formatDate(to)}`;
@@ -70,6 +109,8 @@ export async function buildExport(client: Client, id: AiExportId, period: { from
       return agedReceivablesDoc(await readReceivables(client, to), { asAt: to, longDate: formatDate(to) });
     case "who_you_owe":
       return agedPayablesDoc(await readPayables(client, to), { asAt: to, longDate: formatDate(to) });
+    case "payroll_register":
+      return payrollRegisterDoc(((await client.payrollRuns!()) ?? []) as RegisterRun[], { from, to, subtitle });
     default: {
       const view = BREAKDOWNS[id]!;
       const span = { from, to };

@@ -340,10 +340,10 @@ describe("account drill-down", () => {
 
 describe("the export catalogue", () => {
   it("knows the reports it can build and nothing else", () => {
-    expect(catalogue.isAiExport("profit_and_loss")).toBe(true);
-    expect(catalogue.isAiExport("payroll_register")).toBe(false);
-    expect(catalogue.isAiExport("toString")).toBe(false);
-    expect(catalogue.AI_EXPORTS.who_you_owe).toBe("report.agedPayables");
+    expect(catalogue.isReportExport("profit_and_loss")).toBe(true);
+    expect(catalogue.isReportExport("invoices")).toBe(false);
+    expect(catalogue.isReportExport("toString")).toBe(false);
+    expect(catalogue.REPORT_EXPORTS.who_you_owe).toBe("report.agedPayables");
   });
 
   it("builds a named report from the engine's reads", async () => {
@@ -351,12 +351,12 @@ describe("the export catalogue", () => {
     const answers: Record<string, unknown> = { listAccounts: ACCOUNTS, balances: BALANCES, monthlyTotals: [] };
     const client = new Proxy({}, { get: (_t, method: string) => async (...args: unknown[]) => (calls.push([method, args]), answers[method]) });
     const formatDate = (date: string) => `<${date}>`;
-    const profit = await catalogue.buildExport(client, "profit_and_loss", PERIOD, formatDate);
+    const profit = await catalogue.buildReportExport(client, "profit_and_loss", PERIOD, formatDate);
     expect(profit).toMatchObject({ kind: "report.profitAndLoss", subtitle: "<2024-03-01> – <2024-03-31>" });
     expect(calls).toContainEqual(["balances", [PERIOD]]);
-    const trial = await catalogue.buildExport(client, "trial_balance", { to: "2024-03-31" }, formatDate);
+    const trial = await catalogue.buildReportExport(client, "trial_balance", { to: "2024-03-31" }, formatDate);
     expect(trial).toMatchObject({ kind: "report.trialBalance", subtitle: "As at <2024-03-31>" });
-    await catalogue.buildExport(client, "month_by_month", { from: "2012-01-01", to: "2023-12-31" }, formatDate);
+    await catalogue.buildReportExport(client, "month_by_month", { from: "2012-01-01", to: "2023-12-31" }, formatDate);
     expect(calls).toContainEqual(["monthlyTotals", [{ months: 120, to: "2023-12-31" }]]);
   });
 });

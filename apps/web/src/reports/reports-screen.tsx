@@ -7,6 +7,7 @@ import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useBookToday } from "@/page/book-today";
 import { recordEvent } from "@/base/telemetry";
 import { PageHeader } from "@/page/page-header";
+import { AskAboutPage } from "@/page/ask-about";
 import { useFrame } from "@/page/frame-context";
 import {
   localeForPack,
@@ -61,6 +62,11 @@ export const TELEMETRY_REPORTS: Record<ReportTab, "profit_loss" | "balance_sheet
 const PERIOD_TABS: ReadonlySet<ReportTab> = new Set(["profit", "worth", "months", "breakdown", "features"]);
 const SCOPE_TABS: ReadonlySet<ReportTab> = new Set(["profit", "worth", "months", "payables"]);
 const SPLIT_TABS: ReadonlySet<ReportTab> = new Set(["profit", "worth"]);
+
+/** What the page's launcher asks about the report on screen. */
+export function reportQuestion(report: string, period: string | null): string {
+  return period ? `Explain the “${report}” report for ${period} in plain words.` : `Explain the “${report}” report in plain words.`;
+}
 
 /** The address's search for a tab and a period, defaults left out. */
 export function reportsSearch(tab: ReportTab, period: PeriodValue): Record<string, string> {
@@ -145,7 +151,7 @@ export function ReportsScreen() {
 
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4" data-slot="reports-screen">
-      <PageHeader title="Reports" />
+      <PageHeader title="Reports" actions={<AskAboutPage prompt={reportQuestion(TAB_LABELS[tab], PERIOD_TABS.has(tab) ? view.periodText : null)} />} />
       <div className="-mx-1 overflow-x-auto px-1">
         <Tabs
           className="w-max whitespace-nowrap"

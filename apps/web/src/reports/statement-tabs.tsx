@@ -40,6 +40,10 @@ import {
   type StatementSection,
 } from "./statements";
 import { accountsQuery } from "@/books/book-reads";
+import { AskAboutThis } from "@/page/ask-about";
+
+export const EXPLAIN_PROFIT =
+  "Explain this profit and loss in plain words: did the business make money, what were the biggest costs, what changed from the period before, and one thing to watch.";
 import { balancesQuery } from "@/page/shared-reads";
 import type { SignedBalance } from "@/books/reports/trial-balance";
 
@@ -148,7 +152,8 @@ export function ProfitTab({ view }: { view: ReportView }) {
             <NothingToShow />
           ) : (
             <>
-              <div className="flex justify-end">
+              <div className="flex flex-wrap justify-end gap-2">
+                <AskAboutThis prompt={EXPLAIN_PROFIT} about={{ kind: "report", id: "profit_and_loss", from: period.from, to: period.to }} label="Explain with Tavoro" />
                 <ExportMenu
                   build={() => (layout ? splitDocument({ kind: "report.profitAndLoss", title: PROFIT_TITLE, ...head }, layout) : profitDocument(profit, head))}
                   onPrint={() => printDocument(`${view.business} profit and loss ${period.from} to ${period.to}`)}

@@ -41,6 +41,11 @@ export interface ExportDocument {
 
 export type ExportFormat = "pdf" | "xlsx" | "csv";
 
+/** A list's document: one table under the document's own title. */
+export function oneTableDocument(head: Omit<ExportDocument, "tables">, columns: ExportColumn[], rows: ExportRow[]): ExportDocument {
+  return { ...head, tables: [{ title: head.title, columns, rows }] };
+}
+
 export const ALL_FORMATS: readonly ExportFormat[] = ["pdf", "xlsx", "csv"];
 export const DIALOG_FORMATS: readonly ExportFormat[] = ["xlsx", "csv"];
 
