@@ -198,6 +198,29 @@ test("a package added from its file, set up and switched on; its trips added, re
   assert.deepEqual(page.problems, []);
 });
 
+test("the add sheet draws the package's stages and tasks, and says how big an update is", async () => {
+  const { page, engine, go } = await openBook("Duka la Sasisho", true);
+  await engine("extInstall", [JSON.stringify(signPackage(blockPackage(fleetManifest("1.0.0")), key)), null]);
+  await go("/settings/extensions", "Your own lists and tasks");
+  for (const [version, change, size] of [
+    ["1.0.1", "compatible", "From 1.0.0 to 1.0.1. A small change: names, labels and how its lists look. What it keeps and may do stay as they are."],
+    ["1.1.0", "reactivation", "From 1.0.0 to 1.1.0. It changes what it may do or keep, so it is switched on again after the update."],
+  ]) {
+    const file = JSON.stringify(signPackage(blockPackage(fleetManifest(version, change)), key));
+    await page.getByLabel("Package file").setInputFiles({ name: "fleet.tblock", mimeType: "application/json", buffer: Buffer.from(file) });
+    await sheet(page).getByRole("button", { name: "Update ready for Fleet" }).waitFor({ timeout: 20_000 });
+    await sheet(page).locator("[data-slot=change-size]").getByText(size).waitFor();
+    const drawing = sheet(page).getByRole("img", { name: "Stages and tasks of Fleet" });
+    await drawing.waitFor();
+    // Each stage of trips, and the task its sending starts.
+    for (const label of ["Draft", "Sent", "Done", "Tell the approvers"]) await drawing.getByText(label, { exact: true }).first().waitFor();
+    await shot(page, `update-${change}`);
+    await sheet(page).getByRole("button", { name: "Cancel" }).click();
+    await sheet(page).waitFor({ state: "detached" });
+  }
+  assert.deepEqual(page.problems, []);
+});
+
 test("a list of 120 records shows 50, then 100, and no more", async () => {
   const { page, engine, go } = await openBook("Duka la Magari Mengi", true);
   await engine("extInstall", [fleetWithVehicles(), null]);

@@ -3,7 +3,9 @@
 import { useId, useState } from "react";
 import type { Manifest } from "@/ext-common/manifest";
 import { Alert, AlertDescription, Checkbox, Select } from "@/kit";
+import { PackageDiagram } from "./diagram";
 import {
+  changeSizeLine,
   inspectionProblem,
   oftenLine,
   ownerRole,
@@ -82,9 +84,17 @@ function WhoCanUse({ manifest, grants, onChange }: { manifest: Manifest; grants:
 export function AddReview({ reply, manifest, grants, onGrants }: { reply: ExtInspect; manifest: Manifest | null; grants: Grants; onGrants: (grants: Grants) => void }) {
   const problem = inspectionProblem(reply);
   const preview = reply.preview;
+  const size = changeSizeLine(reply);
+  const listName = (type: string) => manifest?.records.find((record) => record.type === type)?.label.many ?? type;
   return (
     <div className="flex flex-col gap-4">
       {preview && <p className="text-sm">{preview.summary}</p>}
+      {size && (
+        <section className="flex flex-col gap-1" data-slot="change-size">
+          <h3 className="text-sm font-medium">How big the update is</h3>
+          <p className="text-sm text-muted-foreground">{size}</p>
+        </section>
+      )}
       {problem && (
         <Alert variant="destructive" data-slot="refusal">
           <AlertDescription>{problem}</AlertDescription>
@@ -110,6 +120,7 @@ export function AddReview({ reply, manifest, grants, onGrants }: { reply: ExtIns
               </ul>
             </section>
           )}
+          {preview.diagram && <PackageDiagram diagram={preview.diagram} name={preview.title} listName={listName} />}
           {manifest && <WhoCanUse manifest={manifest} grants={grants} onChange={onGrants} />}
           <section className="flex flex-col gap-1">
             <h3 className="text-sm font-medium">About how often it will run</h3>

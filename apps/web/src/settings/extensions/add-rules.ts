@@ -2,6 +2,7 @@
 // tasks in sentences, who may use the feature, and the set-up form's values as `extBind`
 // takes them.
 import type { Manifest, ParamDef, SlotDef } from "@/ext-common/manifest";
+import type { Diagram } from "./diagram";
 import { GRANT_ROLES, humanizeKey, OWNER } from "@/ext-common/words";
 
 export interface ExtFinding {
@@ -32,6 +33,7 @@ export interface Preview {
   setUp: string[];
   settings: string[];
   workflows: WorkflowPreview[];
+  diagram?: Diagram;
 }
 
 export interface ExtInspect {
@@ -217,4 +219,20 @@ export function settingsObject(manifest: Manifest, values: SetupValues): Record<
     if (typeof value === "string" && value.trim() !== "") out[slot.id] = value;
   }
   return out;
+}
+
+// How far an update reaches, by the size the comparison of the two versions gives.
+const CHANGE_SIZES: Record<string, string> = {
+  none: "Nothing it does or keeps changes.",
+  compatible: "A small change: names, labels and how its lists look. What it keeps and may do stay as they are.",
+  reactivation: "It changes what it may do or keep, so it is switched on again after the update.",
+  breaking: "A change its records no longer fit. It can't be updated over the version you have.",
+};
+
+/** The update's size in words; none for a package not installed yet. */
+export function changeSizeLine(reply: Pick<ExtInspect, "installedVersion" | "change" | "version">): string | null {
+  if (reply.installedVersion == null || reply.change == null) return null;
+  const size = CHANGE_SIZES[reply.change];
+  if (!size) return null;
+  return `From ${reply.installedVersion} to ${reply.version ?? "the new version"}. ${size}`;
 }
