@@ -19,6 +19,22 @@ using test_support::run_of;
 
 class FinalPayRoadsTest : public test_support::FinalPeriodFixture {
  public:
+  // A 6,000.00 laptop held by a 45,500.00-a-month leaver, last day Wed 21 Jul
+  // 2027, whose exit is approved; the laptop's id.
+  std::string laptop_leaver() {
+    host->now = "2027-07-20T09:00:00.000Z";
+    hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
+    const std::string laptop = asset_held_by("e-1", 6'000'00, "2027-06-01");
+    start_exit("2027-07-21");
+    submit();
+    approve();
+    return laptop;
+  }
+
+  std::string final_pay_run_id() {
+    return rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'");
+  }
+
   Json her_line(const std::string& run) {
     return core::parse_json(
         rows_text("SELECT data_json FROM payroll_lines WHERE run_id=? AND employee_id='e-1' AND "
@@ -152,13 +168,8 @@ TEST_F(FinalPayRoadsTest, AnAssetHandedBackBeforeSettlementIsNeitherRecoveredNor
     SCOPED_TRACE(one.what);
     TearDown();
     SetUp();
-    host->now = "2027-07-20T09:00:00.000Z";
-    hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
-    const std::string laptop = asset_held_by("e-1", 6'000'00, "2027-06-01");
+    const std::string laptop = laptop_leaver();
     const std::string tag = rows_text("SELECT tag FROM assets WHERE id=?", {laptop});
-    start_exit("2027-07-21");
-    submit();
-    approve();
     const Json back{{"assetId", laptop},
                     {"toEmployeeId", nullptr},
                     {"onDate", "2027-07-21"},
@@ -187,7 +198,7 @@ TEST_F(FinalPayRoadsTest, AnAssetHandedBackBeforeSettlementIsNeitherRecoveredNor
     }
     host->now = "2027-07-31T09:00:00.000Z";
     settle();
-    const std::string final_run = rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'");
+    const std::string final_run = final_pay_run_id();
     EXPECT_EQ(taken(her_line(final_run), "exit:x-1:recovery:asset:"), 0);
     const Json at{{"asAt", "2027-08-31"}, {"classId", nullptr}, {"branch", nullptr}};
     std::string status = "absent";
@@ -208,15 +219,10 @@ TEST_F(FinalPayRoadsTest, AnAssetHandedBackBeforeSettlementIsNeitherRecoveredNor
 // The laptop kept and sold to her by the final pay recorded on 31 Jul 2027;
 // the final pay reversed on 5 Aug takes the sale back on that day too.
 TEST_F(FinalPayRoadsTest, AnAssetSaleIsTakenBackOnTheFinalPaysReversalDay) {
-  host->now = "2027-07-20T09:00:00.000Z";
-  hire(PayFrequency::Monthly, 45'500'00, "2027-06-01");
-  const std::string laptop = asset_held_by("e-1", 6'000'00, "2027-06-01");
-  start_exit("2027-07-21");
-  submit();
-  approve();
+  const std::string laptop = laptop_leaver();
   host->now = "2027-07-31T09:00:00.000Z";
   settle();
-  const std::string final_run = rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'");
+  const std::string final_run = final_pay_run_id();
   host->now = "2027-08-05T09:00:00.000Z";
   ok("reversePayrollRun", {Json(final_run), Json("2027-08-05")});
   EXPECT_EQ(rows_text("SELECT e.date FROM asset_events v JOIN entry_state s ON "
@@ -248,7 +254,7 @@ TEST_F(FinalPayRoadsTest, AFinalPayPaysNoLeavePayOutThatDoesNotStandToTheLastDay
   pay_out("enc-lost", "2026-03-10", nullptr);
   pay_out("enc-lost-back", "2026-03-10", "enc-lost");
   settle();
-  const std::string final_run = rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'");
+  const std::string final_run = final_pay_run_id();
   EXPECT_EQ(taken(her_line(final_run), "leave:"), 0) << "neither pay-out is paid";
 }
 
@@ -263,7 +269,7 @@ TEST_F(FinalPayRoadsTest, StockIssuedDatedAfterTheLastDayIsRecoveredByTheFinalPa
   submit();
   approve();
   settle();
-  const std::string final_run = rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'");
+  const std::string final_run = final_pay_run_id();
   EXPECT_EQ(taken(her_line(final_run), "request-"), 3'000'00);
 }
 
