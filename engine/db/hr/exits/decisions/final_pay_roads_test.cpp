@@ -217,7 +217,10 @@ TEST_F(FinalPayRoadsTest, AnAssetHandedBackBeforeSettlementIsNeitherRecoveredNor
 }
 
 // The laptop kept and sold to her by the final pay recorded on 31 Jul 2027;
-// the final pay reversed on 5 Aug takes the sale back on that day too.
+// the final pay reversed on 5 Aug takes the sale back on that day too. She
+// then hands it back: the reversal's copy, which still recovers it, is not
+// recorded but says what to do, and her final pay made again neither
+// recovers it nor sells it to her.
 TEST_F(FinalPayRoadsTest, AnAssetSaleIsTakenBackOnTheFinalPaysReversalDay) {
   const std::string laptop = laptop_leaver();
   host->now = "2027-07-31T09:00:00.000Z";
@@ -230,6 +233,24 @@ TEST_F(FinalPayRoadsTest, AnAssetSaleIsTakenBackOnTheFinalPaysReversalDay) {
                       "v.asset_id=? AND v.kind='disposal'",
                       {laptop}),
             "2027-08-05");
+  ok("handoverAsset", {Json{{"assetId", laptop},
+                            {"toEmployeeId", nullptr},
+                            {"onDate", "2027-08-05"},
+                            {"note", "Returned after all"}}});
+  const std::string copy = final_pay_run_id();
+  EXPECT_NE(copy, final_run);
+  EXPECT_EQ(refusal("approvePayrollRun",
+                    {Json(copy), Json{{"note", "Checked against the attendance sheet"}}}),
+            "INVALID_INPUT: Asset " + rows_text("SELECT tag FROM assets WHERE id=?", {laptop}) +
+                " Laptop is no longer held by the leaver. Discard the prepared final pay and "
+                "prepare it again");
+  ok("discardPayrollRun", {Json(copy), Json("The laptop came back")});
+  settle();
+  EXPECT_EQ(taken(her_line(final_pay_run_id()), "exit:x-1:recovery:asset:"), 0);
+  EXPECT_EQ(
+      rows_text("SELECT count(*) FROM asset_events WHERE asset_id=? AND kind='disposal'", {laptop}),
+      "1")
+      << "sold once, and that sale taken back";
 }
 
 // Leave paid out that no longer stands (reversed, as a claim lost in sync
