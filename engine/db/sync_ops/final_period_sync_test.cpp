@@ -619,6 +619,69 @@ TEST_F(FinalPeriodSyncTest, ALeavePayOutAndAnExitTheDeviceNeverHeldMeetAsAConfli
   }
 }
 
+// Leave pay-outs made apart from her settlement that do not stand to her last
+// day are paid by no final pay. Amina's exit (last day Fri 13 Mar 2026)
+// settled on the first device; on the second, not yet holding it, two days
+// paid out dated Mon 16 Mar, after her last day, reach the space first: her
+// exit is a draft again, and settled again it pays her balance to the last
+// day once and not the two days besides. Or two days paid out on 10 Mar lose
+// to the settlement and stand reversed: her final pay reversed and settled
+// again does not pay them either.
+TEST_F(FinalPeriodSyncTest, ALeavePayOutThatDoesNotStandToTheLastDayIsPaidByNoFinalPay) {
+  struct Case {
+    const char* what;
+    const char* paid_out_on;
+    bool pay_out_first;
+  };
+  const Case cases[] = {
+      {"paid out after the last day, reaching the space first", "2026-03-16", true},
+      {"paid out before it, losing to the settlement", "2026-03-10", false}};
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    ASSERT_NO_FATAL_FAILURE(start_unshared_exit());
+    ASSERT_NO_FATAL_FAILURE(start_exit(first()));
+    approve(first());
+    settle(first());
+    ASSERT_TRUE(second().must("encashLeave", {Json{{"employeeId", wanjiru_},
+                                                   {"typeId", "lt:ke.annual"},
+                                                   {"daysMilli", 2'000},
+                                                   {"effectiveDate", one.paid_out_on},
+                                                   {"leaveYear", "2026"},
+                                                   {"note", "Paid out on request"}}}))
+        << second().failure();
+    if (one.pay_out_first) {
+      exchange({&second(), &first()});
+      ASSERT_EQ(text(first(), "SELECT status FROM exits"), "draft");
+      submit(first());
+      approve(first());
+    } else {
+      exchange({&first(), &second()});
+      ASSERT_EQ(text(first(), "SELECT status FROM exits"), "settled");
+      const std::string run = text(first(), "SELECT payroll_run_id FROM exits");
+      const std::string posted =
+          text(first(),
+               "SELECT e.date FROM payroll_runs r JOIN entries e ON e.id=r.entry_id WHERE r.id='" +
+                   run + "'");
+      ASSERT_TRUE(first().must("reversePayrollRun", {run, posted})) << first().failure();
+    }
+    settle(first());
+    exchange();
+    for (SyncDevice* device : {&first(), &second()}) {
+      SCOPED_TRACE(device->node());
+      EXPECT_EQ(text(*device, "SELECT status FROM exits"), "settled");
+      EXPECT_EQ(text(*device,
+                     "SELECT count(*) FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id, "
+                     "json_each(l.data_json,'$.input.items') i WHERE r.entry_id IS NOT NULL AND "
+                     "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND "
+                     "json_extract(i.value,'$.definition.id') LIKE 'leave:%'"),
+                "0")
+          << "no pay-out is paid besides the balance";
+      EXPECT_EQ(paid(*device).below_nothing, 0);
+    }
+    expect_same_books();
+  }
+}
+
 // Her exit approved on both devices; three days of annual leave granted on
 // the second before it held her settlement, which the first recorded: the
 // final pay paid out the balance it froze, and once the devices meet both

@@ -327,6 +327,21 @@ describe("the profile", () => {
     expect(engine.toasts).toContain("Change reversed");
   });
 
+  it("leads an exit's own event to its exit instead of offering to reverse it", async () => {
+    engine.db.employeeEvents = vi.fn(async () => [
+      event("h1", "hire"),
+      event("x1", "exit", { input: { employeeId: "e1", kind: "exit", effectiveDate: "2026-07-15", data: { exitId: "ex-9", reason: "resignation" }, note: "Approved exit" } }),
+      event("x2", "exit", { input: { employeeId: "e1", kind: "exit", effectiveDate: "2026-08-31", data: {}, note: "Recorded by hand" } }),
+    ]);
+    open("/people/e1");
+    const history = await screen.findByRole("region", { name: "History" });
+    await within(history).findByText("Approved exit");
+    expect(within(history).getAllByRole("button", { name: "Reverse" })).toHaveLength(2);
+    const link = within(history).getByRole("link", { name: "Open the exit" });
+    expect(link.getAttribute("href")).toContain("exit=ex-9");
+    expect(link.getAttribute("title")).toBe("This event belongs to an exit. Cancel the exit to reverse it.");
+  });
+
   it("changes pay from the Pay card with the recurring items as they are, and says overtime is paid from then", async () => {
     const items = [{ definition: { id: "d1", name: "House allowance" }, rate: 1_000_000, unitsMilli: 1000 }];
     engine.db.employeeProfile = vi.fn(async () => profile({ state: { employeeId: "e1", asOf: TODAY, status: "active", pay: { kind: "value", value: { basicPay: 5_000_000, recurringItems: items } } } }));

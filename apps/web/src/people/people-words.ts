@@ -199,6 +199,8 @@ export const WORDS = {
   reverseNote: "Why is it reversed?",
   reverseNeedsNote: "Add a note saying why this is reversed",
   reversed: "Change reversed",
+  openExit: "Open the exit",
+  exitEventHint: "This event belongs to an exit. Cancel the exit to reverse it.",
   documents: "Documents",
   noDocuments: "No documents yet",
   archivedBadge: "Archived",

@@ -45,6 +45,21 @@ core::Status check_hire_stands_alone(BooksContext& books, const EmployeeEvent& h
   return {};
 }
 
+// An exit's own event goes with the exit: cancelling it reverses the event
+// and undoes what its dues decided, or says why it cannot (a final pay
+// recorded, a run paid to the last day). Reversed alone, the runs would pay
+// her again while the exit still read settled.
+core::Status check_exit_event_stands_alone(BooksContext& books, const EmployeeEvent& event) {
+  const core::Json& data = event.input.data;
+  if (!data.is_object() || !data.contains("exitId") || !data["exitId"].is_string()) return {};
+  const SqlValue standing = TAVORO_TRY(
+      query_scalar(books.connection, "SELECT 1 FROM exits WHERE id=? AND status<>'cancelled'",
+                   {data["exitId"].get<std::string>()}));
+  if (std::holds_alternative<std::monostate>(standing)) return {};
+  return std::unexpected(core::invalid_input(
+      "This event belongs to an exit. Cancel the exit to reverse it, from Exits in People"));
+}
+
 core::Result<EmployeeEvent> reverse_in_write(BooksContext& books, std::string_view event_id,
                                              std::string_view note) {
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
@@ -63,11 +78,14 @@ core::Result<EmployeeEvent> reverse_in_write(BooksContext& books, std::string_vi
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, reversed.input.employee_id));
   const EventKind kind = reversed.input.kind;
   bool owner_self = false;
-  if (kind == EventKind::Hire || kind == EventKind::Pay || kind == EventKind::Rehire) {
+  // An exit moves pay as a hire does: it ends what the runs owe her.
+  if (kind == EventKind::Hire || kind == EventKind::Pay || kind == EventKind::Rehire ||
+      kind == EventKind::Exit) {
     TAVORO_TRY(require_hr_permission(books, "payroll.edit"));
     owner_self = TAVORO_TRY(check_own_pay_change(books, employee, note));
   }
   if (kind == EventKind::Hire) TAVORO_TRY(check_hire_stands_alone(books, reversed));
+  if (kind == EventKind::Exit) TAVORO_TRY(check_exit_event_stands_alone(books, reversed));
   if (kind == EventKind::Pay) {
     TAVORO_TRY(
         check_pay_date_before_settled_final_pay(books, employee.id, reversed.input.effective_date));

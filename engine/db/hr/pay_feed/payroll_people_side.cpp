@@ -120,8 +120,10 @@ core::Result<std::vector<HrLeaveEncashment>> HrPeoplePaySources::leave_encashmen
     std::string_view up_to) const {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
-      "SELECT id,days_milli FROM leave_ledger WHERE employee_id=? AND kind='encashment' AND "
-      "effective_date>=? AND effective_date<=? ORDER BY effective_date,id",
+      "SELECT l.id,l.days_milli FROM leave_ledger l LEFT JOIN doc_claims c ON c.id=l.claim_id "
+      "WHERE l.employee_id=? AND l.kind='encashment' AND l.effective_date>=? AND "
+      "l.effective_date<=? AND COALESCE(c.standing,'pending')<>'lost' AND NOT EXISTS(SELECT 1 "
+      "FROM leave_ledger x WHERE x.reverses_id=l.id) ORDER BY l.effective_date,l.id",
       {SqlValue(std::string(employee_id)), SqlValue(std::string(from)),
        SqlValue(std::string(up_to))}));
   std::vector<HrLeaveEncashment> encashments;

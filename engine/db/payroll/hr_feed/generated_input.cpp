@@ -136,8 +136,12 @@ core::Status add_pay_arrears_items(BooksContext& books, const HrEmployeeView& vi
 core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& run,
                                   const HrEmployeeView& view, std::vector<PayrollItem>& items) {
   const HrPaySources& hr = hr_pay_sources();
+  // A leaver is paid out no leave dated after her last day.
+  const std::string_view up_to = view.spell_end
+                                     ? std::min<std::string_view>(run.period_end, *view.spell_end)
+                                     : std::string_view(run.period_end);
   const std::vector<HrLeaveEncashment> rows =
-      TAVORO_TRY(hr.leave_encashments(books, view.id, view.spell_start, run.period_end));
+      TAVORO_TRY(hr.leave_encashments(books, view.id, view.spell_start, up_to));
   for (const HrLeaveEncashment& row : rows) {
     const std::string key = "leave:" + row.id;
     const bool held = std::ranges::any_of(

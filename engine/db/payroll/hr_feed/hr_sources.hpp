@@ -141,7 +141,8 @@ class HrPaySources {
   virtual core::Result<std::vector<ArrearsFeed>> pay_arrears(
       BooksContext& books, const HrEmployeeView& view, const std::vector<HrPayEvent>& events,
       std::string_view start, std::string_view end, std::string_view run_id) const;
-  // Encashment rows dated from `from` (the spell's first day, so that an
+  // The encashment rows that stand (none reversed, none written under a sync
+  // claim that lost) dated from `from` (the spell's first day, so that an
   // earlier spell's pay-out is never paid again) to `up_to`, by date then id.
   virtual core::Result<std::vector<HrLeaveEncashment>> leave_encashments(
       BooksContext& books, std::string_view employee_id, std::string_view from,

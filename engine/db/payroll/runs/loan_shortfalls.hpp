@@ -1,4 +1,4 @@
-// Loan deductions above what the staff-loan accounts hold on the pay date.
+// Loan deductions above what the staff-loan accounts hold on the day the run posts.
 #pragma once
 
 #include <span>

@@ -180,29 +180,13 @@ core::Result<PayrollLine> add_payroll_employee_line(BooksContext& books,
     line_id = TAVORO_TRY(new_id(books));
   }
   // A recovery the HR figures plan takes no more than the line pays; what is
-  // left stays owed, for the next run.
+  // left stays owed, for the next run or the final pay.
   PayrollLineInput input = generated;
   const ComputeLine compute = [&](const PayrollLineInput& tried) {
     return compute_payroll_line(line_id, run.id, employee, tried,
                                 payroll_line_context(run, earlier));
   };
-  CappedFinalPay capped = TAVORO_TRY(take_no_more_than_paid(input, compute));
-  // A staff request's stock is recovered whole, as its recording checks: a
-  // line that cannot take all of it leaves it for the next run or the final
-  // pay, which says what it could not take.
-  const auto cut_request = [&](const PayrollItem& item) {
-    if (!item.definition.id.starts_with("request-")) return false;
-    return std::ranges::any_of(input.items, [&](const PayrollItem& taken) {
-      return taken.definition.id == item.definition.id && taken.rate != item.rate;
-    });
-  };
-  if (std::ranges::any_of(generated.items, cut_request)) {
-    PayrollLineInput whole = generated;
-    std::erase_if(whole.items, cut_request);
-    input = std::move(whole);
-    capped = TAVORO_TRY(take_no_more_than_paid(input, compute));
-  }
-  PayrollLine line = std::move(capped.line);
+  PayrollLine line = TAVORO_TRY(take_what_the_line_pays(input, compute));
   line.hr_snapshot = std::move(fed.snapshot);
   core::Json json = serialize_payroll_line(line);
   const std::string text = TAVORO_TRY(compact_json_text(json));

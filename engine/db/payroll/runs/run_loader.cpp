@@ -388,10 +388,6 @@ core::Result<PayrollRun> load_run(BooksContext& books, std::string_view run_id,
     run.status = paid ? PayrollRunStatus::Paid : PayrollRunStatus::Approved;
   }
   run.settings = TAVORO_TRY(run_settings_from_row(row));
-  if (run.status == PayrollRunStatus::Draft) {
-    run.loan_shortfalls =
-        TAVORO_TRY(payroll_loan_shortfalls(books, run.settings, run.lines, run.pay_date));
-  }
   run.period = TAVORO_TRY(column_text(row, "period"));
   run.period_start = TAVORO_TRY(column_date(row, "period_start"));
   run.period_end = TAVORO_TRY(column_date(row, "period_end"));
@@ -401,6 +397,12 @@ core::Result<PayrollRun> load_run(BooksContext& books, std::string_view run_id,
     run.posting_date = entry.draft.date;
   } else {
     run.posting_date = TAVORO_TRY(posting_date_of(books, run));
+    // The deductions reach the loan accounts on the day the run posts: an
+    // advance lent between the pay date and then is there to take back.
+    if (run.status == PayrollRunStatus::Draft) {
+      run.loan_shortfalls =
+          TAVORO_TRY(payroll_loan_shortfalls(books, run.settings, run.lines, run.posting_date));
+    }
     const std::optional<std::string> stored_hash = TAVORO_TRY(row_text(row, "prepared_hash"));
     const std::string current = TAVORO_TRY(
         payroll_prepared_hash(run.pay_date, run.period_start, run.period_end, run.lines));

@@ -467,7 +467,7 @@ core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_vie
   }
 
   const std::vector<LoanShortfall> shortfalls =
-      TAVORO_TRY(payroll_loan_shortfalls(books, frozen, lines, run.pay_date));
+      TAVORO_TRY(payroll_loan_shortfalls(books, frozen, lines, date));
   if (!shortfalls.empty() && !options.confirm_loan_shortfall) {
     return std::unexpected(core::payroll_confirmation_required());
   }

@@ -18,6 +18,7 @@
 #include "db/payroll/runs/override_note.hpp"
 #include "db/payroll/runs/payroll_recording.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/supplementary/final_pay_cap.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
 #include "db/payroll_links/run_recorded.hpp"
 
@@ -269,10 +270,16 @@ core::Result<PayrollRun> refresh_payroll_hr(BooksContext& books, std::string_vie
       const Employee employee = TAVORO_TRY(load_pay_employee(ctx, line.employee, run.period_end));
       const PayrollLineInput generated = TAVORO_TRY(hr_pay_feed(ctx, context, employee));
       TAVORO_TRY(save_request_pay_item_definitions(ctx, generated.items));
-      const PayrollLineInput input = refreshed_input(line, generated);
-      EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(ctx, context, employee.id));
-      PayrollLine next = TAVORO_TRY(compute_payroll_line(
-          line.id, run.id, employee, input, payroll_line_context(context, std::move(earlier))));
+      PayrollLineInput input = refreshed_input(line, generated);
+      const EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(ctx, context, employee.id));
+      // The refresh plans the record's recoveries afresh (a reversed run's
+      // copy finds its advance owed again), and takes no more than the line
+      // pays, as a fresh line does.
+      const ComputeLine compute = [&](const PayrollLineInput& tried) {
+        return compute_payroll_line(line.id, run.id, employee, tried,
+                                    payroll_line_context(context, earlier));
+      };
+      PayrollLine next = TAVORO_TRY(take_what_the_line_pays(input, compute));
       next.hr_snapshot = TAVORO_TRY(serialize_hr_pay_feed(ctx, context, employee.id, generated));
       const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(next)));
       TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_lines SET data_json=? WHERE id=?",

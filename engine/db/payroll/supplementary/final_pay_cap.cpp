@@ -1,5 +1,6 @@
 #include "db/payroll/supplementary/final_pay_cap.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/amount_text.hpp"
@@ -94,6 +95,25 @@ core::Result<CappedFinalPay> take_no_more_than_paid(PayrollLineInput& input,
   input = cut;
   out.line = std::move(least);
   return out;
+}
+
+core::Result<PayrollLine> take_what_the_line_pays(PayrollLineInput& input,
+                                                  const ComputeLine& compute) {
+  const PayrollLineInput whole = input;
+  CappedFinalPay capped = TAVORO_TRY(take_no_more_than_paid(input, compute));
+  const auto cut_request = [&](const PayrollItem& item) {
+    if (!item.definition.id.starts_with("request-")) return false;
+    return std::ranges::none_of(input.items, [&](const PayrollItem& taken) {
+      return taken.definition.id == item.definition.id && taken.rate == item.rate;
+    });
+  };
+  if (std::ranges::any_of(whole.items, cut_request)) {
+    PayrollLineInput fewer = whole;
+    std::erase_if(fewer.items, cut_request);
+    input = std::move(fewer);
+    capped = TAVORO_TRY(take_no_more_than_paid(input, compute));
+  }
+  return std::move(capped.line);
 }
 
 std::string recovered_apart_sentence(const RecoveredApart& apart, std::string_view name) {

@@ -42,6 +42,14 @@ struct CappedFinalPay {
 core::Result<CappedFinalPay> take_no_more_than_paid(PayrollLineInput& input,
                                                     const ComputeLine& compute);
 
+// The same for a run's line, on every road that makes one (a fresh line, a
+// refresh of a draft or of a reversed run's copy): an advance is cut to what
+// the line can pay, and the rest stays owed for the next pay or the final
+// pay. A staff request's stock is recovered whole, as its recording checks,
+// so a request the line cannot take all of is left off it whole.
+core::Result<PayrollLine> take_what_the_line_pays(PayrollLineInput& input,
+                                                  const ComputeLine& compute);
+
 // "The final pay could take back only 0.00 of the 14,477.27 of salary paid
 // ahead: recover 14,477.27 from Wanjiru apart."
 std::string recovered_apart_sentence(const RecoveredApart& apart, std::string_view name);

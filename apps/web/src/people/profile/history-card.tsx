@@ -1,8 +1,10 @@
 // The person's history: every dated change, oldest first, as the engine keeps it. A
 // change not yet reversed can be reversed with a note; the reversal joins the history.
+// An exit's own event is undone only by cancelling the exit, so it leads there instead.
 import { useQuery } from "@tanstack/react-query";
+import { Link } from "@tanstack/react-router";
 import { useState } from "react";
-import { Badge, Button, Card, CardContent, CardHeader, CardTitle, EmptyState, NoteDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
+import { Badge, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, EmptyState, NoteDialog, RetryAlert, Skeleton, useLinkShown, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
@@ -12,6 +14,12 @@ import type { EmployeeEvent } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
 
+/** The exit an event of leaving belongs to, when the exits screen made it. */
+export function exitOf(event: EmployeeEvent): string | null {
+  const exitId = event.input.kind === "exit" ? event.input.data.exitId : undefined;
+  return typeof exitId === "string" ? exitId : null;
+}
+
 /** The events a reversal already answers. */
 export function reversedIds(events: EmployeeEvent[]): Set<string> {
   return new Set(events.flatMap((event) => (event.reversesId ? [event.reversesId] : [])));
@@ -20,6 +28,7 @@ export function reversedIds(events: EmployeeEvent[]): Set<string> {
 export function HistoryCard({ employeeId, format }: { employeeId: string; format: PeopleFormat }) {
   const events = useQuery(eventsQuery(employeeId));
   const canReverse = useMethodsAllowed("reverseEmployeeEvent");
+  const linkShown = useLinkShown();
   const [reversing, setReversing] = useState<EmployeeEvent | null>(null);
 
   let body;
@@ -48,11 +57,20 @@ export function HistoryCard({ employeeId, format }: { employeeId: string; format
                 </span>
                 {event.input.note && <span className="break-words">{event.input.note}</span>}
               </div>
-              {canReverse && kind !== "reversal" && !reversed.has(event.id) && (
-                <Button variant="outline" size="xs" onClick={() => setReversing(event)}>
-                  {WORDS.reverse}
-                </Button>
-              )}
+              {exitOf(event) !== null
+                ? !reversed.has(event.id) &&
+                  linkShown("/people/exits") && (
+                    <Link to="/people/exits" search={{ exit: exitOf(event) } as never} className={buttonClass("outline", "xs")} title={WORDS.exitEventHint}>
+                      {WORDS.openExit}
+                    </Link>
+                  )
+                : canReverse &&
+                  kind !== "reversal" &&
+                  !reversed.has(event.id) && (
+                    <Button variant="outline" size="xs" onClick={() => setReversing(event)}>
+                      {WORDS.reverse}
+                    </Button>
+                  )}
             </li>
           );
         })}

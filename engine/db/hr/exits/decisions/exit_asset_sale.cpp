@@ -2,7 +2,9 @@
 // sold to the leaver at the figure her dues hold. The sale's proceeds are owed
 // by her in the account the final pay's recovery credits, so what the final
 // pay took clears them and what it could not take stays owed there, the debt
-// the exit says to recover apart. Reversing the final pay takes the sale back.
+// the exit says to recover apart. Reversing the final pay takes the sale back,
+// on the reversal's day. An asset handed back or disposed of otherwise since
+// the dues were frozen is neither recovered nor sold.
 #include <nlohmann/json.hpp>
 
 #include "core/amount_text.hpp"
@@ -11,6 +13,7 @@
 #include "db/base/store.hpp"
 #include "db/books/journal/reversal.hpp"
 #include "db/hr/exits/decisions/exit_decisions.hpp"
+#include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/exits.hpp"
 
 namespace tavoro::db {
@@ -35,8 +38,20 @@ core::Result<core::Json> sell_recovered_assets(BooksContext& books, const Exit& 
     const std::optional<std::string> account = TAVORO_TRY(row_text(row, "account_id"));
     const std::string sold_on = TAVORO_TRY(row_string(row, "sold_on"));
     core::Amount owed = 0;
+    std::string label = "The asset";
     for (const DuesRecovery& recovery : exit.dues->recoveries) {
-      if (recovery.source == "asset:" + asset_id) owed = recovery.amount;
+      if (recovery.source != "asset:" + asset_id) continue;
+      owed = recovery.amount;
+      if (!recovery.label.empty()) label = recovery.label;
+    }
+    // Prepared while she held it, handed back or disposed of since: the line
+    // takes back what the business holds again.
+    const bool kept = TAVORO_TRY(leaver_keeps_asset(books, asset_id, exit.input.employee_id));
+    if (!kept) {
+      return std::unexpected(core::invalid_input(
+          label +
+          " is no longer held by the leaver. Discard the prepared final pay and "
+          "prepare it again"));
     }
     if (!account) return std::unexpected(core::storage_error());
     const JournalEntry sale = TAVORO_TRY(dispose_asset(
@@ -54,6 +69,14 @@ core::Result<core::Json> sell_recovered_assets(BooksContext& books, const Exit& 
 
 core::Status take_back_asset_sales(BooksContext& books, std::string_view exit_id,
                                    std::string_view run_id) {
+  // Dated as the final pay's reversal; a run taken back with no entry of its
+  // own leaves each sale reversed on its day.
+  const SqlValue reversed_on = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT e.date FROM payroll_runs p JOIN entries e ON e.id=p.reversal_entry_id WHERE p.id=?",
+      {std::string(run_id)}));
+  std::optional<std::string> date;
+  if (const auto* text = std::get_if<std::string>(&reversed_on)) date = *text;
   // The sales still standing: one undone by a lost sync claim is not undone
   // twice.
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
@@ -66,7 +89,7 @@ core::Status take_back_asset_sales(BooksContext& books, std::string_view exit_id
       {std::string(exit_id), std::string(run_id)}));
   for (const RowMap& row : rows) {
     const std::string entry_id = TAVORO_TRY(row_string(row, "entry_id"));
-    TAVORO_TRY(reverse_entry(books, entry_id, std::nullopt));
+    TAVORO_TRY(reverse_entry(books, entry_id, date));
   }
   return {};
 }

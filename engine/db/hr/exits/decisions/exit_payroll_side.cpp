@@ -23,6 +23,8 @@ namespace {
 
 const AuditAction kAuditHrExitSettled{"hr.exit.settled", FieldClass::Pay};
 
+constexpr std::string_view kAssetSource = "asset:";
+
 PayrollExitStatus payroll_status(ExitStatus status) {
   switch (status) {
     case ExitStatus::Draft:
@@ -72,7 +74,21 @@ core::Result<FinalPayExit> load_final_pay_exit(BooksContext& books, std::string_
                    .last_day = exit.input.last_day,
                    .payroll_run_id = exit.payroll_run_id,
                    .dims = exit.dims};
-  if (exit.dues) out.dues = final_pay_dues(*exit.dues);
+  if (exit.dues) {
+    out.dues = final_pay_dues(*exit.dues);
+    // An asset handed back or disposed of since the freeze is the business's
+    // again: the final pay neither recovers it nor sells it to her.
+    std::vector<FinalPayRecovery> recoveries;
+    for (FinalPayRecovery& recovery : out.dues->recoveries) {
+      if (recovery.source.starts_with(kAssetSource)) {
+        const bool kept = TAVORO_TRY(leaver_keeps_asset(
+            books, recovery.source.substr(kAssetSource.size()), exit.input.employee_id));
+        if (!kept) continue;
+      }
+      recoveries.push_back(std::move(recovery));
+    }
+    out.dues->recoveries = std::move(recoveries);
+  }
   const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
   if (change) {
     out.dues_change = TAVORO_TRY(dues_change_sentence(exit, *change));

@@ -61,13 +61,14 @@ std::string items_apart(std::span<const std::pair<std::string, core::Amount>> it
 
 core::Result<std::string> apart_by_item(const DuesChange& change) {
   const core::Amount statutory = change.statutory.value_or(0);
-  const core::Amount rest = TAVORO_TRY(core::safe_amount(
-      core::Wide{change.apart} - change.salary - change.overtime - change.leave - statutory));
+  const core::Amount advance = change.advance.value_or(0);
+  const core::Amount rest =
+      TAVORO_TRY(core::safe_amount(core::Wide{change.apart} - change.salary - change.overtime -
+                                   change.leave - statutory - advance - change.stock));
   const std::pair<std::string, core::Amount> items[] = {
-      {"Salary: ", change.salary},
-      {"Overtime: ", change.overtime},
-      {"Leave pay: ", change.leave},
-      {"Notice pay, severance and service pay: ", statutory},
+      {"Salary: ", change.salary},   {"Overtime: ", change.overtime},
+      {"Leave pay: ", change.leave}, {"Notice pay, severance and service pay: ", statutory},
+      {"Salary advance: ", advance}, {"Stock from a staff request: ", change.stock},
       {"The other dues: ", rest}};
   return items_apart(items);
 }
@@ -268,16 +269,23 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   const core::Amount advance_taken = std::min(advance_frozen, advance_in(now->recoveries));
   // Nor a staff request's stock that a run recorded since has deducted, which
   // the dues as they stand no longer hold.
-  core::Wide requests_taken_by_runs = 0;
+  core::Wide left_out = 0;
   for (const DuesRecovery& recovery : frozen.recoveries) {
     if (!recovery.source.starts_with("request:")) continue;
     const bool still_due = std::ranges::any_of(
         now->recoveries, [&](const DuesRecovery& one) { return one.source == recovery.source; });
-    if (!still_due) requests_taken_by_runs += recovery.amount;
+    if (!still_due) left_out += recovery.amount;
+  }
+  // Nor an asset handed back or written off since, the business's again.
+  for (const DuesRecovery& recovery : frozen.recoveries) {
+    if (!recovery.source.starts_with("asset:")) continue;
+    const bool kept =
+        TAVORO_TRY(leaver_keeps_asset(books, recovery.source.substr(6), exit.input.employee_id));
+    if (!kept) left_out += recovery.amount;
   }
   const core::Wide recovered_by_final_pay =
       core::Wide{recovered(frozen.gross, frozen.net_before_tax)} - advance_frozen + advance_taken -
-      requests_taken_by_runs;
+      left_out;
   // A claim the frozen dues count and a recorded run has paid since leaves
   // the gross, and the final pay leaves it out: nothing of it is apart.
   core::Wide paid_by_runs = 0;

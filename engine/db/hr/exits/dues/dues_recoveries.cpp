@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/dates.hpp"
 #include "core/unicode_text.hpp"
 #include "db/assets/assets.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/hr/exits/dues/dues_steps.hpp"
+#include "db/hr/exits/dues/final_dues.hpp"
 #include "db/payroll_links/run_recorded.hpp"
 
 namespace tavoro::db {
@@ -63,11 +65,13 @@ core::Status add_request_stock(BooksContext& books, const DuesFrame& frame,
       {frame.employee.id}));
   for (const RowMap& row : rows) {
     const std::string request_id = TAVORO_TRY(row_string(row, "request_id"));
+    // What she holds as the moves stand, whatever day they are dated: stock
+    // issued to her dated after her last day is hers to return or pay for
+    // all the same, and no run after it takes it back.
     const SqlValue held = TAVORO_TRY(query_scalar(
         books.connection,
-        "SELECT COALESCE(SUM(quantity),0) FROM stock_moves WHERE request_id=? AND employee_id=? "
-        "AND date<=?",
-        {request_id, frame.employee.id, frame.input.last_day}));
+        "SELECT COALESCE(SUM(quantity),0) FROM stock_moves WHERE request_id=? AND employee_id=?",
+        {request_id, frame.employee.id}));
     const bool none = std::holds_alternative<std::int64_t>(held)
                           ? std::get<std::int64_t>(held) == 0
                           : std::holds_alternative<double>(held) && std::get<double>(held) == 0;
@@ -117,6 +121,20 @@ core::Status add_hand_recoveries(const DuesFrame& frame, std::vector<DuesRecover
 }
 
 }  // namespace
+
+core::Result<bool> leaver_keeps_asset(BooksContext& books, std::string_view asset_id,
+                                      std::string_view employee_id) {
+  const SqlValue holder = TAVORO_TRY(
+      query_scalar(books.connection,
+                   "SELECT " + asset_holder_sql("assets.id", "assets.custodian_employee_id") +
+                       " FROM assets WHERE id=?",
+                   {std::string(asset_id)}));
+  const auto* held_by = std::get_if<std::string>(&holder);
+  if (held_by == nullptr || *held_by != employee_id) return false;
+  // Every standing disposal counts, whatever day it is dated.
+  const AssetRow row = TAVORO_TRY(asset_row_at(books, asset_id, core::kLastDate));
+  return row.status == AssetStatus::Active;
+}
 
 core::Result<std::vector<DuesRecovery>> dues_recoveries(BooksContext& books,
                                                         const DuesFrame& frame) {

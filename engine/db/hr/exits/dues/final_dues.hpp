@@ -25,6 +25,12 @@ namespace tavoro::db {
 // checked first; the first failure ends it and no partial figures come back.
 core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput& input);
 
+// Whether the employee holds the asset now and it stands in the register,
+// disposed of on no day: an asset the final pay may recover and sell to her.
+// One handed back or written off since the dues were frozen is not.
+core::Result<bool> leaver_keeps_asset(BooksContext& books, std::string_view asset_id,
+                                      std::string_view employee_id);
+
 // What the terms of an exit not yet settled (submitted or approved) come to
 // now, when it differs from what was frozen at submission: a pay change
 // back-dated into the final month after the freeze, made here or arriving by
