@@ -14,6 +14,19 @@ const key = makeSigningKey();
 const harness = await harnessForFile({ packageTrust: trustOf(key) });
 const shot = screenshots("extensions");
 
+// Vehicles without steps, beside the fleet's trips.
+function vehicleType() {
+  return {
+    type: "x.fleet.vehicle",
+    label: { one: "Vehicle", many: "Vehicles" },
+    permissions: { view: "x.fleet.view", edit: "x.fleet.edit" },
+    fields: [{ key: "plate", type: "text", label: "Plate", max: 20, class: "general" }],
+    dims: { branch: "none", department: "none", project: "none" },
+    retention: "P2Y",
+    display: "plate",
+  };
+}
+
 // The fleet block with what the screens show: trips editable while drafts, with a report
 // of their cost by stage and month, and vehicles without steps.
 function fleetWithVehicles() {
@@ -22,15 +35,7 @@ function fleetWithVehicles() {
   trip.numbering = { prefix: "TR" };
   trip.states.editableIn = ["draft"];
   trip.states.transitions.push({ from: "sent", action: "cancel", to: "done", note: true });
-  manifest.records.push({
-    type: "x.fleet.vehicle",
-    label: { one: "Vehicle", many: "Vehicles" },
-    permissions: { view: "x.fleet.view", edit: "x.fleet.edit" },
-    fields: [{ key: "plate", type: "text", label: "Plate", max: 20, class: "general" }],
-    dims: { branch: "none", department: "none", project: "none" },
-    retention: "P2Y",
-    display: "plate",
-  });
+  manifest.records.push(vehicleType());
   manifest.reports = [
     { id: "cost_by_stage", label: "Trip costs by stage", record: "x.fleet.trip", measure: { op: "sum", field: "cost" }, groupBy: ["state"], byMonth: "created_at" },
   ];
@@ -248,15 +253,7 @@ test("a list of 120 records shows 50, then 100, and no more", async () => {
 test("a list the package lets people export is saved for a period, its records as the list shows them", async () => {
   const { page, engine, go } = await openBook("Duka la Magari ya Kuuza", true);
   const manifest = fleetManifest("1.0.0");
-  manifest.records.push({
-    type: "x.fleet.vehicle",
-    label: { one: "Vehicle", many: "Vehicles" },
-    permissions: { view: "x.fleet.view", edit: "x.fleet.edit" },
-    fields: [{ key: "plate", type: "text", label: "Plate", max: 20, class: "general" }],
-    dims: { branch: "none", department: "none", project: "none" },
-    retention: "P2Y",
-    display: "plate",
-  });
+  manifest.records.push(vehicleType());
   manifest.exports = [{ record: "x.fleet.vehicle" }];
   await engine("extInstall", [JSON.stringify(signPackage(blockPackage(manifest), key)), null]);
   await engine("extBind", ["x.fleet", { approvers: "Accountant", limit: "5000.00", vat: "standard" }]);

@@ -54,6 +54,7 @@ export * from "./export/export-settings";
 export * from "./export/print";
 export { renderTablesPdf } from "./export/pdf-tables";
 export { PdfWriter, A4, measure, wrap, truncate, toCodePage, type PdfFont } from "./export/pdf-writer";
+export { PaperPage } from "./export/paper-page";
 export { writeWorkbook, sheetNames } from "./export/xlsx";
 
 export * from "./ui/button";

@@ -4,22 +4,16 @@ import { useQuery } from "@tanstack/react-query";
 import { useMemo } from "react";
 import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
 import { useEtimsActive } from "@/etims/client";
-import { fieldMoney, localeForPack, makeMoney } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { ItemDialog } from "./item-dialog";
-import type { MoneyReader, StockItem } from "./item-rules";
+import type { StockItem } from "./item-rules";
+import { useStockMoney } from "./stock-money";
 import { stockVat } from "./tax-classes";
 import { useStockLocations } from "./use-stock-locations";
 
 export function NewItemDialog({ initialName, onSaved, onClose }: { initialName: string; onSaved: (item: StockItem) => void; onClose: () => void }) {
   const frame = useFrame();
-  const locale = localeForPack(frame.packId);
-  const currency = frame.status?.company?.currency ?? null;
-  const money = useMemo(() => makeMoney(currency, locale), [currency, locale]);
-  const readMoney = useMemo<MoneyReader>(() => {
-    const codec = fieldMoney(currency, locale);
-    return (text) => (text.trim() ? (codec.parse(text) ?? undefined) : null);
-  }, [currency, locale]);
+  const { money, readMoney } = useStockMoney();
   const places = useStockLocations();
   const etims = useEtimsActive(frame.packId === "ke");
   const profile = useQuery(businessProfileQuery);

@@ -29,11 +29,8 @@ import {
   ExportDialog,
   ExportMenu,
   exportFileName,
-  fieldMoney,
   formatDay,
   Input,
-  localeForPack,
-  makeMoney,
   RetryAlert,
   Skeleton,
   ToggleGroup,
@@ -49,7 +46,8 @@ import { PAGE_WORDS } from "@/stock-common/stock-words";
 import { LocationPicker } from "@/stock-common/location-picker";
 import { stockVat } from "@/stock-common/tax-classes";
 import { useStockLocations } from "@/stock-common/use-stock-locations";
-import type { MoneyReader, MoveMode } from "../dialogs/dialog-rules";
+import { useStockMoney } from "@/stock-common/stock-money";
+import type { MoveMode } from "../dialogs/dialog-rules";
 import { byLocationQuery, latestMovesQuery, stockItemsQuery } from "../stock-reads";
 import { HeldChangesCard } from "./held-card";
 import { ItemTable, type RowActions } from "./item-table";
@@ -104,13 +102,7 @@ export function StockPage() {
   const today = frame.today;
   const navigate = useNavigate();
   const route = useSearch({ strict: false }) as StockSearch;
-  const locale = localeForPack(frame.packId);
-  const currency = frame.status?.company?.currency ?? null;
-  const money = useMemo(() => makeMoney(currency, locale), [currency, locale]);
-  const readMoney = useMemo<MoneyReader>(() => {
-    const codec = fieldMoney(currency, locale);
-    return (text) => (text.trim() ? (codec.parse(text) ?? undefined) : null);
-  }, [currency, locale]);
+  const { money, readMoney, locale } = useStockMoney();
   const day = useCallback((date: string) => formatDay(date, today, locale), [today, locale]);
 
   const canAdd = frame.offers("saveStockItem");
