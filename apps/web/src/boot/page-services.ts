@@ -3,7 +3,7 @@
 // learns this window's business, the others on the device and the handoff; the
 // rewards part keeps referral codes and hears of the engine calls it reports; the
 // sales part makes the repeating invoices that have come due; the assistant's
-// bar stands over the frame.
+// bar stands over the frame; the tax part tells the home of the returns due.
 import type { QueryClient } from "@tanstack/react-query";
 import { markWindowMoved, setBookContext } from "@/page/book-context";
 import { actions } from "@/page/page-actions";
@@ -22,6 +22,7 @@ import { installBackupServices } from "@/settings/backups/backup-services";
 import { installEtimsServices } from "@/settings/etims/etims-slot";
 import { installRewardsServices } from "@/settings/rewards/rewards-services";
 import { installSyncServices } from "@/settings/sync/sync-services";
+import { installTaxServices } from "@/tax/tax-services";
 
 export function joinPageServices(queryClient: QueryClient): void {
   setWebServiceFetch(webServiceFetch);
@@ -53,4 +54,5 @@ export function joinPageServices(queryClient: QueryClient): void {
   installEtimsServices();
   installSyncServices();
   installAssistantServices();
+  installTaxServices(queryClient);
 }

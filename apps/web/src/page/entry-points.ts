@@ -5,6 +5,14 @@ import { useSyncExternalStore, type ComponentType } from "react";
 
 export type MoneyDirection = "in" | "out";
 
+/** A tax return due soon, or missed a few days ago and not yet filed. */
+export interface TaxDeadline {
+  name: string;
+  due: string;
+  /** Negative once the due date has passed. */
+  days: number;
+}
+
 export interface EntryPoints {
   /** The record-money sheet, with its direction. */
   recordMoney: (direction: MoneyDirection) => void;
@@ -20,6 +28,11 @@ export interface EntryPoints {
    * asked it; without, it waits in the box.
    */
   askAssistant: (prompt?: string, send?: boolean) => void;
+  /**
+   * The tax returns due from `today` to `horizonDays` on, and those whose due date passed
+   * as many days ago without a filing, soonest first; plugged in by the tax screens.
+   */
+  taxDeadlines: (today: string, horizonDays: number) => Promise<TaxDeadline[]>;
 }
 
 export type EntryPointName = keyof EntryPoints;
