@@ -50,6 +50,7 @@ import { contactKind, contactOptions, contactWrite, type Contact } from "./conta
 import { normalizePin, pinProblem, PIN_MAX } from "@/packs/kra-pin";
 import { prepareReceipt, ReceiptError, type PreparedReceipt } from "./receipt";
 import { BillStillOpen, undoEntry } from "./undo-entry";
+import { isPayrollChoice, overOwedProblem, payrollChoices, salariesWarning, withPayrollChoices, type AdvanceEmployee, type PayrollChoice, type PayrollDueRow } from "./payroll-choices";
 import { defaultVatOn, sentVat, vatDescription, vatSettings, type TaxClass, type VatSettings } from "./vat";
 
 export interface RecordMoneyDialogProps {
@@ -225,6 +226,13 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const submitting = useStore(form.store, (state) => state.isSubmitting);
 
   const out = values.direction === "out";
+  // Payroll's own payments, offered in a Kenyan book's money out where the user may make them.
+  const maySettle = useMethodsGranted(["payrollDue", "settlePayroll"]) && kenyan;
+  const mayAdvance = useMethodsGranted(["employees", "recordSalaryAdvance"]) && kenyan;
+  const dues = useQuery({ queryKey: ["db", "payrollDue"], queryFn: async () => ((await db.payrollDue()) ?? []) as PayrollDueRow[], enabled: maySettle && out, meta: { inlineError: true } });
+  const staff = useQuery({ queryKey: ["db", "payroll", "employees"], queryFn: async () => ((await db.employees()) ?? []) as AdvanceEmployee[], enabled: mayAdvance && out, meta: { inlineError: true } });
+  const choices = out ? payrollChoices(maySettle ? (dues.data ?? []) : [], mayAdvance ? (staff.data ?? []) : [], money, today) : [];
+  const choice: PayrollChoice | undefined = isPayrollChoice(values.categoryId) ? choices.find((candidate) => candidate.key === values.categoryId) : undefined;
   const options = categoryOptions(accounts, values.direction, { moneyAccountId: values.moneyAccountId, stockTracked });
   const category = accounts.find((account) => account.id === values.categoryId);
   const categoryLabel = options.find((option) => option.accountId === values.categoryId)?.label ?? "";
@@ -232,6 +240,8 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const showEtims = kenyan && out && evidenceServed;
   const hasEvidence = showEtims && (pin !== "" || values.invoiceRef.trim() !== "");
   const contactList = contacts.data ?? [];
+  const salaries = out ? salariesWarning(category, choices, maySettle ? (dues.data ?? []) : [], money) : null;
+  const noteProblem = overOwedProblem(choice, values.amount, values.note, money);
   const vatOn = vatTouched ?? defaultVatOn({ registered: vat.registered, category, direction: values.direction, hasEvidence });
   const vatClass = vat.classes.find((option) => option.value === values.taxClass) ?? vat.classes[0];
 
@@ -258,7 +268,62 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     });
   }
 
+  // A payroll choice is paid through payroll; its receipt goes on the entry payroll posted.
+  async function savePayroll(value: FormValues, chosen: PayrollChoice): Promise<boolean> {
+    if (overOwedProblem(chosen, value.amount, value.note, money)) return false;
+    try {
+      if (!(await overdrawConfirmed(value))) return false;
+      const note = value.note.trim();
+      const amount = value.amount!;
+      let entryId: string;
+      let undoIt: () => Promise<unknown>;
+      if (chosen.kind === "advance") {
+        const advance = (await db.recordSalaryAdvance({ employeeId: chosen.employeeId, amount, moneyAccountId: value.moneyAccountId, date: value.date, ...(note ? { note } : {}) })) as { id: string; entryId: string };
+        entryId = advance.entryId;
+        undoIt = () => db.undoSalaryAdvance(advance.id, value.date, null);
+      } else {
+        const settled = (await db.settlePayroll({
+          ...(chosen.runId ? { runId: chosen.runId } : { period: chosen.period }),
+          payee: chosen.payee,
+          amount,
+          moneyAccountId: value.moneyAccountId,
+          date: value.date,
+          ...(note ? { note } : {}),
+        })) as { entryId: string; payments: { id: string }[] };
+        entryId = settled.entryId;
+        // One payment stands for the settlement's entry: undoing it takes back what the entry paid.
+        undoIt = () => db.undoPayrollPayment(settled.payments[0]!.id, value.date);
+      }
+      if (receipt) {
+        try {
+          await db.addAttachment({ mime: receipt.mime, bytes: receipt.bytes, entryId });
+        } catch (error) {
+          // The payment stands; only the photo did not go with it.
+          reportError(error, { source: "operation", operation: "save" });
+        }
+      }
+      toast.info(`Saved: ${money(amount)} · ${chosen.label}`, {
+        action: {
+          label: "Undo",
+          onClick: () =>
+            void undoIt()
+              .then(() => toast.info("Entry cancelled"))
+              .catch((error: unknown) => reportError(error, { source: "operation", operation: "save" }))
+              .finally(() => void invalidateBooks()),
+        },
+      });
+      await remember(value);
+      void invalidateBooks();
+      return true;
+    } catch (error) {
+      reportError(error, { source: "operation", operation: "save" });
+      return false;
+    }
+  }
+
   async function save(value: FormValues): Promise<boolean> {
+    const chosen = isPayrollChoice(value.categoryId) ? choices.find((candidate) => candidate.key === value.categoryId) : undefined;
+    if (chosen) return savePayroll(value, chosen);
     let attachmentId: string | null = null;
     try {
       if (!(await overdrawConfirmed(value))) return false;
@@ -310,7 +375,8 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   }
 
   async function remember(value: FormValues) {
-    const list = withRecent(recentLists[value.direction], value.categoryId);
+    // The recent lists hold accounts of the chart; a payroll choice is not one.
+    const list = isPayrollChoice(value.categoryId) ? recentLists[value.direction] : withRecent(recentLists[value.direction], value.categoryId);
     setRecentLists({ ...recentLists, [value.direction]: list });
     try {
       await db.setMeta(recentKey(value.direction), JSON.stringify(list));
@@ -445,11 +511,20 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               </form.AppField>
             )}
 
-            <form.AppField name="categoryId" validators={{ onChange: ({ value }) => (value ? undefined : "Choose what it was for.") }}>
+            <form.AppField
+              name="categoryId"
+              validators={{ onChange: ({ value }) => (value ? undefined : "Choose what it was for.") }}
+              listeners={{
+                onChange: ({ value }) => {
+                  const picked = choices.find((candidate) => candidate.key === value);
+                  if (picked?.owed && form.getFieldValue("amount") === null) form.setFieldValue("amount", picked.owed);
+                },
+              }}
+            >
               {(field) => (
                 <field.ComboboxField
                   label="What was it for?"
-                  options={groupedOptions(options, values.direction, recentLists[values.direction])}
+                  options={withPayrollChoices(groupedOptions(options, values.direction, recentLists[values.direction]), choices)}
                   placeholder="Choose a category"
                   searchPlaceholder="Search categories"
                   emptyText="No category matches. Try another word."
@@ -457,7 +532,18 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               )}
             </form.AppField>
 
-            {vat.registered && vatClass && (
+            {salaries && (
+              <Alert variant="warning" data-slot="salaries-warning">
+                <AlertDescription>
+                  {salaries.text}{" "}
+                  <button type="button" className="font-medium underline underline-offset-2" onClick={() => form.setFieldValue("categoryId", salaries.key)}>
+                    Record as payroll payment
+                  </button>
+                </AlertDescription>
+              </Alert>
+            )}
+
+            {vat.registered && vatClass && !choice && (
               <VatSection
                 on={vatOn}
                 onChange={(next) => setVatTouched(next)}
@@ -479,12 +565,13 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                 validators={{ onChange: ({ value }) => (value.length > NOTE_MAX ? `Keep the note under ${NOTE_MAX} characters` : undefined) }}
               >
                 {(field) => (
-                  <field.TextField label="Note" optional maxLength={NOTE_MAX} placeholder={out ? "e.g. Matatu to town" : "e.g. Sold 2 bags of flour"} />
+                  <field.TextField label="Note" optional={!noteProblem} maxLength={NOTE_MAX} placeholder={out ? "e.g. Matatu to town" : "e.g. Sold 2 bags of flour"} />
                 )}
               </form.AppField>
             </FieldRow>
+            {noteProblem && <FieldError messages={[noteProblem]} />}
 
-            {contactsServed && (
+            {contactsServed && !choice && (
               <ContactSection
                 direction={values.direction}
                 adding={values.newContactName !== null}
@@ -526,7 +613,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               />
             )}
 
-            <DimensionPicker value={values.dims} onChange={(dims) => form.setFieldValue("dims", dims)} autoDefault />
+            {!choice && <DimensionPicker value={values.dims} onChange={(dims) => form.setFieldValue("dims", dims)} autoDefault />}
 
             <ReceiptSection
               out={out}
@@ -537,7 +624,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               onRemove={forgetReceipt}
             />
 
-            {showEtims && (
+            {showEtims && !choice && (
               <Collapsible open={etimsOpen} onOpenChange={setEtimsOpen} trigger="eTIMS invoice no. and supplier PIN">
                 <div className="flex flex-col gap-4 pt-3">
                   <FieldDescription>
