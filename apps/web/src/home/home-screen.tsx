@@ -4,7 +4,9 @@ import { lazy, Suspense, useEffect, useMemo, useState, type ReactNode } from "re
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { BACKUP_LAST_AT_META, MONEY_ACCOUNT_ROLES } from "@/base/constants";
-import { activeBusinessId } from "@/device/businesses";
+import { activeBusiness, activeBusinessId } from "@/device/businesses";
+import { cloudApi } from "@/online/cloud-api";
+import { readAuditReply } from "@/page/audit/rows";
 import { formatLongDate, formatMonth, makeMoney } from "@/kit/format";
 import { Select } from "@/kit/pickers/select";
 import { BREAKPOINTS, useMinWidth } from "@/kit/use-min-width";
@@ -139,6 +141,7 @@ export function cashChips(accounts: readonly Account[], balances: readonly Balan
 }
 
 const AcrossCard = lazy(() => import("./across-card"));
+const TeamActivityCard = lazy(() => import("./activity-card"));
 const MyRequestsCard = lazy(() => import("./self-cards").then((cards) => ({ default: cards.MyRequestsCard })));
 const MyPayCard = lazy(() => import("./self-cards").then((cards) => ({ default: cards.MyPayCard })));
 const MyLeaveCard = lazy(() => import("./self-cards").then((cards) => ({ default: cards.MyLeaveCard })));
@@ -351,11 +354,23 @@ export function HomeScreen() {
   const myRequests = useSharedTileQuery<StaffRequest[]>("myRequests", requestsQuery, ownSpace && gates.myRequests);
   const myPayslips = useSharedTileQuery<MyPayslipRow[]>("myPay", myPayslipsQuery<MyPayslipRow[]>(), ownSpace && gates.myPayslips, notLinked);
   const myLeave = useSharedTileQuery<MyLeaveReply>("myLeave", myLeaveQuery<MyLeaveReply>(), ownSpace && gates.myLeave, notLinked);
+  // "Team activity" in cloud books with more than one active member, for whoever manages the team.
+  const cloudBookId = isCloud ? (activeBusiness().bookId ?? null) : null;
+  const teamWanted = !!cloudBookId && gate.grants.has("team.manage") && gates.audit && view.rail.includes("activity");
+  const activeMembers = useQuery({
+    queryKey: ["cloud", "team", cloudBookId, "home", "active"],
+    queryFn: async () => (await cloudApi.members(cloudBookId!)).items.filter((member) => (member as { status?: unknown }).status !== "removed").length,
+    enabled: teamWanted,
+    retry: false,
+    meta: { inlineError: true },
+  });
+  const teamShown = teamWanted && (activeMembers.data ?? 0) > 1;
+  const audit = useTileQuery<unknown>("activity", "auditLog", [{ limit: small ? 3 : 6 }], teamShown);
   const recent = useTileQuery<{ rows: { entryId: string; memo?: string; date: string; amount: number }[] }>(
     "recent",
     "moneyHistory",
     [{ limit: recentLimit }, ...narrowed],
-    gates.history && (view.main.includes("recent") || view.rail.includes("activity")) && branchSettled,
+    gates.history && (view.main.includes("recent") || (view.rail.includes("activity") && !teamShown)) && branchSettled,
   );
 
   // Linking eTIMS is offered where its settings page shows: inside the desktop,
@@ -546,6 +561,7 @@ export function HomeScreen() {
       case "close":
         return gates.close && hasEntries && closeCardShows(today, viewName, bookStart) && !!checklistRead.data;
       case "activity":
+        return gates.history || teamShown;
       case "recent":
         return gates.history;
       case "stockGlance":
@@ -621,7 +637,14 @@ export function HomeScreen() {
     ),
     comingUp: () => <ComingUpCard items={comingUp(coming, small)} money={money} today={today} />,
     close: () => <CloseCard periodEnd={close.to} month={close.month} stepsLeft={closeSteps} locked={closeLocked} />,
-    activity: () => <RecentCard rows={recentRows(recent.data?.rows)} money={money} today={today} />,
+    activity: () =>
+      teamShown ? (
+        <Suspense fallback={null}>
+          <TeamActivityCard rows={readAuditReply(audit.data).rows} money={money} clock={clock} today={today} />
+        </Suspense>
+      ) : (
+        <RecentCard rows={recentRows(recent.data?.rows)} money={money} today={today} />
+      ),
     recent: () => <RecentCard rows={recentRows(recent.data?.rows)} money={money} today={today} />,
     across: () => (
       <Suspense fallback={null}>
