@@ -50,6 +50,7 @@ import { contactKind, contactOptions, contactWrite, type Contact } from "./conta
 import { normalizePin, pinProblem, PIN_MAX } from "@/packs/kra-pin";
 import { prepareReceipt, ReceiptError, type PreparedReceipt } from "./receipt";
 import { BillStillOpen, undoEntry } from "./undo-entry";
+import { fillFromReading, fillMessage, qrPinOf, READABLE_PHOTOS, receiptReader, type FilledField } from "./receipt-reading";
 import { isPayrollChoice, overOwedProblem, payrollChoices, salariesWarning, withPayrollChoices, type AdvanceEmployee, type PayrollChoice, type PayrollDueRow } from "./payroll-choices";
 import { defaultVatOn, sentVat, vatDescription, vatSettings, type TaxClass, type VatSettings } from "./vat";
 
@@ -170,6 +171,15 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const [preparing, setPreparing] = useState(false);
   const [etimsOpen, setEtimsOpen] = useState(false);
   const [recentLists, setRecentLists] = useState(recent);
+  // The photo as chosen, which the receipt reader is sent, and what its reading filled.
+  const [original, setOriginal] = useState<Blob | null>(null);
+  const [reading, setReading] = useState(false);
+  const [readingMessage, setReadingMessage] = useState<string | null>(null);
+  const [marked, setMarked] = useState<ReadonlySet<FilledField>>(new Set());
+  const [pinFromQr, setPinFromQr] = useState(false);
+  const [currencyWarning, setCurrencyWarning] = useState<string | null>(null);
+  const edited = useRef(new Set<FilledField>());
+  const filling = useRef(false);
   const { ask, element: question } = useConfirm();
 
   const blank = (keep: Partial<FormValues> = {}): FormValues => ({
@@ -189,10 +199,25 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     ...keep,
   });
 
+  const forgetReading = () => {
+    setReadingMessage(null);
+    setMarked(new Set());
+    setPinFromQr(false);
+    setCurrencyWarning(null);
+  };
   const forgetReceipt = () => {
     if (receipt?.previewUrl) URL.revokeObjectURL(receipt.previewUrl);
     setReceipt(null);
     setReceiptProblem(null);
+    setOriginal(null);
+    forgetReading();
+  };
+  // A field the person changes is theirs: a reading leaves it alone and no longer marks it.
+  const userEdit = (field: FilledField) => {
+    if (filling.current) return;
+    edited.current.add(field);
+    setMarked((now) => (now.has(field) ? new Set([...now].filter((one) => one !== field)) : now));
+    if (field === "supplierPin") setPinFromQr(false);
   };
 
   const form = useAppForm({
@@ -410,12 +435,48 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
       const prepared = await prepareReceipt(file);
       forgetReceipt();
       setReceipt(prepared);
+      setOriginal(READABLE_PHOTOS.has(file.type) ? file : null);
     } catch (error) {
       setReceiptProblem(error instanceof ReceiptError ? error.message : "Could not read this photo");
     } finally {
       setPreparing(false);
     }
   }
+
+  async function fillFromPhoto() {
+    const read = receiptReader();
+    if (!read || !original) return;
+    setReading(true);
+    forgetReading();
+    try {
+      const [answer, qrPin] = await Promise.all([read(original), kenyan ? qrPinOf(original) : Promise.resolve(null)]);
+      const fill = fillFromReading(answer, { currency: money.currency, kenyan, places, contacts: contactList, qrPin, edited: edited.current });
+      filling.current = true;
+      try {
+        for (const [field, value] of Object.entries(fill.values) as [FilledField, string | number][]) {
+          if (field === "contactId") form.setFieldValue("newContactName", null);
+          form.setFieldValue(field, value as never);
+        }
+      } finally {
+        filling.current = false;
+      }
+      if (fill.values.supplierPin || fill.values.invoiceRef) setEtimsOpen(true);
+      setMarked(fill.marked);
+      setPinFromQr(fill.pinFromQr);
+      setCurrencyWarning(fill.currencyWarning);
+      setReadingMessage(fillMessage(fill));
+    } catch (error) {
+      setReadingMessage(error instanceof Error && error.message ? error.message : "Couldn't read this receipt. Fill it in by hand.");
+    } finally {
+      setReading(false);
+    }
+  }
+  const checkThis = (field: FilledField) =>
+    marked.has(field) ? (
+      <p className="-mt-2 text-xs font-medium text-amber-700" data-slot="check-this" data-field={field}>
+        Check this
+      </p>
+    ) : null;
 
   const noPlaces = places.length === 0;
   const footer = (
@@ -455,6 +516,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                   form.setFieldValue("contactId", "");
                   setEtimsOpen(false);
                   setVatTouched(null);
+                  forgetReading();
                 },
               }}
             >
@@ -472,6 +534,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
 
             <form.AppField
               name="amount"
+              listeners={{ onChange: () => userEdit("amount") }}
               validators={{
                 onChange: ({ value }) => (value === null ? "Enter how much" : value <= 0 ? "Enter an amount greater than zero" : undefined),
               }}
@@ -487,6 +550,12 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                 />
               )}
             </form.AppField>
+            {checkThis("amount")}
+            {currencyWarning && (
+              <Alert variant="warning" data-slot="receipt-currency">
+                <AlertDescription>{currencyWarning}</AlertDescription>
+              </Alert>
+            )}
 
             {noPlaces ? (
               <Alert variant="warning">
@@ -498,6 +567,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                 validators={{ onChange: ({ value }) => (value ? undefined : "Choose where the money is") }}
                 listeners={{
                   onChange: ({ value }) => {
+                    userEdit("moneyAccountId");
                     if (value && value === form.getFieldValue("categoryId")) form.setFieldValue("categoryId", "");
                   },
                 }}
@@ -510,6 +580,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                 )}
               </form.AppField>
             )}
+            {checkThis("moneyAccountId")}
 
             <form.AppField
               name="categoryId"
@@ -562,6 +633,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               </form.AppField>
               <form.AppField
                 name="note"
+                listeners={{ onChange: () => userEdit("note") }}
                 validators={{ onChange: ({ value }) => (value.length > NOTE_MAX ? `Keep the note under ${NOTE_MAX} characters` : undefined) }}
               >
                 {(field) => (
@@ -570,6 +642,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               </form.AppField>
             </FieldRow>
             {noteProblem && <FieldError messages={[noteProblem]} />}
+            {checkThis("note")}
 
             {contactsServed && !choice && (
               <ContactSection
@@ -580,7 +653,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                 fields={
                   values.newContactName !== null ? (
                     <FieldRow>
-                      <form.AppField name="newContactName">
+                      <form.AppField name="newContactName" listeners={{ onChange: () => userEdit("newContactName") }}>
                         {(field) => <field.TextField label={`${values.direction === "in" ? "New customer" : "New supplier"}: Name`} maxLength={CONTACT_NAME_MAX} />}
                       </form.AppField>
                       <form.AppField name="newContactPhone">
@@ -592,6 +665,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                       name="contactId"
                       listeners={{
                         onChange: ({ value }) => {
+                          userEdit("contactId");
                           const chosen = contactList.find((contact) => contact.id === value);
                           if (chosen?.taxId && !form.getFieldValue("supplierPin")) form.setFieldValue("supplierPin", chosen.taxId);
                         },
@@ -613,6 +687,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               />
             )}
 
+            {(checkThis("contactId") ?? checkThis("newContactName"))}
             {!choice && <DimensionPicker value={values.dims} onChange={(dims) => form.setFieldValue("dims", dims)} autoDefault />}
 
             <ReceiptSection
@@ -622,6 +697,9 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               preparing={preparing}
               onFile={attach}
               onRemove={forgetReceipt}
+              reading={reading}
+              readingMessage={readingMessage}
+              onRead={out && original && receiptReader() ? () => void fillFromPhoto() : undefined}
             />
 
             {showEtims && !choice && (
@@ -630,17 +708,25 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                   <FieldDescription>
                     From 2026, KRA only allows expenses backed by an eTIMS invoice with your KRA PIN on it. Ask the seller for one and note it here.
                   </FieldDescription>
-                  <form.AppField name="invoiceRef">
+                  <form.AppField name="invoiceRef" listeners={{ onChange: () => userEdit("invoiceRef") }}>
                     {(field) => <field.TextField label="eTIMS invoice number" optional maxLength={INVOICE_REF_MAX} placeholder="e.g. 0040123450000012345" />}
                   </form.AppField>
+                  {checkThis("invoiceRef")}
                   <form.AppField
                     name="supplierPin"
+                    listeners={{ onChange: () => userEdit("supplierPin") }}
                     validators={{
                       onChange: ({ value }) => pinProblem(value) ?? undefined,
                     }}
                   >
                     {(field) => <field.TextField label="Supplier's KRA PIN" optional maxLength={PIN_MAX} placeholder="e.g. P051234567X" />}
                   </form.AppField>
+                  {pinFromQr && (
+                    <p className="-mt-2 text-xs text-muted-foreground" data-slot="pin-from-qr">
+                      From the eTIMS QR
+                    </p>
+                  )}
+                  {checkThis("supplierPin")}
                 </div>
               </Collapsible>
             )}
@@ -751,6 +837,9 @@ function ReceiptSection({
   preparing,
   onFile,
   onRemove,
+  reading,
+  readingMessage,
+  onRead,
 }: {
   out: boolean;
   receipt: PreparedReceipt | null;
@@ -758,6 +847,10 @@ function ReceiptSection({
   preparing: boolean;
   onFile: (event: ChangeEvent<HTMLInputElement>) => void;
   onRemove: () => void;
+  reading: boolean;
+  readingMessage: string | null;
+  /** Offered for a photo of money out where the receipt reader is there. */
+  onRead?: () => void;
 }) {
   const camera = useRef<HTMLInputElement>(null);
   const chooser = useRef<HTMLInputElement>(null);
@@ -775,6 +868,11 @@ function ReceiptSection({
             </span>
           )}
           <span className="flex-1 text-sm">Receipt photo added</span>
+          {onRead && (
+            <Button variant="outline" size="sm" disabled={reading} onClick={onRead}>
+              Fill in from photo
+            </Button>
+          )}
           <Button variant="ghost" size="sm" onClick={onRemove}>
             Remove photo
           </Button>
@@ -792,6 +890,17 @@ function ReceiptSection({
             Choose a photo
           </Button>
         </div>
+      )}
+      {reading ? (
+        <p className="flex items-center gap-2 text-sm text-muted-foreground" data-slot="receipt-reading">
+          <Spinner decorative /> Reading the receipt…
+        </p>
+      ) : (
+        readingMessage && (
+          <p className="text-sm" data-slot="receipt-reading">
+            {readingMessage}
+          </p>
+        )
       )}
       {problem && <FieldError messages={[problem]} />}
     </div>
