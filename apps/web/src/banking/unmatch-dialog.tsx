@@ -22,22 +22,22 @@ export function KeepDifference({ keep, onKeep }: { keep: boolean; onKeep: (keep:
   );
 }
 
-/** Unmatching one statement line, as the review page and the bank match offer it. */
-export function UnmatchLineDialog({ lineId, onClose, children }: { lineId: string; onClose: () => void; children?: ReactNode }) {
+// One unmatch, on whichever side: the reason and the keep choice go to the engine's write.
+function UnmatchNoteDialog({ method, title, description, unmatch, onClose, children }: { method: string; title: string; description: string; unmatch: (reason: string | null, keep: boolean) => Promise<unknown>; onClose: () => void; children?: ReactNode }) {
   const [keep, setKeep] = useState(false);
   const write = useWrite();
   return (
     <NoteDialog
       open
       onOpenChange={(open) => !open && onClose()}
-      method="unmatchStatementLine"
-      title="Unmatch this line?"
-      description="The line goes back to review. What it was booked to stays in your books."
+      method={method}
+      title={title}
+      description={description}
       label="Reason"
       noteOptional
       destructive
       confirmLabel="Unmatch"
-      onConfirm={(reason) => write.run(() => db.unmatchStatementLine(lineId, reason || null, keep)).then(onClose)}
+      onConfirm={(reason) => write.run(() => unmatch(reason || null, keep)).then(onClose)}
     >
       {children}
       <KeepDifference keep={keep} onKeep={setKeep} />
@@ -46,26 +46,18 @@ export function UnmatchLineDialog({ lineId, onClose, children }: { lineId: strin
   );
 }
 
-function UnmatchBookLineDialog({ entryId, lineNo, summary, onClose }: { entryId: string; lineNo: number; summary: ReactNode; onClose: () => void }) {
-  const [keep, setKeep] = useState(false);
-  const write = useWrite();
+/** Unmatching one statement line, as the review page and the bank match offer it. */
+export function UnmatchLineDialog({ lineId, onClose, children }: { lineId: string; onClose: () => void; children?: ReactNode }) {
   return (
-    <NoteDialog
-      open
-      onOpenChange={(open) => !open && onClose()}
-      method="unmatchBookLine"
-      title="Unmatch this entry?"
-      description="The entry stays in your books and can be matched again. The statement lines it was matched with go back to review."
-      label="Reason"
-      noteOptional
-      destructive
-      confirmLabel="Unmatch"
-      onConfirm={(reason) => write.run(() => db.unmatchBookLine(entryId, lineNo, reason || null, keep)).then(onClose)}
+    <UnmatchNoteDialog
+      method="unmatchStatementLine"
+      title="Unmatch this line?"
+      description="The line goes back to review. What it was booked to stays in your books."
+      unmatch={(reason, keep) => db.unmatchStatementLine(lineId, reason, keep)}
+      onClose={onClose}
     >
-      {summary}
-      <KeepDifference keep={keep} onKeep={setKeep} />
-      <Refusal message={write.problem} />
-    </NoteDialog>
+      {children}
+    </UnmatchNoteDialog>
   );
 }
 
@@ -78,7 +70,19 @@ export function UnmatchDialog({ item, money, onClose }: { item: ReconItem; money
       {item.description || "—"} · {money.exact(item.amount)}
     </p>
   );
-  if (target.kind === "book") return <UnmatchBookLineDialog entryId={target.entryId} lineNo={target.lineNo} summary={summary} onClose={onClose} />;
+  if (target.kind === "book") {
+    return (
+      <UnmatchNoteDialog
+        method="unmatchBookLine"
+        title="Unmatch this entry?"
+        description="The entry stays in your books and can be matched again. The statement lines it was matched with go back to review."
+        unmatch={(reason, keep) => db.unmatchBookLine(target.entryId, target.lineNo, reason, keep)}
+        onClose={onClose}
+      >
+        {summary}
+      </UnmatchNoteDialog>
+    );
+  }
   return (
     <UnmatchLineDialog lineId={target.lineId} onClose={onClose}>
       {summary}

@@ -19,6 +19,7 @@ import { approvalInboxQuery, balancesQuery, monthlyQuery, myLeaveQuery, myPaysli
 import { conflictReason, recordOf, type SyncConflictRow } from "@/page/sync-conflicts";
 import { isDbError } from "@/base/db-error";
 import { FULFIL_GRANT, requestsQuery, type StaffRequest } from "@/approval-common/staff-requests";
+import type { InboxRow } from "@/approval-common/approval-records";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { friendlyName } from "@/books/record/categories";
@@ -73,7 +74,6 @@ import {
   servedQueue,
   type BillsDueOn,
   type BudgetLineRow,
-  type InboxRow,
   type PaymentRun,
   type PayrollDueRow,
   type PayrollNext,

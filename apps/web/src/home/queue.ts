@@ -6,6 +6,7 @@ import { core } from "@/wasm/core";
 import { COMING_UP_DAYS, groupByDay, plural, type ComingItem, type QueueItem } from "./home-model";
 import { peopleComingUp, peopleQueue, type PeopleReads } from "./people-rows";
 import type { StockAlerts } from "./stock-card";
+import type { InboxRow } from "@/approval-common/approval-records";
 
 export const QUEUE_DAYS = 7;
 /** A month's payroll is asked for once its pay date is this near. */
@@ -78,16 +79,6 @@ export interface PayrollNext {
   headcount?: number;
 }
 
-/** One document waiting for the user's approval, as `approvalInboxRows` answers. */
-export interface InboxRow {
-  docKind: string;
-  docId: string;
-  title: string;
-  counterparty: string | null;
-  amount: number | null;
-  waitingSince: string;
-}
-
 /** A staff request, as far as the queue reads it. */
 export interface RequestRow {
   id: string;
@@ -138,7 +129,7 @@ export interface ServedReads extends PeopleReads {
   mayApprovePayroll?: boolean;
   /** Clashed changes of device sharing, for the owner. */
   clashes?: readonly ClashRow[];
-  approvals?: readonly InboxRow[];
+  approvals?: readonly Pick<InboxRow, "docKind" | "docId" | "title" | "counterparty" | "amount" | "waitingSince">[];
   /** The staff requests the user may see, with what the user may do about them. */
   requests?: readonly RequestRow[];
   requestSteps?: { userId: string | null; claims: boolean; toOrder: boolean; fulfils: ReadonlySet<string> };
