@@ -557,7 +557,7 @@ export function HomeScreen() {
       case "owedOwe":
         return (view.owed && gates.receivables) || wantOwe;
       case "comingUp":
-        return viewName === "store" ? gates.orders : gates.receivables || gates.billsDue || gates.recurring || gates.orders || gates.peopleAlerts;
+        return viewName === "store" ? gates.orders : gates.receivables || gates.billsDue || gates.recurring || gates.orders || gates.peopleAlerts || gates.payroll || (gates.tax && !!taxDeadlines);
       case "close":
         return gates.close && hasEntries && closeCardShows(today, viewName, bookStart) && !!checklistRead.data;
       case "activity":
