@@ -1,8 +1,8 @@
 // Journals an approval rule holds, in Chromium through the real engine: an empty
 // journal shows no card; a manual entry posted under the rule is sent for approval
-// and waits to be recorded; rejected, it is edited and sent again; withdrawn, it is
-// sent again as it stands; discarded, it leaves the card; a refusal keeps the dialog
-// open. Screenshots go to build/web-screenshots/accountant-held-*.png.
+// and waits to be recorded; rejected from the card, it is edited and sent again;
+// withdrawn, it is sent again as it stands; discarded, it leaves the card; approved
+// from the card, it is recorded; a refusal keeps the dialog open. Screenshots go to build/web-screenshots/accountant-held-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
@@ -48,15 +48,20 @@ test("a held journal is sent for approval, edited once rejected, sent again once
   await row.getByText("Waiting for approval").waitFor({ timeout: 20_000 });
   await row.getByText("Waiting for the Owner").waitFor();
   assert.match(await row.innerText(), /1000 Cash on hand Dr 2,500\.00 · 3000 Owner's capital Cr 2,500\.00/);
-  await row.getByRole("link", { name: "Review" }).waitFor();
+  await row.getByRole("button", { name: "Review" }).waitFor();
   await page.getByText("No entries in this period").waitFor();
   await shot(page, "waiting");
 
-  // Rejected with a reason: edited in the dialog and sent again.
+  // Rejected from the card with a reason: edited in the dialog and sent again.
   const [held] = await call("listApprovalJournals");
-  await call("decideApproval", ["journal", held.id, false, "Use the bank account"]);
-  await page.reload();
-  await row.getByText("Rejected").waitFor({ timeout: 20_000 });
+  await row.getByRole("button", { name: "Review" }).click();
+  await page.getByRole("menuitem", { name: "Reject" }).click();
+  const reject = page.getByRole("dialog", { name: "Reject Owner's float?" }).or(page.getByRole("alertdialog", { name: "Reject Owner's float?" }));
+  await reject.getByRole("button", { name: "Reject" }).click();
+  await reject.getByText("Add a reason for rejecting this document").waitFor();
+  await reject.getByLabel("Reason").fill("Use the bank account");
+  await reject.getByRole("button", { name: "Reject" }).click();
+  await row.getByText("Rejected", { exact: true }).waitFor({ timeout: 20_000 });
   await row.getByText("“Use the bank account”").waitFor();
   await shot(page, "rejected");
   await row.getByRole("button", { name: "Edit" }).click();
@@ -117,3 +122,28 @@ test("a held journal the engine refuses to update keeps the dialog open with its
   assert.equal((await call("approvalJournal", [(await call("listApprovalJournals"))[0].id])).approval.status, "rejected", "nothing changed");
   await shot(page, "refused-390");
 });
+
+test("a held journal approved from the card is recorded and leaves it", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/accountant/journal", {
+    prepare: async (engine) => {
+      await engine("setModuleEnabled", ["leave", false]);
+      await engine("setModuleEnabled", ["approvals", true]);
+      await engine("saveApprovalPolicy", [{ docKind: "journal", minAmount: 0, steps: [{ kind: "role", id: "Owner" }] }]);
+      const accounts = await engine("listAccounts");
+      const id = (code) => accounts.find((account) => account.code === code).id;
+      await engine("postEntry", [{ date: "2026-05-19", memo: "Till float", source: "manual", lines: [{ accountId: id("1000"), amount: 100_000 }, { accountId: id("3000"), amount: -100_000 }] }]);
+    },
+  });
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const row = card(page).getByRole("listitem", { name: "Till float" });
+  await row.getByRole("button", { name: "Review" }).click({ timeout: 20_000 });
+  await page.getByRole("menuitem", { name: "Approve" }).click();
+  const approve = page.getByRole("dialog", { name: "Approve Till float?" }).or(page.getByRole("alertdialog", { name: "Approve Till float?" }));
+  await shot(page, "approve");
+  await approve.getByRole("button", { name: "Approve" }).click();
+  await card(page).waitFor({ state: "detached", timeout: 20_000 });
+  await page.getByRole("row").filter({ hasText: "Till float" }).waitFor({ timeout: 20_000 });
+  const [journal] = await call("listApprovalJournals");
+  assert.ok(journal.entryId, "recorded once approved");
+});
+

@@ -1,15 +1,15 @@
 // "Waiting to be recorded": the journals an approval rule held, the business's own and
 // those in the user's inbox. An own journal sent back (rejected or withdrawn) is edited
 // and sent again; a withdrawn one may be sent again as it stands; an own journal may be
-// discarded. One waiting in the user's inbox is reviewed on the approvals page.
+// discarded. One waiting in the user's inbox is approved or rejected here.
 import { useQuery } from "@tanstack/react-query";
-import { Link } from "@tanstack/react-router";
-import { useMemo } from "react";
+import { useMemo, useState } from "react";
 import { STATUS_WORDS } from "@/approval-common/approval-records";
+import { DECISION_WORDS, DecisionDialog, type Decision } from "@/approval-common/decision-dialog";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { useFrame } from "@/page/frame-context";
-import { Badge, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger, formatDay, OfflineReason, useConfirm, useWriteGate, type MoneyFormatter } from "@/kit";
+import { Badge, Button, Card, CardContent, CardHeader, CardTitle, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger, formatDay, OfflineReason, useConfirm, useWriteGate, type MoneyFormatter } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import type { ChartAccount } from "../accounts/chart-rules";
@@ -22,8 +22,8 @@ async function readWaiting(offers: (method: string) => boolean): Promise<ReturnT
   const own = offers("listApprovalJournals") ? (((await db.listApprovalJournals()) ?? []) as HeldJournal[]) : [];
   let inbox: HeldJournal[] = [];
   if (offers("approvalInboxRows") && offers("approvalJournal")) {
-    const rows = ((await db.approvalInboxRows({ limit: 200 })) ?? []) as { docKind: string; docId: string }[];
-    inbox = await Promise.all(rows.filter((row) => row.docKind === "journal").map(async (row) => (await db.approvalJournal(row.docId)) as HeldJournal));
+    const rows = ((await db.approvalInboxRows({ limit: 200 })) ?? []) as { docKind: string; docId: string; noteNeeded?: string | null }[];
+    inbox = await Promise.all(rows.filter((row) => row.docKind === "journal").map(async (row) => ({ ...((await db.approvalJournal(row.docId)) as HeldJournal), noteNeeded: row.noteNeeded ?? null })));
   }
   return waitingJournals(own, inbox);
 }
@@ -34,6 +34,8 @@ export function HeldJournalsCard({ accounts, today, locale, money, onEdit }: { a
   const editGate = useWriteGate(["updateApprovalJournal", "submitForApproval"]);
   const submitGate = useWriteGate(["submitForApproval"]);
   const discardGate = useWriteGate(["discardApprovalJournal"]);
+  const reviewGate = useWriteGate(["decideApproval"]);
+  const [deciding, setDeciding] = useState<Decision | null>(null);
   const waiting = useQuery({
     queryKey: [...HELD_JOURNALS_KEY, "waiting"],
     queryFn: () => readWaiting(frame.offers),
@@ -94,10 +96,21 @@ export function HeldJournalsCard({ accounts, today, locale, money, onEdit }: { a
                 </div>
                 <div className="flex shrink-0 items-center gap-2">
                   {journal.approval.amount !== null && <span className="tabular-nums">{money.exact(journal.approval.amount)}</span>}
-                  {journal.approval.status === "pending_approval" && journal.inInbox && frame.offers("decideApproval") && (
-                    <Link to="/approvals" className={buttonClass("outline", "sm")}>
-                      Review
-                    </Link>
+                  {journal.approval.status === "pending_approval" && journal.inInbox && reviewGate !== "hidden" && (
+                    <DropdownMenu placement="bottom-end">
+                      <DropdownMenuTrigger>
+                        <Button size="sm" variant="outline" disabled={reviewGate !== "ready"}>
+                          Review
+                        </Button>
+                      </DropdownMenuTrigger>
+                      <DropdownMenuContent aria-label={`Review ${title}`}>
+                        {[true, false].map((approve) => (
+                          <DropdownMenuItem key={String(approve)} onSelect={() => setDeciding({ docKind: "journal", docId: journal.id, title, noteNeeded: journal.noteNeeded ?? null, approve })}>
+                            {approve ? DECISION_WORDS.approve : DECISION_WORDS.reject}
+                          </DropdownMenuItem>
+                        ))}
+                      </DropdownMenuContent>
+                    </DropdownMenu>
                   )}
                   {journal.own && sentBack && editGate !== "hidden" && (
                     <OfflineReason gate={editGate}>
@@ -132,6 +145,7 @@ export function HeldJournalsCard({ accounts, today, locale, money, onEdit }: { a
         </ul>
       </CardContent>
       {confirm.element}
+      {deciding && <DecisionDialog decision={deciding} onClose={() => setDeciding(null)} />}
     </Card>
   );
 }

@@ -273,6 +273,8 @@ export interface HeldJournal {
   approval: ApprovalState;
   /** Set once the approved journal was recorded. */
   entryId: string | null;
+  /** From the user's inbox: why approving it needs a note from them, when it does. */
+  noteNeeded?: string | null;
 }
 
 /** A held entry read back into the form: a positive amount is a debit, a negative one a credit. */
