@@ -19,6 +19,21 @@ async function pickAccount(page, line, search, option) {
 
 const card = (page) => page.locator('[data-slot="held-journals"]');
 
+// A book whose rule holds every journal, with one held journal of 1,000 dated 19 May; `then` takes it further.
+function heldBook(memo, then) {
+  return pageOnSetUpBook(harness, "/accountant/journal", {
+    prepare: async (engine) => {
+      await engine("setModuleEnabled", ["leave", false]);
+      await engine("setModuleEnabled", ["approvals", true]);
+      await engine("saveApprovalPolicy", [{ docKind: "journal", minAmount: 0, steps: [{ kind: "role", id: "Owner" }] }]);
+      const accounts = await engine("listAccounts");
+      const id = (code) => accounts.find((account) => account.code === code).id;
+      const held = await engine("postEntry", [{ date: "2026-05-19", memo, source: "manual", lines: [{ accountId: id("1000"), amount: 100_000 }, { accountId: id("3000"), amount: -100_000 }] }]);
+      await then?.(engine, held);
+    },
+  });
+}
+
 test("a held journal is sent for approval, edited once rejected, sent again once withdrawn, and discarded", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/accountant/journal", {
     prepare: async (engine) => {
@@ -97,17 +112,7 @@ test("a held journal is sent for approval, edited once rejected, sent again once
 });
 
 test("a held journal the engine refuses to update keeps the dialog open with its words", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/accountant/journal", {
-    prepare: async (engine) => {
-      await engine("setModuleEnabled", ["leave", false]);
-      await engine("setModuleEnabled", ["approvals", true]);
-      await engine("saveApprovalPolicy", [{ docKind: "journal", minAmount: 0, steps: [{ kind: "role", id: "Owner" }] }]);
-      const accounts = await engine("listAccounts");
-      const id = (code) => accounts.find((account) => account.code === code).id;
-      const held = await engine("postEntry", [{ date: "2026-05-19", memo: "Float", source: "manual", lines: [{ accountId: id("1000"), amount: 100_000 }, { accountId: id("3000"), amount: -100_000 }] }]);
-      await engine("decideApproval", ["journal", held.docId, false, "No"]);
-    },
-  });
+  const { page, call } = await heldBook("Float", (engine, held) => engine("decideApproval", ["journal", held.docId, false, "No"]));
   await page.setViewportSize({ width: 390, height: 844 });
   const row = card(page).getByRole("listitem", { name: "Float" });
   await row.getByRole("button", { name: "Edit" }).click({ timeout: 20_000 });
@@ -124,16 +129,7 @@ test("a held journal the engine refuses to update keeps the dialog open with its
 });
 
 test("a held journal approved from the card is recorded and leaves it", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/accountant/journal", {
-    prepare: async (engine) => {
-      await engine("setModuleEnabled", ["leave", false]);
-      await engine("setModuleEnabled", ["approvals", true]);
-      await engine("saveApprovalPolicy", [{ docKind: "journal", minAmount: 0, steps: [{ kind: "role", id: "Owner" }] }]);
-      const accounts = await engine("listAccounts");
-      const id = (code) => accounts.find((account) => account.code === code).id;
-      await engine("postEntry", [{ date: "2026-05-19", memo: "Till float", source: "manual", lines: [{ accountId: id("1000"), amount: 100_000 }, { accountId: id("3000"), amount: -100_000 }] }]);
-    },
-  });
+  const { page, call } = await heldBook("Till float");
   await page.setViewportSize({ width: 1280, height: 900 });
   const row = card(page).getByRole("listitem", { name: "Till float" });
   await row.getByRole("button", { name: "Review" }).click({ timeout: 20_000 });
