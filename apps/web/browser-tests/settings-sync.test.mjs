@@ -7,7 +7,8 @@
 // from the pairing link in the set-up wizard, remove the
 // second (which pauses) and stop sharing on the first; at 390 px too. Joined
 // devices take in each other's changes, and one entry cancelled on both while one
-// is offline leaves a clashed change on the device whose cancel came second. A KRA
+// is offline leaves a clashed change on the device whose cancel came second, listed
+// on the sharing page and on that device's home. A KRA
 // supplier invoice answered and a credit note KRA signed booked on both devices apart
 // are listed on the device whose answers came second, named as a person knows them.
 // Where the engine cannot share, the page says so. Screenshots go to
@@ -176,6 +177,14 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await second.page.setViewportSize({ width: 1280, height: 900 });
   await shot(second.page, "14-clashed");
   await second.page.setViewportSize({ width: 390, height: 844 });
+  // The owner's home lists the same clash, with its reason and a Dismiss of its own.
+  await second.page.getByRole("link", { name: "Home" }).first().click();
+  const queue = second.page.locator('[data-tile="needs"]');
+  await queue.getByText("1 offline change clashed").waitFor({ timeout: 30_000 });
+  await queue.getByText("Money entry: Another device changed this first, so the change made here was undone.").waitFor();
+  await queue.getByRole("button", { name: "Dismiss" }).waitFor();
+  await shot(second.page, "14-clashed-home-390");
+  await second.page.goto("/settings/sync");
   await clashed.getByRole("button", { name: "Dismiss" }).click();
   await second.page.getByText("No clashed changes.").waitFor({ timeout: 20_000 });
   assert.deepEqual(await second.call("syncConflicts"), []);

@@ -1,5 +1,6 @@
 // The assistant service's files: an upload kept under the book that sent it,
-// and the bill reader, which reads an uploaded bill twice, independently, as
+// the receipt reader, which reads one photo of a receipt into fields with their
+// confidence, and the bill reader, which reads an uploaded bill twice, independently, as
 // the capture screen hands both readings to the engine. It knows the bills of
 // tests/fixtures/bills by the hash of their bytes (the PDF reads the same both
 // times; the photo's second reading spells the PIN loosely and misreads one
@@ -54,6 +55,43 @@ function knownBills() {
 }
 
 let bills = null;
+let receipts = null;
+
+/** The receipt reader's fields of the fuel bill's photo: the supplier's name read less surely. */
+function knownReceipts() {
+  const bill = JSON.parse(readFileSync(path.join(FIXTURES, "fuel-bill.json"), "utf8"));
+  const photo = readFileSync(path.join(FIXTURES, "fuel-bill-photo.jpg"));
+  const sure = (value) => ({ value, confidence: "high" });
+  return new Map([
+    [
+      sha256(photo),
+      {
+        total: sure(Number(bill.total.replace(/,/g, ""))),
+        currency: sure("KES"),
+        date: sure(bill.date),
+        lineItems: bill.lines.map((line) => sure(line.description)),
+        paymentMethod: sure("mpesa"),
+        supplierName: { value: bill.supplier.name, confidence: "medium" },
+        supplierPin: sure(bill.supplier.pin),
+        invoiceNumber: sure(bill.invoiceNumber),
+      },
+    ],
+  ]);
+}
+
+// A JPEG, PNG or WebP photo as base64 with its media type; a photo it does not know reads as nothing.
+function capture(ctx) {
+  bookOf(ctx);
+  const { image, mediaType } = ctx.body ?? {};
+  if (typeof image !== "string" || !["image/jpeg", "image/png", "image/webp"].includes(mediaType)) {
+    throw new HttpError(400, "INVALID_INPUT", "Send a JPEG, PNG or WebP photo of the receipt.");
+  }
+  const bytes = Buffer.from(image, "base64");
+  if (bytes.length === 0) throw new HttpError(400, "INVALID_INPUT", "The photo is empty.");
+  if (bytes.length > MAX_UPLOAD_BYTES) throw new HttpError(413, "TOO_LARGE", UPLOAD_TOO_LARGE);
+  receipts ??= knownReceipts();
+  return { json: structuredClone(receipts.get(sha256(bytes)) ?? { lineItems: [] }) };
+}
 
 export function assistantUploadsOf(state) {
   state.assistantUploads ??= new Map();
@@ -109,4 +147,5 @@ function billReadings(ctx) {
 export const assistantUploadRoutes = {
   "POST /api/assistant/upload": upload,
   "POST /api/assistant/bill-readings": billReadings,
+  "POST /api/assistant/capture": capture,
 };

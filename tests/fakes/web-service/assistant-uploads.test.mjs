@@ -80,3 +80,19 @@ test("a file it cannot read, another book's file and bad uploads are refused pla
   });
   assert.equal(badName.status, 400, "a name that is not percent-encoded");
 });
+
+test("the receipt reader reads the fuel bill's photo into fields with a confidence, and nothing of another photo", async () => {
+  const capture = (image, mediaType, headers = BOOK) => fake.request("POST", "/api/assistant/capture", { body: { image, mediaType }, headers });
+  const read = (await capture(fixture("fuel-bill-photo.jpg").toString("base64"), "image/jpeg")).json();
+  assert.deepEqual(read.total, { value: 35_797.6, confidence: "high" });
+  assert.deepEqual(read.supplierName, { value: "Savanna Petroleum Services Ltd", confidence: "medium" });
+  assert.deepEqual(read.lineItems.map((item) => item.value), ["Diesel (AGO), litres", "Engine oil 15W-40, 5 L can", "Generator service, 20 kVA"]);
+  assert.deepEqual((await capture(Buffer.from("\x89PNG other").toString("base64"), "image/png")).json(), { lineItems: [] });
+  for (const [image, mediaType, headers, status] of [
+    ["", "image/jpeg", BOOK, 400],
+    ["abcd", "application/pdf", BOOK, 400],
+    ["abcd", "image/jpeg", {}, 400],
+  ]) {
+    assert.equal((await capture(image, mediaType, headers)).status, status, `${mediaType} ${JSON.stringify(headers)}`);
+  }
+});

@@ -70,3 +70,20 @@ export function statusLine(state: Pick<ApprovalState, "status" | "step" | "polic
   if (state.status !== "pending_approval" || steps < 2) return words;
   return `${words} · step ${Math.min(state.step + 1, steps)} of ${steps}`;
 }
+
+/** One document waiting for the member's decision, as `approvalInboxRows` answers. */
+export interface InboxRow {
+  docKind: string;
+  docId: string;
+  title: string;
+  counterparty: string | null;
+  /** Null where the document's figure is of a class the reader may not read (an exit's dues without pay rights). */
+  amount: number | null;
+  branchId: string | null;
+  requesterName: string | null;
+  waitingSince: string;
+  step: number;
+  steps: number;
+  /** Why approving needs a note from this member (their own request, a second step), when it does. */
+  noteNeeded?: string | null;
+}

@@ -54,6 +54,9 @@ export interface StaffRequest {
   warnings: string[];
 }
 
+/** Who fulfils each kind: the grant the engine asks of the one who issues, orders or pays. */
+export const FULFIL_GRANT: Readonly<Record<RequestKind, string>> = { purchase: "purchases.edit", stock: "stock.edit", expense: "money.edit" };
+
 export const KIND_WORDS: Readonly<Record<RequestKind, { title: string; new: string; help: string }>> = {
   purchase: { title: "Purchase request", new: "Ask for something to be bought", help: "Once approved it becomes a purchase order." },
   stock: { title: "Stock request", new: "Ask for stock", help: "Once approved the stock is issued to the employee." },

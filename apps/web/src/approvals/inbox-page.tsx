@@ -7,8 +7,8 @@ import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { ApprovalHistory } from "@/approval-common/approval-history";
+import { DecisionDialog } from "@/approval-common/decision-dialog";
 import { STATUS_WORDS } from "@/approval-common/approval-records";
-import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Badge, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, formatDay, formatDaysInText, localeForPack, makeMoney, NoteDialog, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
@@ -21,14 +21,7 @@ import { DISCARD_METHODS, sentItems, type HeldCreditNote, type HeldJournal, type
 import { INBOX_WORDS } from "./inbox-words";
 import { engineSentence } from "@/notify/engine-sentence";
 
-// The answers after which the document is no longer the one the member looked at:
-// the dialog closes and the list is read again.
-const MOVED_ON = new Set(["APPROVAL_STALE", "CONFLICT", "NOT_FOUND"]);
-
 type Deciding = { row: InboxRow; approve: boolean } | null;
-
-// The refusals of an approval that are about its note: they stand at the note field.
-const NOTE_REFUSALS = new Set(["NOTE_REQUIRED", "INVALID_INPUT"]);
 
 function useWhen() {
   const frame = useFrame();
@@ -91,33 +84,7 @@ function WaitingCard({ money }: { money: MoneyFormatter }) {
   // The engine's descriptions name days as stored; they read here as every screen writes them.
   const list = useMemo(() => ((rows.data ?? []) as InboxRow[]).map((row) => ({ ...row, title: formatDaysInText(row.title, money.locale) })), [rows.data, money.locale]);
   const [deciding, setDeciding] = useState<Deciding>(null);
-  const [noteRefusal, setNoteRefusal] = useState<string | null>(null);
   const canDecide = frame.offers("decideApproval");
-  const noteNeeded = deciding?.approve ? (deciding.row.noteNeeded ?? null) : null;
-
-  const decide = async (note: string) => {
-    if (!deciding) return;
-    const { row, approve } = deciding;
-    setNoteRefusal(null);
-    try {
-      await db.decideApproval(row.docKind, row.docId, approve, note || null);
-    } catch (error) {
-      // A note the engine asks for (approving one's own, or a second step) is added in the same dialog, the reason at the field.
-      if (error instanceof DbError && NOTE_REFUSALS.has(error.code ?? "") && approve && !note) {
-        setNoteRefusal(engineSentence(error));
-        throw error;
-      }
-      toast.error(engineSentence(error));
-      if (error instanceof DbError && MOVED_ON.has(error.code ?? "")) {
-        await invalidateBooks();
-        return;
-      }
-      throw error;
-    }
-    toast.success(approve ? INBOX_WORDS.approved : INBOX_WORDS.rejected, { description: row.title });
-    await invalidateBooks();
-  };
-
   let body;
   if (rows.isPending) body = <Skeleton className="h-24 w-full" />;
   else if (rows.error) body = <RetryAlert title={INBOX_WORDS.waitingFailed} onRetry={() => void rows.refetch()} error={rows.error} />;
@@ -136,26 +103,7 @@ function WaitingCard({ money }: { money: MoneyFormatter }) {
         <CardTitle>{INBOX_WORDS.waitingTitle}</CardTitle>
       </CardHeader>
       <CardContent>{body}</CardContent>
-      {deciding && (
-        <NoteDialog
-          open
-          onOpenChange={(open) => {
-            if (open) return;
-            setDeciding(null);
-            setNoteRefusal(null);
-          }}
-          method="decideApproval"
-          title={deciding.approve ? INBOX_WORDS.approveTitle(deciding.row.title) : INBOX_WORDS.rejectTitle(deciding.row.title)}
-          description={deciding.approve ? INBOX_WORDS.approveBody : INBOX_WORDS.rejectBody}
-          label={deciding.approve ? (noteNeeded || noteRefusal ? INBOX_WORDS.noteNeeded : INBOX_WORDS.noteOptional) : INBOX_WORDS.reason}
-          noteOptional={deciding.approve && !noteNeeded}
-          needNote={noteNeeded ?? INBOX_WORDS.needReason}
-          noteError={noteRefusal}
-          confirmLabel={deciding.approve ? INBOX_WORDS.approve : INBOX_WORDS.reject}
-          destructive={!deciding.approve}
-          onConfirm={(note) => decide(note)}
-        />
-      )}
+      {deciding && <DecisionDialog decision={{ ...deciding.row, approve: deciding.approve }} onClose={() => setDeciding(null)} />}
     </Card>
   );
 }

@@ -2,23 +2,8 @@
 // the member sent that approvals holds (credit notes, stock changes, journals) in one
 // shape, newest first.
 import type { ApprovalState } from "@/approval-common/approval-records";
+export type { InboxRow } from "@/approval-common/approval-records";
 import { INBOX_WORDS } from "./inbox-words";
-
-export interface InboxRow {
-  docKind: string;
-  docId: string;
-  title: string;
-  counterparty: string | null;
-  /** Null where the document's figure is of a class the reader may not read (an exit's dues without pay rights). */
-  amount: number | null;
-  branchId: string | null;
-  requesterName: string | null;
-  waitingSince: string;
-  step: number;
-  steps: number;
-  /** Why approving needs a note from this member (their own request, a second step), when it does. */
-  noteNeeded?: string | null;
-}
 
 export interface HeldCreditNote {
   id: string;

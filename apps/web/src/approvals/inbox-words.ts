@@ -1,5 +1,8 @@
-// The approvals inbox's words.
+// The approvals inbox's words, the decision's among them.
+import { DECISION_WORDS } from "@/approval-common/decision-dialog";
+
 export const INBOX_WORDS = {
+  ...DECISION_WORDS,
   title: "Approvals",
   description: "What waits for your yes, and what you sent for approval",
   waitingTitle: "Waiting for you",
@@ -14,21 +17,9 @@ export const INBOX_WORDS = {
   requestedBy: (name: string) => `From ${name}`,
   waitingSince: (when: string) => `Waiting since ${when}`,
   stepOf: (step: number, steps: number) => `Step ${step} of ${steps}`,
-  approve: "Approve",
-  reject: "Reject",
   history: "History",
   hideHistory: "Hide history",
   openExit: "Open the exit",
-  approveTitle: (title: string) => `Approve ${title}?`,
-  rejectTitle: (title: string) => `Reject ${title}?`,
-  approveBody: "Once every step is approved the document is recorded.",
-  rejectBody: "The person who sent it sees your reason and can change it and send it again.",
-  noteOptional: "Note (optional)",
-  noteNeeded: "Note (needed)",
-  reason: "Reason",
-  needReason: "Add a reason for rejecting this document",
-  approved: "Approved",
-  rejected: "Rejected",
   withdraw: "Withdraw",
   withdrawTitle: (title: string) => `Withdraw ${title}?`,
   withdrawBody: "Nothing is recorded, and the approval is withdrawn.",

@@ -23,6 +23,9 @@ import {
 } from "./lines";
 import {
   allocationOf,
+  CHANGED_NOTE_NEEDED,
+  signNoteProblem,
+  unmatchTarget,
   chainFindings,
   chainProblems,
   eventNote,
@@ -335,3 +338,21 @@ describe("bank match", () => {
     expect(eventsNaming(events, new Set(["l10"])).map((e) => e.id)).toEqual(["2"]);
   });
 });
+
+describe("unmatching and signing again", () => {
+  it.each([
+    [{ side: "statement" as const, id: "line-1" }, { kind: "statement", lineId: "line-1" }],
+    [{ side: "book" as const, id: "entry:with:colons:2" }, { kind: "book", entryId: "entry:with:colons", lineNo: 2 }],
+    [{ side: "book" as const, id: "entry-without-line" }, null],
+    [{ side: "book" as const, id: "entry:-1" }, null],
+  ])("finds the match of %o", (item, target) => {
+    expect(unmatchTarget(item)).toEqual(target);
+  });
+
+  it("asks a note only of a match the books changed under", () => {
+    expect(signNoteProblem({ changedSinceSignOff: true }, "  ")).toBe(CHANGED_NOTE_NEEDED);
+    expect(signNoteProblem({ changedSinceSignOff: true }, "A charge came in")).toBeNull();
+    expect(signNoteProblem({ changedSinceSignOff: false }, "")).toBeNull();
+  });
+});
+

@@ -27,12 +27,15 @@ export interface Reconciliation {
   status: ReconStatus;
   preparedBy: string | null;
   preparedAt: string | null;
+  preparedDevice?: string | null;
   reviewedBy: string | null;
   reviewedAt: string | null;
+  reviewedDevice?: string | null;
   preparedNote: string | null;
   reviewedNote: string | null;
   lockedBy: string | null;
   lockedAt: string | null;
+  lockedDevice?: string | null;
   lockedNote: string | null;
   notes: string | null;
   broughtForward: number;
@@ -345,4 +348,20 @@ export function chainProblems(report: ChainReport, asAtOf: (reconciliationId: st
     }),
     ...(report.refusedEvents > 0 ? [`${report.refusedEvents} ${report.refusedEvents === 1 ? "step was" : "steps were"} refused from another device`] : []),
   ];
+}
+
+/** Where an item sits in its match: a statement line by its id, a journal line by its entry and line number. */
+export function unmatchTarget(item: Pick<ReconItem, "side" | "id">): { kind: "statement"; lineId: string } | { kind: "book"; entryId: string; lineNo: number } | null {
+  if (item.side === "statement") return { kind: "statement", lineId: item.id };
+  const colon = item.id.lastIndexOf(":");
+  const lineNo = Number(item.id.slice(colon + 1));
+  if (colon <= 0 || !Number.isInteger(lineNo) || lineNo < 0) return null;
+  return { kind: "book", entryId: item.id.slice(0, colon), lineNo };
+}
+
+export const CHANGED_NOTE_NEEDED = "Say what changed since it was signed.";
+
+/** Why a sign-off cannot go yet: books changed since the last signing need a note. */
+export function signNoteProblem(recon: Pick<Reconciliation, "changedSinceSignOff">, note: string): string | null {
+  return recon.changedSinceSignOff && note.trim() === "" ? CHANGED_NOTE_NEEDED : null;
 }

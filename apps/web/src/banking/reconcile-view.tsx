@@ -33,7 +33,9 @@ import {
 import { accountName, quietly, Refusal, useWrite } from "./common";
 import { MatchGroupDialog } from "./match-group-dialog";
 import { PAGE_SIZE } from "./lines";
-import { nextStep, STATUS_LABELS, ticksFor, type ReconItem, type Reconciliation, type ReconSettings, type SignStep } from "./reconcile-rules";
+import { shortId } from "@/page/sync-conflicts";
+import { nextStep, signNoteProblem, STATUS_LABELS, ticksFor, unmatchTarget, type ReconItem, type Reconciliation, type ReconSettings, type SignStep } from "./reconcile-rules";
+import { UnmatchDialog } from "./unmatch-dialog";
 
 interface ViewProps {
   recon: Reconciliation;
@@ -53,6 +55,7 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
   const frame = useFrame();
   const settings = useQuery({ queryKey: ["db", "getReconSettings"], queryFn: async () => (await db.getReconSettings()) as ReconSettings });
   const [opened, setOpened] = useState<Opened>(null);
+  const [unmatching, setUnmatching] = useState<ReconItem | null>(null);
   const [show, setShow] = useState<"open" | "all">("all");
   // A page at a time: a year's match holds thousands of lines, and the grid builds a
   // row for each one it is given.
@@ -97,6 +100,22 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
         ),
       }),
       column.accessor("amount", { header: "Amount", enableSorting: false, meta: { width: 140, align: "right", mobile: "amount" }, cell: (info) => <DirectionAmount value={info.getValue()} format={(amount) => money.exact(amount)} /> }),
+      column.display({
+        id: "unmatch",
+        header: () => <span className="sr-only">Match</span>,
+        meta: { width: 100, align: "right", label: "Match" },
+        cell: (info) => {
+          const item = info.row.original;
+          const target = item.linked ? unmatchTarget(item) : null;
+          const method = target?.kind === "book" ? "unmatchBookLine" : "unmatchStatementLine";
+          if (!target || !frame.offers(method)) return null;
+          return (
+            <Button size="sm" variant="ghost" aria-label={`Unmatch ${item.description || item.date}`} disabled={write.busy} onClick={() => setUnmatching(item)}>
+              Unmatch
+            </Button>
+          );
+        },
+      }),
     ];
     // `tick` writes through this render's `write`, whose busy flag the inputs cover.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -123,6 +142,17 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
         <StatCard label="Ticked" valueStyle={FIGURE} value={money.exact(recon.clearedTotal)} />
         <StatCard label="Difference" valueStyle={FIGURE} value={money.exact(recon.difference)} description={recon.difference === 0 ? "Matched" : "Not matched yet"} />
       </div>
+      {recon.notes && (
+        <p className="text-sm" data-slot="recon-notes">
+          <span className="text-muted-foreground">Balance note: </span>
+          {recon.notes}
+        </p>
+      )}
+      {recon.broughtForwardItems > 0 && (
+        <p className="text-sm text-muted-foreground" data-slot="brought-forward">
+          {`${recon.broughtForwardItems.toLocaleString(money.locale)} ${recon.broughtForwardItems === 1 ? "item" : "items"} ticked in an earlier sign-off, ${money.exact(recon.broughtForward)}, ${recon.broughtForwardItems === 1 ? "counts" : "count"} here without being listed.`}
+        </p>
+      )}
       {recon.changedSinceSignOff && (
         <Alert variant="warning">
           <AlertDescription>The books have changed since this bank match was signed.</AlertDescription>
@@ -252,15 +282,16 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
         </NoteDialog>
       )}
       {opened === "reopen" && <ReopenDialog recon={recon} money={money} onClose={close} />}
+      {unmatching && <UnmatchDialog item={unmatching} money={money} onClose={() => setUnmatching(null)} />}
     </div>
   );
 }
 
 function SignedRecord({ recon, money }: { recon: Reconciliation; money: MoneyFormatter }) {
   const steps = [
-    { label: "Prepared", by: recon.preparedBy, at: recon.preparedAt, note: recon.preparedNote },
-    { label: "Reviewed", by: recon.reviewedBy, at: recon.reviewedAt, note: recon.reviewedNote },
-    { label: "Signed off", by: recon.lockedBy, at: recon.lockedAt, note: recon.lockedNote },
+    { label: "Prepared", by: recon.preparedBy, at: recon.preparedAt, device: recon.preparedDevice, note: recon.preparedNote },
+    { label: "Reviewed", by: recon.reviewedBy, at: recon.reviewedAt, device: recon.reviewedDevice, note: recon.reviewedNote },
+    { label: "Signed off", by: recon.lockedBy, at: recon.lockedAt, device: recon.lockedDevice, note: recon.lockedNote },
   ].filter((step) => step.at);
   if (steps.length === 0) return null;
   return (
@@ -271,6 +302,12 @@ function SignedRecord({ recon, money }: { recon: Reconciliation; money: MoneyFor
           <li key={step.label}>
             {step.label}
             {step.by ? ` by ${step.by}` : ""} on {formatLongDate(step.at!.slice(0, 10), money.locale)}
+            {step.device && (
+              <span className="text-muted-foreground" title={step.device}>
+                {" "}
+                · device {shortId(step.device)}
+              </span>
+            )}
             {step.note && <span className="text-muted-foreground"> · {step.note}</span>}
           </li>
         ))}
@@ -306,13 +343,14 @@ function useAmountField(money: MoneyFormatter) {
 function BalanceDialog({ recon, money, onClose }: DialogProps) {
   const amount = useAmountField(money);
   const [started, setStarted] = useState(false);
+  const [note, setNote] = useState(recon.notes ?? "");
   const write = useWrite();
   const shown = started ? amount.text : amount.codec.format(recon.statementBalance);
   const submit = () => {
     if (!started) amount.setText(shown);
     const balance = started ? amount.read() : recon.statementBalance;
     if (balance === undefined) return;
-    quietly(write.run(() => db.saveReconciliation({ moneyAccountId: recon.moneyAccountId, asAt: recon.asAt, ...(balance !== null ? { statementBalance: balance } : {}) })).then(onClose));
+    quietly(write.run(() => db.saveReconciliation({ moneyAccountId: recon.moneyAccountId, asAt: recon.asAt, ...(balance !== null ? { statementBalance: balance } : {}), note: note.trim() })).then(onClose));
   };
   return (
     <FormDialog title="Change the statement balance" submitLabel="Save" savingLabel="Saving…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
@@ -328,6 +366,10 @@ function BalanceDialog({ recon, money, onClose }: DialogProps) {
           }}
         />
         {amount.error && <span className="text-destructive">{amount.error}</span>}
+      </label>
+      <label className="flex flex-col gap-1 text-sm">
+        Balance note
+        <Input value={note} onChange={(event) => setNote(event.target.value)} />
       </label>
       <Refusal message={write.problem} />
     </FormDialog>
@@ -382,7 +424,13 @@ function SignDialog({ recon, step, nameNeeded, dayOpen, onClose }: { recon: Reco
   const [name, setName] = useState("");
   const [note, setNote] = useState("");
   const write = useWrite();
-  const submit = () => quietly(write.run(() => db.signReconciliation({ reconciliationId: recon.id, status: step.status, name, ...(note.trim() ? { note: note.trim() } : {}) })).then(onClose));
+  const [noteProblem, setNoteProblem] = useState<string | null>(null);
+  const submit = () => {
+    const problem = signNoteProblem(recon, note);
+    setNoteProblem(problem);
+    if (problem) return;
+    quietly(write.run(() => db.signReconciliation({ reconciliationId: recon.id, status: step.status, name, ...(note.trim() ? { note: note.trim() } : {}) })).then(onClose));
+  };
   return (
     <FormDialog title={`${step.label} this bank match`} submitLabel={dayOpen ? `${step.label} anyway` : step.label} savingLabel="Signing…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
       {dayOpen && (
@@ -396,9 +444,11 @@ function SignDialog({ recon, step, nameNeeded, dayOpen, onClose }: { recon: Reco
         {!nameNeeded && <span className="text-xs text-muted-foreground">Left empty, it is signed by this device's owner.</span>}
       </label>
       <label className="flex flex-col gap-1 text-sm">
-        Note
-        <Textarea value={note} rows={3} onChange={(event) => setNote(event.target.value)} />
+        {recon.changedSinceSignOff ? "Note (needed)" : "Note"}
+        <Textarea value={note} rows={3} required={recon.changedSinceSignOff} aria-invalid={noteProblem ? true : undefined} onChange={(event) => setNote(event.target.value)} />
+        {recon.changedSinceSignOff && <span className="text-xs text-muted-foreground">The books have changed since this bank match was signed: say what changed.</span>}
         {recon.difference !== 0 && step.status === "locked" && <span className="text-xs text-muted-foreground">Explain the difference of the bank match here.</span>}
+        {noteProblem && <span className="text-destructive" data-slot="sign-note-problem">{noteProblem}</span>}
       </label>
       <Refusal message={write.problem} />
     </FormDialog>

@@ -31,6 +31,7 @@ import {
   useDataGrid,
 } from "@/kit";
 import { ALL, accountName, Labelled, MoneyAccountSelect, quietly, Refusal, useBookMoney, useChart, useWrite } from "./common";
+import { UnmatchLineDialog } from "./unmatch-dialog";
 import {
   chosenCategory,
   lineTitle,
@@ -498,21 +499,9 @@ export function ReviewScreen() {
         </NoteDialog>
       )}
       {opened?.kind === "unmatch" && (
-        <NoteDialog
-          open
-          onOpenChange={(open) => !open && close()}
-          method="unmatchStatementLine"
-          title="Unmatch this line?"
-          description="The line goes back to review. What it was booked to stays in your books."
-          label="Reason"
-          noteOptional
-          destructive
-          confirmLabel="Unmatch"
-          onConfirm={(reason) => write.run(() => db.unmatchStatementLine(opened.line.id, reason || null)).then(close)}
-        >
+        <UnmatchLineDialog lineId={opened.line.id} onClose={close}>
           <LineSummary line={opened.line} money={money} byId={byId} />
-          <Refusal message={write.problem} />
-        </NoteDialog>
+        </UnmatchLineDialog>
       )}
     </section>
   );

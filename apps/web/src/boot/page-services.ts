@@ -3,7 +3,8 @@
 // learns this window's business, the others on the device and the handoff; the
 // rewards part keeps referral codes and hears of the engine calls it reports; the
 // sales part makes the repeating invoices that have come due; the assistant's
-// bar stands over the frame.
+// bar stands over the frame; the tax part tells the home of the returns due; the
+// purchases part lends the record form its receipt reader.
 import type { QueryClient } from "@tanstack/react-query";
 import { markWindowMoved, setBookContext } from "@/page/book-context";
 import { actions } from "@/page/page-actions";
@@ -18,10 +19,12 @@ import { unsavedForms } from "@/kit";
 import { webServiceFetch } from "@/online/web-service";
 import { installAssistantServices } from "@/assistant/assistant-services";
 import { installSalesServices } from "@/invoices/sales-services";
+import { installReceiptServices } from "@/bills/receipt-services";
 import { installBackupServices } from "@/settings/backups/backup-services";
 import { installEtimsServices } from "@/settings/etims/etims-slot";
 import { installRewardsServices } from "@/settings/rewards/rewards-services";
 import { installSyncServices } from "@/settings/sync/sync-services";
+import { installTaxServices } from "@/tax/tax-services";
 
 export function joinPageServices(queryClient: QueryClient): void {
   setWebServiceFetch(webServiceFetch);
@@ -53,4 +56,6 @@ export function joinPageServices(queryClient: QueryClient): void {
   installEtimsServices();
   installSyncServices();
   installAssistantServices();
+  installTaxServices(queryClient);
+  installReceiptServices();
 }

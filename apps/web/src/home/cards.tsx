@@ -9,7 +9,7 @@ import { Button } from "@/kit/ui/button";
 import { trend } from "@/kit/trend";
 import { useEntryPoint, type MoneyDirection } from "@/page/entry-points";
 import type { StepView } from "./get-started";
-import { cutQueue, groupQueue, type ComingItem, type QueueGroup, type QueueItem } from "./home-model";
+import { cutQueue, groupQueue, plural, type ComingItem, type QueueGroup, type QueueItem, type QueueRow } from "./home-model";
 import type { QuickAction, QuickActionPlan } from "./quick-actions";
 import { HomeCard } from "./tile";
 
@@ -71,7 +71,56 @@ function RowLink({ to, search, children }: { to: string; search?: Record<string,
   );
 }
 
-export function NeedsCard({ items, groups, small, money }: { items: QueueItem[]; groups: QueueGroup[]; small: boolean; money: MoneyFormatter }) {
+// An item's own rows (the first documents waiting, each clashed change) under it; a row
+// that can be dismissed has its button, which is disabled while that one is going.
+function QueueRows({ rows, money, onDismiss, dismissing }: { rows: QueueRow[]; money: MoneyFormatter; onDismiss?: (id: string) => void; dismissing?: string | null }) {
+  return (
+    <ul className="ml-4 flex flex-col border-l border-stone-200 pl-2 dark:border-stone-700">
+      {rows.map((row, at) => {
+        const body = (
+          <>
+            <span className="min-w-0 flex-1">{row.title}</span>
+            {row.amount !== undefined && <span className="tabular-nums">{money(row.amount)}</span>}
+            {row.detail && <span className="text-xs text-stone-500">{row.detail}</span>}
+          </>
+        );
+        return (
+          <li key={row.dismiss ?? `${row.title}:${at}`} className="flex items-center gap-2 text-stone-600 dark:text-stone-300">
+            {row.to ? (
+              <div className="min-w-0 flex-1">
+                <RowLink to={row.to}>{body}</RowLink>
+              </div>
+            ) : (
+              <div className={cn(ROW, "min-w-0 flex-1")}>{body}</div>
+            )}
+            {row.dismiss && onDismiss && (
+              <Button size="xs" variant="outline" disabled={dismissing === row.dismiss} onClick={() => onDismiss(row.dismiss!)}>
+                Dismiss
+              </Button>
+            )}
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
+export function NeedsCard({
+  items,
+  groups,
+  small,
+  money,
+  onDismiss,
+  dismissing,
+}: {
+  items: QueueItem[];
+  groups: QueueGroup[];
+  small: boolean;
+  money: MoneyFormatter;
+  /** Dismisses a row that carries an id to dismiss (a clashed change). */
+  onDismiss?: (id: string) => void;
+  dismissing?: string | null;
+}) {
   const [all, setAll] = useState(false);
   const cut = cutQueue(items, small, all);
   return (
@@ -96,6 +145,7 @@ export function NeedsCard({ items, groups, small, money }: { items: QueueItem[];
                       <span className="flex-1">{item.text}</span>
                       {item.amount !== undefined && <span className="tabular-nums">{money(item.amount)}</span>}
                     </RowLink>
+                    {item.rows && item.rows.length > 0 && <QueueRows rows={item.rows} money={money} onDismiss={onDismiss} dismissing={dismissing} />}
                   </li>
                 ))}
               </ul>
@@ -237,6 +287,33 @@ function Figure({ label, to, search, children }: { label: string; to: string; se
       <dt className="text-xs text-stone-500">{label}</dt>
       <dd className="flex flex-col text-sm font-medium">{children}</dd>
     </Link>
+  );
+}
+
+export interface SalesSummary {
+  invoiced: number;
+  collected: number;
+  quotesOpen: number;
+  quotesOpenValue: number;
+}
+
+// The sales lens's month, without the money figures it may not see.
+export function SalesCard({ summary, money }: { summary: SalesSummary; money: MoneyFormatter }) {
+  return (
+    <HomeCard tile="salesGlance" title="Sales">
+      <dl className="grid grid-cols-3 gap-2">
+        <Figure label="Invoiced" to="/invoices">
+          <span className="tabular-nums">{money(summary.invoiced)}</span>
+        </Figure>
+        <Figure label="Collected" to="/invoices">
+          <span className="tabular-nums">{money(summary.collected)}</span>
+        </Figure>
+        <Figure label={`${summary.quotesOpen} open ${plural(summary.quotesOpen, "quote", "quotes")}`} to="/invoices" search={{ tab: "quotes" }}>
+          <span className="tabular-nums">{money(summary.quotesOpenValue)}</span>
+        </Figure>
+      </dl>
+      <p className="mt-1 text-xs text-stone-500">This month</p>
+    </HomeCard>
   );
 }
 

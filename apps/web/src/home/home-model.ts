@@ -209,6 +209,8 @@ export interface QueueRow {
   amount?: number;
   detail?: string;
   to?: string;
+  /** The id a "Dismiss" on the row hands back. */
+  dismiss?: string;
 }
 
 export interface QueueItem {

@@ -1,10 +1,12 @@
 // The home screen of an open business ("/"): the greeting, the lens's cards from the
 // reads the gate allows, laid out in the lens's main column and rail.
 import { lazy, Suspense, useEffect, useMemo, useState, type ReactNode } from "react";
-import { useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { BACKUP_LAST_AT_META, MONEY_ACCOUNT_ROLES } from "@/base/constants";
-import { activeBusinessId } from "@/device/businesses";
+import { activeBusiness, activeBusinessId } from "@/device/businesses";
+import { cloudApi } from "@/online/cloud-api";
+import { readAuditReply } from "@/page/audit/rows";
 import { formatLongDate, formatMonth, makeMoney } from "@/kit/format";
 import { Select } from "@/kit/pickers/select";
 import { BREAKPOINTS, useMinWidth } from "@/kit/use-min-width";
@@ -13,15 +15,18 @@ import { PageHeader } from "@/page/page-header";
 import { useBackupNudge } from "@/page/backup-state";
 import { useHasEmployeeHome } from "@/page/employee-home";
 import { useEntryPoint } from "@/page/entry-points";
-import { balancesQuery, monthlyQuery, myLeaveQuery, myPayslipsQuery } from "@/page/shared-reads";
+import { approvalInboxQuery, balancesQuery, monthlyQuery, myLeaveQuery, myPayslipsQuery } from "@/page/shared-reads";
+import { conflictReason, recordOf, type SyncConflictRow } from "@/page/sync-conflicts";
 import { isDbError } from "@/base/db-error";
-import { requestsQuery, type StaffRequest } from "@/approval-common/staff-requests";
+import { FULFIL_GRANT, requestsQuery, type StaffRequest } from "@/approval-common/staff-requests";
+import type { InboxRow } from "@/approval-common/approval-records";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { friendlyName } from "@/books/record/categories";
 import { metaQuery } from "@/books/book-reads";
 import { parseJsonObject, useMetaValues } from "@/page/meta";
-import { gatedCall } from "@/page/reads";
+import { gatedCall, logTileFailure } from "@/page/reads";
+import { engineSentence } from "@/notify/engine-sentence";
 import { core } from "@/wasm/core";
 import { developerAttentionText, useDeveloperAttention } from "@/developers/attention";
 import {
@@ -33,10 +38,12 @@ import {
   OwedOweCard,
   QuickActionsRow,
   RecentCard,
+  SalesCard,
   type CashChip,
   type MonthRow,
   type Owed,
   type RecentRow,
+  type SalesSummary,
 } from "./cards";
 import { checklist, checklistShows, stepAvailable, stepOrder, type StepDone, type StepView } from "./get-started";
 import { branchKey, branchTable, type BalanceByBranch, type BranchDimension, type MonthByBranch, type ReceivablesByBranch } from "./across";
@@ -54,13 +61,31 @@ import {
   monthToClose,
   planSections,
   VIEWS,
+  type AcrossTab,
   type ComingItem,
   type QueueItem,
   type SectionId,
 } from "./home-model";
 import { useEtimsVisible } from "@/etims/etims-visible";
 import { planQuickActions } from "./quick-actions";
-import { RUN_TO_CONFIRM, servedComingUp, servedQueue, type BillsDueOn, type PaymentRun, type PayrollDueRow, type PayrollRunRow, type PurchaseOrder, type Quote, type Recurring, type ServedReads } from "./queue";
+import {
+  RUN_TO_CONFIRM,
+  servedComingUp,
+  servedQueue,
+  type BillsDueOn,
+  type BudgetLineRow,
+  type PaymentRun,
+  type PayrollDueRow,
+  type PayrollNext,
+  type PayrollRunRow,
+  type PurchaseOrder,
+  type Quote,
+  type Recurring,
+  type RequestRow,
+  type ServedReads,
+} from "./queue";
+import type { PeopleFigures } from "./across-card";
+import { approvedBudgetToday, budgetYear, useAcrossTab, type BudgetVersion } from "./across-tabs";
 import { toFileRows } from "@/books/withholding/certificate-lists";
 import type { WithholdingCertificate } from "@/books/withholding/records";
 import { GLANCE_ITEMS, StockGlanceCard, type StockAlerts } from "./stock-card";
@@ -116,6 +141,7 @@ export function cashChips(accounts: readonly Account[], balances: readonly Balan
 }
 
 const AcrossCard = lazy(() => import("./across-card"));
+const TeamActivityCard = lazy(() => import("./activity-card"));
 const MyRequestsCard = lazy(() => import("./self-cards").then((cards) => ({ default: cards.MyRequestsCard })));
 const MyPayCard = lazy(() => import("./self-cards").then((cards) => ({ default: cards.MyPayCard })));
 const MyLeaveCard = lazy(() => import("./self-cards").then((cards) => ({ default: cards.MyLeaveCard })));
@@ -203,6 +229,14 @@ export function HomeScreen() {
     myRequests: on("requests") && offers("listRequests"),
     myPayslips: on("payroll") && offers("myPayslips"),
     myLeave: on("leave") && offers("myLeave"),
+    approvals: on("approvals") && offers("approvalInboxRows"),
+    syncClash: lens === "owner" && offers("syncConflicts"),
+    tax: wholeBook && offers("statutoryToRemit") && offers("balances"),
+    stock: on("stock") && offers("stockAlerts"),
+    transfers: on("locations") && offers("stockTransfers"),
+    requests: on("requests") && offers("listRequests"),
+    budgets: on("budgets") && offers("budgets") && offers("budgetVsActual"),
+    salesSummary: wholeBook && on("sales") && offers("salesSummary"),
   };
   const close = monthToClose(today);
   const bookStart = company?.startDate ?? null;
@@ -214,8 +248,8 @@ export function HomeScreen() {
   const recentLimit = small ? 3 : 5;
 
   // The branch picker, and the branch every card that takes one is narrowed to.
-  const stockGlanceOn = viewName === "store" && on("stock") && offers("stockAlerts");
-  const stockAlerts = useTileQuery<StockAlerts>("stockGlance", "stockAlerts", [{ limit: GLANCE_ITEMS }], stockGlanceOn);
+  const stockGlanceOn = viewName === "store" && gates.stock;
+  const stockAlerts = useTileQuery<StockAlerts>("stockGlance", "stockAlerts", [{ limit: GLANCE_ITEMS }], gates.stock);
   const branchList = useTileQuery<BranchDimension[]>("across", "listDimensions", [{ kind: "branch", archived: false }], gates.branches);
   const branches = branchList.data ?? [];
   const pickerShown = branchPickerShown({ dimensionsOn: on("dimensions"), lens, simple, branches: branches.length });
@@ -261,11 +295,42 @@ export function HomeScreen() {
   const recurring = useTileQuery<Recurring[]>("comingUp", "listRecurring", [{ today }], gates.recurring);
   const payrollDue = useTileQuery<PayrollDueRow[]>("needs", "payrollDue", [], gates.payroll && offers("payrollDue"));
   const toRemit = useTileQuery<{ period: string; amount: number }[]>("needs", "statutoryToRemit", [], gates.payroll && offers("statutoryToRemit"));
-  const advances = useTileQuery<{ balance: number }[]>("needs", "salaryAdvanceBalances", [], gates.payroll && lens === "hr" && offers("salaryAdvanceBalances"));
+  const peopleTabOn = view.tabs.includes("people") && (gates.payroll || gates.people);
+  const advances = useTileQuery<{ balance: number }[]>("needs", "salaryAdvanceBalances", [], gates.payroll && (lens === "hr" || peopleTabOn) && offers("salaryAdvanceBalances"));
   const payrollRuns = useTileQuery<PayrollRunRow[]>("comingUp", "payrollRuns", [], gates.payroll && offers("payrollRuns"));
-  const payrollNext = useTileQuery<{ period: string; payDate: string; status: string }>("needs", "payrollNext", [{ today }], gates.payroll && offers("payrollNext") && offers("createPayrollRun"));
+  const mayStartPayroll = offers("createPayrollRun");
+  const mayApprovePayroll = offers("approvePayrollRun");
+  const payrollNext = useTileQuery<PayrollNext>("needs", "payrollNext", [{ today }], gates.payroll && offers("payrollNext") && (mayStartPayroll || mayApprovePayroll || peopleTabOn));
+  // What waits for the user: documents to approve, clashed changes of sharing, requests, transfers.
+  const inbox = useSharedTileQuery<InboxRow[]>("needs", approvalInboxQuery, gates.approvals);
+  const clashes = useTileQuery<SyncConflictRow[]>("needs", "syncConflicts", [10], gates.syncClash);
+  const requests = useSharedTileQuery<RequestRow[]>("needs", requestsQuery, gates.requests && !(viewName === "self"));
+  const transfers = useTileQuery<{ status: string }[]>("needs", "stockTransfers", [], gates.transfers);
+  const salesSummary = useTileQuery<SalesSummary>("salesGlance", "salesSummary", [{ from: `${today.slice(0, 8)}01`, to: today }, ...narrowed], gates.salesSummary && view.main.includes("salesGlance") && !wantMonth && branchSettled);
+  // Tax returns due soon, from the tax screens' workings where they are plugged in.
+  const taxDeadlines = useEntryPoint("taxDeadlines");
+  const deadlines = useQuery({
+    queryKey: ["db", "home", "taxDeadlines", today],
+    queryFn: async () => {
+      try {
+        return await taxDeadlines!(today, COMING_UP_DAYS);
+      } catch (error) {
+        logTileFailure("comingUp", error);
+        throw error;
+      }
+    },
+    enabled: gates.tax && !!taxDeadlines && (view.main.includes("needs") || view.rail.includes("comingUp")),
+    meta: { inlineError: true },
+  });
   // The budget step is done once the book holds a budget.
-  const budgetList = useTileQuery<unknown[]>("getStarted", "budgets", [], gates.getStarted && on("budgets") && offers("budgets"));
+  const budgetList = useTileQuery<BudgetVersion[]>("getStarted", "budgets", [], (gates.getStarted && on("budgets") && offers("budgets")) || gates.budgets);
+  const budgetToday = gates.budgets && budgetList.data ? approvedBudgetToday(budgetList.data, today) : null;
+  const budgetLines = useTileQuery<BudgetLineRow[]>(
+    "across",
+    "budgetVsActual",
+    [{ id: budgetToday?.id, from: budgetToday ? budgetYear(budgetToday).from : today, to: today, branch }],
+    !!budgetToday && branchSettled,
+  );
   // The fixed-assets step is done once the register holds an asset.
   const assetsStep = useTileQuery<unknown[]>("getStarted", "assetRegister", [{ asAt: today }], gates.getStarted && offers("createAsset"));
   // The bring-across step is done once a run has brought books across; read only for a business that said it is switching.
@@ -289,11 +354,23 @@ export function HomeScreen() {
   const myRequests = useSharedTileQuery<StaffRequest[]>("myRequests", requestsQuery, ownSpace && gates.myRequests);
   const myPayslips = useSharedTileQuery<MyPayslipRow[]>("myPay", myPayslipsQuery<MyPayslipRow[]>(), ownSpace && gates.myPayslips, notLinked);
   const myLeave = useSharedTileQuery<MyLeaveReply>("myLeave", myLeaveQuery<MyLeaveReply>(), ownSpace && gates.myLeave, notLinked);
+  // "Team activity" in cloud books with more than one active member, for whoever manages the team.
+  const cloudBookId = isCloud ? (activeBusiness().bookId ?? null) : null;
+  const teamWanted = !!cloudBookId && gate.grants.has("team.manage") && gates.audit && view.rail.includes("activity");
+  const activeMembers = useQuery({
+    queryKey: ["cloud", "team", cloudBookId, "home", "active"],
+    queryFn: async () => (await cloudApi.members(cloudBookId!)).items.filter((member) => (member as { status?: unknown }).status !== "removed").length,
+    enabled: teamWanted,
+    retry: false,
+    meta: { inlineError: true },
+  });
+  const teamShown = teamWanted && (activeMembers.data ?? 0) > 1;
+  const audit = useTileQuery<unknown>("activity", "auditLog", [{ limit: small ? 3 : 6 }], teamShown);
   const recent = useTileQuery<{ rows: { entryId: string; memo?: string; date: string; amount: number }[] }>(
     "recent",
     "moneyHistory",
     [{ limit: recentLimit }, ...narrowed],
-    gates.history && (view.main.includes("recent") || view.rail.includes("activity")) && branchSettled,
+    gates.history && (view.main.includes("recent") || (view.rail.includes("activity") && !teamShown)) && branchSettled,
   );
 
   // Linking eTIMS is offered where its settings page shows: inside the desktop,
@@ -382,6 +459,21 @@ export function HomeScreen() {
     });
   }
 
+  // A clashed change dismissed here leaves the devices page's list and its count too.
+  const [dismissing, setDismissing] = useState<string | null>(null);
+  const dismissClash = async (id: string) => {
+    setDismissing(id);
+    try {
+      await gatedCall("syncConflictDismiss", id);
+      toast.success("Dismissed");
+    } catch (error) {
+      toast.error(engineSentence(error));
+    } finally {
+      setDismissing(null);
+      await Promise.all([queryClient.invalidateQueries({ queryKey: ["db", "syncConflicts"] }), queryClient.invalidateQueries({ queryKey: ["sync"] })]);
+    }
+  };
+
   const developersText = developers.data ? developerAttentionText(developers.data) : null;
   if (developersText) {
     queue.push({ kind: "developers", group: "Books", urgency: 1, text: developersText, to: "/settings/developers" });
@@ -400,7 +492,7 @@ export function HomeScreen() {
     recurring: recurring.data,
     payrollDue: payrollDue.data,
     toRemit: toRemit.data,
-    advances: advances.data,
+    advances: lens === "hr" ? advances.data : undefined,
     payrollRuns: payrollRuns.data,
     payrollNext: payrollNext.data,
     people: people.data,
@@ -408,6 +500,25 @@ export function HomeScreen() {
     hrTasks: hrTasks.data,
     leaveWaiting: leaveWaiting.data?.length,
     branch,
+    mayStartPayroll,
+    mayApprovePayroll,
+    clashes: clashes.data?.map((clash) => ({ id: clash.id, text: `${recordOf(clash.doc).word}: ${conflictReason(clash.kind, clash.detail)}` })),
+    approvals: inbox.data,
+    requests: requests.data,
+    requestSteps: {
+      userId: frame.userId ?? null,
+      claims: offers("payRequestClaim") || offers("setRequestReimbursement"),
+      toOrder: on("purchase_orders") && offers("createPurchaseOrder"),
+      fulfils: new Set(
+        Object.entries(FULFIL_GRANT)
+          .filter(([, grant]) => offers("fulfilRequest") && gate.grants.has(grant))
+          .map(([kind]) => kind),
+      ),
+    },
+    transfers: transfers.data,
+    stock: stockAlerts.data,
+    budgetLines: budgetLines.data,
+    taxDeadlines: deadlines.data,
   };
   queue.push(...servedQueue(served));
 
@@ -415,6 +526,25 @@ export function HomeScreen() {
     .filter((row) => row.date >= today && row.date <= core.addDays(today, COMING_UP_DAYS))
     .map((row): ComingItem => ({ kind: "customers", date: row.date, text: `Customers due to pay · ${row.count}`, amount: row.amount, to: "/invoices" }))
     .concat(servedComingUp(served));
+
+  // "Across the business": each tab once its reads have answered.
+  const peopleFigures: PeopleFigures | undefined =
+    peopleTabOn && (payrollNext.data || people.data)
+      ? {
+          staff: payrollNext.data?.headcount ?? people.data?.headcount ?? 0,
+          payday: payrollNext.data && payrollNext.data.status !== "paid" ? payrollNext.data.payDate : null,
+          lastNet: payrollNext.data?.lastNet ?? null,
+          advancesOut: (advances.data ?? []).reduce((sum, row) => sum + Math.max(0, row.balance), 0),
+          ...(people.data ? { outToday: people.data.outToday } : {}),
+        }
+      : undefined;
+  const tabReady: Record<AcrossTab, boolean> = {
+    branches: acrossShown && !!monthsByBranch.data,
+    people: !!peopleFigures,
+    budget: view.tabs.includes("budget") && !!budgetToday && !!budgetLines.data,
+  };
+  const acrossTabs = view.tabs.filter((tab) => tabReady[tab]);
+  const [acrossTab, chooseAcrossTab] = useAcrossTab(acrossTabs);
 
   const visible = (section: SectionId): boolean => {
     switch (section) {
@@ -427,18 +557,21 @@ export function HomeScreen() {
       case "owedOwe":
         return (view.owed && gates.receivables) || wantOwe;
       case "comingUp":
-        return viewName === "store" ? gates.orders : gates.receivables || gates.billsDue || gates.recurring || gates.orders || gates.peopleAlerts;
+        return viewName === "store" ? gates.orders : gates.receivables || gates.billsDue || gates.recurring || gates.orders || gates.peopleAlerts || gates.payroll || (gates.tax && !!taxDeadlines);
       case "close":
         return gates.close && hasEntries && closeCardShows(today, viewName, bookStart) && !!checklistRead.data;
       case "activity":
+        return gates.history || teamShown;
       case "recent":
         return gates.history;
       case "stockGlance":
         return stockGlanceOn && !stockAlerts.isError;
       case "across":
-        return acrossShown && !!monthsByBranch.data;
+        return acrossTabs.length > 0;
       case "people":
         return gates.people && !people.isError;
+      case "salesGlance":
+        return !!salesSummary.data;
       case "myRequests":
         return ownSpace && gates.myRequests && !myRequests.isError;
       case "myPay":
@@ -490,7 +623,7 @@ export function HomeScreen() {
     getStarted: () => (
       <GetStartedCard steps={steps} onRun={runStep} onHide={hideChecklist} compact={twoColumns && plan.rail.includes("getStarted")} />
     ),
-    needs: () => <NeedsCard items={queue} groups={view.groups} small={small} money={money} />,
+    needs: () => <NeedsCard items={queue} groups={view.groups} small={small} money={money} onDismiss={offers("syncConflictDismiss") ? (id) => void dismissClash(id) : undefined} dismissing={dismissing} />,
     moneyNow: () => (
       <MoneyNowCard cash={wantCash ? cash : undefined} months={wantMonth ? months.data : undefined} money={money} small={small} />
     ),
@@ -504,26 +637,44 @@ export function HomeScreen() {
     ),
     comingUp: () => <ComingUpCard items={comingUp(coming, small)} money={money} today={today} />,
     close: () => <CloseCard periodEnd={close.to} month={close.month} stepsLeft={closeSteps} locked={closeLocked} />,
-    activity: () => <RecentCard rows={recentRows(recent.data?.rows)} money={money} today={today} />,
+    activity: () =>
+      teamShown ? (
+        <Suspense fallback={null}>
+          <TeamActivityCard rows={readAuditReply(audit.data).rows} money={money} clock={clock} today={today} />
+        </Suspense>
+      ) : (
+        <RecentCard rows={recentRows(recent.data?.rows)} money={money} today={today} />
+      ),
     recent: () => <RecentCard rows={recentRows(recent.data?.rows)} money={money} today={today} />,
     across: () => (
       <Suspense fallback={null}>
         <AcrossCard
-          table={branchTable(monthsByBranch.data ?? [], {
-            balances: cashByBranch.data,
-            moneyAccounts: accounts.data ? moneyAccountIds(accounts.data) : undefined,
-            receivables: owedByBranch.data,
-          })}
+          tabs={acrossTabs}
+          tab={acrossTab ?? acrossTabs[0]!}
+          onTab={chooseAcrossTab}
           money={money}
-          chosen={branch}
-          onChoose={storeBranch}
+          branches={
+            tabReady.branches
+              ? {
+                  table: branchTable(monthsByBranch.data ?? [], {
+                    balances: cashByBranch.data,
+                    moneyAccounts: accounts.data ? moneyAccountIds(accounts.data) : undefined,
+                    receivables: owedByBranch.data,
+                  }),
+                  chosen: branch,
+                  onChoose: storeBranch,
+                }
+              : undefined
+          }
+          people={peopleFigures}
+          budget={budgetToday && budgetLines.data ? { id: budgetToday.id, lines: budgetLines.data } : undefined}
         />
       </Suspense>
     ),
     install: () => null,
     people: () => <PeopleCard home={people.isError ? undefined : people.data} today={today} />,
     stockGlance: () => <StockGlanceCard alerts={stockAlerts.isError ? undefined : stockAlerts.data} money={money} />,
-    salesGlance: () => null,
+    salesGlance: () => (salesSummary.data ? <SalesCard summary={salesSummary.data} money={money} /> : null),
     myRequests: () => (
       <Suspense fallback={null}>
         <MyRequestsCard requests={myRequests.data} userId={userId} money={money} />

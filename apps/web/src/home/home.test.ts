@@ -385,6 +385,122 @@ describe("the payroll rows, from the recorded runs", () => {
   });
 });
 
+describe("the payday guide, beside a one-off run", () => {
+  const today = "2026-12-17";
+  const run = (id: string, payDate: string, status: string, net: number, kind = "regular", entryId: string | null = null) => ({ id, period: payDate.slice(0, 7), payDate, status, kind, entryId, reversalEntryId: null, totals: { net } });
+
+  it.each([
+    ["a leaver's final pay paid nothing net: the month before guides", [run("r0", "2026-11-28", "paid", 3_902_915, "regular", "e0"), run("f1", "2026-12-05", "paid", 0, "oneOff", "e1"), run("r1", "2026-12-28", "draft", 0)], { amount: 3_902_915, approx: true }],
+    ["a recorded run shows its own net pay", [run("f1", "2026-12-05", "paid", 0, "oneOff", "e1"), run("r1", "2026-12-28", "approved", 3_902_915, "regular", "e2")], { amount: 3_902_915 }],
+    ["a draft final pay is no payday, and nothing guides a first month", [run("f1", "2026-12-20", "draft", 150_000, "oneOff"), run("r1", "2026-12-28", "draft", 0)], {}],
+  ])("%s", (_, payrollRuns, amount) => {
+    expect(servedComingUp({ today, payrollRuns })).toEqual([{ kind: "payday", date: "2026-12-28", text: "Payday · December", ...amount, to: "/payroll" }]);
+  });
+
+  it("takes the guide from the month last paid when no recorded run is listed", () => {
+    const payrollNext = { period: "2026-12", payDate: "2026-12-28", status: "draft", lastNet: 2_500_000 };
+    expect(servedComingUp({ today, payrollNext, payrollRuns: [run("r1", "2026-12-28", "draft", 0)] })[0]).toMatchObject({ amount: 2_500_000, approx: true });
+  });
+});
+
+describe("the rows that wait for a person's next step", () => {
+  const today = "2026-12-17";
+  const request = (id: string, kind: string, status: string, fulfilment: { paid: boolean; inPayroll?: boolean } | null = null, requesterId = "u2") => ({ id, requesterId, status, input: { kind }, fulfilment });
+  const inboxRow = (docId: string, amount: number | null, waitingSince: string, docKind = "bill") => ({ docKind, docId, title: `Bill ${docId}`, counterparty: "Unga Ltd", amount, waitingSince });
+  const steps = { userId: "u1", claims: true, toOrder: true, fulfils: new Set(["stock"]) };
+  const line = (accountId: string, name: string, budget: number, actual: number, accountType = "expense") => ({ accountId, name, accountType, budget, actual });
+
+  it.each([
+    [
+      "clashed changes, each a row to dismiss",
+      { clashes: [{ id: "c1", text: "Invoice: renamed" }, { id: "c2", text: "Bill: skipped" }] },
+      [["syncClash", 1, "2 offline changes clashed", undefined, "/settings/sync"]],
+    ],
+    ["one clashed change", { clashes: [{ id: "c1", text: "Invoice" }] }, [["syncClash", 1, "1 offline change clashed", undefined, "/settings/sync"]]],
+    [
+      "approvals, late once the oldest waited two days",
+      { approvals: [inboxRow("b1", 100_000, "2026-12-15T08:00:00Z"), inboxRow("b2", null, "2026-12-17T08:00:00Z")] },
+      [["approvals", 0, "2 waiting for your approval", 100_000, "/approvals"]],
+    ],
+    ["approvals waiting since yesterday", { approvals: [inboxRow("b1", 100_000, "2026-12-16T08:00:00Z")] }, [["approvals", 1, "1 waiting for your approval", 100_000, "/approvals"]]],
+    [
+      "fifty approvals or more, without a sum",
+      { approvals: Array.from({ length: 50 }, (_, at) => inboxRow(`b${at}`, 1, "2026-12-17")) },
+      [["approvals", 1, "50+ waiting for your approval", undefined, "/approvals"]],
+    ],
+    [
+      "a draft run the user may approve, paid in three days",
+      { mayApprovePayroll: true, payrollNext: { period: "2026-12", payDate: "2026-12-20", status: "draft", runId: "r1" } },
+      [["payrollApprove", 1, "December payroll is ready to approve", undefined, "/payroll/r1"]],
+    ],
+    ["a draft run the user may not approve", { mayApprovePayroll: false, mayStartPayroll: false, payrollNext: { period: "2026-12", payDate: "2026-12-20", status: "none" } }, []],
+    [
+      "requests: claims to pay, purchases to order, and the next steps of others and of the user's own",
+      {
+        requestSteps: steps,
+        requests: [
+          request("e1", "expense", "fulfilled", { paid: false }),
+          request("e2", "expense", "fulfilled", { paid: false, inPayroll: true }),
+          request("e3", "expense", "fulfilled", { paid: true }),
+          request("p1", "purchase", "approved"),
+          request("p2", "purchase", "approved"),
+          request("s1", "stock", "approved"),
+          request("x1", "expense", "approved"),
+          request("d1", "stock", "draft", null, "u1"),
+          request("d2", "stock", "draft", null, "u2"),
+        ],
+      },
+      [
+        ["claims", 2, "1 expense claim to pay or add to payroll", undefined, "/requests"],
+        ["toOrder", 1, "2 approved purchase requests to order", undefined, "/requests"],
+        ["requests", 1, "2 requests need a next step", undefined, "/requests"],
+      ],
+    ],
+    [
+      "transfers sent, and stock oversold, low or out",
+      { transfers: [{ status: "sent" }, { status: "received" }], stock: { itemCount: 9, oversold: 1, low: 2, out: 1, value: 0, items: [] } },
+      [
+        ["transferIn", 2, "1 stock transfer to receive", undefined, "/stock"],
+        ["oversold", 1, "1 item oversold", undefined, "/stock"],
+        ["lowStock", 2, "3 items running low or out", undefined, "/stock"],
+      ],
+    ],
+    [
+      "the worst expense line over budget",
+      { budgetLines: [line("a", "Fuel", 100_000, 150_000), line("b", "Rent", 1_000_000, 1_300_000), line("c", "Sales", 100, 900, "income"), line("d", "Water", 0, 5)] },
+      [["overBudget", 3, "Rent is 30% over budget", undefined, "/budgets"]],
+    ],
+    [
+      "the first tax return due within seven days, and how many more",
+      { taxDeadlines: [{ name: "VAT return", due: "2026-12-20", days: 3 }, { name: "PAYE return", due: "2026-12-24", days: 7 }, { name: "Turnover tax", due: "2026-12-30", days: 13 }] },
+      [["tax", 2, "VAT return due 20 Dec (+1 more)", undefined, "/tax"]],
+    ],
+    ["a return missed two days ago", { taxDeadlines: [{ name: "VAT return", due: "2026-12-15", days: -2 }] }, [["tax", 0, "VAT return overdue since 15 Dec", undefined, "/tax"]]],
+    ["a return due today", { taxDeadlines: [{ name: "VAT return", due: today, days: 0 }] }, [["tax", 1, "VAT return due 17 Dec", undefined, "/tax"]]],
+    ["a return missed too long ago, and one due too far on", { taxDeadlines: [{ name: "VAT return", due: "2026-12-01", days: -16 }, { name: "PAYE return", due: "2026-12-30", days: 13 }] }, []],
+  ])("%s", (_, reads, rows) => {
+    expect(servedQueue({ today, ...reads }).map((item) => [item.kind, item.urgency, item.text, item.amount, item.to])).toEqual(rows);
+  });
+
+  it("lists the first three approvals with their counterparty, amount, wait and document", () => {
+    const approvals = [inboxRow("b1", 100_000, "2026-12-14"), inboxRow("b2", null, "2026-12-17"), inboxRow("po1", 5, "2026-12-16", "purchase_order"), inboxRow("j1", 9, "2026-12-16", "journal")];
+    expect(servedQueue({ today, approvals })[0]?.rows).toEqual([
+      { title: "Bill b1 · Unga Ltd", amount: 100_000, detail: "3 days", to: "/bills/b1" },
+      { title: "Bill b2 · Unga Ltd", detail: "today", to: "/bills/b2" },
+      { title: "Bill po1 · Unga Ltd", amount: 5, detail: "1 day", to: "/bills/orders/po1" },
+    ]);
+    expect(servedQueue({ today, clashes: [{ id: "c1", text: "Invoice: renamed" }] })[0]?.rows).toEqual([{ title: "Invoice: renamed", dismiss: "c1" }]);
+  });
+
+  it("dates the tax returns due within 14 days in what is coming up", () => {
+    const taxDeadlines = [{ name: "VAT return", due: "2026-12-15", days: -2 }, { name: "PAYE return", due: "2026-12-24", days: 7 }, { name: "Turnover tax", due: "2026-12-31", days: 14 }, { name: "Rental income", due: "2027-01-05", days: 19 }];
+    expect(servedComingUp({ today, taxDeadlines }).map((item) => [item.kind, item.date, item.text, item.to])).toEqual([
+      ["tax", "2026-12-24", "PAYE return", "/tax"],
+      ["tax", "2026-12-31", "Turnover tax", "/tax"],
+    ]);
+  });
+});
+
 describe("across the business, by branch", () => {
   const westlands = { id: "w", name: "Westlands" };
   const thika = { id: "t", name: "Thika" };

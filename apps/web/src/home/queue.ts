@@ -5,6 +5,8 @@ import { formatMonth } from "@/kit/format";
 import { core } from "@/wasm/core";
 import { COMING_UP_DAYS, groupByDay, plural, type ComingItem, type QueueItem } from "./home-model";
 import { peopleComingUp, peopleQueue, type PeopleReads } from "./people-rows";
+import type { StockAlerts } from "./stock-card";
+import type { InboxRow } from "@/approval-common/approval-records";
 
 export const QUEUE_DAYS = 7;
 /** A month's payroll is asked for once its pay date is this near. */
@@ -57,9 +59,48 @@ export interface PayrollRunRow {
   period: string;
   payDate: string;
   status: string;
+  /** A one-off run (a leaver's final pay, a bonus) is no guide to a month's pay. */
+  kind?: string;
   entryId: string | null;
   reversalEntryId: string | null;
   totals?: { net?: unknown } | null;
+}
+
+/** Where this month's payroll stands, as `payrollNext` answers. */
+export interface PayrollNext {
+  period: string;
+  payDate: string;
+  status: string;
+  awaitingApproval?: boolean;
+  runId?: string | null;
+  /** The net pay of the last month paid, when there is one. */
+  lastNet?: number | null;
+  /** Employees in service today. */
+  headcount?: number;
+}
+
+/** A staff request, as far as the queue reads it. */
+export interface RequestRow {
+  id: string;
+  requesterId: string;
+  status: string;
+  input: { kind: string };
+  fulfilment: { paid: boolean; inPayroll?: boolean } | null;
+}
+
+/** A budget's line beside what was spent, as `budgetVsActual` answers. */
+export interface BudgetLineRow {
+  accountId: string;
+  name: string;
+  accountType: string;
+  budget: number;
+  actual: number;
+}
+
+/** A clashed change still to look at, and what dismissing it takes. */
+export interface ClashRow {
+  id: string;
+  text: string;
 }
 
 /** What the queue and "Coming up" read; a read left out is not there (its gate is shut, or it has not answered). */
@@ -81,7 +122,154 @@ export interface ServedReads extends PeopleReads {
   advances?: readonly { balance: number }[];
   payrollRuns?: readonly PayrollRunRow[];
   /** Where this month's payroll stands, read only where the user may start a run. */
-  payrollNext?: { period: string; payDate: string; status: string };
+  payrollNext?: PayrollNext;
+  /** The user may start this month's run (`createPayrollRun`); without it the next run is read for approving only. */
+  mayStartPayroll?: boolean;
+  /** The user may approve a pay run. */
+  mayApprovePayroll?: boolean;
+  /** Clashed changes of device sharing, for the owner. */
+  clashes?: readonly ClashRow[];
+  approvals?: readonly Pick<InboxRow, "docKind" | "docId" | "title" | "counterparty" | "amount" | "waitingSince">[];
+  /** The staff requests the user may see, with what the user may do about them. */
+  requests?: readonly RequestRow[];
+  requestSteps?: { userId: string | null; claims: boolean; toOrder: boolean; fulfils: ReadonlySet<string> };
+  /** Stock transfers, as far as their status. */
+  transfers?: readonly { status: string }[];
+  stock?: StockAlerts;
+  /** The lines of the approved budget that covers today, from its first day to today. */
+  budgetLines?: readonly BudgetLineRow[];
+  /** Tax returns due within 14 days, and those missed in the last 7. */
+  taxDeadlines?: readonly TaxDeadlineRow[];
+}
+
+export interface TaxDeadlineRow {
+  name: string;
+  due: string;
+  days: number;
+}
+
+/** How many days back a missed return is still listed. */
+const MISSED_DAYS = 7;
+/** An inbox this long is shown as "50+", without a sum. */
+export const APPROVALS_CAP = 50;
+const APPROVAL_ROWS_SHOWN = 3;
+const APPROVAL_LATE_DAYS = 2;
+const PAYROLL_SOON_DAYS = 3;
+
+/** The expense lines over budget, largest overspend first, each with its percentage over. */
+export function overBudget(lines: readonly BudgetLineRow[]): { line: BudgetLineRow; over: number; percent: number }[] {
+  return lines
+    .filter((line) => line.accountType === "expense" && line.budget > 0 && line.actual > line.budget)
+    .map((line) => ({ line, over: line.actual - line.budget, percent: Math.round(((line.actual - line.budget) / line.budget) * 100) }))
+    .sort((a, b) => b.over - a.over);
+}
+
+function waited(since: string, today: string): string {
+  const days = Math.max(0, core.daysBetween(since.slice(0, 10), today));
+  return days === 0 ? "today" : `${days} ${plural(days, "day", "days")}`;
+}
+
+// Where a document waiting for approval is read; the rest are decided on the approvals page.
+const DOC_ROUTES: Readonly<Record<string, (id: string) => string>> = {
+  invoice: (id) => `/invoices/${id}`,
+  bill: (id) => `/bills/${id}`,
+  purchase_order: (id) => `/bills/orders/${id}`,
+  payroll_run: (id) => `/payroll/${id}`,
+  request: (id) => `/requests/${id}`,
+  budget: (id) => `/budgets/${id}`,
+};
+
+/** The rows of the reads that need a person's next step: approvals, payroll, requests, stock and budget. */
+function actionQueue(reads: ServedReads): QueueItem[] {
+  const items: QueueItem[] = [];
+  const push = (item: QueueItem | null | false | undefined) => item && items.push(item);
+  const { today } = reads;
+
+  const clashes = reads.clashes ?? [];
+  push(
+    clashes.length > 0 && {
+      kind: "syncClash",
+      group: "Books",
+      urgency: 1,
+      text: `${clashes.length} offline ${plural(clashes.length, "change", "changes")} clashed`,
+      to: "/settings/sync",
+      rows: clashes.map((clash) => ({ title: clash.text, dismiss: clash.id })),
+    },
+  );
+
+  const inbox = reads.approvals ?? [];
+  if (inbox.length > 0) {
+    const capped = inbox.length >= APPROVALS_CAP;
+    const oldest = inbox.reduce((a, b) => (b.waitingSince < a.waitingSince ? b : a));
+    push({
+      kind: "approvals",
+      group: "Approve",
+      urgency: core.daysBetween(oldest.waitingSince.slice(0, 10), today) >= APPROVAL_LATE_DAYS ? 0 : 1,
+      text: `${capped ? `${APPROVALS_CAP}+` : inbox.length} waiting for your approval`,
+      ...(capped ? {} : { amount: inbox.reduce((sum, row) => sum + (row.amount ?? 0), 0) }),
+      to: "/approvals",
+      rows: inbox.slice(0, APPROVAL_ROWS_SHOWN).map((row) => ({
+        title: row.counterparty ? `${row.title} · ${row.counterparty}` : row.title,
+        ...(row.amount !== null ? { amount: row.amount } : {}),
+        detail: waited(row.waitingSince, today),
+        to: DOC_ROUTES[row.docKind]?.(row.docId) ?? "/approvals",
+      })),
+    });
+  }
+
+  const next = reads.payrollNext;
+  if (next && reads.mayApprovePayroll && next.runId && (next.status === "draft" || next.awaitingApproval)) {
+    push({
+      kind: "payrollApprove",
+      group: "Payroll",
+      urgency: next.payDate <= core.addDays(today, PAYROLL_SOON_DAYS) ? 1 : 2,
+      text: `${monthName(next.period)} payroll is ready to approve`,
+      to: `/payroll/${next.runId}`,
+    });
+  }
+
+  const steps = reads.requestSteps;
+  const requests = reads.requests ?? [];
+  if (steps) {
+    const claims = steps.claims ? requests.filter((request) => request.input.kind === "expense" && request.status === "fulfilled" && request.fulfilment && !request.fulfilment.paid && !request.fulfilment.inPayroll).length : 0;
+    push(claims > 0 && { kind: "claims", group: "Payroll", urgency: 2, text: `${claims} expense ${plural(claims, "claim", "claims")} to pay or add to payroll`, to: "/requests" });
+    const toOrder = steps.toOrder ? requests.filter((request) => request.input.kind === "purchase" && request.status === "approved").length : 0;
+    push(toOrder > 0 && { kind: "toOrder", group: "Stock", urgency: 1, text: `${toOrder} approved purchase ${plural(toOrder, "request", "requests")} to order`, to: "/requests" });
+    // Approved stock and expense requests wait for whoever issues or pays them; the user's own
+    // drafts and refused requests wait for the user.
+    const nextStep = requests.filter(
+      (request) =>
+        (request.status === "approved" && request.input.kind !== "purchase" && steps.fulfils.has(request.input.kind)) ||
+        ((request.status === "draft" || request.status === "rejected") && steps.userId !== null && request.requesterId === steps.userId),
+    ).length;
+    push(nextStep > 0 && { kind: "requests", group: "Stock", urgency: 1, text: `${nextStep} ${plural(nextStep, "request needs", "requests need")} a next step`, to: "/requests" });
+  }
+
+  const arriving = (reads.transfers ?? []).filter((transfer) => transfer.status === "sent").length;
+  push(arriving > 0 && { kind: "transferIn", group: "Stock", urgency: 2, text: `${arriving} stock ${plural(arriving, "transfer", "transfers")} to receive`, to: "/stock" });
+  const stock = reads.stock;
+  if (stock) {
+    push(stock.oversold > 0 && { kind: "oversold", group: "Stock", urgency: 1, text: `${stock.oversold} ${plural(stock.oversold, "item", "items")} oversold`, to: "/stock" });
+    const short = stock.low + stock.out;
+    push(short > 0 && { kind: "lowStock", group: "Stock", urgency: 2, text: `${short} ${plural(short, "item", "items")} running low or out`, to: "/stock" });
+  }
+
+  const worst = overBudget(reads.budgetLines ?? [])[0];
+  push(worst && { kind: "overBudget", group: "Books", urgency: 3, text: `${worst.line.name} is ${worst.percent}% over budget`, to: "/budgets" });
+
+  const deadlines = (reads.taxDeadlines ?? []).filter((row) => row.days >= -MISSED_DAYS && row.days <= QUEUE_DAYS);
+  const first = deadlines[0];
+  if (first) {
+    const more = deadlines.length > 1 ? ` (+${deadlines.length - 1} more)` : "";
+    push({
+      kind: "tax",
+      group: "Tax",
+      urgency: first.days < 0 ? 0 : first.days === 0 ? 1 : 2,
+      text: first.days < 0 ? `${first.name} overdue since ${dayMonth(first.due)}${more}` : `${first.name} due ${dayMonth(first.due)}${more}`,
+      to: "/tax",
+    });
+  }
+  return items;
 }
 
 const dayMonth = (date: string) => formatDayText(date, "en-KE", false);
@@ -138,7 +326,7 @@ export function servedQueue(reads: ServedReads): QueueItem[] {
   push(receiving > 0 && { kind: "poReceive", group: "Stock", urgency: 2, text: `${receiving} ${plural(receiving, "order", "orders")} waiting to be received`, to: "/bills", search: { tab: "orders" } });
 
   const next = reads.payrollNext;
-  if (next && next.status === "none" && next.payDate <= core.addDays(reads.today, START_DAYS)) {
+  if (next && reads.mayStartPayroll !== false && next.status === "none" && next.payDate <= core.addDays(reads.today, START_DAYS)) {
     const urgency = next.payDate < reads.today ? 0 : next.payDate <= core.addDays(reads.today, 3) ? 1 : 2;
     push({ kind: "payrollStart", group: "Payroll", urgency, text: `${monthName(next.period)} payroll not started`, to: "/payroll" });
   }
@@ -174,7 +362,7 @@ export function servedQueue(reads: ServedReads): QueueItem[] {
 
   const recovering = (reads.advances ?? []).filter((advance) => advance.balance > 0).length;
   push(recovering > 0 && { kind: "advances", group: "Payroll", urgency: 3, text: `${recovering} salary ${plural(recovering, "advance", "advances")} to recover`, to: "/payroll", search: { tab: "employees" } });
-  items.push(...peopleQueue(reads));
+  items.push(...actionQueue(reads), ...peopleQueue(reads));
   return items;
 }
 
@@ -190,13 +378,19 @@ export function servedComingUp(reads: ServedReads): ComingItem[] {
     if (schedule.state !== "active" || schedule.paused || !inWindow(schedule.nextDate)) continue;
     items.push({ kind: "recurring", date: schedule.nextDate, text: `Recurring invoice · ${schedule.name}`, amount: schedule.total, to: `/invoices/repeating/${schedule.id}` });
   }
-  // Payday: the next run not yet paid, with the last recorded run's net pay where the reply shows it.
-  const runs = reads.payrollRuns ?? [];
-  const next = runs.filter((run) => (run.status === "draft" || run.status === "approved") && !run.reversalEntryId && inWindow(run.payDate)).sort((a, b) => (a.payDate < b.payDate ? -1 : 1))[0];
+  // Payday: the next month's run not yet paid. A recorded run knows its own net pay; a draft
+  // is guided by the last month paid (one-off runs, such as a leaver's final pay, guide nothing).
+  const runs = (reads.payrollRuns ?? []).filter((run) => run.kind !== "oneOff" && !run.reversalEntryId);
+  const next = runs.filter((run) => (run.status === "draft" || run.status === "approved") && inWindow(run.payDate)).sort((a, b) => (a.payDate < b.payDate ? -1 : 1))[0];
   if (next) {
-    const last = runs.filter((run) => run.id !== next.id && run.entryId && !run.reversalEntryId && run.payDate <= next.payDate).sort((a, b) => (a.payDate < b.payDate ? 1 : -1))[0];
-    const net = last?.totals?.net;
-    items.push({ kind: "payday", date: next.payDate, text: `Payday · ${monthName(next.period)}`, ...(typeof net === "number" ? { amount: net, approx: true } : {}), to: "/payroll" });
+    const own = next.entryId ? next.totals?.net : undefined;
+    const last = runs.filter((run) => run.id !== next.id && run.entryId && run.payDate <= next.payDate).sort((a, b) => (a.payDate < b.payDate ? 1 : -1))[0];
+    const guide = last?.totals?.net ?? reads.payrollNext?.lastNet;
+    const amount = typeof own === "number" && own > 0 ? { amount: own } : typeof guide === "number" && guide > 0 ? { amount: guide, approx: true } : {};
+    items.push({ kind: "payday", date: next.payDate, text: `Payday · ${monthName(next.period)}`, ...amount, to: "/payroll" });
+  }
+  for (const deadline of reads.taxDeadlines ?? []) {
+    if (inWindow(deadline.due)) items.push({ kind: "tax", date: deadline.due, text: deadline.name, to: "/tax" });
   }
   for (const order of reads.orders ?? []) {
     if (!ORDER_DELIVERING.has(order.status) || !inWindow(order.input.expectedDate)) continue;

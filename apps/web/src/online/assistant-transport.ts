@@ -253,6 +253,11 @@ export class HttpTransport {
     return Array.isArray(passes) ? passes : [];
   }
 
+  /** The receipt reader's fields of one photo (JPEG, PNG or WebP), each with a confidence. */
+  captureReceipt(image: string, mediaType: string): Promise<unknown> {
+    return this.call("POST", "/capture", { json: { image, mediaType }, timeoutMs: UPLOAD_TIMEOUT_MS });
+  }
+
   deleteThread(threadId: string): Promise<unknown> {
     this.tickets.delete(threadId);
     return this.call("POST", "/thread/delete", { json: { threadId } });

@@ -14,6 +14,14 @@ export interface AssistantSubject {
   to?: string;
 }
 
+/** A tax return due soon, or missed a few days ago and not yet filed. */
+export interface TaxDeadline {
+  name: string;
+  due: string;
+  /** Negative once the due date has passed. */
+  days: number;
+}
+
 export interface EntryPoints {
   /** The record-money sheet, with its direction. */
   recordMoney: (direction: MoneyDirection) => void;
@@ -30,6 +38,11 @@ export interface EntryPoints {
    * about, which the turns asked from there carry.
    */
   askAssistant: (prompt?: string, send?: boolean, about?: AssistantSubject) => void;
+  /**
+   * The tax returns due from `today` to `horizonDays` on, and those whose due date passed
+   * as many days ago without a filing, soonest first; plugged in by the tax screens.
+   */
+  taxDeadlines: (today: string, horizonDays: number) => Promise<TaxDeadline[]>;
 }
 
 export type EntryPointName = keyof EntryPoints;

@@ -3,6 +3,7 @@
 import type { RequestInput, RequestKind, RequestLine, StaffRequest } from "@/approval-common/staff-requests";
 
 export {
+  FULFIL_GRANT,
   KIND_WORDS,
   REQUEST_KINDS,
   REQUEST_STATUS,
@@ -14,8 +15,6 @@ export {
   type StaffRequest,
 } from "@/approval-common/staff-requests";
 
-/** Who fulfils each kind: the grant the engine asks of the one who issues, orders or pays. */
-export const FULFIL_GRANT: Readonly<Record<RequestKind, string>> = { purchase: "purchases.edit", stock: "stock.edit", expense: "money.edit" };
 
 export type RequestAction = "edit" | "submit" | "cancel" | "fulfil" | "undo" | "return" | "pay";
 

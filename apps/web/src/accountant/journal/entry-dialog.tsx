@@ -32,14 +32,18 @@ import {
   emptyLine,
   entryDraft,
   entryTotals,
+  heldForApproval,
+  heldFormValues,
   lineProblems,
   newEntryValues,
   showsLineProblems,
   submitProblem,
   type EntryFormValues,
+  type HeldJournal,
 } from "./journal-rules";
 
 const TITLE = "New journal entry";
+const HELD_TITLE = "Edit journal";
 const MIN_LINES = 2;
 
 export interface EntryDialogProps {
@@ -47,25 +51,38 @@ export interface EntryDialogProps {
   today: string;
   money: MoneyFormatter;
   onClose: () => void;
+  /** A journal an approval rule held, edited and sent for approval again. */
+  held?: HeldJournal;
 }
 
-export function EntryDialog({ accounts, today, money, onClose }: EntryDialogProps) {
+export function EntryDialog({ accounts, today, money, onClose, held }: EntryDialogProps) {
+  const title = held ? HELD_TITLE : TITLE;
   const [dims, setDims] = useState<DimensionValue>({ ...EMPTY_DIMENSIONS });
   const [tried, setTried] = useState(false);
   const options = useMemo(() => accountPickerGroups(accounts), [accounts]);
 
   const form = useAppForm({
-    defaultValues: newEntryValues(today) as EntryFormValues,
+    defaultValues: (held ? heldFormValues(held.draft) : newEntryValues(today)) as EntryFormValues,
     onSubmit: async ({ value }) => {
       if (submitProblem(value)) return;
+      let sentForApproval: boolean;
       try {
-        await db.postEntry(entryDraft(value), normalizeDimensions(dims) ?? null);
+        if (held) {
+          // The update takes the journal out of approval; it goes back with the amount and branch it now has.
+          const state = (await db.updateApprovalJournal(held.id, entryDraft(value))) as { amount: number | null; branchId: string | null };
+          await db.submitForApproval({ docKind: "journal", docId: held.id, amount: state.amount, branchId: state.branchId });
+          sentForApproval = true;
+        } else {
+          sentForApproval = heldForApproval(await db.postEntry(entryDraft(value), normalizeDimensions(dims) ?? null));
+        }
       } catch (error) {
         // The dialog stays open with what was typed.
         toast.error(formMessage(error));
         return;
       }
       await invalidateBooks();
+      if (held) toast.success("Sent for approval");
+      else if (sentForApproval) toast.info("Sent for approval", { description: "Recorded once approved." });
       onClose();
     },
   });
@@ -103,7 +120,7 @@ export function EntryDialog({ accounts, today, money, onClose }: EntryDialogProp
         </Button>
         <Button disabled={problems.length > 0 || submitting} aria-busy={submitting || undefined} onClick={submit}>
           {submitting && <Spinner decorative />}
-          {submitting ? "Posting…" : "Post entry"}
+          {held ? (submitting ? "Submitting…" : "Save and submit") : submitting ? "Posting…" : "Post entry"}
         </Button>
       </div>
     </div>
@@ -114,13 +131,13 @@ export function EntryDialog({ accounts, today, money, onClose }: EntryDialogProp
       open
       onOpenChange={(open) => !open && !submitting && onClose()}
       dismissible={!submitting}
-      title={TITLE}
+      title={title}
       desktopClassName="sm:max-w-3xl"
       footer={footer}
     >
       <form.AppForm>
         <form
-          aria-label={TITLE}
+          aria-label={title}
           noValidate
           onSubmit={(event) => {
             event.preventDefault();
@@ -137,7 +154,7 @@ export function EntryDialog({ accounts, today, money, onClose }: EntryDialogProp
                 {(field) => <field.TextField label="Description" autoFocus />}
               </form.AppField>
             </FieldRow>
-            <DimensionPicker value={dims} onChange={setDims} autoDefault />
+            {!held && <DimensionPicker value={dims} onChange={setDims} autoDefault />}
             <form.AppField name="lines" mode="array">
               {(linesField) => (
                 <div className="flex flex-col gap-3" data-slot="entry-lines">

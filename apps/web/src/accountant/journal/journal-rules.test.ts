@@ -1,7 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { makeMoney } from "@/kit";
+import type { ApprovalState } from "@/approval-common/approval-records";
 import type { ChartAccount } from "../accounts/chart-rules";
 import {
+  heldForApproval,
+  heldFormValues,
+  waitingFor,
+  waitingJournals,
+  type HeldJournal,
   accountPickerGroups,
   BELONGS_TO_INVOICE,
   BELONGS_TO_PURCHASE,
@@ -211,5 +217,51 @@ describe("accountPickerGroups", () => {
       ["Expenses", ["6000 Rent"]],
     ]);
     expect(groups[2]!.options[0]).toEqual({ value: "sales", label: "4000 Sales", keywords: ["4000", "ke.turnover"] });
+  });
+});
+
+describe("held journals", () => {
+  const state = (status: ApprovalState["status"], step = 0): ApprovalState => ({
+    warnings: [],
+    docKind: "journal",
+    docId: "j",
+    amount: 100,
+    branchId: null,
+    submissionId: null,
+    status,
+    step,
+    policy: { id: "p", docKind: "journal", minAmount: 0, steps: [{ kind: "role", id: "Owner" }, { kind: "manager" }], allowSelf: true, active: true },
+    requesterId: "u",
+    note: null,
+    label: null,
+    routingNote: null,
+    autoApproved: false,
+  });
+  const journal = (id: string, status: ApprovalState["status"], entryId: string | null = null): HeldJournal => ({ id, draft: { date: "2026-05-20", memo: id, lines: [] }, approval: state(status), entryId });
+
+  it("reads a held draft back as debits and credits, with two lines at least", () => {
+    expect(heldFormValues({ date: "2026-05-20", memo: "Float", lines: [{ accountId: "a", amount: 500 }, { accountId: "b", amount: -500, memo: "Owner" }] })).toEqual({
+      date: "2026-05-20",
+      memo: "Float",
+      lines: [
+        { accountId: "a", debit: 500, credit: null, memo: "" },
+        { accountId: "b", debit: null, credit: 500, memo: "Owner" },
+      ],
+    });
+    expect(heldFormValues({ date: "2026-05-20", memo: "", lines: [] }).lines).toHaveLength(2);
+  });
+
+  it("lists the business's own journals, then the inbox's, each once, leaving out what was recorded or approved", () => {
+    const rows = waitingJournals([journal("a", "rejected"), journal("b", "pending_approval"), journal("c", "approved"), journal("d", "pending_approval", "e1")], [journal("b", "pending_approval"), journal("x", "pending_approval")]);
+    expect(rows.map((row) => [row.id, row.own, row.inInbox])).toEqual([
+      ["a", true, false],
+      ["b", true, true],
+      ["x", false, true],
+    ]);
+  });
+
+  it("names the step a journal waits for, and tells a held reply from a posted entry", () => {
+    expect([waitingFor(state("pending_approval")), waitingFor(state("pending_approval", 1)), waitingFor(state("rejected"))]).toEqual(["Waiting for the Owner", "Waiting for the requester's manager", null]);
+    expect([heldForApproval({ docKind: "journal", status: "pending_approval" }), heldForApproval({ id: "e1", seq: 3 }), heldForApproval(null)]).toEqual([true, false, false]);
   });
 });

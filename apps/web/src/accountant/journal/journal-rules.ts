@@ -3,6 +3,7 @@
 // entry form: its line problems, its checks on submit and the draft `postEntry` is sent.
 import { isIsoDay, type MoneyFormatter, type PickerGroup } from "@/kit";
 import { formMessage } from "@/notify/errors";
+import type { ApprovalState } from "@/approval-common/approval-records";
 import { ACCOUNT_GROUP_LABELS, ACCOUNT_TYPES } from "../account-labels";
 import type { ChartAccount } from "../accounts/chart-rules";
 
@@ -263,4 +264,67 @@ export function accountPickerGroups(accounts: readonly ChartAccount[]): PickerGr
         keywords: [account.code, ...(account.taxTag ? [account.taxTag] : [])],
       })),
   })).filter((group) => group.options.length > 0);
+}
+
+/** A journal an approval rule held, as `listApprovalJournals` and `approvalJournal` answer. */
+export interface HeldJournal {
+  id: string;
+  draft: { date: string; memo: string; lines: EntryLine[] };
+  approval: ApprovalState;
+  /** Set once the approved journal was recorded. */
+  entryId: string | null;
+  /** From the user's inbox: why approving it needs a note from them, when it does. */
+  noteNeeded?: string | null;
+}
+
+/** A held entry read back into the form: a positive amount is a debit, a negative one a credit. */
+export function heldFormValues(draft: HeldJournal["draft"]): EntryFormValues {
+  const lines = draft.lines.map((line): FormLine => ({
+    accountId: line.accountId,
+    debit: line.amount > 0 ? line.amount : null,
+    credit: line.amount < 0 ? -line.amount : null,
+    memo: line.memo ?? "",
+  }));
+  while (lines.length < 2) lines.push(emptyLine());
+  return { date: draft.date, memo: draft.memo, lines };
+}
+
+/**
+ * The journals still waiting to be recorded: the business's own, then those in the user's
+ * inbox, each once; what was recorded or approved has left the card. `own` marks the
+ * business's own (which may be edited or discarded), `inInbox` those the user may review.
+ */
+export function waitingJournals(own: readonly HeldJournal[], inbox: readonly HeldJournal[]): (HeldJournal & { own: boolean; inInbox: boolean })[] {
+  const inboxIds = new Set(inbox.map((journal) => journal.id));
+  const seen = new Set<string>();
+  const rows: (HeldJournal & { own: boolean; inInbox: boolean })[] = [];
+  const ownIds = new Set(own.map((journal) => journal.id));
+  for (const journal of [...own, ...inbox]) {
+    if (seen.has(journal.id) || journal.entryId || journal.approval.status === "approved") continue;
+    seen.add(journal.id);
+    rows.push({ ...journal, own: ownIds.has(journal.id), inInbox: inboxIds.has(journal.id) });
+  }
+  return rows;
+}
+
+/** Who the waiting step is for, in words. */
+export function waitingFor(state: Pick<ApprovalState, "status" | "step" | "policy">): string | null {
+  if (state.status !== "pending_approval") return null;
+  const step = state.policy?.steps[state.step];
+  if (!step) return null;
+  switch (step.kind) {
+    case "role":
+      return `Waiting for the ${step.id ?? "approver"}`;
+    case "person":
+      return "Waiting for the person named in the rule";
+    case "manager":
+      return "Waiting for the requester's manager";
+    case "hr_group":
+      return "Waiting for HR";
+  }
+}
+
+/** Whether `postEntry` answered with an approval state (the entry was held) rather than the entry. */
+export function heldForApproval(reply: unknown): boolean {
+  return typeof reply === "object" && reply !== null && "docKind" in reply && "status" in reply;
 }

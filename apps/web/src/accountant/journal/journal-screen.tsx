@@ -36,7 +36,8 @@ import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { AccountantNav } from "../accountant-nav";
 import { EntryDialog } from "./entry-dialog";
-import { journalRows, purchaseEntryMap, reversalErrorText, sourceLabel, type EntryPage, type JournalRow, type PurchaseDocuments, type PurchaseOwner } from "./journal-rules";
+import { HeldJournalsCard } from "./held-journals-card";
+import { journalRows, purchaseEntryMap, reversalErrorText, sourceLabel, type EntryPage, type HeldJournal, type JournalRow, type PurchaseDocuments, type PurchaseOwner } from "./journal-rules";
 import { accountsQuery } from "@/books/book-reads";
 
 const helper = createGridColumnHelper<JournalRow>();
@@ -124,6 +125,7 @@ export function JournalScreen() {
   const fiscalYearStart = text(company?.fiscalYearStart) ?? "01-01";
   const [period, setPeriod] = useState<PeriodValue>(() => periodValue("this-month", today, fiscalYearStart));
   const [creating, setCreating] = useState(false);
+  const [editing, setEditing] = useState<HeldJournal | null>(null);
   const postGate = useWriteGate(["postEntry"]);
   const reverseGate = useWriteGate(["reverseEntry"]);
   const confirm = useConfirm();
@@ -264,6 +266,7 @@ export function JournalScreen() {
           )
         }
       />
+      {accounts.data && <HeldJournalsCard accounts={accounts.data} today={today} locale={locale} money={money} onEdit={setEditing} />}
       {/* The presets scroll sideways on a narrow screen rather than widen the page. */}
       <div className="-mx-1 overflow-x-auto px-1 pb-1">
         <PeriodPicker value={period} onChange={setPeriod} today={today} fiscalYearStart={fiscalYearStart} locale={locale} className="w-max" />
@@ -287,6 +290,7 @@ export function JournalScreen() {
         }
       />
       {creating && accounts.data && <EntryDialog accounts={accounts.data} today={today} money={money} onClose={() => setCreating(false)} />}
+      {editing && accounts.data && <EntryDialog key={editing.id} accounts={accounts.data} today={today} money={money} held={editing} onClose={() => setEditing(null)} />}
       {confirm.element}
     </section>
   );

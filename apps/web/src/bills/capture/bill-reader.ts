@@ -1,8 +1,11 @@
 // The bill's file goes to the assistant service, which reads it twice; both readings
-// come back for the engine to reconcile. The file itself never reaches the book.
+// come back for the engine to reconcile. The file itself never reaches the book. A
+// receipt's photo goes to its receipt reader, for the record form to fill itself in.
 import { activeBusiness } from "@/device/businesses";
 import { HttpTransport, MAX_UPLOAD_BYTES, UPLOAD_TOO_LARGE } from "@/online/assistant-transport";
 import { record } from "@/base/json-answer";
+import { base64FromBytes } from "@/engine/hosts/bytes";
+import type { ReceiptReading } from "@/books/record/receipt-reading";
 import { fileProblem, READINGS_MISSING, twoReadings } from "./capture-rules";
 
 export class BillFileProblem extends Error {}
@@ -33,4 +36,10 @@ export async function readBillFile(file: File): Promise<object[]> {
   const readings = twoReadings(await service.billReadings(fileId));
   if (readings === null) throw new Error(READINGS_MISSING);
   return readings;
+}
+
+/** The receipt reader's fields of one photo, for the record form's "Fill in from photo". */
+export async function readReceiptPhoto(image: Blob): Promise<ReceiptReading> {
+  const bytes = new Uint8Array(await image.arrayBuffer());
+  return ((await assistantTransport().captureReceipt(base64FromBytes(bytes), image.type)) ?? {}) as ReceiptReading;
 }

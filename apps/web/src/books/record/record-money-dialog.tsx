@@ -50,6 +50,8 @@ import { contactKind, contactOptions, contactWrite, type Contact } from "./conta
 import { normalizePin, pinProblem, PIN_MAX } from "@/packs/kra-pin";
 import { prepareReceipt, ReceiptError, type PreparedReceipt } from "./receipt";
 import { BillStillOpen, undoEntry } from "./undo-entry";
+import { fillFromReading, fillMessage, qrPinOf, READABLE_PHOTOS, receiptReader, type FilledField } from "./receipt-reading";
+import { isPayrollChoice, overOwedProblem, payrollChoices, salariesWarning, withPayrollChoices, type AdvanceEmployee, type PayrollChoice, type PayrollDueRow } from "./payroll-choices";
 import { defaultVatOn, sentVat, vatDescription, vatSettings, type TaxClass, type VatSettings } from "./vat";
 
 export interface RecordMoneyDialogProps {
@@ -169,6 +171,15 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const [preparing, setPreparing] = useState(false);
   const [etimsOpen, setEtimsOpen] = useState(false);
   const [recentLists, setRecentLists] = useState(recent);
+  // The photo as chosen, which the receipt reader is sent, and what its reading filled.
+  const [original, setOriginal] = useState<Blob | null>(null);
+  const [reading, setReading] = useState(false);
+  const [readingMessage, setReadingMessage] = useState<string | null>(null);
+  const [marked, setMarked] = useState<ReadonlySet<FilledField>>(new Set());
+  const [pinFromQr, setPinFromQr] = useState(false);
+  const [currencyWarning, setCurrencyWarning] = useState<string | null>(null);
+  const edited = useRef(new Set<FilledField>());
+  const filling = useRef(false);
   const { ask, element: question } = useConfirm();
 
   const blank = (keep: Partial<FormValues> = {}): FormValues => ({
@@ -188,10 +199,25 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     ...keep,
   });
 
+  const forgetReading = () => {
+    setReadingMessage(null);
+    setMarked(new Set());
+    setPinFromQr(false);
+    setCurrencyWarning(null);
+  };
   const forgetReceipt = () => {
     if (receipt?.previewUrl) URL.revokeObjectURL(receipt.previewUrl);
     setReceipt(null);
     setReceiptProblem(null);
+    setOriginal(null);
+    forgetReading();
+  };
+  // A field the person changes is theirs: a reading leaves it alone and no longer marks it.
+  const userEdit = (field: FilledField) => {
+    if (filling.current) return;
+    edited.current.add(field);
+    setMarked((now) => (now.has(field) ? new Set([...now].filter((one) => one !== field)) : now));
+    if (field === "supplierPin") setPinFromQr(false);
   };
 
   const form = useAppForm({
@@ -225,6 +251,13 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const submitting = useStore(form.store, (state) => state.isSubmitting);
 
   const out = values.direction === "out";
+  // Payroll's own payments, offered in a Kenyan book's money out where the user may make them.
+  const maySettle = useMethodsGranted(["payrollDue", "settlePayroll"]) && kenyan;
+  const mayAdvance = useMethodsGranted(["employees", "recordSalaryAdvance"]) && kenyan;
+  const dues = useQuery({ queryKey: ["db", "payrollDue"], queryFn: async () => ((await db.payrollDue()) ?? []) as PayrollDueRow[], enabled: maySettle && out, meta: { inlineError: true } });
+  const staff = useQuery({ queryKey: ["db", "payroll", "employees"], queryFn: async () => ((await db.employees()) ?? []) as AdvanceEmployee[], enabled: mayAdvance && out, meta: { inlineError: true } });
+  const choices = out ? payrollChoices(maySettle ? (dues.data ?? []) : [], mayAdvance ? (staff.data ?? []) : [], money, today) : [];
+  const choice: PayrollChoice | undefined = isPayrollChoice(values.categoryId) ? choices.find((candidate) => candidate.key === values.categoryId) : undefined;
   const options = categoryOptions(accounts, values.direction, { moneyAccountId: values.moneyAccountId, stockTracked });
   const category = accounts.find((account) => account.id === values.categoryId);
   const categoryLabel = options.find((option) => option.accountId === values.categoryId)?.label ?? "";
@@ -232,6 +265,8 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const showEtims = kenyan && out && evidenceServed;
   const hasEvidence = showEtims && (pin !== "" || values.invoiceRef.trim() !== "");
   const contactList = contacts.data ?? [];
+  const salaries = out ? salariesWarning(category, choices, maySettle ? (dues.data ?? []) : [], money) : null;
+  const noteProblem = overOwedProblem(choice, values.amount, values.note, money);
   const vatOn = vatTouched ?? defaultVatOn({ registered: vat.registered, category, direction: values.direction, hasEvidence });
   const vatClass = vat.classes.find((option) => option.value === values.taxClass) ?? vat.classes[0];
 
@@ -258,7 +293,62 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     });
   }
 
+  // A payroll choice is paid through payroll; its receipt goes on the entry payroll posted.
+  async function savePayroll(value: FormValues, chosen: PayrollChoice): Promise<boolean> {
+    if (overOwedProblem(chosen, value.amount, value.note, money)) return false;
+    try {
+      if (!(await overdrawConfirmed(value))) return false;
+      const note = value.note.trim();
+      const amount = value.amount!;
+      let entryId: string;
+      let undoIt: () => Promise<unknown>;
+      if (chosen.kind === "advance") {
+        const advance = (await db.recordSalaryAdvance({ employeeId: chosen.employeeId, amount, moneyAccountId: value.moneyAccountId, date: value.date, ...(note ? { note } : {}) })) as { id: string; entryId: string };
+        entryId = advance.entryId;
+        undoIt = () => db.undoSalaryAdvance(advance.id, value.date, null);
+      } else {
+        const settled = (await db.settlePayroll({
+          ...(chosen.runId ? { runId: chosen.runId } : { period: chosen.period }),
+          payee: chosen.payee,
+          amount,
+          moneyAccountId: value.moneyAccountId,
+          date: value.date,
+          ...(note ? { note } : {}),
+        })) as { entryId: string; payments: { id: string }[] };
+        entryId = settled.entryId;
+        // One payment stands for the settlement's entry: undoing it takes back what the entry paid.
+        undoIt = () => db.undoPayrollPayment(settled.payments[0]!.id, value.date);
+      }
+      if (receipt) {
+        try {
+          await db.addAttachment({ mime: receipt.mime, bytes: receipt.bytes, entryId });
+        } catch (error) {
+          // The payment stands; only the photo did not go with it.
+          reportError(error, { source: "operation", operation: "save" });
+        }
+      }
+      toast.info(`Saved: ${money(amount)} · ${chosen.label}`, {
+        action: {
+          label: "Undo",
+          onClick: () =>
+            void undoIt()
+              .then(() => toast.info("Entry cancelled"))
+              .catch((error: unknown) => reportError(error, { source: "operation", operation: "save" }))
+              .finally(() => void invalidateBooks()),
+        },
+      });
+      await remember(value);
+      void invalidateBooks();
+      return true;
+    } catch (error) {
+      reportError(error, { source: "operation", operation: "save" });
+      return false;
+    }
+  }
+
   async function save(value: FormValues): Promise<boolean> {
+    const chosen = isPayrollChoice(value.categoryId) ? choices.find((candidate) => candidate.key === value.categoryId) : undefined;
+    if (chosen) return savePayroll(value, chosen);
     let attachmentId: string | null = null;
     try {
       if (!(await overdrawConfirmed(value))) return false;
@@ -310,7 +400,8 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   }
 
   async function remember(value: FormValues) {
-    const list = withRecent(recentLists[value.direction], value.categoryId);
+    // The recent lists hold accounts of the chart; a payroll choice is not one.
+    const list = isPayrollChoice(value.categoryId) ? recentLists[value.direction] : withRecent(recentLists[value.direction], value.categoryId);
     setRecentLists({ ...recentLists, [value.direction]: list });
     try {
       await db.setMeta(recentKey(value.direction), JSON.stringify(list));
@@ -344,12 +435,48 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
       const prepared = await prepareReceipt(file);
       forgetReceipt();
       setReceipt(prepared);
+      setOriginal(READABLE_PHOTOS.has(file.type) ? file : null);
     } catch (error) {
       setReceiptProblem(error instanceof ReceiptError ? error.message : "Could not read this photo");
     } finally {
       setPreparing(false);
     }
   }
+
+  async function fillFromPhoto() {
+    const read = receiptReader();
+    if (!read || !original) return;
+    setReading(true);
+    forgetReading();
+    try {
+      const [answer, qrPin] = await Promise.all([read(original), kenyan ? qrPinOf(original) : Promise.resolve(null)]);
+      const fill = fillFromReading(answer, { currency: money.currency, kenyan, places, contacts: contactList, qrPin, edited: edited.current });
+      filling.current = true;
+      try {
+        for (const [field, value] of Object.entries(fill.values) as [FilledField, string | number][]) {
+          if (field === "contactId") form.setFieldValue("newContactName", null);
+          form.setFieldValue(field, value as never);
+        }
+      } finally {
+        filling.current = false;
+      }
+      if (fill.values.supplierPin || fill.values.invoiceRef) setEtimsOpen(true);
+      setMarked(fill.marked);
+      setPinFromQr(fill.pinFromQr);
+      setCurrencyWarning(fill.currencyWarning);
+      setReadingMessage(fillMessage(fill));
+    } catch (error) {
+      setReadingMessage(error instanceof Error && error.message ? error.message : "Couldn't read this receipt. Fill it in by hand.");
+    } finally {
+      setReading(false);
+    }
+  }
+  const checkThis = (field: FilledField) =>
+    marked.has(field) ? (
+      <p className="-mt-2 text-xs font-medium text-amber-700" data-slot="check-this" data-field={field}>
+        Check this
+      </p>
+    ) : null;
 
   const noPlaces = places.length === 0;
   const footer = (
@@ -389,6 +516,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                   form.setFieldValue("contactId", "");
                   setEtimsOpen(false);
                   setVatTouched(null);
+                  forgetReading();
                 },
               }}
             >
@@ -406,6 +534,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
 
             <form.AppField
               name="amount"
+              listeners={{ onChange: () => userEdit("amount") }}
               validators={{
                 onChange: ({ value }) => (value === null ? "Enter how much" : value <= 0 ? "Enter an amount greater than zero" : undefined),
               }}
@@ -421,6 +550,12 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                 />
               )}
             </form.AppField>
+            {checkThis("amount")}
+            {currencyWarning && (
+              <Alert variant="warning" data-slot="receipt-currency">
+                <AlertDescription>{currencyWarning}</AlertDescription>
+              </Alert>
+            )}
 
             {noPlaces ? (
               <Alert variant="warning">
@@ -432,6 +567,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                 validators={{ onChange: ({ value }) => (value ? undefined : "Choose where the money is") }}
                 listeners={{
                   onChange: ({ value }) => {
+                    userEdit("moneyAccountId");
                     if (value && value === form.getFieldValue("categoryId")) form.setFieldValue("categoryId", "");
                   },
                 }}
@@ -444,12 +580,22 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                 )}
               </form.AppField>
             )}
+            {checkThis("moneyAccountId")}
 
-            <form.AppField name="categoryId" validators={{ onChange: ({ value }) => (value ? undefined : "Choose what it was for.") }}>
+            <form.AppField
+              name="categoryId"
+              validators={{ onChange: ({ value }) => (value ? undefined : "Choose what it was for.") }}
+              listeners={{
+                onChange: ({ value }) => {
+                  const picked = choices.find((candidate) => candidate.key === value);
+                  if (picked?.owed && form.getFieldValue("amount") === null) form.setFieldValue("amount", picked.owed);
+                },
+              }}
+            >
               {(field) => (
                 <field.ComboboxField
                   label="What was it for?"
-                  options={groupedOptions(options, values.direction, recentLists[values.direction])}
+                  options={withPayrollChoices(groupedOptions(options, values.direction, recentLists[values.direction]), choices)}
                   placeholder="Choose a category"
                   searchPlaceholder="Search categories"
                   emptyText="No category matches. Try another word."
@@ -457,7 +603,18 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               )}
             </form.AppField>
 
-            {vat.registered && vatClass && (
+            {salaries && (
+              <Alert variant="warning" data-slot="salaries-warning">
+                <AlertDescription>
+                  {salaries.text}{" "}
+                  <button type="button" className="font-medium underline underline-offset-2" onClick={() => form.setFieldValue("categoryId", salaries.key)}>
+                    Record as payroll payment
+                  </button>
+                </AlertDescription>
+              </Alert>
+            )}
+
+            {vat.registered && vatClass && !choice && (
               <VatSection
                 on={vatOn}
                 onChange={(next) => setVatTouched(next)}
@@ -476,15 +633,18 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               </form.AppField>
               <form.AppField
                 name="note"
+                listeners={{ onChange: () => userEdit("note") }}
                 validators={{ onChange: ({ value }) => (value.length > NOTE_MAX ? `Keep the note under ${NOTE_MAX} characters` : undefined) }}
               >
                 {(field) => (
-                  <field.TextField label="Note" optional maxLength={NOTE_MAX} placeholder={out ? "e.g. Matatu to town" : "e.g. Sold 2 bags of flour"} />
+                  <field.TextField label="Note" optional={!noteProblem} maxLength={NOTE_MAX} placeholder={out ? "e.g. Matatu to town" : "e.g. Sold 2 bags of flour"} />
                 )}
               </form.AppField>
             </FieldRow>
+            {noteProblem && <FieldError messages={[noteProblem]} />}
+            {checkThis("note")}
 
-            {contactsServed && (
+            {contactsServed && !choice && (
               <ContactSection
                 direction={values.direction}
                 adding={values.newContactName !== null}
@@ -493,7 +653,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                 fields={
                   values.newContactName !== null ? (
                     <FieldRow>
-                      <form.AppField name="newContactName">
+                      <form.AppField name="newContactName" listeners={{ onChange: () => userEdit("newContactName") }}>
                         {(field) => <field.TextField label={`${values.direction === "in" ? "New customer" : "New supplier"}: Name`} maxLength={CONTACT_NAME_MAX} />}
                       </form.AppField>
                       <form.AppField name="newContactPhone">
@@ -505,6 +665,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
                       name="contactId"
                       listeners={{
                         onChange: ({ value }) => {
+                          userEdit("contactId");
                           const chosen = contactList.find((contact) => contact.id === value);
                           if (chosen?.taxId && !form.getFieldValue("supplierPin")) form.setFieldValue("supplierPin", chosen.taxId);
                         },
@@ -526,7 +687,8 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               />
             )}
 
-            <DimensionPicker value={values.dims} onChange={(dims) => form.setFieldValue("dims", dims)} autoDefault />
+            {(checkThis("contactId") ?? checkThis("newContactName"))}
+            {!choice && <DimensionPicker value={values.dims} onChange={(dims) => form.setFieldValue("dims", dims)} autoDefault />}
 
             <ReceiptSection
               out={out}
@@ -535,25 +697,36 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               preparing={preparing}
               onFile={attach}
               onRemove={forgetReceipt}
+              reading={reading}
+              readingMessage={readingMessage}
+              onRead={out && original && receiptReader() ? () => void fillFromPhoto() : undefined}
             />
 
-            {showEtims && (
+            {showEtims && !choice && (
               <Collapsible open={etimsOpen} onOpenChange={setEtimsOpen} trigger="eTIMS invoice no. and supplier PIN">
                 <div className="flex flex-col gap-4 pt-3">
                   <FieldDescription>
                     From 2026, KRA only allows expenses backed by an eTIMS invoice with your KRA PIN on it. Ask the seller for one and note it here.
                   </FieldDescription>
-                  <form.AppField name="invoiceRef">
+                  <form.AppField name="invoiceRef" listeners={{ onChange: () => userEdit("invoiceRef") }}>
                     {(field) => <field.TextField label="eTIMS invoice number" optional maxLength={INVOICE_REF_MAX} placeholder="e.g. 0040123450000012345" />}
                   </form.AppField>
+                  {checkThis("invoiceRef")}
                   <form.AppField
                     name="supplierPin"
+                    listeners={{ onChange: () => userEdit("supplierPin") }}
                     validators={{
                       onChange: ({ value }) => pinProblem(value) ?? undefined,
                     }}
                   >
                     {(field) => <field.TextField label="Supplier's KRA PIN" optional maxLength={PIN_MAX} placeholder="e.g. P051234567X" />}
                   </form.AppField>
+                  {pinFromQr && (
+                    <p className="-mt-2 text-xs text-muted-foreground" data-slot="pin-from-qr">
+                      From the eTIMS QR
+                    </p>
+                  )}
+                  {checkThis("supplierPin")}
                 </div>
               </Collapsible>
             )}
@@ -664,6 +837,9 @@ function ReceiptSection({
   preparing,
   onFile,
   onRemove,
+  reading,
+  readingMessage,
+  onRead,
 }: {
   out: boolean;
   receipt: PreparedReceipt | null;
@@ -671,6 +847,10 @@ function ReceiptSection({
   preparing: boolean;
   onFile: (event: ChangeEvent<HTMLInputElement>) => void;
   onRemove: () => void;
+  reading: boolean;
+  readingMessage: string | null;
+  /** Offered for a photo of money out where the receipt reader is there. */
+  onRead?: () => void;
 }) {
   const camera = useRef<HTMLInputElement>(null);
   const chooser = useRef<HTMLInputElement>(null);
@@ -688,6 +868,11 @@ function ReceiptSection({
             </span>
           )}
           <span className="flex-1 text-sm">Receipt photo added</span>
+          {onRead && (
+            <Button variant="outline" size="sm" disabled={reading} onClick={onRead}>
+              Fill in from photo
+            </Button>
+          )}
           <Button variant="ghost" size="sm" onClick={onRemove}>
             Remove photo
           </Button>
@@ -705,6 +890,17 @@ function ReceiptSection({
             Choose a photo
           </Button>
         </div>
+      )}
+      {reading ? (
+        <p className="flex items-center gap-2 text-sm text-muted-foreground" data-slot="receipt-reading">
+          <Spinner decorative /> Reading the receipt…
+        </p>
+      ) : (
+        readingMessage && (
+          <p className="text-sm" data-slot="receipt-reading">
+            {readingMessage}
+          </p>
+        )
       )}
       {problem && <FieldError messages={[problem]} />}
     </div>

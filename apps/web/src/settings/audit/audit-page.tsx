@@ -25,7 +25,7 @@ import { SettingsFrame } from "../frame/settings-frame";
 import { useBookAccess } from "@/page/book-access";
 import { AuditDayList } from "./audit-rows-view";
 import { auditExportDocument, readExportRows } from "./export";
-import { auditQuery, chosenRange, personChoices, readAuditReply, withinRange, type AuditQuery, type DateFilter, type DetailContext } from "./rows";
+import { auditQuery, chosenRange, personChoices, readAuditReply, withinRange, type AuditQuery, type DateFilter, type DetailContext } from "@/page/audit/rows";
 
 const PAGE_ROWS = 50;
 const PEOPLE_ROWS = 500;

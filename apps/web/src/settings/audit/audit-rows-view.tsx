@@ -2,8 +2,8 @@
 // device mark), the sentence, the details and the time of day.
 import type { ReactNode } from "react";
 import { Avatar, Badge } from "@/kit";
-import { actionLabel } from "./labels";
-import { dayHeading, groupByDay, rowDetails, whoOf, type AuditRow, type DetailContext, type Who } from "./rows";
+import { actionLabel } from "@/page/audit/labels";
+import { dayHeading, groupByDay, rowDetails, whoOf, type AuditRow, type DetailContext, type Who } from "@/page/audit/rows";
 
 const MARKS: Record<Exclude<Who["kind"], "person">, ReactNode> = {
   support: <path d="M4 14v-2a8 8 0 0 1 16 0v2M4 14h3v5H5a1 1 0 0 1-1-1zM20 14h-3v5h2a1 1 0 0 0 1-1zM17 19a3 3 0 0 1-3 2h-2" />,

@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 import type { AuditReader } from "./export";
-import type { AuditRow, DetailContext } from "./rows";
+import type { AuditRow, DetailContext } from "@/page/audit/rows";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
@@ -12,8 +12,8 @@ const { loadCoreModule } = await import("@/wasm/core");
 const { bookClock } = await import("@/books");
 const { makeMoney } = await import("@/kit");
 const { auditExportDocument, EXPORT_MAX_ROWS, readExportRows } = await import("./export");
-const { ACTION_LABELS, actionLabel } = await import("./labels");
-const { auditQuery, groupByDay, personChoices, rowDetails, whoOf, withinRange } = await import("./rows");
+const { ACTION_LABELS, actionLabel } = await import("@/page/audit/labels");
+const { auditQuery, groupByDay, personChoices, rowDetails, whoOf, withinRange } = await import("@/page/audit/rows");
 
 beforeAll(async () => {
   serveBuiltModules();

@@ -2,8 +2,8 @@
 // 12 months a dated list may cover), read in pages of 500.
 import type { BookClock } from "@/books";
 import { formatDayText, type ExportDocument } from "@/kit";
-import { actionLabel } from "./labels";
-import { auditQuery, rowDetails, whoOf, withinRange, type AuditQuery, type AuditReply, type AuditRow, type DetailContext } from "./rows";
+import { actionLabel } from "@/page/audit/labels";
+import { auditQuery, rowDetails, whoOf, withinRange, type AuditQuery, type AuditReply, type AuditRow, type DetailContext } from "@/page/audit/rows";
 
 export const AUDIT_EXPORT_KIND = "list.audit";
 export const EXPORT_PAGE_ROWS = 500;

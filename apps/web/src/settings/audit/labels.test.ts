@@ -6,7 +6,7 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
 import { expect, it } from "vitest";
-import { ACTION_LABELS } from "./labels";
+import { ACTION_LABELS } from "@/page/audit/labels";
 
 const ENGINE = path.resolve(__dirname, "../../../../../engine");
 

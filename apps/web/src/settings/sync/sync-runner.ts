@@ -3,6 +3,7 @@
 // devices pushed, and keeps the status. Every piece of work runs in one queue,
 // one job after another, so a drain and a received page never call the engine
 // at once; a failed job is shown and the queue goes on.
+import type { SyncConflictRow } from "@/page/sync-conflicts";
 import { joinBytes } from "@/base/join-bytes";
 import { DbError } from "@/base/db-error";
 import { encodeDbArgs } from "@/base/value-encoding";
@@ -84,15 +85,7 @@ export interface SyncEngine {
 }
 
 /** One open conflict: what sync undid or skipped on this device. */
-export interface SyncConflict {
-  id: string;
-  at: string;
-  kind: string;
-  doc: string;
-  action: string;
-  winner: string | null;
-  detail: unknown;
-}
+export type SyncConflict = SyncConflictRow;
 
 /** One change that stayed on one device, with why. */
 export interface SyncReject {
