@@ -3,7 +3,6 @@
 // program folder.
 #include "desktop/lib/self_update.hpp"
 
-#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "desktop/lib/command_table.hpp"
 #include "desktop/lib/job_replies.hpp"
 #include "desktop/lib/update_package.hpp"
+#include "desktop/platform/file_io.hpp"
 #include "desktop/platform/http_client.hpp"
 #include "desktop/platform/process.hpp"
 #include "desktop/platform/temp_file.hpp"
@@ -167,7 +167,7 @@ DesktopStatus SelfUpdater::install() {
   if (!staged) return refuse(DesktopErrorCode::Unavailable, kUpdateNotDownloaded);
   const auto& executable = settings_.executable;
   if (!executable || !executable->has_parent_path() || !executable->has_filename() ||
-      ::access(executable->parent_path().c_str(), W_OK) != 0) {
+      !platform::folder_writable(executable->parent_path())) {
     return refuse(DesktopErrorCode::Unavailable, kInstallUnavailable);
   }
   std::ifstream in(staged->package, std::ios::binary);

@@ -55,6 +55,10 @@ IoStatus remove_file(const std::filesystem::path& path) {
   return {};
 }
 
+bool folder_writable(const std::filesystem::path& path) {
+  return ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 IoStatus write_all(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());

@@ -56,6 +56,10 @@ std::expected<OpenFileFacts, std::error_code> open_file_facts(int fd);
 // what it points to); a folder is refused and stays, even an empty one.
 IoStatus remove_file(const std::filesystem::path& path);
 
+// Whether this process may create and rename entries in the folder `path` (its
+// user may write there); false for a folder that does not exist.
+bool folder_writable(const std::filesystem::path& path);
+
 // Writes every byte, retrying interrupted and partial writes.
 IoStatus write_all(int fd, std::span<const std::uint8_t> bytes);
 
