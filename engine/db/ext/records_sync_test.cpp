@@ -4,12 +4,16 @@
 // each device's new records in its own series.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/stable_id.hpp"
+#include "core/unicode_text.hpp"
 #include "db/base/sync/synced_tables.hpp"
 #include "db/ext/testing/record_fixture.hpp"
 #include "db/sync/apply/apply.hpp"
@@ -240,6 +244,75 @@ TEST_F(SyncedRecords, AUniqueValueTwoDevicesGaveStaysWithTheRecordOfSmallerId) {
   }
   EXPECT_EQ(record_rows(first), record_rows(second));
 }
+
+// Records made on either device while apart, with references drawn from a
+// few that differ only in case and spaces, against the rule itself: in id
+// order, a reference whose key (spaces collapsed, lower case) an earlier record
+// holds takes "-" and 8 characters of its record's id, and each key is then
+// claimed by one record, the same on both devices.
+// CI runs the first seeds; TAVORO_XR_UNIQUE_SEEDS=<first>:<count> runs a range
+// (bench/xr_unique_seeds.sh runs many).
+class SyncedUniqueValues : public SyncedRecords,
+                           public ::testing::WithParamInterface<std::uint64_t> {};
+
+std::vector<std::uint64_t> unique_value_seeds() {
+  std::uint64_t first = 1;
+  std::uint64_t count = 6;
+  if (const char* asked = std::getenv("TAVORO_XR_UNIQUE_SEEDS"); asked && *asked) {
+    const std::string text(asked);
+    const std::size_t colon = text.find(':');
+    first = std::stoull(text.substr(0, colon));
+    count = colon == std::string::npos ? 1 : std::stoull(text.substr(colon + 1));
+  }
+  std::vector<std::uint64_t> seeds;
+  for (std::uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+  return seeds;
+}
+
+TEST_P(SyncedUniqueValues, EveryKeyIsHeldOnceAndTheSameOnBothDevices) {
+  SCOPED_TRACE("TAVORO_XR_UNIQUE_SEEDS=" + std::to_string(GetParam()) + ":1");
+  ASSERT_NO_FATAL_FAILURE(share());
+  SeededRandom draw(GetParam());
+  constexpr std::string_view kRefs[] = {"Mombasa",      "mombasa",       "Mombasa Road",
+                                        "MOMBASA ROAD", "Mombasa  Road", "Nyali",
+                                        "Kisumu",       "Mombasa\tRoad"};
+  std::vector<std::string> ids = {"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8"};
+  for (std::size_t i = ids.size() - 1; i > 0; --i) std::swap(ids[i], ids[draw.below(i + 1)]);
+  std::map<std::string, std::string> made;  // id -> the reference as stored
+  for (const std::string& id : ids) {
+    SyncDevice& device = draw.chance(50) ? first : second;
+    const std::string_view ref = kRefs[draw.below(std::size(kRefs))];
+    if (!device.call("xrCreate", {shop_order(id, ref)})) continue;  // the device has that key
+    made[id] = (*device.must("xrGet", {id}))["fields"]["ref"].get<std::string>();
+  }
+  ASSERT_NO_FATAL_FAILURE(exchange());
+
+  std::set<std::string> seen;
+  std::string claims;
+  const auto key = [](std::string_view value) {
+    return core::to_unicode_lower(core::collapse_white_space(value));
+  };
+  for (auto& [id, ref] : made) {
+    if (!seen.insert(key(ref)).second) {
+      ref = renamed_ref(ref, id);
+      seen.insert(key(ref));
+    }
+    claims += id + " " + key(ref) + "; ";
+  }
+  for (SyncDevice* device : {&first, &second}) {
+    for (const auto& [id, ref] : made)
+      EXPECT_EQ((*device->must("xrGet", {id}))["fields"]["ref"], ref)
+          << device->node() << " " << id;
+    EXPECT_EQ(texts_of(*device,
+                       "SELECT record_id||' '||value_norm AS v FROM xr_unique ORDER BY "
+                       "record_id"),
+              claims)
+        << device->node();
+  }
+  EXPECT_EQ(record_rows(first), record_rows(second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SyncedUniqueValues, ::testing::ValuesIn(unique_value_seeds()));
 
 // The shop's orders with a reference of at most 20 characters and a detail
 // only an automatic task fills.
