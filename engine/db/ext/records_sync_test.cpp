@@ -410,6 +410,10 @@ TEST_F(SyncedRecordsOfALimitedList, APeersEditOutsideAnEditableStateIsQuarantine
                        "SELECT reason AS v FROM ext_quarantine WHERE "
                        "table_name='xr_records' AND pk_json='[\"o1\"]'"),
               c.quarantined.empty() ? "" : std::string(c.quarantined) + "; ");
+    // The block's summary counts it with the block's other refusals.
+    const auto listed = second.must("extList");
+    ASSERT_TRUE(listed) << second.failure();
+    EXPECT_EQ((*listed)[0]["quarantined"], c.quarantined.empty() ? 0 : 1);
     if (c.merged) {
       EXPECT_NE(stored(), held);
     } else {
