@@ -75,4 +75,19 @@ bool natural_text_less(std::string_view a, std::string_view b) {
   return a.size() - i < b.size() - j;
 }
 
+std::string suffixed_text(std::string_view value, std::string_view suffix, std::size_t max) {
+  const std::size_t room = suffix.size() + 1;
+  const std::size_t keep = max > room ? max - room : 0;
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < value.size() && chars < keep; ++chars) {
+    ++end;
+    while (end < value.size() && (static_cast<unsigned char>(value[end]) & 0xc0) == 0x80) ++end;
+  }
+  std::string_view head = value.substr(0, end);
+  while (!head.empty() &&
+         (head.back() == ' ' || head.back() == '\t' || head.back() == '\n' || head.back() == '\r'))
+    head.remove_suffix(1);
+  return std::string(head) + "-" + std::string(suffix);
+}
+
 }  // namespace tavoro::db

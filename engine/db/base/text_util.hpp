@@ -2,6 +2,7 @@
 // case and digit tests, used where names and references arrive from outside.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ std::optional<std::string> trim_optional_text(const std::optional<std::string>& 
 
 // ASCII capitals lowered; every other byte kept.
 std::string ascii_lower(std::string_view text);
+
+// A value renamed to stay apart from another row's equal one: its first
+// characters (never a split UTF-8 sequence) that leave room for "-" and the
+// suffix within `max` characters, trailing blanks removed, then "-" and the
+// suffix.
+std::string suffixed_text(std::string_view value, std::string_view suffix, std::size_t max);
 
 // Whether `a` comes before `b` as people order names: ASCII case aside, and a
 // run of digits by its number, so "Guard 2" before "Guard 10".

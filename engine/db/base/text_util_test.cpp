@@ -31,5 +31,24 @@ TEST(NaturalTextLess, NumberedNamesComeInTheirOrder) {
   }
 }
 
+// A renamed value fits its maximum in characters: the cut never splits a
+// UTF-8 sequence, and blanks it leaves at the end go before the "-".
+TEST(SuffixedText, TheValueIsCutToLeaveRoomForTheSuffix) {
+  struct Case {
+    std::string_view value;
+    std::size_t max;
+    std::string_view renamed;
+  };
+  for (const Case& c : {
+           Case{"Mombasa", 2000, "Mombasa-1a2b3c4d"},
+           Case{"Mombasa Rd Depot", 20, "Mombasa Rd-1a2b3c4d"},  // "Mombasa Rd " cut
+           Case{"Mombasa Road", 21, "Mombasa Road-1a2b3c4d"},    // fits as it is
+           Case{"Nyeri \u00e9t\u00e9", 16, "Nyeri \u00e9-1a2b3c4d"},
+           Case{"Mombasa", 9, "-1a2b3c4d"},  // no room left for the value
+       }) {
+    EXPECT_EQ(suffixed_text(c.value, "1a2b3c4d", c.max), c.renamed) << c.value << " " << c.max;
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -395,6 +395,26 @@ core::Result<std::optional<std::string>> check_synced_ext_version(std::string_vi
 // input now holds them, then its derived rows.
 core::Status refresh_synced_xr_record(BooksContext& ctx, std::string_view record_id);
 
+// None when another device's edit of a record's details may be merged: each
+// detail the edit brings (with the clock value it arrives with) was edited in
+// a state the record's list lets a person edit in, or is a system detail;
+// else the reason, after the extension id. A record or list not held here
+// leaves nothing to check.
+core::Result<std::optional<std::string>> check_synced_xr_edit(
+    BooksContext& ctx, std::string_view record_id,
+    const std::map<std::string, std::string>& edited);
+
+// Told of each record that a repair renamed: its id, the value before and after.
+using XrRenamedValue = std::function<core::Status(std::string_view record_id,
+                                                  std::string_view before, std::string_view after)>;
+
+// After a set from another device: a unique value that two devices gave to
+// different live records of a list stays with the record of smaller id; each
+// other record takes the value cut to leave room for "-" and 8 characters of
+// its id's stable_id. Their claims and derived rows follow. Runs inside the
+// caller's write.
+core::Status repair_synced_xr_unique(BooksContext& ctx, const XrRenamedValue& renamed);
+
 // None when a step another device took is one the record's list declares,
 // leading where the list says, and taken as that step is taken here: a step
 // of an automatic task names a run of the record's extension, an approvals

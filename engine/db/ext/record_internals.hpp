@@ -21,6 +21,10 @@ inline core::Json optional_text_json(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
 
+// The key a unique value is claimed by: a text with its white space collapsed
+// and in lower case, any other value as its JSON text.
+std::string xr_unique_norm(const core::Json& value);
+
 // Adds the record's document key to the open write's sync claim.
 core::Status claim_xr_record(BooksContext& ctx, std::string_view id, std::string_view action);
 

@@ -71,12 +71,6 @@ core::Json xr_unmasked(const ext::Field& field, const core::Json& sent, const co
   return lines;
 }
 
-std::string xr_unique_norm(const core::Json& value) {
-  if (value.is_string())
-    return core::to_unicode_lower(core::collapse_white_space(value.get_ref<const std::string&>()));
-  return value.dump();
-}
-
 std::string xr_unique_claim_id(std::string_view ext_id, std::string_view type,
                                std::string_view field, std::string_view norm) {
   return core::stable_id(std::string(ext_id) + "|" + std::string(type) + "|" + std::string(field) +
@@ -147,6 +141,12 @@ core::Json xr_audit_detail(const XrRecordRow& row) {
 }
 
 }  // namespace
+
+std::string xr_unique_norm(const core::Json& value) {
+  if (value.is_string())
+    return core::to_unicode_lower(core::collapse_white_space(value.get_ref<const std::string&>()));
+  return value.dump();
+}
 
 core::Status require_ext_on(BooksContext& ctx, std::string_view ext_id) {
   const ModuleSwitchState modules = TAVORO_TRY(read_module_switch_state(ctx));

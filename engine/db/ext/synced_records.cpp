@@ -1,6 +1,7 @@
 // What this device checks of extension rows another device sends before they
 // go in: a manifest must read, hash to what was stored with it and validate
-// here; a record step must be one the record's list declares. And the record
+// here; a record step must be one the record's list declares, and an edit of
+// its details made in a state its list lets a person edit in. And the record
 // rows rebuilt after they arrived, as a local write rebuilds them.
 #include <nlohmann/json.hpp>
 
@@ -54,6 +55,17 @@ core::Result<bool> synced_decision_of(BooksContext& ctx, std::string_view decisi
   return found.has_value();
 }
 
+// A detail's clock value is its stamp, a number and the state the detail was
+// edited in, "|" between them: the third part, empty when there is none.
+std::string_view edited_in_state(std::string_view clock) {
+  for (int part = 0; part < 2; ++part) {
+    const std::size_t bar = clock.find('|');
+    if (bar == std::string_view::npos) return {};
+    clock.remove_prefix(bar + 1);
+  }
+  return clock.substr(0, clock.find('|'));
+}
+
 }  // namespace
 
 core::Result<std::optional<std::string>> check_synced_ext_version(std::string_view ext_id,
@@ -98,6 +110,27 @@ core::Result<std::optional<std::string>> check_synced_xr_transition(
     if (!decision_id) return refused("approval transition without a decision");
     const bool decided = TAVORO_TRY(synced_decision_of(ctx, *decision_id, *row, transition->note));
     if (!decided) return refused("approval transition without a matching decision");
+  }
+  return std::optional<std::string>();
+}
+
+core::Result<std::optional<std::string>> check_synced_xr_edit(
+    BooksContext& ctx, std::string_view record_id,
+    const std::map<std::string, std::string>& edited) {
+  const std::optional<XrRecordRow> row = TAVORO_TRY(load_xr_record(ctx, record_id));
+  if (!row) return std::optional<std::string>();
+  auto list = load_ext_list(ctx, row->type);
+  if (!list) {
+    if (list.error().code != "NOT_FOUND") return std::unexpected(std::move(list).error());
+    return std::optional<std::string>();
+  }
+  const std::optional<ext::States>& states = list->type.states;
+  if (!states) return std::optional<std::string>();
+  for (const auto& [key, clock] : edited) {
+    const auto field = std::ranges::find(list->type.fields, key, &ext::Field::key);
+    if (field != list->type.fields.end() && field->system) continue;
+    if (std::ranges::find(states->editable_in, edited_in_state(clock)) == states->editable_in.end())
+      return std::optional<std::string>(row->ext_id + " : edit outside an editable state");
   }
   return std::optional<std::string>();
 }

@@ -226,6 +226,8 @@ const SyncApplyServices& sync_apply_services() {
     services.check_ext_version = check_synced_ext_version;
     services.check_xr_transition = check_synced_xr_transition;
     services.rebuild_xr_record = refresh_synced_xr_record;
+    services.check_xr_record_edit = check_synced_xr_edit;
+    services.repair_xr_unique_values = repair_synced_xr_unique;
     services.check_run_row = check_synced_run_row;
     services.check_approval_step = [](BooksContext& books, const ApprovalStepFacts& facts) {
       return check_peer_approval_step(books, facts.doc_kind, facts.doc_id, facts.submission_id,

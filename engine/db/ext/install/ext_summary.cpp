@@ -36,9 +36,13 @@ core::Result<core::Json> ext_summary(BooksContext& books, const InstalledExtensi
         {"canView", ext_access_allowed(books, installed, "extList", type.permissions.view)},
         {"canEdit", ext_access_allowed(books, installed, "extList", type.permissions.edit)}});
   }
+  // A record edit made outside an editable state is kept as "<id> : ...", the
+  // other refusals as "<id>: ...".
   const SqlValue quarantined = TAVORO_TRY(query_scalar(
-      books.connection, "SELECT COUNT(*) FROM ext_quarantine WHERE substr(reason,1,?)=?",
-      {static_cast<std::int64_t>(installed.ext_id.size() + 2), installed.ext_id + ": "}));
+      books.connection,
+      "SELECT COUNT(*) FROM ext_quarantine WHERE substr(reason,1,?)=? OR substr(reason,1,?)=?",
+      {static_cast<std::int64_t>(installed.ext_id.size() + 2), installed.ext_id + ": ",
+       static_cast<std::int64_t>(installed.ext_id.size() + 3), installed.ext_id + " : "}));
   core::Json activation = TAVORO_TRY(waiting_activation(books, installed.ext_id));
   core::Json summary = core::Json::object();
   summary["id"] = installed.ext_id;

@@ -139,6 +139,20 @@ struct SyncApplyServices {
   // Brings an extension record's unique claims and derived rows in line with
   // its row and history, as a local write does.
   std::function<core::Status(BooksContext&, std::string_view record_id)> rebuild_xr_record;
+  // Whether a peer's edit of an extension record's details may be merged:
+  // none, or the reason it is quarantined. Each detail the edit brings newer
+  // than the one held, with the clock value it arrives with.
+  std::function<core::Result<std::optional<std::string>>(
+      BooksContext&, std::string_view record_id, const std::map<std::string, std::string>& edited)>
+      check_xr_record_edit;
+  // After a set that changed extension records or their unique claims: a
+  // unique value two devices gave to different records is kept by one of them,
+  // the others renamed, each rename told to the function given (record id,
+  // value before, value after).
+  std::function<core::Status(BooksContext&, const std::function<core::Status(
+                                                std::string_view record_id, std::string_view before,
+                                                std::string_view after)>& renamed)>
+      repair_xr_unique_values;
   // The rules a local write of the row keeps that neither the schema nor the
   // column checks hold (the company record changes only as updateCompany
   // allows), for each column a change would write; a refusal refuses the change.

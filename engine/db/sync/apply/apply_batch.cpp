@@ -43,6 +43,7 @@ struct BatchCollections {
   std::set<std::string> stock_items;
   std::set<std::string> employees;
   std::set<std::string> xr_records;  // whose row or history the set changes
+  bool unique_values = false;        // a record or a unique claim changed
 };
 
 // The extension record an arriving change of its row or history belongs to.
@@ -259,6 +260,7 @@ struct BatchRun {
 
     if (std::optional<std::string> record = changed_xr_record(change))
       collections.xr_records.insert(std::move(*record));
+    if (change.tbl == "xr_records" || change.tbl == "xr_unique") collections.unique_values = true;
     if (change.tbl == "entries") {
       std::span<const SyncOp* const> lines;
       if (const auto* id = std::get_if<std::string>(&change.pk.front())) {
@@ -424,6 +426,17 @@ struct BatchRun {
     return {};
   }
 
+  // Each device checked the unique values of its own records only: once both
+  // devices' records are here, one value held by two records is repaired.
+  core::Status repair_xr_unique_values() {
+    if (!collections.unique_values) return {};
+    if (!services.repair_xr_unique_values) return std::unexpected(core::storage_error());
+    return services.repair_xr_unique_values(
+        ctx, [this](std::string_view record, std::string_view before, std::string_view after) {
+          return record_rename_conflict(ctx, "xr_records", record, before, after);
+        });
+  }
+
   core::Status store_state_and_clock() {
     SyncState state = input.state;
     state.cursor = std::max(state.cursor, input.cursor);
@@ -463,6 +476,7 @@ struct BatchRun {
     TAVORO_TRY(take_claim_rulings(ctx, input.claims));
     TAVORO_TRY(note_lost_leave());
     TAVORO_TRY(rebuild_xr_records());
+    TAVORO_TRY(repair_xr_unique_values());
     TAVORO_TRY(refresh_employees());
     return store_state_and_clock();
   }

@@ -287,6 +287,8 @@ struct ChangeMerge {
   core::Status check_recon_event(const WorkingMap& working);
   core::Status check_new_reconciliation(const WorkingMap& working);
   core::Result<bool> merge_clocked_document(WorkingMap& working, const ClockedDocument& document);
+  core::Result<bool> quarantines_record_edit(const core::Json& stored_clock,
+                                             const core::Json& arriving_clock);
 };
 
 struct Standing {
@@ -377,8 +379,17 @@ core::Result<bool> ChangeMerge::merge_clocked_document(WorkingMap& working,
     return std::unexpected(core::storage_error());
   const core::Json arriving = core::parse_json(std::get<std::string>(*data));
   const core::Json arriving_clock = core::parse_json(std::get<std::string>(*clock));
-  if (!arriving.is_object() || !clock_of_texts(arriving_clock))
-    return std::unexpected(core::invalid_database());
+  const bool record_input = document.table == kRecordInput.table;
+  if (!arriving.is_object() || !clock_of_texts(arriving_clock)) {
+    // A malformed record input refuses only its own change; a malformed
+    // employee document fails the whole set.
+    return std::unexpected(record_input ? core::invalid_input("Invalid synced record")
+                                        : core::invalid_database());
+  }
+  if (record_input) {
+    const bool quarantined = TAVORO_TRY(quarantines_record_edit(merged_clock, arriving_clock));
+    if (quarantined) return false;
+  }
   std::vector<std::string> fields;
   for (const auto& [field, stamp] : arriving_clock.items()) fields.push_back(field);
   std::sort(fields.begin(), fields.end());
@@ -405,11 +416,30 @@ core::Result<bool> ChangeMerge::merge_clocked_document(WorkingMap& working,
   }
   // A record's input is written in its one canonical order by its device's
   // writes too, so both devices hold the same text.
-  const bool canonical = document.table == kRecordInput.table;
   working[std::string(document.data_column)] =
-      TAVORO_TRY(canonical ? core::journal_canonical_json(merged) : compact_json_text(merged));
+      TAVORO_TRY(record_input ? core::journal_canonical_json(merged) : compact_json_text(merged));
   working[std::string(document.clock_column)] = TAVORO_TRY(
-      canonical ? core::journal_canonical_json(merged_clock) : compact_json_text(merged_clock));
+      record_input ? core::journal_canonical_json(merged_clock) : compact_json_text(merged_clock));
+  return true;
+}
+
+// A peer's edit of a record's details made where its list lets no one edit
+// them goes to the quarantine, and the record's input stays as it is here.
+core::Result<bool> ChangeMerge::quarantines_record_edit(const core::Json& stored_clock,
+                                                        const core::Json& arriving_clock) {
+  std::map<std::string, std::string> edited;
+  for (const auto& [field, stamp] : arriving_clock.items()) {
+    const std::string& arriving = stamp.get_ref<const std::string&>();
+    const auto held = stored_clock.find(field);
+    if (held == stored_clock.end() || held->get_ref<const std::string&>() < arriving)
+      edited.emplace(field, arriving);
+  }
+  if (edited.empty()) return false;
+  if (!services.check_xr_record_edit) return std::unexpected(core::storage_error());
+  const std::optional<std::string> reason =
+      TAVORO_TRY(services.check_xr_record_edit(ctx, first_key, edited));
+  if (!reason) return false;
+  TAVORO_TRY(quarantine_change(ctx, table.name, change.pk, *reason, change.hlc));
   return true;
 }
 

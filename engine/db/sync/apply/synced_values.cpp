@@ -12,6 +12,7 @@
 #include "core/result.hpp"
 #include "core/stable_id.hpp"
 #include "db/base/store.hpp"
+#include "db/base/text_util.hpp"
 #include "db/sync/apply/apply.hpp"
 
 namespace tavoro::db {
@@ -232,18 +233,7 @@ std::string reconciliation_id(std::string_view money_account_id, std::string_vie
 }
 
 std::string suffixed_value(std::string_view value, std::string_view row_id, std::size_t max) {
-  // Characters, not bytes: a cut never splits a UTF-8 sequence.
-  const std::size_t keep = max > 33 ? max - 33 : 0;
-  std::size_t end = 0;
-  for (std::size_t chars = 0; end < value.size() && chars < keep; ++chars) {
-    ++end;
-    while (end < value.size() && (static_cast<unsigned char>(value[end]) & 0xc0) == 0x80) ++end;
-  }
-  std::string_view head = value.substr(0, end);
-  while (!head.empty() &&
-         (head.back() == ' ' || head.back() == '\t' || head.back() == '\n' || head.back() == '\r'))
-    head.remove_suffix(1);
-  return std::string(head) + "-" + core::stable_id(row_id);
+  return suffixed_text(value, core::stable_id(row_id), max);
 }
 
 }  // namespace tavoro::db
