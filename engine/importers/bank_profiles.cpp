@@ -273,9 +273,11 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
       date = read_date_in(date_text, order);
     }
     if (const auto kind = summary_kind(row);
-        kind &&
-        summaries.worded(*kind, row_number, raw, date.has_value(), result.lines,
-                         SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out})) {
+        kind && summaries.worded(
+                    *kind, row_number, raw, date.has_value(), result.lines,
+                    SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out,
+                                   !amount_cell || side_marked(cell_of(row, amount_cell),
+                                                               cell_of(row, direction_cell))})) {
       continue;
     }
     const std::string lower = lower_text(raw);

@@ -635,9 +635,12 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     const auto balance = read_amount(cell_at(row, mapping.balance), currency.exponent, decimal);
     const auto date = read_date_in(cell_at(row, mapping.date), order);
     if (const auto kind = summary_kind(row);
-        kind && summaries.worded(
-                    *kind, row_number, raw, date.has_value(), result.lines,
-                    SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out})) {
+        kind &&
+        summaries.worded(
+            *kind, row_number, raw, date.has_value(), result.lines,
+            SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out,
+                           !mapping.amount || side_marked(cell_at(row, mapping.amount),
+                                                          cell_at(row, mapping.direction))})) {
       continue;
     }
     if (!date) {

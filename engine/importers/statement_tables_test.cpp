@@ -173,9 +173,14 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        1000000,
        955000},
       {"a dated total row amid the lines that sums those above it",
-       "Date,Description,Money out,Money in\n01/05/2026,Rent,1000.00,\n"
+       "Date,Description,Money out,Money in\n01/05/2026,Rent,600.00,\n01/05/2026,Rent,400.00,\n"
        "01/05/2026,Total,1000.00,\n02/05/2026,Sale,,500.00\n",
-       kRentThenSale},
+       {{"2026-05-01", -60000}, {"2026-05-01", -40000}, {"2026-05-02", 50000}}},
+      // A total of one line is that line again: the same payment twice is money.
+      {"a Turnover Tax payment equal to the one line above it",
+       "Date,Description,Amount\n01/05/2026,Rent,-1500.00\n"
+       "01/05/2026,Turnover Tax,-1500.00\n02/05/2026,Sale,500.00\n",
+       {{"2026-05-01", -150000}, {"2026-05-01", -150000}, {"2026-05-02", 50000}}},
   };
   for (const TableCase& c : cases) expect_read(c);
 }
