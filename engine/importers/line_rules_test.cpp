@@ -202,7 +202,7 @@ TEST(LineRules, OneLineWithTwoDatesTheHeadersDoNotTellApartAsks) {
   EXPECT_FALSE(by_pack->second.line_date_settled);
   const auto guess = guess_mapping(untold);
   ASSERT_TRUE(guess.has_value());
-  EXPECT_EQ(guess->date_choices, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(guess->date_choices, (std::vector<std::size_t>{1, 0}));
   // Answered, the line's "02/03/2025" reads day first as the statement's own
   // "31/03/2025" says: one answer, no second question.
   ColumnMapping answered = *guess;
@@ -512,7 +512,8 @@ TEST(LineRules, NoOtherDateDatesALineWhereTheTransactionsStands) {
 }
 
 // Two date columns whose headers do not say which is the line's, neither moving:
-// the user is asked. Where a header says, or one column moves, nobody is.
+// the user is asked, offered first the one that names the transaction or posting.
+// Where a header says, or one column moves, nobody is.
 TEST(LineRules, DateColumnsNothingTellsApartAsk) {
   const struct {
     const char* csv;
@@ -521,20 +522,20 @@ TEST(LineRules, DateColumnsNothingTellsApartAsk) {
   } cases[] = {
       {"Date,Posting Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
        "31/01/2025,15/01/2025,Shell,-300.00\n",
-       {0, 1},
-       "2025-01-31"},
+       {1, 0},
+       "2025-01-15"},
       {"Date,Date Posted,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
        "31/01/2025,15/01/2025,Shell,-300.00\n",
-       {0, 1},
-       "2025-01-31"},
+       {1, 0},
+       "2025-01-15"},
       {"Date,Txn Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
        "31/01/2025,15/01/2025,Shell,-300.00\n",
-       {0, 1},
-       "2025-01-31"},
+       {1, 0},
+       "2025-01-15"},
       {"Date,Booking Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
        "31/01/2025,15/01/2025,Shell,-300.00\n",
-       {0, 1},
-       "2025-01-31"},
+       {1, 0},
+       "2025-01-15"},
       // A card's posting date follows the day the money moved.
       {"Transaction Date,Posting Date,Description,Amount\n15/01/2025,17/01/2025,Naivas,-450.00\n"
        "15/01/2025,17/01/2025,Shell,-300.00\n",

@@ -58,6 +58,8 @@ void expect_read(const TableCase& c) {
 }
 
 const std::vector<TableLine> kRentThenSale = {{"2026-05-01", -100000}, {"2026-05-02", 50000}};
+const std::vector<TableLine> kConstantDated = {
+    {"2025-03-03", -100000}, {"2025-03-08", 50000}, {"2025-03-14", -20000}, {"2025-03-21", -2000}};
 
 // Amounts without a sign beside a column that says which way they go.
 TEST(StatementTables, ADirectionColumnSaysWhichWayEachAmountGoes) {
@@ -257,6 +259,23 @@ TEST(StatementTables, AStatementsOwnDatesAreNeverTheLinesDate) {
       {"ordinal dates",
        "Date,Description,Amount\n1st May 2026,Rent,-1000.00\n\"May 2nd, 2026\",Sale,500.00\n",
        kRentThenSale},
+      // A day that never changes dates nothing, whatever its header; the moving
+      // value, entry or clearing date beside it is the line's.
+      {"a bare Date the same on every line beside a moving value date",
+       "Date,Value Date,Description,Amount,Balance\n31/03/2025,03/03/2025,Rent,-1000.00,9000.00\n"
+       "31/03/2025,08/03/2025,Sale,500.00,9500.00\n31/03/2025,14/03/2025,Fuel,-200.00,9300.00\n"
+       "31/03/2025,21/03/2025,Shop,-20.00,9280.00\n",
+       kConstantDated, 1000000, 928000},
+      {"a bare Date the same on every line beside a moving entry date",
+       "Date,Entry Date,Description,Amount\n31/03/2025,03/03/2025,Rent,-1000.00\n"
+       "31/03/2025,08/03/2025,Sale,500.00\n31/03/2025,14/03/2025,Fuel,-200.00\n"
+       "31/03/2025,21/03/2025,Shop,-20.00\n",
+       kConstantDated},
+      {"a transaction date the same on every line beside a moving clearing date",
+       "Transaction Date,Clearing Date,Description,Amount\n31/03/2025,03/03/2025,Rent,-1000.00\n"
+       "31/03/2025,08/03/2025,Sale,500.00\n31/03/2025,14/03/2025,Fuel,-200.00\n"
+       "31/03/2025,21/03/2025,Shop,-20.00\n",
+       kConstantDated},
   };
   for (const TableCase& c : cases) expect_read(c);
 }
