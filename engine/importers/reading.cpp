@@ -471,6 +471,14 @@ std::optional<std::string> date_from_serial(double serial, bool from_1904) {
   return *date;
 }
 
+// Whether the one mark at `at` may part thousands: three digits after it, and one
+// to three before it that do not start with a nought ("0.005" is a fraction).
+namespace {
+bool groups_thousands(std::string_view cleaned, std::size_t at) {
+  return cleaned.size() - at - 1 == 3 && at >= 1 && at <= 3 && cleaned.front() != '0';
+}
+}  // namespace
+
 std::optional<std::int64_t> read_amount(std::string_view text, int exponent, DecimalMark mark) {
   if (text.size() > 96) return std::nullopt;
   // The minus sign (U+2212) that French and German exports print, as a hyphen.
@@ -599,9 +607,13 @@ std::optional<std::int64_t> read_amount(std::string_view text, int exponent, Dec
   std::optional<std::size_t> decimal;
   if (dots > 0 && commas > 0) {
     decimal = std::max(last_dot, last_comma);
-  } else if (dots == 1 && !(mark == DecimalMark::Comma && cleaned.size() - last_dot - 1 == 3)) {
+  } else if (dots == 1 && !(groups_thousands(cleaned, last_dot) &&
+                            (mark == DecimalMark::Comma || exponent < 3))) {
+    // A mark followed by three digits, in a currency of fewer decimals, parts
+    // thousands: "45.000" is forty-five thousand shillings.
     decimal = last_dot;
-  } else if (commas == 1 && (mark == DecimalMark::Comma || cleaned.size() - last_comma - 1 != 3)) {
+  } else if (commas == 1 && (!groups_thousands(cleaned, last_comma) ||
+                             (mark == DecimalMark::Comma && exponent >= 3))) {
     decimal = last_comma;
   } else if (dots > 1 && cleaned.size() - last_dot - 1 != 3) {
     return std::nullopt;
