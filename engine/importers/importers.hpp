@@ -54,14 +54,22 @@ inline constexpr std::size_t kMaxFileBytes = 20'971'520;
 // grows past what a phone holds.
 inline constexpr std::size_t kMaxFileCells = 4'000'000;
 
+// The bytes of text the cells of one file may hold together. A workbook's cells
+// name its shared strings by number, so a few kilobytes of markup may put one long
+// string in every cell: the text the cells hold is counted as it is written out.
+inline constexpr std::size_t kMaxFileTextBytes = 67'108'864;  // 64 MiB
+
 class CellBudget {
  public:
   // Fails with kTooLargeToRead once the file has taken more than kMaxFileCells.
   core::Status take(std::size_t cells);
+  // Fails with kTooLargeToRead once its cells hold more than kMaxFileTextBytes.
+  core::Status take_text(std::size_t bytes);
   std::size_t left() const { return left_; }
 
  private:
   std::size_t left_ = kMaxFileCells;
+  std::size_t text_left_ = kMaxFileTextBytes;
 };
 
 struct Currency {

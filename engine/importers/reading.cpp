@@ -144,6 +144,12 @@ core::Status CellBudget::take(std::size_t cells) {
   return {};
 }
 
+core::Status CellBudget::take_text(std::size_t bytes) {
+  if (bytes > text_left_) return std::unexpected(core::invalid_input(kTooLargeToRead));
+  text_left_ -= bytes;
+  return {};
+}
+
 Rows numbered_rows(const Sheet& sheet) {
   if (sheet.row_numbers.empty()) return sheet.rows;
   Rows rows;
