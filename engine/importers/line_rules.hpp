@@ -158,9 +158,10 @@ struct SignReading {
 
 // The user's word; else the headers, `own` the way the import's own side reads
 // the amounts as given (PlusOut: a debit was read as money in). The balance only
-// answers what the headers leave open, and by asking: signs, or debits and credits,
-// read against every line of it are asked about, the balance's way read and offered
-// first; headers that name a side are never turned. PlusOut: every amount as read
+// answers what the headers leave open, and by asking: signs read against every line
+// of it are asked about, the balance's way read and offered first; debits and
+// credits, offered as their headers or markers read, the balance owed; headers that
+// name a side are never turned. PlusOut: every amount as read
 // is turned.
 template <class Item>
 SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> given,
@@ -193,12 +194,10 @@ SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> giv
     }
     case SignHeaders::DebitCredit:
     case SignHeaders::Marker: {
+      // A balance against every debit and credit is asked about, offered first as
+      // the headers or markers read (a card's, whose balance is owed), not turned.
       const BalanceSays of_own = own == AmountSign::PlusOut ? turned(says) : says;
-      if (of_own == BalanceSays::TheOtherWay) {
-        const AmountSign other =
-            own == AmountSign::PlusIn ? AmountSign::PlusOut : AmountSign::PlusIn;
-        return SignReading{other, false, false};
-      }
+      if (of_own == BalanceSays::TheOtherWay) return SignReading{own, false, true};
       return owed_when(own, headers == SignHeaders::Marker || of_own != BalanceSays::Nothing);
     }
   }

@@ -38,7 +38,10 @@ std::string file_bytes(const fs::path& path) {
 struct Tally {
   std::map<std::string, std::array<std::size_t, 3>> by_shape;
   std::array<std::size_t, 3> all{};
+  // Asked, with a reading offered first that is not the file's truth.
+  std::size_t offered_turned = 0;
   std::vector<std::string> wrong;
+  std::vector<std::string> turned;
 };
 
 std::string shape_key(const core::Json& entry) {
@@ -72,6 +75,10 @@ void read_folder(const fs::path& folder, Tally& tally) {
       const auto at = static_cast<std::size_t>(judged.verdict);
       ++tally.all[at];
       ++tally.by_shape[shape_key(entry) + " " + extension][at];
+      if (judged.why.ends_with("offered turned")) {
+        ++tally.offered_turned;
+        tally.turned.push_back((folder / (stem + extension)).string() + ": " + judged.why);
+      }
       if (judged.verdict == Verdict::Wrong) {
         tally.wrong.push_back((folder / (stem + extension)).string() + ": " + judged.why);
       }
@@ -104,8 +111,13 @@ TEST(OutsideStatements, EveryFileReadsRightOrAsksAndNoneLosesALine) {
                   counts[2]);
     }
   }
-  std::printf("outside files: %zu right, %zu asked, %zu wrong\n", tally.all[0], tally.all[1],
-              tally.all[2]);
+  if (std::getenv("TAVORO_OUTSIDE_SHAPES")) {
+    for (const std::string& turned : tally.turned)
+      std::printf("offered turned: %s\n", turned.c_str());
+  }
+  std::printf(
+      "outside files: %zu right, %zu asked (%zu offering another reading first), %zu wrong\n",
+      tally.all[0], tally.all[1], tally.offered_turned, tally.all[2]);
   EXPECT_GT(tally.all[0], tally.all[1]);
 }
 
