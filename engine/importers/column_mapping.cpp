@@ -271,7 +271,9 @@ struct ColumnContent {
   std::size_t dates = 0;
   std::size_t amounts = 0;
   std::size_t directions = 0;
-  std::size_t texts = 0;  // words: letters, and neither a date nor an amount
+  std::size_t phrases = 0;  // of the directions, those a phrase's word names
+  std::size_t minus = 0;    // amounts below nought
+  std::size_t texts = 0;    // words: letters, and neither a date nor an amount
   std::size_t text_bytes = 0;
 };
 
@@ -300,10 +302,12 @@ std::vector<ColumnContent> column_contents(const Rows& rows, std::size_t header,
       }
       // A marker's word is a narration's too ("Deposit", "Withdrawal"): it counts
       // as both, and the header says which the column is.
-      const bool marker = direction_of(cell).has_value();
+      const bool marker = side_named(cell).has_value();
       if (marker) ++content.directions;
-      if (!marker && read_amount(cell, 2)) {
+      if (marker && !direction_of(cell)) ++content.phrases;
+      if (const auto amount = marker ? std::nullopt : read_amount(cell, 2)) {
         ++content.amounts;
+        if (*amount < 0) ++content.minus;
       } else if (has_letters(cell)) {
         ++content.texts;
         content.text_bytes += cell.size();
@@ -428,7 +432,12 @@ std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t i
   } else {
     mapping.money_in.reset();
     mapping.money_out.reset();
-    if (mapping.amount) mapping.direction = direction;
+    // A type column's phrases sign amounts that carry no sign of their own; signed
+    // ones keep theirs ("Express Checkout Payment" received, "Bank Deposit" sent).
+    const bool phrased = direction && contents[*direction].phrases > 0;
+    if (mapping.amount && !(phrased && contents[*mapping.amount].minus > 0)) {
+      mapping.direction = direction;
+    }
   }
   if (!mapping.amount && !mapping.money_in) return std::nullopt;
   mapping.date = *date.column;

@@ -435,8 +435,47 @@ bool sides_named(const Rows& rows, std::size_t first_row, std::optional<std::siz
   return any;
 }
 
+namespace {
+
+// The side a type column's phrase names ("Cash Deposit", "ATM Withdrawal", "Funds
+// Transfer Out"): its one word of a side, where its words name only one; a card's
+// "Purchase" is money out.
+std::optional<bool> phrase_side(std::string_view text, const DirectionMarks& marks) {
+  const std::string phrase = lower_text(squeeze_spaces(text));
+  if (phrase.empty() || phrase.size() > kMaxHeadingBytes) return std::nullopt;
+  bool in = false;
+  bool out = false;
+  for (const std::string_view word : split_words(phrase)) {
+    if (word == "purchase" || word == "purchases") {
+      out = true;
+      continue;
+    }
+    if (marks.purchases && (word == "payment" || word == "payments")) {
+      in = true;
+      continue;
+    }
+    if (const auto side = side_of(word)) (*side ? in : out) = true;
+  }
+  if (in == out) return std::nullopt;
+  return in;
+}
+
+std::optional<bool> indicated_in(std::string_view indicator, const DirectionMarks& marks) {
+  if (marks.purchases) {
+    if (const auto side = phrase_side(indicator, marks)) return side;
+  }
+  if (const auto in = direction_of(indicator)) return in;
+  return phrase_side(indicator, marks);
+}
+
+}  // namespace
+
+std::optional<bool> side_named(std::string_view text) {
+  return indicated_in(text, {});
+}
+
 std::int64_t signed_by(std::int64_t amount, std::string_view indicator) {
-  const auto in = direction_of(indicator);
+  const auto in = indicated_in(indicator, {});
   if (!in) return amount;
   return *in ? std::llabs(amount) : -std::llabs(amount);
 }
@@ -445,9 +484,16 @@ DirectionMarks direction_marks(const Rows& rows, std::size_t first_row,
                                std::optional<std::size_t> column) {
   DirectionMarks marks;
   if (!column) return marks;
+  for (std::size_t r = first_row; r < rows.size() && !marks.purchases; ++r) {
+    if (*column >= rows[r].size() || rows[r][*column].size() > kMaxHeadingBytes) continue;
+    const std::string phrase = lower_text(rows[r][*column]);
+    for (const std::string_view word : split_words(phrase)) {
+      if (word == "purchase" || word == "purchases") marks.purchases = true;
+    }
+  }
   for (std::size_t r = first_row; r < rows.size(); ++r) {
     if (*column >= rows[r].size()) continue;
-    if (const auto in = direction_of(rows[r][*column])) (*in ? marks.in : marks.out) = true;
+    if (const auto in = indicated_in(rows[r][*column], marks)) (*in ? marks.in : marks.out) = true;
   }
   return marks;
 }
@@ -456,7 +502,9 @@ std::int64_t signed_by(std::int64_t amount, std::string_view indicator, Directio
   if (trim_text(indicator).empty() && marks.in != marks.out) {
     return marks.in ? -std::llabs(amount) : std::llabs(amount);
   }
-  return signed_by(amount, indicator);
+  const auto in = indicated_in(indicator, marks);
+  if (!in) return amount;
+  return *in ? std::llabs(amount) : -std::llabs(amount);
 }
 
 std::optional<std::string> date_from_serial(double serial, bool from_1904) {

@@ -67,6 +67,9 @@ std::optional<bool> side_of(std::string_view text);
 // debit is money out: true for money in. A cash book reads the indicator its own
 // way round; the side words never turn.
 std::optional<bool> direction_of(std::string_view text);
+// As direction_of, and a type column's phrase by its one side's word ("ATM
+// Withdrawal", "Funds Transfer Out"), a card's "Purchase" money out.
+std::optional<bool> side_named(std::string_view text);
 // Whether every filled cell of the column from `first_row` on is a side word.
 bool sides_named(const Rows& rows, std::size_t first_row, std::optional<std::size_t> column);
 // The amount with the sign the indicator gives, when it gives one.
@@ -77,6 +80,8 @@ std::int64_t signed_by(std::int64_t amount, std::string_view indicator);
 struct DirectionMarks {
   bool in = false;
   bool out = false;
+  // A card's type column: beside its purchases, a payment is money paid onto it.
+  bool purchases = false;
 };
 DirectionMarks direction_marks(const Rows& rows, std::size_t first_row,
                                std::optional<std::size_t> column);

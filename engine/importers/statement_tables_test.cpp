@@ -87,6 +87,19 @@ TEST(StatementTables, ADirectionColumnSaysWhichWayEachAmountGoes) {
       {"debits-only marker",
        "Date,Description,Amount,Dr/Cr\n01/05/2026,Rent,1000.00,DR\n02/05/2026,Sale,500.00,\n",
        kRentThenSale},
+      // A side's word inside a type column's phrase is the side.
+      {"a type column of phrases",
+       "Date,Details,Amount,Transaction Type\n01/05/2026,Rent,1000.00,ATM Withdrawal\n"
+       "02/05/2026,Sale,500.00,Mpesa Deposit\n03/05/2026,Shop,20.00,Funds Transfer Out\n"
+       "04/05/2026,Till,30.00,Cash Deposit\n",
+       {{"2026-05-01", -100000},
+        {"2026-05-02", 50000},
+        {"2026-05-03", -2000},
+        {"2026-05-04", 3000}}},
+      {"a card's purchases and the payment onto it",
+       "Transaction Date,Details,Amount,Type\n01/05/2026,Naivas,1000.00,Purchase\n"
+       "02/05/2026,Payment - thank you,500.00,Payment\n",
+       kRentThenSale},
       {"the marker beside signed amounts is the amount's own sign",
        "Date,Description,Amount,Dr/Cr\n01/05/2026,Rent,-1000.00,DR\n"
        "02/05/2026,Sale,500.00,CR\n",
