@@ -71,20 +71,21 @@ bool names_statement_date(std::string_view header);
 
 // ---- a line's sign --------------------------------------------------------------------
 
-// The order a file's lines run in, as their own dates show it: a file whose dates
-// both rise and fall, or never move, shows none.
+// The order a file's lines run in, as most steps of their own dates show it: a file
+// whose dates rise as often as they fall, or never move, shows none.
 enum class LinesRun { OldestFirst, NewestFirst, Unshown };
 
 template <class Item>
 LinesRun lines_run(std::span<const Item> items) {
-  bool rises = false;
-  bool falls = false;
+  // A day or two out of place leaves the file's order what most of its steps say.
+  std::size_t rises = 0;
+  std::size_t falls = 0;
   for (std::size_t i = 1; i < items.size(); ++i) {
-    rises = rises || items[i - 1].date < items[i].date;
-    falls = falls || items[i - 1].date > items[i].date;
+    if (items[i - 1].date < items[i].date) ++rises;
+    if (items[i - 1].date > items[i].date) ++falls;
   }
   if (rises == falls) return LinesRun::Unshown;
-  return rises ? LinesRun::OldestFirst : LinesRun::NewestFirst;
+  return rises > falls ? LinesRun::OldestFirst : LinesRun::NewestFirst;
 }
 
 // What the running balance says of the amounts as read, taken from one line to the

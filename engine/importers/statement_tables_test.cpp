@@ -142,6 +142,10 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        "Date,Description,Debit,Credit,Balance\n01/05/2026,Opening balance,,,9999.00\n"
        "01/05/2026,Rent,1000.00,,9000.00\n02/05/2026,Sale,,500.00,9500.00\n",
        kRentThenSale, 999900, 950000, 1},
+      {"split totals of the debits and the credits that add up",
+       "Date,Description,Money out,Money in\n01/05/2026,Rent,600.00,\n01/05/2026,Rent,400.00,\n"
+       "02/05/2026,Sale,,500.00\n,Total Debits,1000.00,\n,Total Credits,,500.00\n",
+       {{"2026-05-01", -60000}, {"2026-05-01", -40000}, {"2026-05-02", 50000}}},
       {"a turnover the lines do not reach",
        "Date,Description,Debit,Credit\n01/05/2026,Rent,1000.00,\n02/05/2026,Sale,,500.00\n"
        "31/05/2026,Turnover,1000.00,700.00\n",
@@ -157,6 +161,16 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        {{"2026-05-01", -100000}, {"2026-05-02", 50000}, {"2026-05-03", -20000}},
        1000000,
        930000},
+      {"a balance before each line, a day out of order",
+       "Date,Description,Money Out,Money In,Balance\n01/05/2026,Rent,1000.00,,10000.00\n"
+       "03/05/2026,Sale,,500.00,9000.00\n02/05/2026,Fuel,200.00,,9500.00\n"
+       "04/05/2026,Shop,100.00,,9300.00\n",
+       {{"2026-05-01", -100000},
+        {"2026-05-03", 50000},
+        {"2026-05-02", -20000},
+        {"2026-05-04", -10000}},
+       1000000,
+       920000},
       {"a balance before each line, newest first",
        "Date,Description,Withdrawals,Deposits,Balance\n03/05/2026,Fuel,200.00,,9500.00\n"
        "02/05/2026,Sale,,500.00,9000.00\n01/05/2026,Rent,1000.00,,10000.00\n",
