@@ -270,7 +270,7 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     const std::string& date_text = cell_of(row, date_cell);
     std::optional<std::string> date;
     if (!layout.date_pattern || layout.date_pattern->search(trim_text(date_text))) {
-      date = read_date_in(date_text, order);
+      date = read_date_or_day(date_text, order);
     }
     if (const auto kind = summary_kind(row);
         kind && summaries.worded(

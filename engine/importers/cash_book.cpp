@@ -465,6 +465,11 @@ std::optional<std::string> day_number_date(std::string_view text) {
   return date_from_serial(serial, false);
 }
 
+std::optional<std::string> read_date_or_day(std::string_view text, DateOrder order) {
+  if (auto date = read_date_in(text, order)) return date;
+  return day_number_date(text);
+}
+
 Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
                                 const CashBookMapping& mapping, const Currency& currency,
                                 const CashBookOptions& options) {

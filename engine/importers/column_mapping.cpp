@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "importers/cash_book.hpp"
 #include "importers/importers.hpp"
 #include "importers/line_rules.hpp"
 #include "importers/reading.hpp"
@@ -271,6 +272,7 @@ struct ColumnContent {
   std::size_t dates = 0;
   std::size_t amounts = 0;
   std::size_t directions = 0;
+  std::size_t days = 0;     // five-digit day serials, as a workbook saves a date unformatted
   std::size_t phrases = 0;  // of the directions, those a phrase's word names
   std::size_t minus = 0;    // amounts below nought
   std::size_t texts = 0;    // words: letters, and neither a date nor an amount
@@ -300,6 +302,8 @@ std::vector<ColumnContent> column_contents(const Rows& rows, std::size_t header,
         ++content.dates;
         continue;
       }
+      // A day serial is a number too: only a date's header makes it a day.
+      if (day_number_date(cell)) ++content.days;
       // A marker's word is a narration's too ("Deposit", "Withdrawal"): it counts
       // as both, and the header says which the column is.
       const bool marker = side_named(cell).has_value();
@@ -326,7 +330,7 @@ bool content_fits(GuessRole role, const ColumnContent& content) {
   switch (role) {
     case GuessRole::Date:
     case GuessRole::ValueDate:
-      return mostly(content.dates, content.filled);
+      return mostly(content.dates + content.days, content.filled);
     case GuessRole::Amount:
     case GuessRole::Balance:
       return mostly(content.amounts, content.filled);
@@ -566,9 +570,10 @@ std::optional<AmountSign> split_sign_by_balance(const Rows& rows, const ColumnMa
     const auto in = read_amount(cell_at(rows[r], mapping.money_in), 2);
     const auto out = read_amount(cell_at(rows[r], mapping.money_out), 2);
     if (!in && !out) continue;
-    sampled.push_back(SampledLine{read_date_in(cell_at(rows[r], mapping.date), order).value_or(""),
-                                  std::llabs(in.value_or(0)) - std::llabs(out.value_or(0)),
-                                  read_amount(cell_at(rows[r], mapping.balance), 2)});
+    sampled.push_back(
+        SampledLine{read_date_or_day(cell_at(rows[r], mapping.date), order).value_or(""),
+                    std::llabs(in.value_or(0)) - std::llabs(out.value_or(0)),
+                    read_amount(cell_at(rows[r], mapping.balance), 2)});
   }
   switch (balance_says(std::span<const SampledLine>(sampled))) {
     case BalanceSays::Agrees:
@@ -642,7 +647,7 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     }
     if (amount) amount = signed_by(*amount, cell_at(row, mapping.direction), marks);
     const auto balance = read_amount(cell_at(row, mapping.balance), currency.exponent, decimal);
-    const auto date = read_date_in(cell_at(row, mapping.date), order);
+    const auto date = read_date_or_day(cell_at(row, mapping.date), order);
     if (const auto kind = summary_kind(row);
         kind &&
         summaries.worded(

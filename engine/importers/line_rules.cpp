@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "importers/cash_book.hpp"
 #include "importers/reading.hpp"
 #include "importers/summary_rows.hpp"
 
@@ -75,6 +76,7 @@ DateColumn date_column(const Rows& rows, std::size_t header_row, DateCandidate c
     if (!cell.empty()) {
       ++out.filled;
       day = read_date(cell, DateOrder::DayMonthYear);
+      if (!day) day = day_number_date(cell);
       if (day) {
         ++out.dates;
         out.days.insert(*day);

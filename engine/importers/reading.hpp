@@ -40,6 +40,9 @@ std::optional<std::string> read_date(std::string_view text, DateOrder order);
 // The same, numeric day-month dates read in `order` only: a date that does not
 // fit it is no date.
 std::optional<std::string> read_date_in(std::string_view text, DateOrder order);
+// As read_date_in, and a workbook's day serial of five digits saved without its date
+// format ("45658"): for a column headed as a date, never an amount's.
+std::optional<std::string> read_date_or_day(std::string_view text, DateOrder order);
 
 // The order of a file's day-month dates, settled once from all of them: a first
 // part above 12 says day first, a second part above 12 says month first. Rows

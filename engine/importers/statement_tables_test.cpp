@@ -283,6 +283,12 @@ TEST(StatementTables, AStatementsOwnDatesAreNeverTheLinesDate) {
       {"Txn Date, Narration and a Dr/Cr column of marked amounts",
        "Txn Date,Narration,Dr/Cr\n01/05/2026,Rent,1000.00 Dr\n02/05/2026,Sale,500.00 Cr\n",
        kRentThenSale},
+      // A workbook's dates saved as day numbers in General cells.
+      {"day serials under a date header",
+       "Date,Description,Amount,Balance\n45658,Rent,-1000.00,9000.00\n45659,Sale,500.00,9500.00\n",
+       {{"2025-01-01", -100000}, {"2025-01-02", 50000}},
+       1000000,
+       950000},
       {"ordinal dates",
        "Date,Description,Amount\n1st May 2026,Rent,-1000.00\n\"May 2nd, 2026\",Sale,500.00\n",
        kRentThenSale},
