@@ -191,6 +191,33 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        "Date,Details,Amount\n01/05/2026,Turnover Tax May,-1500.00\n"
        "01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n",
        {{"2026-05-01", -150000}, {"2026-05-01", -100000}, {"2026-05-02", 50000}}},
+      // Nor at either end, in date order, where the balance moves by it.
+      {"a Turnover Tax payment oldest in a newest-first statement",
+       "TXN DATE,DESCRIPTION,VALUE DATE,MONEY OUT,MONEY IN,LEDGER BALANCE\n"
+       "24/02/2025,KPLC token,24/02/2025,1250.50,,47249.50\n"
+       "11/02/2025,Salary Acme Ltd,11/02/2025,,45000.00,48500.00\n"
+       "03/02/2025,TURNOVER TAX PAYMENT PRN 2025,03/02/2025,1500.00,,3500.00\n",
+       {{"2025-02-24", -125050}, {"2025-02-11", 4500000}, {"2025-02-03", -150000}},
+       500000,
+       4724950},
+      {"a transfer narrated Balance brought forward after the opening row",
+       "Date,Description,Money out,Money in,Balance\n01/05/2026,Opening Balance,,,20000.00\n"
+       "01/05/2026,Balance brought forward from old account 0123,,5000.00,25000.00\n"
+       "02/05/2026,Rent,1000.00,,24000.00\n",
+       {{"2026-05-01", 500000}, {"2026-05-02", -100000}},
+       2000000,
+       2400000},
+      {"a transfer narrated Balance brought forward first, with no opening row",
+       "Date,Description,Money out,Money in,Balance\n"
+       "01/05/2026,Balance brought forward from old account 0123,,5000.00,25000.00\n"
+       "02/05/2026,Rent,1000.00,,24000.00\n03/05/2026,Sale,,500.00,24500.00\n",
+       {{"2026-05-01", 500000}, {"2026-05-02", -100000}, {"2026-05-03", 50000}},
+       2000000,
+       2450000},
+      {"a Turnover Tax payment last, without a balance",
+       "Date,Details,Money out,Money in\n01/05/2026,Rent,1000.00,\n02/05/2026,Sale,,500.00\n"
+       "03/05/2026,Turnover Tax May,1500.00,\n",
+       {{"2026-05-01", -100000}, {"2026-05-02", 50000}, {"2026-05-03", -150000}}},
       {"lines narrated Total and Balance amid the others",
        "Date,Description,Money out,Money in,Balance\n"
        "01/05/2026,Rent,1000.00,,9000.00\n02/05/2026,Total,250.00,,8750.00\n"
