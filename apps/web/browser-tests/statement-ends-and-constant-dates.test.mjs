@@ -9,7 +9,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, savedStatementLines, screenshots, summaryFigure } from "./helpers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const catalogue = readFileSync(path.join(here, "../src/engine/catalogue.generated.ts"), "utf8");
@@ -32,15 +32,6 @@ const CONSTANT_DATE = csv("drawn-up-31-march.csv", [
   "31/03/2025,21/03/2025,Till 509876 sales,2300.25,8049.75",
 ]);
 
-const figure = (page, label) => page.locator("dt", { hasText: new RegExp(`^${label}$`) }).locator("xpath=following-sibling::dd").innerText();
-
-// The lines saved of one file, known by their descriptions, each [date, description, amount].
-async function saved(call, expected) {
-  const described = new Set(expected.map(([, description]) => description));
-  const lines = await call("listStatementLines", [null]);
-  return lines.filter((line) => described.has(line.description)).map((line) => [line.date, line.description, line.amount]).sort();
-}
-
 test("a Turnover Tax payment oldest in a newest-first KCB statement is saved, and a constant Date dates no line", { skip: served ? false : "the engine does not serve importStatement yet" }, async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/money/import", { startDate: "2025-01-01" });
   await page.setViewportSize({ width: 1280, height: 1000 });
@@ -49,8 +40,8 @@ test("a Turnover Tax payment oldest in a newest-first KCB statement is saved, an
   await page.getByLabel("Statement file").setInputFiles(KCB_NEWEST_FIRST);
   await page.getByText(/^Read as: KCB/).waitFor({ timeout: 20_000 });
   await page.getByText("kcb-newest-first.csv · 3 Feb 2025 – 24 Feb 2025").waitFor();
-  assert.equal(await figure(page, "Money in"), "KSh 45,000");
-  assert.equal(await figure(page, "Money out"), "KSh 2,750.50");
+  assert.equal(await summaryFigure(page, "Money in"), "KSh 45,000");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 2,750.50");
   // The newest line's balance closes the statement.
   assert.equal(await page.getByLabel("Closing balance").inputValue(), "47,249.50");
   await shot(page, "kcb-read");
@@ -63,13 +54,13 @@ test("a Turnover Tax payment oldest in a newest-first KCB statement is saved, an
     ["2025-02-11", "Salary Acme Ltd", 4_500_000],
     ["2025-02-24", "KPLC token", -125_050],
   ];
-  assert.deepEqual(await saved(call, kcb), kcb);
+  assert.deepEqual(await savedStatementLines(call, kcb), kcb);
 
   await page.getByRole("button", { name: "Import another file" }).click();
   await page.getByLabel("Statement file").setInputFiles(CONSTANT_DATE);
   await page.getByText("drawn-up-31-march.csv · 3 Mar 2025 – 21 Mar 2025").waitFor({ timeout: 20_000 });
-  assert.equal(await figure(page, "Money in"), "KSh 7,300.25");
-  assert.equal(await figure(page, "Money out"), "KSh 9,250.50");
+  assert.equal(await summaryFigure(page, "Money in"), "KSh 7,300.25");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 9,250.50");
   await shot(page, "constant-date-read");
   await page.getByRole("button", { name: "Save" }).click();
   await page.getByTestId("import-result").waitFor({ timeout: 20_000 });
@@ -81,6 +72,6 @@ test("a Turnover Tax payment oldest in a newest-first KCB statement is saved, an
     ["2025-03-14", "Rent Ngara", -800_000],
     ["2025-03-21", "Till 509876 sales", 230_025],
   ];
-  assert.deepEqual(await saved(call, dated), dated);
+  assert.deepEqual(await savedStatementLines(call, dated), dated);
   assert.deepEqual(page.problems, []);
 });
