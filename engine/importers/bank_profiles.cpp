@@ -316,7 +316,8 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
-  summaries.settle(result.lines, line_rows, raws);
+  summaries.settle(result.lines, line_rows, raws, std::nullopt);
+  result.balance_rows_asked = summaries.asked();
   balances_before_made_after(result.lines);
   // The layout names each column's side; a bank's Dr is money out, and a balance
   // that runs against its debits and credits on every line is asked about.

@@ -682,7 +682,8 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
-  summaries.settle(result.lines, line_rows, raws);
+  summaries.settle(result.lines, line_rows, raws, mapping.balance_rows_are_lines);
+  result.balance_rows_asked = summaries.asked();
   balances_before_made_after(result.lines);
   const bool owed =
       mapping.balance && names_owed_balance(cell_at(rows[mapping.header_row], mapping.balance));
@@ -759,6 +760,9 @@ core::Json to_json(const ColumnMapping& mapping) {
   if (mapping.date_order) out["dateOrder"] = date_order_name(*mapping.date_order);
   if (mapping.amount_sign) out["amountSign"] = amount_sign_name(*mapping.amount_sign);
   if (!mapping.date_choices.empty()) out["dateChoices"] = mapping.date_choices;
+  if (mapping.balance_rows_are_lines) {
+    out["balanceRows"] = *mapping.balance_rows_are_lines ? "lines" : "balances";
+  }
   return out;
 }
 

@@ -241,6 +241,47 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
   for (const TableCase& c : cases) expect_read(c);
 }
 
+// A row naming the opening or closing balance at its own end, its figure in a signed
+// amount column and no running balance: a balance or money that moved, the file
+// cannot tell. It is read as the balance and asked about; answered, it is read so.
+TEST(StatementTables, ABalanceRowsFigureNothingElseHoldsToIsAskedAbout) {
+  const char* csv =
+      "Date,Narrative,Amount\n30/04/2026,Balance brought forward,10000.00\n"
+      "01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n";
+  const Rows rows = parse_csv(csv).value();
+  ColumnMapping mapping = guess_mapping(rows).value();
+  const ReaderResult asked = rows_to_statement(rows, mapping, Currency{}, "generic.table").value();
+  EXPECT_EQ(asked.lines.size(), 2U);
+  EXPECT_EQ(asked.opening_balance, 1000000);
+  EXPECT_EQ(asked.balance_rows_asked, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(to_json(asked)["balanceRowsAsked"], core::Json::parse("[2]"));
+
+  mapping.balance_rows_are_lines = true;
+  const ReaderResult as_lines =
+      rows_to_statement(rows, mapping, Currency{}, "generic.table").value();
+  ASSERT_EQ(as_lines.lines.size(), 3U);
+  EXPECT_EQ(as_lines.lines[0].amount, 1000000);
+  EXPECT_TRUE(as_lines.balance_rows_asked.empty());
+  mapping.balance_rows_are_lines = false;
+  const ReaderResult as_balances =
+      rows_to_statement(rows, mapping, Currency{}, "generic.table").value();
+  EXPECT_EQ(as_balances.lines.size(), 2U);
+  EXPECT_TRUE(as_balances.balance_rows_asked.empty());
+  EXPECT_EQ(to_json(mapping)["balanceRows"], "balances");
+
+  // Where the lines lead from the one to the other, the rows are the balances.
+  const Rows agreeing = parse_csv(
+                            "Date,Narrative,Amount\n30/04/2026,Balance b/f,10000.00\n"
+                            "01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n"
+                            "31/05/2026,Balance c/f,9500.00\n")
+                            .value();
+  const ReaderResult told =
+      rows_to_statement(agreeing, guess_mapping(agreeing).value(), Currency{}, "generic.table")
+          .value();
+  EXPECT_EQ(told.lines.size(), 2U);
+  EXPECT_TRUE(told.balance_rows_asked.empty());
+}
+
 // A transaction or booking date is the line's date; a value date only when alone.
 TEST(StatementTables, TheTransactionDateIsTheLinesDate) {
   const TableCase cases[] = {

@@ -216,7 +216,8 @@ std::size_t SummaryRows::turnover_from(std::size_t index) const {
 }
 
 void SummaryRows::settle(std::vector<Line>& lines, std::vector<std::size_t>& line_rows,
-                         std::vector<std::string>& raws) {
+                         std::vector<std::string>& raws,
+                         std::optional<bool> balance_rows_are_lines) {
   if (pending_.empty()) return;
   const auto pending_at = [&](std::size_t index) {
     return std::ranges::any_of(pending_, [&](const Entry& e) { return e.lines_before == index; });
@@ -328,7 +329,11 @@ void SummaryRows::settle(std::vector<Line>& lines, std::vector<std::size_t>& lin
     if (entry.kind == SummaryKind::Turnover || entry.kind == SummaryKind::Balance || f.side_told) {
       return false;
     }
-    return entry.kind == SummaryKind::Opening ? oldest : !oldest;
+    if (entry.kind != (oldest ? SummaryKind::Opening : SummaryKind::Closing)) return false;
+    // A balance or money that moved: the file cannot tell, the user says.
+    if (balance_rows_are_lines) return !*balance_rows_are_lines;
+    asked_.push_back(entry.row);
+    return true;
   };
   std::vector<std::size_t> removed;
   std::vector<Entry> taken;

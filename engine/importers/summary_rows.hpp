@@ -56,8 +56,12 @@ class SummaryRows {
   // when the balance moves by it. Without a balance, a balance row's figure written
   // in a signed amount column at its own end is the balance; under a side's header
   // or beside a side marker it is money that moved.
+  // Where nothing but their words and place says so, rows naming a balance are
+  // balances unless `balance_rows_are_lines`; unanswered, they are asked about.
   void settle(std::vector<Line>& lines, std::vector<std::size_t>& line_rows,
-              std::vector<std::string>& raws);
+              std::vector<std::string>& raws, std::optional<bool> balance_rows_are_lines);
+  // The rows settle() read as balances on their words and place alone.
+  const std::vector<std::size_t>& asked() const { return asked_; }
   // Amounts read the other way round: the rows' turn with the lines'.
   void turn_amounts();
   // Balances that are an amount owed, as money held: each its negative.
@@ -82,6 +86,7 @@ class SummaryRows {
   std::vector<Entry> entries_;
   // Worded rows read as lines: `lines_before` is the line's own index.
   std::vector<Entry> pending_;
+  std::vector<std::size_t> asked_;
   bool given_opening_ = false;
   bool given_closing_ = false;
 };

@@ -2,7 +2,9 @@
 // in Chromium through the real engine: a KCB statement newest first whose oldest
 // line is a Turnover Tax payment saves all three lines, the payment among them; a
 // statement whose bare Date is the same day on every line saves each line on the
-// day of its moving value date. Each to the cent.
+// day of its moving value date; a row naming the balance brought forward whose
+// figure stands where an amount does, with no running balance, is asked about and
+// saved as the user says. Each to the cent.
 // Screenshots go to build/web-screenshots/ends-and-dates-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -30,6 +32,13 @@ const CONSTANT_DATE = csv("drawn-up-31-march.csv", [
   "31/03/2025,08/03/2025,KPLC prepaid,-1250.50,13749.50",
   "31/03/2025,14/03/2025,Rent Ngara,-8000.00,5749.50",
   "31/03/2025,21/03/2025,Till 509876 sales,2300.25,8049.75",
+]);
+const BROUGHT_FORWARD = csv("brought-forward.csv", [
+  "Date,Narrative,Amount",
+  "30/04/2025,Balance brought forward,10000.00",
+  "01/05/2025,Rent Ngara,-1000.00",
+  "02/05/2025,Fuel Kilimani,-200.50",
+  "03/05/2025,Sale to Achieng,500.25",
 ]);
 
 test("a Turnover Tax payment oldest in a newest-first KCB statement is saved, and a constant Date dates no line", { skip: served ? false : "the engine does not serve importStatement yet" }, async () => {
@@ -73,5 +82,34 @@ test("a Turnover Tax payment oldest in a newest-first KCB statement is saved, an
     ["2025-03-21", "Till 509876 sales", 230_025],
   ];
   assert.deepEqual(await savedStatementLines(call, dated), dated);
+  assert.deepEqual(page.problems, []);
+});
+
+test("a row naming the balance brought forward that nothing else holds to is asked about, and saved as money that moved", { skip: served ? false : "the engine does not serve importStatement yet" }, async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money/import", { startDate: "2025-01-01" });
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Statement file").setInputFiles(BROUGHT_FORWARD);
+  await page.getByTestId("balance-rows-question").waitFor({ timeout: 20_000 });
+  assert.equal(await page.getByTestId("balance-rows").innerText(), "Row 2: 30/04/2025 · Balance brought forward · 10000.00");
+  assert.equal((await page.getByRole("combobox", { name: "These rows are" }).innerText()).trim(), "The balance: leave them out");
+  await shot(page, "balance-row-asked");
+  await page.getByRole("combobox", { name: "These rows are" }).click();
+  await page.getByRole("option", { name: "Money that moved: keep them as transactions" }).click();
+  await page.getByRole("button", { name: "Read the file" }).click();
+  await page.getByText("brought-forward.csv · 30 Apr 2025 – 3 May 2025").waitFor({ timeout: 20_000 });
+  assert.equal(await summaryFigure(page, "Money in"), "KSh 10,500.25");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 1,200.50");
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByTestId("import-result").waitFor({ timeout: 20_000 });
+  await page.getByText("4 transactions imported").waitFor();
+  await shot(page, "balance-row-saved");
+  const moved = [
+    ["2025-04-30", "Balance brought forward", 1_000_000],
+    ["2025-05-01", "Rent Ngara", -100_000],
+    ["2025-05-02", "Fuel Kilimani", -20_050],
+    ["2025-05-03", "Sale to Achieng", 50_025],
+  ];
+  assert.deepEqual(await savedStatementLines(call, moved), moved);
   assert.deepEqual(page.problems, []);
 });

@@ -103,7 +103,10 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
     if (!detected || !*detected) continue;
     const auto read = parse_bank(input, profile, Currency{}, {});
     if (!read || read->lines.empty()) continue;
-    if (!read->line_date_settled || !read->amount_sign_settled) break;
+    if (!read->line_date_settled || !read->amount_sign_settled ||
+        !read->balance_rows_asked.empty()) {
+      break;
+    }
     const bool order = read->date_order && !read->date_order_settled;
     Judged by_pack = judged(true_lines_of(read->lines), truth, order,
                             profile["id"].get<std::string>() + " asks the date order",
@@ -119,6 +122,7 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
   if (mapping->date_choices.size() > 1) question += "which date; ";
   if (!read->amount_sign_settled) question += "the sign; ";
   if (read->date_order && !read->date_order_settled) question += "the date order; ";
+  if (!read->balance_rows_asked.empty()) question += "the balance rows; ";
   return judged(true_lines_of(read->lines), truth, !question.empty(), question,
                 read->closing_balance, true_closing, any_order);
 }

@@ -127,6 +127,23 @@ describe("the import page's read of a statement file", () => {
     expect(posted).toMatchObject({ step: "mapping", dateColumnQuestion: [1, 0] });
   });
 
+  it("asks whether a row naming the opening balance is the balance or money that moved, where nothing else in the file tells", async () => {
+    const csv = "Date,Narrative,Amount\n30/04/2026,Balance brought forward,10000.00\n01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n";
+    const step = await read(csv);
+    expect(step).toMatchObject({ step: "mapping", balanceRowsQuestion: ["Row 2: 30/04/2026 · Balance brought forward · 10000.00"] });
+    if (step.step !== "mapping" || !step.guess) throw new Error("not asked");
+    const file = { name: "statement.csv", bytes: new TextEncoder().encode(csv) };
+    const asLines = await readAsKenyanPage(file, { rows: step.rows, mapping: { ...step.guess, balanceRows: "lines", amountSign: "plusIn" } });
+    expect(dated(asLines).lines).toEqual([
+      ["2026-04-30", 1_000_000],
+      ["2026-05-01", -100_000],
+      ["2026-05-02", 50_000],
+    ]);
+    const asBalance = await readAsKenyanPage(file, { rows: step.rows, mapping: { ...step.guess, balanceRows: "balances" } });
+    expect(dated(asBalance).lines).toHaveLength(2);
+    expect(asBalance).toMatchObject({ step: "done", done: { result: { openingBalance: 1_000_000 } } });
+  });
+
   it("reads a mark followed by three digits as thousands of shillings, whatever the file's decimal mark", async () => {
     const step = await read("Date;Description;Amount\n15/05/2026;Rent;-1.250,50\n16/05/2026;Sale;1,250\n");
     expect(dated(step).lines).toEqual([
