@@ -122,7 +122,13 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
   if (mapping->date_choices.size() > 1) question += "which date; ";
   if (!read->amount_sign_settled) question += "the sign; ";
   if (read->date_order && !read->date_order_settled) question += "the date order; ";
-  if (!read->balance_rows_asked.empty()) question += "the balance rows; ";
+  if (!read->balance_rows_asked.empty()) {
+    question += "the balance rows; ";
+    // The rows asked about are read as balances, offered first: the user sees each.
+    if (read->lines.size() + read->balance_rows_asked.size() == truth.size()) {
+      return {Verdict::Asked, question + "offered turned"};
+    }
+  }
   return judged(true_lines_of(read->lines), truth, !question.empty(), question,
                 read->closing_balance, true_closing, any_order);
 }
