@@ -1,13 +1,14 @@
-// Statements and cash books written by a generator kept outside the readers
-// grammar (from what such files hold: title blocks, side-naming headers, Dr/Cr markers,
-// owed and overdrawn balances, newest first, real money narrated like a summary beside
-// real summaries, every decimal notation), each with its true lines in expect.json:
-// `{file: {kind: stmt|book, lines: [[date, minor units]], shape}}`. Each file and its
-// workbook twins (.xlsx and .xls, where LibreOffice saved them; the pages refuse .ods) is read as
-// the import pages read it and reads right or asks: none loses a line, adds one, moves one or turns
-// one without a question. The kept files of tests/fixtures/outside-statements are the ones that
-// once read wrong; with TAVORO_OUTSIDE_DIR naming folders (':' between them) it reads those instead
-// (bench/outside_statements.sh writes thousands).
+// Statements and cash books written by a generator kept outside the readers (from
+// what such files hold, not from the readers' code or the project's own grammar:
+// title blocks, side-naming headers, Dr/Cr markers, owed and overdrawn balances,
+// newest first, real money narrated like a summary beside real summaries), each
+// with its true lines in expect.json: `{file: {kind: stmt|book, lines: [[date,
+// minor units]], shape}}`. Each file and its workbook twins (.xlsx and .xls, where
+// LibreOffice saved them; the pages refuse .ods) is read as the import pages read
+// it and reads right or asks: none loses a line, adds one, moves one or turns one
+// without a question. The kept files of tests/fixtures/outside-statements once read
+// wrong; with TAVORO_OUTSIDE_DIR naming folders (':' between them) it reads those
+// instead (bench/outside_statements.sh writes thousands).
 #include <gtest/gtest.h>
 
 #include <algorithm>
