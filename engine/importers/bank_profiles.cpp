@@ -270,12 +270,14 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     const std::string& date_text = cell_of(row, date_cell);
     std::optional<std::string> date;
     if (!layout.date_pattern || layout.date_pattern->search(trim_text(date_text))) {
-      date = read_date_in(date_text, order);
+      date = read_date_or_day(date_text, order);
     }
     if (const auto kind = summary_kind(row);
-        kind &&
-        summaries.worded(*kind, row_number, raw, date.has_value(), result.lines,
-                         SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out})) {
+        kind && summaries.worded(
+                    *kind, row_number, raw, date.has_value(), result.lines,
+                    SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out,
+                                   !amount_cell || side_marked(cell_of(row, amount_cell),
+                                                               cell_of(row, direction_cell))})) {
       continue;
     }
     const std::string lower = lower_text(raw);
@@ -314,7 +316,8 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
-  summaries.settle(result.lines, line_rows, raws);
+  summaries.settle(result.lines, line_rows, raws, std::nullopt);
+  result.balance_rows_asked = summaries.asked();
   balances_before_made_after(result.lines);
   // The layout names each column's side; a bank's Dr is money out, and a balance
   // that runs against its debits and credits on every line is asked about.

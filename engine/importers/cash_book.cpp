@@ -154,6 +154,16 @@ bool holds_word(std::string_view lower, std::span<const std::string_view> words)
 
 enum class Label { None, Opening, Totals };
 
+// Whether a cell names the opening balance in words of more than one ("Balance
+// b/d", "Opening balance"), beyond a lone "Opening" or "Balance".
+bool opening_worded(const Row& row) {
+  return std::ranges::any_of(row, [](const std::string& raw) {
+    if (ascii_without_letters(raw)) return false;
+    const std::string lower = lower_text(squeeze_spaces(raw));
+    return lower.size() <= kMaxHeadingBytes && holds_word(lower, kOpeningWords);
+  });
+}
+
 // What the words of a row's cells make of it. A dated row is a transaction unless
 // a cell is a total or balance label as a whole, so a payee whose name starts
 // with "Total" is still read; without a date, any cell starting "Total" will do.
@@ -283,20 +293,39 @@ class TabReader {
       const std::optional<std::string> date = date_of(cell_of(row, m_.date));
       const RowMoney money = row_money(row, m_, exponent_, mark_);
       const auto balance = book_balance(cell_of(row, m_.balance), m_, exponent_, mark_);
-      const Label label = row_label(row, date.has_value(), before_first_row);
+      Label label = row_label(row, date.has_value(), before_first_row);
+      // A lone "Balance" or "Opening" dated with money of its own is told by the
+      // balance, as a total is.
+      if (label == Label::Opening && date && money.amount && *money.amount != 0 &&
+          !opening_worded(row)) {
+        label = Label::Totals;
+      }
       if (label == Label::Opening) {
         if (!opening_row) opening_row = balance ? balance : money.amount;
         skip(SkipReason::Opening);
         continue;
       }
-      // Words alone make no total: a dated row of money is one only when it sums the
-      // rows since the last total or follows the tab's last row of its own.
+      // Words alone make no total: a dated row of money is one only when it sums
+      // more than one row of its side since the last total, or restates the
+      // balance before it without moving it.
+      const std::optional<std::int64_t> before =
+          book_.rows.empty() || book_.rows.back().tab != tab.name
+              ? (opening_row ? opening_row : balance_before)
+              : book_.rows.back().balance;
+      // After the tab's last row, a total of no category that the balance does not
+      // move by is the tab's foot.
+      const bool moves = balance && before && money.amount &&
+                         std::llabs(*balance - *before) == std::llabs(*money.amount);
       if (label == Label::Totals &&
           (!date || !money.amount || *money.amount == 0 ||
-           sums_rows(directed(*money.amount, m_.direction)) || i > last_plain_row(tab, header))) {
+           sums_rows(directed(*money.amount, m_.direction)) ||
+           (balance && before && *balance == *before) ||
+           (!moves && !text_of(row, m_.category) && i > last_plain_row(tab, header)))) {
         skip(SkipReason::Totals);
         since_in_ = 0;
         since_out_ = 0;
+        since_ins_ = 0;
+        since_outs_ = 0;
         continue;
       }
       if (!money.given || (money.amount && *money.amount == 0)) {
@@ -328,20 +357,25 @@ class TabReader {
       }
       before_first_row = false;
       (out.amount > 0 ? since_in_ : since_out_) += std::llabs(out.amount);
+      ++(out.amount > 0 ? since_ins_ : since_outs_);
       book_.rows.push_back(std::move(out));
     }
     since_in_ = 0;
     since_out_ = 0;
+    since_ins_ = 0;
+    since_outs_ = 0;
     last_plain_.reset();
     if (first_tab)
       book_.opening = opening_row ? opening_row : balance_before ? balance_before : derived;
   }
 
  private:
+  // A total of one row is that row again: it takes more than one of a side, or
+  // rows of both for their net.
   bool sums_rows(std::int64_t amount) const {
-    if (since_in_ == 0 && since_out_ == 0) return false;
     const std::int64_t total = std::llabs(amount);
-    return total == since_in_ || total == since_out_ || total == std::llabs(since_in_ - since_out_);
+    return (since_ins_ > 1 && total == since_in_) || (since_outs_ > 1 && total == since_out_) ||
+           (since_ins_ > 0 && since_outs_ > 0 && total == std::llabs(since_in_ - since_out_));
   }
 
   // The index of the tab's last dated row of money that no word makes a total:
@@ -408,6 +442,8 @@ class TabReader {
   // The money in and out of the rows since the tab's last total.
   std::int64_t since_in_ = 0;
   std::int64_t since_out_ = 0;
+  std::size_t since_ins_ = 0;
+  std::size_t since_outs_ = 0;
   std::optional<std::size_t> last_plain_;
 };
 
@@ -427,6 +463,11 @@ std::optional<std::string> day_number_date(std::string_view text) {
   int serial = 0;
   std::from_chars(whole.data(), whole.data() + whole.size(), serial);
   return date_from_serial(serial, false);
+}
+
+std::optional<std::string> read_date_or_day(std::string_view text, DateOrder order) {
+  if (auto date = read_date_in(text, order)) return date;
+  return day_number_date(text);
 }
 
 Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,

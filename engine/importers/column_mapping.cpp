@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "importers/cash_book.hpp"
 #include "importers/importers.hpp"
 #include "importers/line_rules.hpp"
 #include "importers/reading.hpp"
@@ -271,7 +272,10 @@ struct ColumnContent {
   std::size_t dates = 0;
   std::size_t amounts = 0;
   std::size_t directions = 0;
-  std::size_t texts = 0;  // words: letters, and neither a date nor an amount
+  std::size_t days = 0;     // five-digit day serials, as a workbook saves a date unformatted
+  std::size_t phrases = 0;  // of the directions, those a phrase's word names
+  std::size_t minus = 0;    // amounts below nought
+  std::size_t texts = 0;    // words: letters, and neither a date nor an amount
   std::size_t text_bytes = 0;
 };
 
@@ -298,12 +302,16 @@ std::vector<ColumnContent> column_contents(const Rows& rows, std::size_t header,
         ++content.dates;
         continue;
       }
+      // A day serial is a number too: only a date's header makes it a day.
+      if (day_number_date(cell)) ++content.days;
       // A marker's word is a narration's too ("Deposit", "Withdrawal"): it counts
       // as both, and the header says which the column is.
-      const bool marker = direction_of(cell).has_value();
+      const bool marker = side_named(cell).has_value();
       if (marker) ++content.directions;
-      if (!marker && read_amount(cell, 2)) {
+      if (marker && !direction_of(cell)) ++content.phrases;
+      if (const auto amount = marker ? std::nullopt : read_amount(cell, 2)) {
         ++content.amounts;
+        if (*amount < 0) ++content.minus;
       } else if (has_letters(cell)) {
         ++content.texts;
         content.text_bytes += cell.size();
@@ -322,7 +330,7 @@ bool content_fits(GuessRole role, const ColumnContent& content) {
   switch (role) {
     case GuessRole::Date:
     case GuessRole::ValueDate:
-      return mostly(content.dates, content.filled);
+      return mostly(content.dates + content.days, content.filled);
     case GuessRole::Amount:
     case GuessRole::Balance:
       return mostly(content.amounts, content.filled);
@@ -428,7 +436,12 @@ std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t i
   } else {
     mapping.money_in.reset();
     mapping.money_out.reset();
-    if (mapping.amount) mapping.direction = direction;
+    // A type column's phrases sign amounts that carry no sign of their own; signed
+    // ones keep theirs ("Express Checkout Payment" received, "Bank Deposit" sent).
+    const bool phrased = direction && contents[*direction].phrases > 0;
+    if (mapping.amount && !(phrased && contents[*mapping.amount].minus > 0)) {
+      mapping.direction = direction;
+    }
   }
   if (!mapping.amount && !mapping.money_in) return std::nullopt;
   mapping.date = *date.column;
@@ -557,9 +570,10 @@ std::optional<AmountSign> split_sign_by_balance(const Rows& rows, const ColumnMa
     const auto in = read_amount(cell_at(rows[r], mapping.money_in), 2);
     const auto out = read_amount(cell_at(rows[r], mapping.money_out), 2);
     if (!in && !out) continue;
-    sampled.push_back(SampledLine{read_date_in(cell_at(rows[r], mapping.date), order).value_or(""),
-                                  std::llabs(in.value_or(0)) - std::llabs(out.value_or(0)),
-                                  read_amount(cell_at(rows[r], mapping.balance), 2)});
+    sampled.push_back(
+        SampledLine{read_date_or_day(cell_at(rows[r], mapping.date), order).value_or(""),
+                    std::llabs(in.value_or(0)) - std::llabs(out.value_or(0)),
+                    read_amount(cell_at(rows[r], mapping.balance), 2)});
   }
   switch (balance_says(std::span<const SampledLine>(sampled))) {
     case BalanceSays::Agrees:
@@ -633,11 +647,14 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     }
     if (amount) amount = signed_by(*amount, cell_at(row, mapping.direction), marks);
     const auto balance = read_amount(cell_at(row, mapping.balance), currency.exponent, decimal);
-    const auto date = read_date_in(cell_at(row, mapping.date), order);
+    const auto date = read_date_or_day(cell_at(row, mapping.date), order);
     if (const auto kind = summary_kind(row);
-        kind && summaries.worded(
-                    *kind, row_number, raw, date.has_value(), result.lines,
-                    SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out})) {
+        kind &&
+        summaries.worded(
+            *kind, row_number, raw, date.has_value(), result.lines,
+            SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out,
+                           !mapping.amount || side_marked(cell_at(row, mapping.amount),
+                                                          cell_at(row, mapping.direction))})) {
       continue;
     }
     if (!date) {
@@ -665,7 +682,8 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
-  summaries.settle(result.lines, line_rows, raws);
+  summaries.settle(result.lines, line_rows, raws, mapping.balance_rows_are_lines);
+  result.balance_rows_asked = summaries.asked();
   balances_before_made_after(result.lines);
   const bool owed =
       mapping.balance && names_owed_balance(cell_at(rows[mapping.header_row], mapping.balance));
@@ -742,6 +760,9 @@ core::Json to_json(const ColumnMapping& mapping) {
   if (mapping.date_order) out["dateOrder"] = date_order_name(*mapping.date_order);
   if (mapping.amount_sign) out["amountSign"] = amount_sign_name(*mapping.amount_sign);
   if (!mapping.date_choices.empty()) out["dateChoices"] = mapping.date_choices;
+  if (mapping.balance_rows_are_lines) {
+    out["balanceRows"] = *mapping.balance_rows_are_lines ? "lines" : "balances";
+  }
   return out;
 }
 

@@ -54,14 +54,22 @@ inline constexpr std::size_t kMaxFileBytes = 20'971'520;
 // grows past what a phone holds.
 inline constexpr std::size_t kMaxFileCells = 4'000'000;
 
+// The bytes of text the cells of one file may hold together. A workbook's cells
+// name its shared strings by number, so a few kilobytes of markup may put one long
+// string in every cell: the text the cells hold is counted as it is written out.
+inline constexpr std::size_t kMaxFileTextBytes = 67'108'864;  // 64 MiB
+
 class CellBudget {
  public:
   // Fails with kTooLargeToRead once the file has taken more than kMaxFileCells.
   core::Status take(std::size_t cells);
+  // Fails with kTooLargeToRead once its cells hold more than kMaxFileTextBytes.
+  core::Status take_text(std::size_t bytes);
   std::size_t left() const { return left_; }
 
  private:
   std::size_t left_ = kMaxFileCells;
+  std::size_t text_left_ = kMaxFileTextBytes;
 };
 
 struct Currency {
@@ -130,6 +138,10 @@ struct ReaderResult {
   // Not settled: two date columns nothing in the file tells apart; the first was
   // taken, for the user to say which dates the lines.
   bool line_date_settled = true;
+  // Rows at an end of the lines that name the opening or closing balance, their
+  // figure in a signed amount column and no running balance to tell a balance
+  // from money that moved: read as the balances, for the user to confirm.
+  std::vector<std::size_t> balance_rows_asked = {};
 };
 
 struct ColumnMapping {
@@ -148,6 +160,9 @@ struct ColumnMapping {
   // What the user said a plus amount is (of split columns: money in less money
   // out); absent: the running balance decides where there is one, else the headers.
   std::optional<AmountSign> amount_sign;
+  // What the user said of the rows a read asked about (balance_rows_asked): true,
+  // money that moved, read as lines; false, the statement's balances.
+  std::optional<bool> balance_rows_are_lines = std::nullopt;
   // Of a guess: the date columns nothing in the file tells apart, `date` among
   // them, for the user to say which dates the lines.
   std::vector<std::size_t> date_choices = {};

@@ -594,6 +594,19 @@ TEST(StatementWorkbooks, TheCellBudgetBoundsASheetsMarkup) {
                FixedDeflate().stream("<sst>", markup, kMaxInflatedBytes / 1024, "</sst>"),
                kMaxInflatedBytes + 11}});
   EXPECT_EQ(read_spreadsheet(strings).error().message, kTooLargeToRead);
+
+  // One shared string of a mebibyte in 200,000 cells: the text the cells hold is
+  // bounded, not only their count and markup, and the file is refused in a sentence.
+  const std::string long_string = "<sst><si><t>" + std::string(1'048'576, 'a') + "</t></si></sst>";
+  const auto shared_everywhere =
+      read_spreadsheet(with_sheet(R"(<row><c t="s"><v>0</v></c></row>)", 200'000, long_string));
+  ASSERT_FALSE(shared_everywhere);
+  EXPECT_EQ(shared_everywhere.error().message, kTooLargeToRead);
+  // A few of them read.
+  const auto shared_a_few =
+      read_spreadsheet(with_sheet(R"(<row><c t="s"><v>0</v></c></row>)", 3, long_string));
+  ASSERT_TRUE(shared_a_few) << shared_a_few.error().message;
+  EXPECT_EQ(shared_a_few->front().rows.size(), 3U);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <array>
 #include <set>
 #include <string>
+#include <tuple>
 
+#include "importers/cash_book.hpp"
 #include "importers/reading.hpp"
 #include "importers/summary_rows.hpp"
 
@@ -74,6 +76,7 @@ DateColumn date_column(const Rows& rows, std::size_t header_row, DateCandidate c
     if (!cell.empty()) {
       ++out.filled;
       day = read_date(cell, DateOrder::DayMonthYear);
+      if (!day) day = day_number_date(cell);
       if (day) {
         ++out.dates;
         out.days.insert(*day);
@@ -145,6 +148,11 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
     columns.push_back(date_column(rows, header_row, candidate));
   }
   if (std::ranges::any_of(columns, mostly_dates)) std::erase_if(columns, std::not_fn(mostly_dates));
+  // A column whose day never changes over three lines or more dates nothing while
+  // another moves: it is the day the statement was drawn up, whatever its header.
+  if (std::ranges::any_of(columns, moves)) {
+    std::erase_if(columns, [](const DateColumn& c) { return !moves(c) && c.dates >= 3; });
+  }
   // A value, effective or clearing date is when the money cleared: where a column
   // of the line's own date stands, no other dates the line, however its days fall.
   // A bare "Date" beside them is the line's as likely as not; without any of
@@ -156,15 +164,15 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
   std::size_t most_days = 0;
   for (const DateColumn& c : columns) most_days = std::max(most_days, c.days.size());
   for (DateColumn& c : columns) {
-    const std::size_t days = c.days.size();
-    // Only a bare "Date" may be the statement's by its days: a header that names
-    // another date says which date it is.
-    if (!c.plain) continue;
-    c.statement = c.statement || (days == 1 && most_days >= 2) || (days == 2 && most_days >= 3);
+    // Only a bare "Date" may be the statement's by its days, drawn up across
+    // midnight: a header that names another date says which date it is.
+    if (c.plain && c.days.size() == 2 && most_days >= 3) c.statement = true;
   }
+  // Where the user is asked, the column that names the transaction or posting is
+  // offered before a bare "Date".
   const auto before = [](const DateColumn& a, const DateColumn& b) {
-    return std::pair(a.statement, a.candidate.standing) <
-           std::pair(b.statement, b.candidate.standing);
+    return std::tuple(a.statement, !a.line, a.candidate.standing) <
+           std::tuple(b.statement, !b.line, b.candidate.standing);
   };
   std::ranges::stable_sort(columns, before);
   LineDateChoice choice;

@@ -71,20 +71,21 @@ bool names_statement_date(std::string_view header);
 
 // ---- a line's sign --------------------------------------------------------------------
 
-// The order a file's lines run in, as their own dates show it: a file whose dates
-// both rise and fall, or never move, shows none.
+// The order a file's lines run in, as most steps of their own dates show it: a file
+// whose dates rise as often as they fall, or never move, shows none.
 enum class LinesRun { OldestFirst, NewestFirst, Unshown };
 
 template <class Item>
 LinesRun lines_run(std::span<const Item> items) {
-  bool rises = false;
-  bool falls = false;
+  // A day or two out of place leaves the file's order what most of its steps say.
+  std::size_t rises = 0;
+  std::size_t falls = 0;
   for (std::size_t i = 1; i < items.size(); ++i) {
-    rises = rises || items[i - 1].date < items[i].date;
-    falls = falls || items[i - 1].date > items[i].date;
+    if (items[i - 1].date < items[i].date) ++rises;
+    if (items[i - 1].date > items[i].date) ++falls;
   }
   if (rises == falls) return LinesRun::Unshown;
-  return rises ? LinesRun::OldestFirst : LinesRun::NewestFirst;
+  return rises > falls ? LinesRun::OldestFirst : LinesRun::NewestFirst;
 }
 
 // What the running balance says of the amounts as read, taken from one line to the
@@ -158,9 +159,10 @@ struct SignReading {
 
 // The user's word; else the headers, `own` the way the import's own side reads
 // the amounts as given (PlusOut: a debit was read as money in). The balance only
-// answers what the headers leave open, and by asking: signs, or debits and credits,
-// read against every line of it are asked about, the balance's way read and offered
-// first; headers that name a side are never turned. PlusOut: every amount as read
+// answers what the headers leave open, and by asking: signs read against every line
+// of it are asked about, the balance's way read and offered first; debits and
+// credits, offered as their headers or markers read, the balance owed; headers that
+// name a side are never turned. PlusOut: every amount as read
 // is turned.
 template <class Item>
 SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> given,
@@ -193,12 +195,10 @@ SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> giv
     }
     case SignHeaders::DebitCredit:
     case SignHeaders::Marker: {
+      // A balance against every debit and credit is asked about, offered first as
+      // the headers or markers read (a card's, whose balance is owed), not turned.
       const BalanceSays of_own = own == AmountSign::PlusOut ? turned(says) : says;
-      if (of_own == BalanceSays::TheOtherWay) {
-        const AmountSign other =
-            own == AmountSign::PlusIn ? AmountSign::PlusOut : AmountSign::PlusIn;
-        return SignReading{other, false, false};
-      }
+      if (of_own == BalanceSays::TheOtherWay) return SignReading{own, false, true};
       return owed_when(own, headers == SignHeaders::Marker || of_own != BalanceSays::Nothing);
     }
   }

@@ -202,7 +202,7 @@ TEST(LineRules, OneLineWithTwoDatesTheHeadersDoNotTellApartAsks) {
   EXPECT_FALSE(by_pack->second.line_date_settled);
   const auto guess = guess_mapping(untold);
   ASSERT_TRUE(guess.has_value());
-  EXPECT_EQ(guess->date_choices, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(guess->date_choices, (std::vector<std::size_t>{1, 0}));
   // Answered, the line's "02/03/2025" reads day first as the statement's own
   // "31/03/2025" says: one answer, no second question.
   ColumnMapping answered = *guess;
@@ -263,31 +263,49 @@ std::vector<std::pair<std::string, std::vector<std::int64_t>>> signed_by_each_re
   return read;
 }
 
-TEST(LineRules, DebitAndCreditGoTheWayTheRunningBalanceGoes) {
+// The cash book reads debits and credits by its own side; a statement by the bank's,
+// and where the balance runs against every one of them (a card's balance, owed, or a
+// cash book brought to the statement import), it asks, offering them as the headers
+// read, the balance an amount owed.
+TEST(LineRules, DebitAndCreditGoTheWayTheirHeadersSayAndABalanceAgainstThemAsks) {
   const struct {
     const char* name;
     const char* csv;
     std::vector<std::int64_t> amounts;
+    bool asked;
   } cases[] = {
       {"a cash book: Dr is money in",
        "Date,Particulars,Dr,Cr,Balance\n01/03/2025,Bal b/f,,,1000.00\n"
        "02/03/2025,Sales,500.00,,1500.00\n03/03/2025,Rent,,200.00,1300.00\n",
-       {50000, -20000}},
+       {50000, -20000},
+       true},
       {"a bank's statement: Dr is money out",
        "Date,Particulars,Dr,Cr,Balance\n02/03/2025,Rent,1000.00,,9000.00\n"
        "03/03/2025,Sale,,500.00,9500.00\n",
-       {-100000, 50000}},
+       {-100000, 50000},
+       false},
       {"a cash book under Debit and Credit, newest first",
        "Date,Details,Debit,Credit,Balance\n03/03/2025,Rent,,200.00,1300.00\n"
        "02/03/2025,Sales,500.00,,1500.00\n",
-       {-20000, 50000}},
+       {-20000, 50000},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Rows rows = parse_csv(c.csv).value();
     const auto read = signed_by_each_reader(rows);
     EXPECT_EQ(read.size(), 3U);
-    for (const auto& [reader, amounts] : read) EXPECT_EQ(amounts, c.amounts) << reader;
+    for (const auto& [reader, amounts] : read) {
+      const bool book = reader == "the cash book";
+      std::vector<std::int64_t> expected = c.amounts;
+      if (c.asked && !book) {
+        for (std::int64_t& amount : expected) amount = -amount;
+      }
+      EXPECT_EQ(amounts, expected) << reader;
+    }
+    const ReaderResult statement = read_by_guess(rows);
+    EXPECT_EQ(statement.amount_sign_settled, !c.asked);
+    EXPECT_EQ(statement.balance_owed, c.asked);
   }
 }
 
@@ -377,14 +395,15 @@ TEST(LineRules, HeadersThatNameASideDecideAndTheBalanceAnswersOnlyWhatTheyLeaveO
       {"statement-signed-agrees", kBankMonth},
       {"statement-signed-against", kBankMonth, false},
       // Dr and Cr, beside the amount or inside it, and debit and credit columns: a
-      // bank's side; a balance against every line is asked about, its way read.
+      // bank's side; a balance against every line is asked about, offered as the
+      // markers read, the balance owed (a card's).
       {"statement-marker-agrees", kBankMonth},
-      {"statement-marker-against", {450000, -1000000}, false},
+      {"statement-marker-against", kBankMonth, false, true},
       {"statement-marker-no-balance", kBankMonth},
       {"statement-in-cell-agrees", kBankMonth},
-      {"statement-in-cell-against", {450000, -1000000}, false},
+      {"statement-in-cell-against", kBankMonth, false, true},
       {"statement-debit-credit-agrees", kBankMonth},
-      {"statement-debit-credit-owed", {450000, 300000, -1000000, 120000}, false},
+      {"statement-debit-credit-owed", kCardMonth, false, true},
   };
   for (const SignCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -512,7 +531,8 @@ TEST(LineRules, NoOtherDateDatesALineWhereTheTransactionsStands) {
 }
 
 // Two date columns whose headers do not say which is the line's, neither moving:
-// the user is asked. Where a header says, or one column moves, nobody is.
+// the user is asked, offered first the one that names the transaction or posting.
+// Where a header says, or one column moves, nobody is.
 TEST(LineRules, DateColumnsNothingTellsApartAsk) {
   const struct {
     const char* csv;
@@ -521,20 +541,20 @@ TEST(LineRules, DateColumnsNothingTellsApartAsk) {
   } cases[] = {
       {"Date,Posting Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
        "31/01/2025,15/01/2025,Shell,-300.00\n",
-       {0, 1},
-       "2025-01-31"},
+       {1, 0},
+       "2025-01-15"},
       {"Date,Date Posted,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
        "31/01/2025,15/01/2025,Shell,-300.00\n",
-       {0, 1},
-       "2025-01-31"},
+       {1, 0},
+       "2025-01-15"},
       {"Date,Txn Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
        "31/01/2025,15/01/2025,Shell,-300.00\n",
-       {0, 1},
-       "2025-01-31"},
+       {1, 0},
+       "2025-01-15"},
       {"Date,Booking Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n"
        "31/01/2025,15/01/2025,Shell,-300.00\n",
-       {0, 1},
-       "2025-01-31"},
+       {1, 0},
+       "2025-01-15"},
       // A card's posting date follows the day the money moved.
       {"Transaction Date,Posting Date,Description,Amount\n15/01/2025,17/01/2025,Naivas,-450.00\n"
        "15/01/2025,17/01/2025,Shell,-300.00\n",

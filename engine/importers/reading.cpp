@@ -144,6 +144,12 @@ core::Status CellBudget::take(std::size_t cells) {
   return {};
 }
 
+core::Status CellBudget::take_text(std::size_t bytes) {
+  if (bytes > text_left_) return std::unexpected(core::invalid_input(kTooLargeToRead));
+  text_left_ -= bytes;
+  return {};
+}
+
 Rows numbered_rows(const Sheet& sheet) {
   if (sheet.row_numbers.empty()) return sheet.rows;
   Rows rows;
@@ -429,8 +435,47 @@ bool sides_named(const Rows& rows, std::size_t first_row, std::optional<std::siz
   return any;
 }
 
+namespace {
+
+// The side a type column's phrase names ("Cash Deposit", "ATM Withdrawal", "Funds
+// Transfer Out"): its one word of a side, where its words name only one; a card's
+// "Purchase" is money out.
+std::optional<bool> phrase_side(std::string_view text, const DirectionMarks& marks) {
+  const std::string phrase = lower_text(squeeze_spaces(text));
+  if (phrase.empty() || phrase.size() > kMaxHeadingBytes) return std::nullopt;
+  bool in = false;
+  bool out = false;
+  for (const std::string_view word : split_words(phrase)) {
+    if (word == "purchase" || word == "purchases") {
+      out = true;
+      continue;
+    }
+    if (marks.purchases && (word == "payment" || word == "payments")) {
+      in = true;
+      continue;
+    }
+    if (const auto side = side_of(word)) (*side ? in : out) = true;
+  }
+  if (in == out) return std::nullopt;
+  return in;
+}
+
+std::optional<bool> indicated_in(std::string_view indicator, const DirectionMarks& marks) {
+  if (marks.purchases) {
+    if (const auto side = phrase_side(indicator, marks)) return side;
+  }
+  if (const auto in = direction_of(indicator)) return in;
+  return phrase_side(indicator, marks);
+}
+
+}  // namespace
+
+std::optional<bool> side_named(std::string_view text) {
+  return indicated_in(text, {});
+}
+
 std::int64_t signed_by(std::int64_t amount, std::string_view indicator) {
-  const auto in = direction_of(indicator);
+  const auto in = indicated_in(indicator, {});
   if (!in) return amount;
   return *in ? std::llabs(amount) : -std::llabs(amount);
 }
@@ -439,9 +484,16 @@ DirectionMarks direction_marks(const Rows& rows, std::size_t first_row,
                                std::optional<std::size_t> column) {
   DirectionMarks marks;
   if (!column) return marks;
+  for (std::size_t r = first_row; r < rows.size() && !marks.purchases; ++r) {
+    if (*column >= rows[r].size() || rows[r][*column].size() > kMaxHeadingBytes) continue;
+    const std::string phrase = lower_text(rows[r][*column]);
+    for (const std::string_view word : split_words(phrase)) {
+      if (word == "purchase" || word == "purchases") marks.purchases = true;
+    }
+  }
   for (std::size_t r = first_row; r < rows.size(); ++r) {
     if (*column >= rows[r].size()) continue;
-    if (const auto in = direction_of(rows[r][*column])) (*in ? marks.in : marks.out) = true;
+    if (const auto in = indicated_in(rows[r][*column], marks)) (*in ? marks.in : marks.out) = true;
   }
   return marks;
 }
@@ -450,7 +502,9 @@ std::int64_t signed_by(std::int64_t amount, std::string_view indicator, Directio
   if (trim_text(indicator).empty() && marks.in != marks.out) {
     return marks.in ? -std::llabs(amount) : std::llabs(amount);
   }
-  return signed_by(amount, indicator);
+  const auto in = indicated_in(indicator, marks);
+  if (!in) return amount;
+  return *in ? std::llabs(amount) : -std::llabs(amount);
 }
 
 std::optional<std::string> date_from_serial(double serial, bool from_1904) {
@@ -470,6 +524,14 @@ std::optional<std::string> date_from_serial(double serial, bool from_1904) {
   if (!date) return std::nullopt;
   return *date;
 }
+
+// Whether the one mark at `at` may part thousands: three digits after it, and one
+// to three before it that do not start with a nought ("0.005" is a fraction).
+namespace {
+bool groups_thousands(std::string_view cleaned, std::size_t at) {
+  return cleaned.size() - at - 1 == 3 && at >= 1 && at <= 3 && cleaned.front() != '0';
+}
+}  // namespace
 
 std::optional<std::int64_t> read_amount(std::string_view text, int exponent, DecimalMark mark) {
   if (text.size() > 96) return std::nullopt;
@@ -599,9 +661,13 @@ std::optional<std::int64_t> read_amount(std::string_view text, int exponent, Dec
   std::optional<std::size_t> decimal;
   if (dots > 0 && commas > 0) {
     decimal = std::max(last_dot, last_comma);
-  } else if (dots == 1 && !(mark == DecimalMark::Comma && cleaned.size() - last_dot - 1 == 3)) {
+  } else if (dots == 1 && !(groups_thousands(cleaned, last_dot) &&
+                            (mark == DecimalMark::Comma || exponent < 3))) {
+    // A mark followed by three digits, in a currency of fewer decimals, parts
+    // thousands: "45.000" is forty-five thousand shillings.
     decimal = last_dot;
-  } else if (commas == 1 && (mark == DecimalMark::Comma || cleaned.size() - last_comma - 1 != 3)) {
+  } else if (commas == 1 && (!groups_thousands(cleaned, last_comma) ||
+                             (mark == DecimalMark::Comma && exponent >= 3))) {
     decimal = last_comma;
   } else if (dots > 1 && cleaned.size() - last_dot - 1 != 3) {
     return std::nullopt;

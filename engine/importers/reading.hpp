@@ -40,6 +40,9 @@ std::optional<std::string> read_date(std::string_view text, DateOrder order);
 // The same, numeric day-month dates read in `order` only: a date that does not
 // fit it is no date.
 std::optional<std::string> read_date_in(std::string_view text, DateOrder order);
+// As read_date_in, and a workbook's day serial of five digits saved without its date
+// format ("45658"): for a column headed as a date, never an amount's.
+std::optional<std::string> read_date_or_day(std::string_view text, DateOrder order);
 
 // The order of a file's day-month dates, settled once from all of them: a first
 // part above 12 says day first, a second part above 12 says month first. Rows
@@ -67,6 +70,9 @@ std::optional<bool> side_of(std::string_view text);
 // debit is money out: true for money in. A cash book reads the indicator its own
 // way round; the side words never turn.
 std::optional<bool> direction_of(std::string_view text);
+// As direction_of, and a type column's phrase by its one side's word ("ATM
+// Withdrawal", "Funds Transfer Out"), a card's "Purchase" money out.
+std::optional<bool> side_named(std::string_view text);
 // Whether every filled cell of the column from `first_row` on is a side word.
 bool sides_named(const Rows& rows, std::size_t first_row, std::optional<std::size_t> column);
 // The amount with the sign the indicator gives, when it gives one.
@@ -77,6 +83,8 @@ std::int64_t signed_by(std::int64_t amount, std::string_view indicator);
 struct DirectionMarks {
   bool in = false;
   bool out = false;
+  // A card's type column: beside its purchases, a payment is money paid onto it.
+  bool purchases = false;
 };
 DirectionMarks direction_marks(const Rows& rows, std::size_t first_row,
                                std::optional<std::size_t> column);

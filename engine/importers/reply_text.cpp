@@ -245,6 +245,13 @@ core::WrittenJson reader_result_text(const ReaderResult& result) {
     out.key("lineDateSettled");
     out.boolean(false);
   }
+  if (!result.balance_rows_asked.empty()) {
+    out.key("balanceRowsAsked");
+    out.begin_array();
+    for (const std::size_t row : result.balance_rows_asked)
+      out.integer(static_cast<std::int64_t>(row));
+    out.end_array();
+  }
   out.end_object();
   return std::move(out).finish();
 }

@@ -36,6 +36,7 @@ std::string question_of(const ReaderResult& read, const ColumnMapping& mapping, 
   if (read.date_order && !read.date_order_settled && !mapping.date_order) return "date order";
   if (!read.amount_sign_settled && !mapping.amount_sign) return "sign";
   if (!given && mapping.date_choices.size() > 1) return "date column";
+  if (!read.balance_rows_asked.empty() && !mapping.balance_rows_are_lines) return "balance rows";
   return "";
 }
 
@@ -51,6 +52,7 @@ ScreenRead read_by_mapping(const Rows& rows, ColumnMapping mapping, bool given) 
     if (question.empty()) return ScreenRead{std::move(*read), false, ""};
     if (question == "date order") mapping.date_order = read->date_order;
     if (question == "sign") mapping.amount_sign = AmountSign::PlusIn;
+    if (question == "balance rows") mapping.balance_rows_are_lines = false;
     given = true;
   }
   return ScreenRead{std::nullopt, true, "asked again"};
@@ -81,7 +83,8 @@ ScreenRead read_table(const Rows& rows) {
   for (const core::Json& profile : profiles) {
     if (!detect_bank(input, profile, {}).value_or(false)) continue;
     auto read = parse_bank(input, profile, Currency{}, {});
-    if (read && !read->lines.empty() && read->line_date_settled && read->amount_sign_settled) {
+    if (read && !read->lines.empty() && read->line_date_settled && read->amount_sign_settled &&
+        read->balance_rows_asked.empty()) {
       return ScreenRead{std::move(*read), false, ""};
     }
   }

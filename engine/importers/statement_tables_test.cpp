@@ -58,6 +58,8 @@ void expect_read(const TableCase& c) {
 }
 
 const std::vector<TableLine> kRentThenSale = {{"2026-05-01", -100000}, {"2026-05-02", 50000}};
+const std::vector<TableLine> kConstantDated = {
+    {"2025-03-03", -100000}, {"2025-03-08", 50000}, {"2025-03-14", -20000}, {"2025-03-21", -2000}};
 
 // Amounts without a sign beside a column that says which way they go.
 TEST(StatementTables, ADirectionColumnSaysWhichWayEachAmountGoes) {
@@ -84,6 +86,19 @@ TEST(StatementTables, ADirectionColumnSaysWhichWayEachAmountGoes) {
        kRentThenSale},
       {"debits-only marker",
        "Date,Description,Amount,Dr/Cr\n01/05/2026,Rent,1000.00,DR\n02/05/2026,Sale,500.00,\n",
+       kRentThenSale},
+      // A side's word inside a type column's phrase is the side.
+      {"a type column of phrases",
+       "Date,Details,Amount,Transaction Type\n01/05/2026,Rent,1000.00,ATM Withdrawal\n"
+       "02/05/2026,Sale,500.00,Mpesa Deposit\n03/05/2026,Shop,20.00,Funds Transfer Out\n"
+       "04/05/2026,Till,30.00,Cash Deposit\n",
+       {{"2026-05-01", -100000},
+        {"2026-05-02", 50000},
+        {"2026-05-03", -2000},
+        {"2026-05-04", 3000}}},
+      {"a card's purchases and the payment onto it",
+       "Transaction Date,Details,Amount,Type\n01/05/2026,Naivas,1000.00,Purchase\n"
+       "02/05/2026,Payment - thank you,500.00,Payment\n",
        kRentThenSale},
       {"the marker beside signed amounts is the amount's own sign",
        "Date,Description,Amount,Dr/Cr\n01/05/2026,Rent,-1000.00,DR\n"
@@ -127,6 +142,10 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        "Date,Description,Debit,Credit,Balance\n01/05/2026,Opening balance,,,9999.00\n"
        "01/05/2026,Rent,1000.00,,9000.00\n02/05/2026,Sale,,500.00,9500.00\n",
        kRentThenSale, 999900, 950000, 1},
+      {"split totals of the debits and the credits that add up",
+       "Date,Description,Money out,Money in\n01/05/2026,Rent,600.00,\n01/05/2026,Rent,400.00,\n"
+       "02/05/2026,Sale,,500.00\n,Total Debits,1000.00,\n,Total Credits,,500.00\n",
+       {{"2026-05-01", -60000}, {"2026-05-01", -40000}, {"2026-05-02", 50000}}},
       {"a turnover the lines do not reach",
        "Date,Description,Debit,Credit\n01/05/2026,Rent,1000.00,\n02/05/2026,Sale,,500.00\n"
        "31/05/2026,Turnover,1000.00,700.00\n",
@@ -142,6 +161,16 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        {{"2026-05-01", -100000}, {"2026-05-02", 50000}, {"2026-05-03", -20000}},
        1000000,
        930000},
+      {"a balance before each line, a day out of order",
+       "Date,Description,Money Out,Money In,Balance\n01/05/2026,Rent,1000.00,,10000.00\n"
+       "03/05/2026,Sale,,500.00,9000.00\n02/05/2026,Fuel,200.00,,9500.00\n"
+       "04/05/2026,Shop,100.00,,9300.00\n",
+       {{"2026-05-01", -100000},
+        {"2026-05-03", 50000},
+        {"2026-05-02", -20000},
+        {"2026-05-04", -10000}},
+       1000000,
+       920000},
       {"a balance before each line, newest first",
        "Date,Description,Withdrawals,Deposits,Balance\n03/05/2026,Fuel,200.00,,9500.00\n"
        "02/05/2026,Sale,,500.00,9000.00\n01/05/2026,Rent,1000.00,,10000.00\n",
@@ -162,6 +191,33 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        "Date,Details,Amount\n01/05/2026,Turnover Tax May,-1500.00\n"
        "01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n",
        {{"2026-05-01", -150000}, {"2026-05-01", -100000}, {"2026-05-02", 50000}}},
+      // Nor at either end, in date order, where the balance moves by it.
+      {"a Turnover Tax payment oldest in a newest-first statement",
+       "TXN DATE,DESCRIPTION,VALUE DATE,MONEY OUT,MONEY IN,LEDGER BALANCE\n"
+       "24/02/2025,KPLC token,24/02/2025,1250.50,,47249.50\n"
+       "11/02/2025,Salary Acme Ltd,11/02/2025,,45000.00,48500.00\n"
+       "03/02/2025,TURNOVER TAX PAYMENT PRN 2025,03/02/2025,1500.00,,3500.00\n",
+       {{"2025-02-24", -125050}, {"2025-02-11", 4500000}, {"2025-02-03", -150000}},
+       500000,
+       4724950},
+      {"a transfer narrated Balance brought forward after the opening row",
+       "Date,Description,Money out,Money in,Balance\n01/05/2026,Opening Balance,,,20000.00\n"
+       "01/05/2026,Balance brought forward from old account 0123,,5000.00,25000.00\n"
+       "02/05/2026,Rent,1000.00,,24000.00\n",
+       {{"2026-05-01", 500000}, {"2026-05-02", -100000}},
+       2000000,
+       2400000},
+      {"a transfer narrated Balance brought forward first, with no opening row",
+       "Date,Description,Money out,Money in,Balance\n"
+       "01/05/2026,Balance brought forward from old account 0123,,5000.00,25000.00\n"
+       "02/05/2026,Rent,1000.00,,24000.00\n03/05/2026,Sale,,500.00,24500.00\n",
+       {{"2026-05-01", 500000}, {"2026-05-02", -100000}, {"2026-05-03", 50000}},
+       2000000,
+       2450000},
+      {"a Turnover Tax payment last, without a balance",
+       "Date,Details,Money out,Money in\n01/05/2026,Rent,1000.00,\n02/05/2026,Sale,,500.00\n"
+       "03/05/2026,Turnover Tax May,1500.00,\n",
+       {{"2026-05-01", -100000}, {"2026-05-02", 50000}, {"2026-05-03", -150000}}},
       {"lines narrated Total and Balance amid the others",
        "Date,Description,Money out,Money in,Balance\n"
        "01/05/2026,Rent,1000.00,,9000.00\n02/05/2026,Total,250.00,,8750.00\n"
@@ -173,11 +229,57 @@ TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
        1000000,
        955000},
       {"a dated total row amid the lines that sums those above it",
-       "Date,Description,Money out,Money in\n01/05/2026,Rent,1000.00,\n"
+       "Date,Description,Money out,Money in\n01/05/2026,Rent,600.00,\n01/05/2026,Rent,400.00,\n"
        "01/05/2026,Total,1000.00,\n02/05/2026,Sale,,500.00\n",
-       kRentThenSale},
+       {{"2026-05-01", -60000}, {"2026-05-01", -40000}, {"2026-05-02", 50000}}},
+      // A total of one line is that line again: the same payment twice is money.
+      {"a Turnover Tax payment equal to the one line above it",
+       "Date,Description,Amount\n01/05/2026,Rent,-1500.00\n"
+       "01/05/2026,Turnover Tax,-1500.00\n02/05/2026,Sale,500.00\n",
+       {{"2026-05-01", -150000}, {"2026-05-01", -150000}, {"2026-05-02", 50000}}},
   };
   for (const TableCase& c : cases) expect_read(c);
+}
+
+// A row naming the opening or closing balance at its own end, its figure in a signed
+// amount column and no running balance: a balance or money that moved, the file
+// cannot tell. It is read as the balance and asked about; answered, it is read so.
+TEST(StatementTables, ABalanceRowsFigureNothingElseHoldsToIsAskedAbout) {
+  const char* csv =
+      "Date,Narrative,Amount\n30/04/2026,Balance brought forward,10000.00\n"
+      "01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n";
+  const Rows rows = parse_csv(csv).value();
+  ColumnMapping mapping = guess_mapping(rows).value();
+  const ReaderResult asked = rows_to_statement(rows, mapping, Currency{}, "generic.table").value();
+  EXPECT_EQ(asked.lines.size(), 2U);
+  EXPECT_EQ(asked.opening_balance, 1000000);
+  EXPECT_EQ(asked.balance_rows_asked, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(to_json(asked)["balanceRowsAsked"], core::Json::parse("[2]"));
+
+  mapping.balance_rows_are_lines = true;
+  const ReaderResult as_lines =
+      rows_to_statement(rows, mapping, Currency{}, "generic.table").value();
+  ASSERT_EQ(as_lines.lines.size(), 3U);
+  EXPECT_EQ(as_lines.lines[0].amount, 1000000);
+  EXPECT_TRUE(as_lines.balance_rows_asked.empty());
+  mapping.balance_rows_are_lines = false;
+  const ReaderResult as_balances =
+      rows_to_statement(rows, mapping, Currency{}, "generic.table").value();
+  EXPECT_EQ(as_balances.lines.size(), 2U);
+  EXPECT_TRUE(as_balances.balance_rows_asked.empty());
+  EXPECT_EQ(to_json(mapping)["balanceRows"], "balances");
+
+  // Where the lines lead from the one to the other, the rows are the balances.
+  const Rows agreeing = parse_csv(
+                            "Date,Narrative,Amount\n30/04/2026,Balance b/f,10000.00\n"
+                            "01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n"
+                            "31/05/2026,Balance c/f,9500.00\n")
+                            .value();
+  const ReaderResult told =
+      rows_to_statement(agreeing, guess_mapping(agreeing).value(), Currency{}, "generic.table")
+          .value();
+  EXPECT_EQ(told.lines.size(), 2U);
+  EXPECT_TRUE(told.balance_rows_asked.empty());
 }
 
 // A transaction or booking date is the line's date; a value date only when alone.
@@ -249,9 +351,32 @@ TEST(StatementTables, AStatementsOwnDatesAreNeverTheLinesDate) {
       {"Txn Date, Narration and a Dr/Cr column of marked amounts",
        "Txn Date,Narration,Dr/Cr\n01/05/2026,Rent,1000.00 Dr\n02/05/2026,Sale,500.00 Cr\n",
        kRentThenSale},
+      // A workbook's dates saved as day numbers in General cells.
+      {"day serials under a date header",
+       "Date,Description,Amount,Balance\n45658,Rent,-1000.00,9000.00\n45659,Sale,500.00,9500.00\n",
+       {{"2025-01-01", -100000}, {"2025-01-02", 50000}},
+       1000000,
+       950000},
       {"ordinal dates",
        "Date,Description,Amount\n1st May 2026,Rent,-1000.00\n\"May 2nd, 2026\",Sale,500.00\n",
        kRentThenSale},
+      // A day that never changes dates nothing, whatever its header; the moving
+      // value, entry or clearing date beside it is the line's.
+      {"a bare Date the same on every line beside a moving value date",
+       "Date,Value Date,Description,Amount,Balance\n31/03/2025,03/03/2025,Rent,-1000.00,9000.00\n"
+       "31/03/2025,08/03/2025,Sale,500.00,9500.00\n31/03/2025,14/03/2025,Fuel,-200.00,9300.00\n"
+       "31/03/2025,21/03/2025,Shop,-20.00,9280.00\n",
+       kConstantDated, 1000000, 928000},
+      {"a bare Date the same on every line beside a moving entry date",
+       "Date,Entry Date,Description,Amount\n31/03/2025,03/03/2025,Rent,-1000.00\n"
+       "31/03/2025,08/03/2025,Sale,500.00\n31/03/2025,14/03/2025,Fuel,-200.00\n"
+       "31/03/2025,21/03/2025,Shop,-20.00\n",
+       kConstantDated},
+      {"a transaction date the same on every line beside a moving clearing date",
+       "Transaction Date,Clearing Date,Description,Amount\n31/03/2025,03/03/2025,Rent,-1000.00\n"
+       "31/03/2025,08/03/2025,Sale,500.00\n31/03/2025,14/03/2025,Fuel,-200.00\n"
+       "31/03/2025,21/03/2025,Shop,-20.00\n",
+       kConstantDated},
   };
   for (const TableCase& c : cases) expect_read(c);
 }
@@ -285,8 +410,10 @@ TEST(StatementTables, ABankLayoutReadsMarkersAndBalanceRowsAlike) {
   EXPECT_TRUE(read->issues.empty()) << to_json(*read).dump();
 }
 
-// "1,250" is 1.25 in a file whose decimal mark is the comma, and 1,250 where the
-// mark is the point or nothing says: the statement's guess and the cash book alike.
+// A mark followed by three digits parts thousands in a currency of two decimals,
+// whatever the file's decimal mark: "1,250" and "1.250" are 1,250, and a ";" file of
+// whole shillings with dot thousands reads at their scale. The statement's guess and
+// the cash book alike.
 TEST(StatementTables, AFilesDecimalMarkReadsItsAmbiguousAmounts) {
   const struct {
     const char* name;
@@ -294,9 +421,13 @@ TEST(StatementTables, AFilesDecimalMarkReadsItsAmbiguousAmounts) {
     std::int64_t second;
   } cases[] = {
       {"the comma", "Date;Description;Amount\n01/05/2026;Rent;-1.250,50\n02/05/2026;Sale;1,250\n",
-       125},
+       125000},
       {"the comma alone", "Date;Description;Amount\n01/05/2026;Rent;-12,5\n02/05/2026;Sale;1,250\n",
-       125},
+       125000},
+      {"dot thousands of whole shillings",
+       "Datum;Description;Paid In;Paid Out;Saldo\n03/02/2025;Salary Acme Ltd;45.000;;50.000\n"
+       "11/02/2025;KPLC token;;1.500;48.500\n20/02/2025;Rent Ngara;;18.500;30.000\n",
+       -1850000},
       {"the point",
        "Date,Description,Amount\n01/05/2026,Rent,\"-1,250.50\"\n02/05/2026,Sale,\"1,250\"\n",
        125000},

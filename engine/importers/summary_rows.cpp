@@ -101,6 +101,17 @@ std::optional<std::int64_t> amount_of(const SummaryFigures& f) {
   return std::llabs(f.in.value_or(0)) - std::llabs(f.out.value_or(0));
 }
 
+// Whether a turnover row's figures are the money in and out of its lines.
+bool totals_add_up(const SummaryFigures& f, std::int64_t in, std::int64_t out) {
+  if (f.in || f.out) {
+    return (!f.in || std::llabs(*f.in) == in) && (!f.out || std::llabs(*f.out) == out);
+  }
+  if (!f.amount) return true;
+  // One figure may be the net of the period or the total of either side.
+  const std::int64_t total = std::llabs(*f.amount);
+  return *f.amount == in - out || total == in || total == out;
+}
+
 // Whether the running balance moves by the row's amount from the line before it: a
 // total repeats a balance or leaves it blank, a transaction moves it.
 bool moves_balance(const SummaryFigures& f, const Line* before) {
@@ -110,6 +121,17 @@ bool moves_balance(const SummaryFigures& f, const Line* before) {
 }
 
 }  // namespace
+
+bool side_marked(std::string_view amount_cell, std::string_view direction_cell) {
+  if (direction_of(direction_cell)) return true;
+  const std::string_view amount = trim_text(amount_cell);
+  std::size_t end = amount.size();
+  while (end > 0 && ((amount[end - 1] >= 'a' && amount[end - 1] <= 'z') ||
+                     (amount[end - 1] >= 'A' && amount[end - 1] <= 'Z'))) {
+    --end;
+  }
+  return end > 0 && end < amount.size() && direction_of(amount.substr(end)).has_value();
+}
 
 std::optional<SummaryKind> summary_kind(const Row& row) {
   for (const std::string& cell : row) {
@@ -130,26 +152,52 @@ bool SummaryRows::worded(SummaryKind kind, std::size_t row, std::string raw, boo
     add(kind, row, std::move(raw), lines.size(), figures);
     return true;
   };
-  if (!dated || !amount || *amount == 0) return taken();
+  // Money out and in on one row is no one movement of money.
+  const bool both_sides = figures.in && *figures.in != 0 && figures.out && *figures.out != 0;
+  if (!dated || !amount || *amount == 0 || both_sides) return taken();
   if (moves_balance(figures, lines.empty() ? nullptr : &lines.back())) {
     pending_.push_back(Entry{kind, row, std::move(raw), lines.size(), figures});
     return false;
   }
   std::size_t from = 0;
-  for (const Entry& entry : entries_) {
-    if (entry.kind == SummaryKind::Turnover) from = entry.lines_before;
+  // A turnover row straight after another is the other side's of the same lines.
+  bool beside_turnover = false;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    if (entry.kind != SummaryKind::Turnover) continue;
+    beside_turnover = entry.lines_before == lines.size();
+    from = beside_turnover ? turnover_from(i) : entry.lines_before;
   }
   if (from < lines.size()) {
-    const std::int64_t in = sum_of(lines, from, lines.size(), 1);
-    const std::int64_t out = -sum_of(lines, from, lines.size(), -1);
-    const std::int64_t net = in - out;
+    // The rows still in question are no lines a total can be told by.
+    std::int64_t in = 0;
+    std::int64_t out = 0;
+    std::size_t in_count = 0;
+    std::size_t out_count = 0;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      if (std::ranges::any_of(pending_, [&](const Entry& e) { return e.lines_before == i; })) {
+        continue;
+      }
+      const std::int64_t line = lines[i].amount;
+      if (line > 0) {
+        in += line;
+        ++in_count;
+      } else if (line < 0) {
+        out -= line;
+        ++out_count;
+      }
+    }
+    // A total of one line is that line again: it takes more than one of a side.
+    const std::size_t least = beside_turnover ? 1 : 2;
+    const bool ins = in_count >= least;
+    const bool outs = out_count >= least;
     bool sums = false;
     if (figures.in || figures.out) {
-      sums = (!figures.in || std::llabs(*figures.in) == in) &&
-             (!figures.out || std::llabs(*figures.out) == out);
+      sums = (!figures.in || (ins && std::llabs(*figures.in) == in)) &&
+             (!figures.out || (outs && std::llabs(*figures.out) == out));
     } else {
       const std::int64_t total = std::llabs(*amount);
-      sums = total == in || total == out || total == std::llabs(net);
+      sums = (ins && total == in) || (outs && total == out);
     }
     if (sums) return taken();
   }
@@ -157,8 +205,19 @@ bool SummaryRows::worded(SummaryKind kind, std::size_t row, std::string raw, boo
   return false;
 }
 
+std::size_t SummaryRows::turnover_from(std::size_t index) const {
+  // The lines a turnover row sums start after the turnover rows before them.
+  const std::size_t to = entries_[index].lines_before;
+  for (std::size_t i = index; i-- > 0;) {
+    const Entry& entry = entries_[i];
+    if (entry.kind == SummaryKind::Turnover && entry.lines_before < to) return entry.lines_before;
+  }
+  return 0;
+}
+
 void SummaryRows::settle(std::vector<Line>& lines, std::vector<std::size_t>& line_rows,
-                         std::vector<std::string>& raws) {
+                         std::vector<std::string>& raws,
+                         std::optional<bool> balance_rows_are_lines) {
   if (pending_.empty()) return;
   const auto pending_at = [&](std::size_t index) {
     return std::ranges::any_of(pending_, [&](const Entry& e) { return e.lines_before == index; });
@@ -170,15 +229,117 @@ void SummaryRows::settle(std::vector<Line>& lines, std::vector<std::size_t>& lin
     if (!first) first = i;
     last = i;
   }
+  // The file's order of dates, told by the other lines (or by all where they are
+  // too few to tell): an end of the block is the oldest or the newest by it.
+  bool newest_first = false;
+  if (first && lines[*first].date != lines[*last].date) {
+    newest_first = lines[*first].date > lines[*last].date;
+  } else if (lines.size() > 1) {
+    newest_first = lines.front().date > lines.back().date;
+  }
+  const auto at_top = [&](const Entry& entry) { return !first || entry.lines_before < *first; };
+  const auto at_bottom = [&](const Entry& entry) { return first && entry.lines_before > *last; };
+  const auto oldest_end = [&](const Entry& entry) { return at_top(entry) != newest_first; };
+  const auto at_end = [&](const Entry& entry) { return at_top(entry) || at_bottom(entry); };
+  // The balances the summary rows taken already give.
+  std::optional<std::int64_t> opening;
+  std::optional<std::int64_t> closing;
+  for (const Entry& entry : entries_) {
+    const auto value = balance_of(entry.figures);
+    if (entry.kind == SummaryKind::Opening && !opening) opening = value;
+    if (entry.kind == SummaryKind::Closing) closing = value;
+  }
+  // A balance column that never moves (0.00, "-", N/A) holds no balances.
+  std::optional<std::int64_t> one_balance;
+  bool balances_move = false;
+  for (const Line& line : lines) {
+    if (!line.balance) continue;
+    if (one_balance && *one_balance != *line.balance) balances_move = true;
+    one_balance = line.balance;
+  }
+  // Without running balances, a balance row's figure stands where an amount would:
+  // the rows at the ends that name balances are the balances when, taken so, the
+  // lines lead from the opening to the closing balance.
+  const Entry* open_row = nullptr;
+  const Entry* close_row = nullptr;
+  for (const Entry& entry : pending_) {
+    if ((entry.figures.balance && balances_move) || !at_end(entry) ||
+        entry.kind == SummaryKind::Turnover) {
+      continue;
+    }
+    if (oldest_end(entry) && entry.kind != SummaryKind::Closing && !open_row) open_row = &entry;
+    if (!oldest_end(entry) && entry.kind != SummaryKind::Opening) close_row = &entry;
+  }
+  bool balances_agree = false;
+  {
+    const auto from = open_row ? amount_of(open_row->figures) : opening;
+    const auto to = close_row ? amount_of(close_row->figures) : closing;
+    if (from && to && (open_row || close_row)) {
+      std::int64_t rest = sum_of(lines, 0, lines.size(), 0);
+      if (open_row && open_row->lines_before < lines.size()) {
+        rest -= lines[open_row->lines_before].amount;
+      }
+      if (close_row && close_row->lines_before < lines.size()) {
+        rest -= lines[close_row->lines_before].amount;
+      }
+      balances_agree = *from + rest == *to || *from - rest == *to;
+    }
+  }
+  // A turnover row taken already tells whether the lines it sums hold the row.
+  const auto totals_say = [&](const Entry& row) -> std::optional<bool> {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const Entry& total = entries_[i];
+      if (total.kind != SummaryKind::Turnover) continue;
+      const std::size_t from = turnover_from(i);
+      if (row.lines_before < from || row.lines_before >= total.lines_before) continue;
+      const std::int64_t in = sum_of(lines, from, total.lines_before, 1);
+      const std::int64_t out = -sum_of(lines, from, total.lines_before, -1);
+      const std::int64_t amount = lines[row.lines_before].amount;
+      const bool with = totals_add_up(total.figures, in, out);
+      const bool without = totals_add_up(total.figures, amount > 0 ? in - amount : in,
+                                         amount < 0 ? out + amount : out);
+      if (with != without) return without;
+    }
+    return std::nullopt;
+  };
+  const auto restates = [&](const Entry& entry) {
+    if (!at_end(entry)) return false;
+    if (const auto summary = totals_say(entry)) return *summary;
+    const std::size_t at = entry.lines_before;
+    const bool oldest = oldest_end(entry);
+    SummaryFigures f = entry.figures;
+    if (!balances_move) f.balance.reset();
+    const auto amount = amount_of(f);
+    if (f.balance) {
+      const Line* older = nullptr;
+      if (newest_first && at + 1 < lines.size()) older = &lines[at + 1];
+      if (!newest_first && at > 0) older = &lines[at - 1];
+      const std::optional<std::int64_t> before = older    ? older->balance
+                                                 : oldest ? opening
+                                                          : std::nullopt;
+      if (before) return *f.balance == *before;
+      // Written twice, as its amount and its balance: a balance row.
+      return entry.kind != SummaryKind::Turnover && std::llabs(*amount) == std::llabs(*f.balance);
+    }
+    if (&entry == open_row || &entry == close_row) {
+      if (balances_agree) return true;
+    }
+    // A bare "Balance" restates nothing it can be held to; a row that names the
+    // opening or closing balance, at its own end, is that balance.
+    if (entry.kind == SummaryKind::Turnover || entry.kind == SummaryKind::Balance || f.side_told) {
+      return false;
+    }
+    if (entry.kind != (oldest ? SummaryKind::Opening : SummaryKind::Closing)) return false;
+    // A balance or money that moved: the file cannot tell, the user says.
+    if (balance_rows_are_lines) return !*balance_rows_are_lines;
+    asked_.push_back(entry.row);
+    return true;
+  };
   std::vector<std::size_t> removed;
   std::vector<Entry> taken;
   for (Entry& entry : pending_) {
     const std::size_t at = entry.lines_before;
-    if (at >= lines.size()) continue;
-    // A total sums the lines above it, so one before them all is a line.
-    const bool leading = !first || at < *first;
-    const bool outside = leading ? entry.kind != SummaryKind::Turnover : at > *last;
-    if (!outside || moves_balance(entry.figures, at == 0 ? nullptr : &lines[at - 1])) continue;
+    if (at >= lines.size() || !restates(entry)) continue;
     removed.push_back(at);
     taken.push_back(std::move(entry));
   }
@@ -265,23 +426,15 @@ void SummaryRows::check_lines(ReaderResult& result) const {
       result.issues.push_back(make_issue(0, std::string(kBalanceBreakAtEnd), std::string()));
     }
   }
-  std::size_t from = 0;
-  for (const Entry& entry : entries_) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
     if (entry.kind != SummaryKind::Turnover) continue;
+    // Rows of the debits' and the credits' totals side by side sum the same lines.
+    const std::size_t from = turnover_from(i);
     const std::size_t to = entry.lines_before;
     const std::int64_t in = sum_of(lines, from, to, 1);
     const std::int64_t out = -sum_of(lines, from, to, -1);
-    const SummaryFigures& f = entry.figures;
-    bool adds_up = true;
-    if (f.in || f.out) {
-      adds_up = std::llabs(f.in.value_or(0)) == in && std::llabs(f.out.value_or(0)) == out;
-    } else if (f.amount) {
-      // One figure may be the net of the period or the total of either side.
-      const std::int64_t total = std::llabs(*f.amount);
-      adds_up = *f.amount == in - out || total == in || total == out;
-    }
-    from = to;
-    if (adds_up) continue;
+    if (totals_add_up(entry.figures, in, out)) continue;
     result.issues.push_back(make_issue(entry.row,
                                        "The totals don't add up at row " +
                                            std::to_string(entry.row) +

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "importers/importers.hpp"
@@ -26,26 +27,41 @@ struct SummaryFigures {
   std::optional<std::int64_t> amount;   // its one amount, signed as the lines are
   std::optional<std::int64_t> in;       // its money-in cell, when split
   std::optional<std::int64_t> out;      // its money-out cell, when split
+  // Its figure sits under a money-in or money-out header or carries a side marker:
+  // money that moved, never a balance written in the amount's place.
+  bool side_told = false;
 };
+
+// Whether a row's amount carries its side: a marker in its own column or after the
+// figure ("1,500.00 Dr").
+bool side_marked(std::string_view amount_cell, std::string_view direction_cell);
 
 class SummaryRows {
  public:
   // A summary row met after `lines_before` lines of the table.
   void add(SummaryKind kind, std::size_t row, std::string raw, std::size_t lines_before,
            SummaryFigures figures);
-  // A row whose words name a summary, met after the lines so far. It is one only
-  // when it is no transaction: without a date of its own or an amount, or with the
-  // amount of the lines since the last total; true when it was taken so. Otherwise
-  // the caller reads it as a line, the next of `lines`, and settle() decides once the
-  // table is read: it is still a summary when it stands outside the block of the
-  // other lines (a balance before the first, a balance or a total after the last),
-  // unless the running balance moves by its amount.
+  // A row whose words name a summary, met after the lines so far. Words alone make
+  // none: it is one only when the file's evidence says so, without a date of its
+  // own or an amount, or with the amount of more than one line of its side since
+  // the last total; true when it was taken so. Otherwise the caller reads it as a
+  // line, the next of `lines`, and settle() decides once the table is read.
   bool worded(SummaryKind kind, std::size_t row, std::string raw, bool dated,
               const std::vector<Line>& lines, SummaryFigures figures);
-  // The worded rows read as lines that stand outside the block, taken back out of
-  // the lines (and their rows and texts, kept alongside) as summaries.
+  // The worded rows read as lines at either end of the lines in date order that
+  // restate a balance without moving it, taken back out of the lines (and their
+  // rows and texts, kept alongside) as summaries. One with a running balance is a
+  // summary when its balance is the one before it (the line before in date order,
+  // or the opening row's), or when it writes its balance as its amount too; a line
+  // when the balance moves by it. Without a balance, a balance row's figure written
+  // in a signed amount column at its own end is the balance; under a side's header
+  // or beside a side marker it is money that moved.
+  // Where nothing but their words and place says so, rows naming a balance are
+  // balances unless `balance_rows_are_lines`; unanswered, they are asked about.
   void settle(std::vector<Line>& lines, std::vector<std::size_t>& line_rows,
-              std::vector<std::string>& raws);
+              std::vector<std::string>& raws, std::optional<bool> balance_rows_are_lines);
+  // The rows settle() read as balances on their words and place alone.
+  const std::vector<std::size_t>& asked() const { return asked_; }
   // Amounts read the other way round: the rows' turn with the lines'.
   void turn_amounts();
   // Balances that are an amount owed, as money held: each its negative.
@@ -65,9 +81,12 @@ class SummaryRows {
     std::size_t lines_before;
     SummaryFigures figures;
   };
+  std::size_t turnover_from(std::size_t index) const;
+
   std::vector<Entry> entries_;
   // Worded rows read as lines: `lines_before` is the line's own index.
   std::vector<Entry> pending_;
+  std::vector<std::size_t> asked_;
   bool given_opening_ = false;
   bool given_closing_ = false;
 };

@@ -392,6 +392,7 @@ core::Result<Rows> read_sheet(Bytes stream, std::size_t at, const Globals& globa
                               CellBudget& budget) {
   Rows rows;
   const auto put = [&](std::size_t row, std::size_t column, std::string text) -> core::Status {
+    TAVORO_TRY(budget.take_text(text.size()));
     if (row >= rows.size()) {
       TAVORO_TRY(budget.take(row - rows.size()));
       rows.resize(row + 1);

@@ -313,7 +313,10 @@ Result<Sheet> sheet_rows(std::string_view xml, const std::vector<std::string>& s
         if (type == "s") {
           std::size_t index = 0;
           const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
-          if (ec == std::errc() && index < strings.size()) cell = strings[index];
+          if (ec == std::errc() && index < strings.size()) {
+            TAVORO_TRY(budget.take_text(strings[index].size()));
+            cell = strings[index];
+          }
         } else if (type == "b") {
           cell = value == "1" ? "TRUE" : "FALSE";
         } else if (type.empty() || type == "n") {

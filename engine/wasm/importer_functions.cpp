@@ -286,6 +286,13 @@ Result<imp::ColumnMapping> read_mapping(const Json& value) {
     mapping.amount_sign = imp::amount_sign_named(sign.get_ref<const std::string&>());
     if (!mapping.amount_sign) return invalid();
   }
+  const Json& balance_rows = member(value, "balanceRows");
+  if (!balance_rows.is_null()) {
+    if (!balance_rows.is_string()) return invalid();
+    const std::string& said = balance_rows.get_ref<const std::string&>();
+    if (said != "lines" && said != "balances") return invalid();
+    mapping.balance_rows_are_lines = said == "lines";
+  }
   return mapping;
 }
 

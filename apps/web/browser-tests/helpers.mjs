@@ -307,3 +307,13 @@ export async function pickCategory(page, row, search, option) {
   await page.getByRole("searchbox", { name: "Search categories" }).fill(search);
   await page.getByRole("option", { name: option }).first().click();
 }
+
+// A figure of the statement import's summary by its label ("Money in", "Money out").
+export const summaryFigure = (page, label) => page.locator("dt", { hasText: new RegExp(`^${label}$`) }).locator("xpath=following-sibling::dd").innerText();
+
+// The statement lines saved of one file, known by their descriptions, each [date, description, amount].
+export async function savedStatementLines(call, expected) {
+  const described = new Set(expected.map(([, description]) => description));
+  const lines = await call("listStatementLines", [null]);
+  return lines.filter((line) => described.has(line.description)).map((line) => [line.date, line.description, line.amount]).sort();
+}

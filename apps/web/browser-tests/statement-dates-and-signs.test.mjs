@@ -12,7 +12,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, savedStatementLines, screenshots, summaryFigure } from "./helpers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const catalogue = readFileSync(path.join(here, "../src/engine/catalogue.generated.ts"), "utf8");
@@ -44,7 +44,6 @@ async function onPage(pathname, heading) {
 }
 
 const picked = async (page, name) => (await page.getByRole("combobox", { name }).innerText()).trim();
-const figure = (page, label) => page.locator("dt", { hasText: new RegExp(`^${label}$`) }).locator("xpath=following-sibling::dd").innerText();
 
 test("the statement import dates lines by their own dates and signs a cash book by its balance", { skip: served ? false : "the engine does not serve importStatement yet" }, async () => {
   const { page } = await onPage("/money/import", "Import a statement");
@@ -52,8 +51,8 @@ test("the statement import dates lines by their own dates and signs a cash book 
   await page.getByLabel("Statement file").setInputFiles(DRAWN_UP);
   await page.getByText("Read as: Equity Bank statement").waitFor({ timeout: 20_000 });
   await page.getByText("equity-march.csv · 2 Mar 2025 – 16 Mar 2025").waitFor();
-  assert.equal(await figure(page, "Money in"), "KSh 500");
-  assert.equal(await figure(page, "Money out"), "KSh 1,200");
+  assert.equal(await summaryFigure(page, "Money in"), "KSh 500");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 1,200");
   await shot(page, "drawn-up");
 
   await page.getByRole("button", { name: "Choose another file" }).click();
@@ -77,7 +76,7 @@ test("the statement import dates lines by their own dates and signs a cash book 
   for (const [column, role] of guessed) assert.equal(await picked(page, column), role, column);
   await page.getByRole("button", { name: "Read the file" }).click();
   await page.getByText("bidco.csv · 4 May 2026 – 4 May 2026").waitFor({ timeout: 20_000 });
-  assert.equal(await figure(page, "Money out"), "KSh 2,000");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 2,000");
 
   // A statement's Dr is money out; this file's balance runs a cash book's way, so the
   // sides are asked, the balance's offered first.
@@ -89,8 +88,8 @@ test("the statement import dates lines by their own dates and signs a cash book 
   await shot(page, "cash-book-sides");
   await page.getByRole("button", { name: "Read the file" }).click();
   await page.getByText("cash-book.csv · 2 Mar 2025 – 3 Mar 2025").waitFor({ timeout: 20_000 });
-  assert.equal(await figure(page, "Money in"), "KSh 500");
-  assert.equal(await figure(page, "Money out"), "KSh 200");
+  assert.equal(await summaryFigure(page, "Money in"), "KSh 500");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 200");
   await shot(page, "cash-book-statement");
 });
 
@@ -103,8 +102,8 @@ test("the cash book import reads Dr as money in where the balance shows it, and 
   await shot(page, "cash-book-columns");
   await page.getByRole("button", { name: "Continue" }).click();
   await page.getByText("2 transactions ready").waitFor({ timeout: 20_000 });
-  assert.equal(await figure(page, "Money in"), "KSh 500");
-  assert.equal(await figure(page, "Money out"), "KSh 200");
+  assert.equal(await summaryFigure(page, "Money in"), "KSh 500");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 200");
   await shot(page, "cash-book-check");
 
   // Without a balance nothing shows whose Dr it is: read as a cash book's, and asked.
@@ -163,24 +162,17 @@ async function toTheCheck(page, file, columns, marker, name) {
   await page.getByText("Match your categories").waitFor({ timeout: 20_000 });
   await page.getByRole("button", { name: "Continue" }).click();
   await page.getByText("4 transactions ready").waitFor({ timeout: 20_000 });
-  assert.equal(await figure(page, "Money in"), "KSh 850");
-  assert.equal(await figure(page, "Money out"), "KSh 320.50");
+  assert.equal(await summaryFigure(page, "Money in"), "KSh 850");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 320.50");
   await shot(page, `${name}-check`);
-}
-
-// The lines saved of one file, known by their descriptions, each [date, description, amount].
-async function saved(call, expected) {
-  const described = new Set(expected.map(([, description]) => description));
-  const lines = await call("listStatementLines", [null]);
-  return lines.filter((line) => described.has(line.description)).map((line) => [line.date, line.description, line.amount]).sort();
 }
 
 test("a card's statement, a Kenyan layout with value dates and a cash book's Dr/Cr column are saved to the cent", { skip: served ? false : "the engine does not serve importStatement yet" }, async () => {
   const { page, call } = await onPage("/money/import", "Import a statement");
   await page.getByLabel("Statement file").setInputFiles(CARD);
   await page.getByText("card-march.csv · 3 Mar 2025 – 20 Mar 2025").waitFor({ timeout: 20_000 });
-  assert.equal(await figure(page, "Money in"), "KSh 10,000");
-  assert.equal(await figure(page, "Money out"), "KSh 8,700.75");
+  assert.equal(await summaryFigure(page, "Money in"), "KSh 10,000");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 8,700.75");
   await page.getByTestId("balance-owed").waitFor();
   await shot(page, "card-owed");
   await page.getByRole("button", { name: "Save" }).click();
@@ -193,7 +185,7 @@ test("a card's statement, a Kenyan layout with value dates and a cash book's Dr/
     ["2025-03-12", "Payment - thank you", 1_000_000],
     ["2025-03-20", "Java House", -120_025],
   ];
-  assert.deepEqual(await saved(call, card), card);
+  assert.deepEqual(await savedStatementLines(call, card), card);
 
   await page.getByRole("button", { name: "Import another file" }).click();
   await page.getByLabel("Statement file").setInputFiles(KCB_CLEARING);
@@ -208,7 +200,7 @@ test("a card's statement, a Kenyan layout with value dates and a cash book's Dr/
     ["2025-01-18", "Cheque deposit Achieng", 70_035],
     ["2025-01-18", "Fuel Westlands", -20_015],
   ];
-  assert.deepEqual(await saved(call, cleared), cleared);
+  assert.deepEqual(await savedStatementLines(call, cleared), cleared);
 
   await toTheCheck(page, MARKED_BOOK, "Which column is which?", "Dr/Cr (Dr in)", "marked-book");
   await page.getByRole("button", { name: "Import 4 transactions" }).click();
@@ -220,7 +212,7 @@ test("a card's statement, a Kenyan layout with value dates and a cash book's Dr/
     ["2025-03-04", "Sales", 35_000],
     ["2025-03-05", "Airtime", -12_050],
   ];
-  assert.deepEqual(await saved(call, book), book);
+  assert.deepEqual(await savedStatementLines(call, book), book);
 
   // A sheet whose balance shows its Dr/Cr is a bank's is offered so, and asked.
   await toTheCheck(page, BANK_WAY_BOOK, /^In a cash book Dr \(debit\) is money in/, "Dr/Cr (Dr out)", "bank-way-book");

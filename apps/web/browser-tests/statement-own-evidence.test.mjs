@@ -8,7 +8,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, savedStatementLines, screenshots, summaryFigure } from "./helpers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const catalogue = readFileSync(path.join(here, "../src/engine/catalogue.generated.ts"), "utf8");
@@ -32,15 +32,6 @@ const VALUE_DATED = csv("transaction-value.csv", [
   "18/03/2025,21/03/2025,Fuel Kilimani,200.15,,12000.60",
 ]);
 
-const figure = (page, label) => page.locator("dt", { hasText: new RegExp(`^${label}$`) }).locator("xpath=following-sibling::dd").innerText();
-
-// The lines saved of one file, known by their descriptions, each [date, description, amount].
-async function saved(call, expected) {
-  const described = new Set(expected.map(([, description]) => description));
-  const lines = await call("listStatementLines", [null]);
-  return lines.filter((line) => described.has(line.description)).map((line) => [line.date, line.description, line.amount]).sort();
-}
-
 test("a Turnover Tax line and a line narrated Total are saved, and value dates never date a line", { skip: served ? false : "the engine does not serve importStatement yet" }, async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/money/import", { startDate: "2025-01-01" });
   await page.setViewportSize({ width: 1280, height: 1000 });
@@ -49,8 +40,8 @@ test("a Turnover Tax line and a line narrated Total are saved, and value dates n
   await page.getByLabel("Statement file").setInputFiles(KCB_TAX);
   await page.getByText(/^Read as: KCB/).waitFor({ timeout: 20_000 });
   await page.getByText("kcb-february.csv · 18 Feb 2025 – 24 Feb 2025").waitFor();
-  assert.equal(await figure(page, "Money in"), "KSh 50,000");
-  assert.equal(await figure(page, "Money out"), "KSh 13,750.35");
+  assert.equal(await summaryFigure(page, "Money in"), "KSh 50,000");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 13,750.35");
   await shot(page, "turnover-tax");
   await page.getByRole("button", { name: "Save" }).click();
   await page.getByTestId("import-result").waitFor({ timeout: 20_000 });
@@ -61,13 +52,13 @@ test("a Turnover Tax line and a line narrated Total are saved, and value dates n
     ["2025-02-21", "Total", -25_035],
     ["2025-02-24", "Rent for February", -1_200_000],
   ];
-  assert.deepEqual(await saved(call, taxed), taxed);
+  assert.deepEqual(await savedStatementLines(call, taxed), taxed);
 
   await page.getByRole("button", { name: "Import another file" }).click();
   await page.getByLabel("Statement file").setInputFiles(VALUE_DATED);
   await page.getByText("transaction-value.csv · 17 Mar 2025 – 18 Mar 2025").waitFor({ timeout: 20_000 });
-  assert.equal(await figure(page, "Money in"), "KSh 3,200.75");
-  assert.equal(await figure(page, "Money out"), "KSh 1,200.15");
+  assert.equal(await summaryFigure(page, "Money in"), "KSh 3,200.75");
+  assert.equal(await summaryFigure(page, "Money out"), "KSh 1,200.15");
   await shot(page, "transaction-date");
   await page.getByRole("button", { name: "Save" }).click();
   await page.getByTestId("import-result").waitFor({ timeout: 20_000 });
@@ -79,6 +70,6 @@ test("a Turnover Tax line and a line narrated Total are saved, and value dates n
     ["2025-03-18", "Cheque deposit Achieng", 70_035],
     ["2025-03-18", "Fuel Kilimani", -20_015],
   ];
-  assert.deepEqual(await saved(call, dated), dated);
+  assert.deepEqual(await savedStatementLines(call, dated), dated);
   assert.deepEqual(page.problems, []);
 });

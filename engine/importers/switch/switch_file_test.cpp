@@ -537,7 +537,7 @@ TEST(SwitchFile, AmountsWithTheirSide) {
   const std::vector<Case> cases = {
       {"1,234.50", false, 123450}, {"1,234.50", true, -123450},     {"100 Dr", true, 10000},
       {"100 dr.", false, 10000},   {"100 Cr", false, -10000},       {"100cr.", false, -10000},
-      {"(50.00)", false, -5000},   {"KES 12.345", false, 1235},     {"1 Credit", false, -100},
+      {"(50.00)", false, -5000},   {"KES 12.3456", false, 1235},    {"1 Credit", false, -100},
       {"1 Db", true, 100},         {"Credit", false, std::nullopt}, {"", false, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -6,8 +6,10 @@
 // is judged by its mapping: read as chosen, or asked.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "importers/cash_book.hpp"
@@ -36,10 +38,20 @@ inline std::string lines_text(const std::vector<TrueLine>& lines) {
   return out;
 }
 
-inline Judged judged(const std::vector<TrueLine>& read, const std::vector<TrueLine>& truth,
-                     bool asked, const std::string& question,
+// Lines in date order, the same day's by amount: for a truth given in no file's order.
+inline std::vector<TrueLine> in_date_order(std::vector<TrueLine> lines) {
+  std::ranges::sort(lines, [](const TrueLine& a, const TrueLine& b) {
+    return std::tie(a.date, a.amount) < std::tie(b.date, b.amount);
+  });
+  return lines;
+}
+
+inline Judged judged(std::vector<TrueLine> read, const std::vector<TrueLine>& truth, bool asked,
+                     const std::string& question,
                      std::optional<std::int64_t> closing = std::nullopt,
-                     std::optional<std::int64_t> true_closing = std::nullopt) {
+                     std::optional<std::int64_t> true_closing = std::nullopt,
+                     bool any_order = false) {
+  if (any_order) read = in_date_order(std::move(read));
   if (read.size() != truth.size()) {
     return {Verdict::Wrong, "read " + std::to_string(read.size()) + " lines of " +
                                 std::to_string(truth.size()) + ": " + lines_text(read)};
@@ -78,8 +90,9 @@ inline Result<Rows> saved_rows(std::string_view name, std::string_view bytes) {
   return workbook_rows(bytes);
 }
 
+// any_order: the truth is in date order (in_date_order), the read lines are set so too.
 inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& truth,
-                              std::optional<std::int64_t> true_closing) {
+                              std::optional<std::int64_t> true_closing, bool any_order = false) {
   static const core::Json profiles = kenyan_profiles();
   ReaderInput input;
   input.rows = rows;
@@ -90,11 +103,14 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
     if (!detected || !*detected) continue;
     const auto read = parse_bank(input, profile, Currency{}, {});
     if (!read || read->lines.empty()) continue;
-    if (!read->line_date_settled || !read->amount_sign_settled) break;
+    if (!read->line_date_settled || !read->amount_sign_settled ||
+        !read->balance_rows_asked.empty()) {
+      break;
+    }
     const bool order = read->date_order && !read->date_order_settled;
     Judged by_pack = judged(true_lines_of(read->lines), truth, order,
                             profile["id"].get<std::string>() + " asks the date order",
-                            read->closing_balance, true_closing);
+                            read->closing_balance, true_closing, any_order);
     by_pack.why = "by " + profile["id"].get<std::string>() + ": " + by_pack.why;
     return by_pack;
   }
@@ -106,8 +122,15 @@ inline Judged judge_statement(const Rows& rows, const std::vector<TrueLine>& tru
   if (mapping->date_choices.size() > 1) question += "which date; ";
   if (!read->amount_sign_settled) question += "the sign; ";
   if (read->date_order && !read->date_order_settled) question += "the date order; ";
+  if (!read->balance_rows_asked.empty()) {
+    question += "the balance rows; ";
+    // The rows asked about are read as balances, offered first: the user sees each.
+    if (read->lines.size() + read->balance_rows_asked.size() == truth.size()) {
+      return {Verdict::Asked, question + "offered turned"};
+    }
+  }
   return judged(true_lines_of(read->lines), truth, !question.empty(), question,
-                read->closing_balance, true_closing);
+                read->closing_balance, true_closing, any_order);
 }
 
 inline std::vector<TrueLine> book_lines(const CashBook& book) {
@@ -116,13 +139,14 @@ inline std::vector<TrueLine> book_lines(const CashBook& book) {
   return read;
 }
 
-inline Judged judge_cash_book(const Rows& rows, const std::vector<TrueLine>& truth) {
+inline Judged judge_cash_book(const Rows& rows, const std::vector<TrueLine>& truth,
+                              bool any_order = false) {
   const auto mapping = guess_sheet_mapping(rows);
   if (!mapping) return {Verdict::Asked, "asks for the columns"};
   const auto book = read_cash_book({CashBookTab{"Cash", rows}}, *mapping, Currency{});
   if (!book) return {Verdict::Asked, "asks for the columns: " + book.error().message};
   return judged(book_lines(*book), truth, mapping->sides_untold || book->sides_against_balance,
-                "which side");
+                "which side", std::nullopt, std::nullopt, any_order);
 }
 
 // A book read by the columns a person chose: read as they chose them, and asked

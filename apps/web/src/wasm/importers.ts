@@ -72,6 +72,8 @@ export interface ReaderResult {
   balanceOwed?: boolean;
   /** False when two date columns stand that nothing in the file tells apart. */
   lineDateSettled?: boolean;
+  /** Rows (numbered from 1) naming the opening or closing balance whose figure nothing else in the file holds to: read as the balances, for the user to confirm. */
+  balanceRowsAsked?: number[];
 }
 export interface ColumnMapping {
   headerRow: number;
@@ -90,7 +92,10 @@ export interface ColumnMapping {
   amountSign?: AmountSign;
   /** Of a guess: the date columns nothing in the file tells apart, for the user to say which dates the lines. */
   dateChoices?: number[];
+  /** What the user said of the rows a read asked about (`balanceRowsAsked`): money that moved, or the statement's balances. */
+  balanceRows?: BalanceRows;
 }
+export type BalanceRows = "lines" | "balances";
 export interface BankProfile {
   id: string;
   label: string;

@@ -101,7 +101,7 @@ function ImportFlow() {
     else if (step.step === "statements") setStage({ at: "statements", file, statements: step.statements });
     else if (step.step === "password") setStage({ at: "password", file, ...(step.wrong ? { error: PASSWORD_WRONG } : {}) });
     else {
-      const { rows, guess, message, dateQuestion, signQuestion, dateColumnQuestion } = step;
+      const { rows, guess, message, dateQuestion, signQuestion, dateColumnQuestion, balanceRowsQuestion } = step;
       // Each time the mapper is asked for it starts again from the mapping it is given.
       setStage((last) => ({
         at: "mapping",
@@ -113,6 +113,7 @@ function ImportFlow() {
         ...(dateQuestion ? { dateQuestion } : {}),
         ...(signQuestion ? { signQuestion } : {}),
         ...(dateColumnQuestion ? { dateColumnQuestion } : {}),
+        ...(balanceRowsQuestion ? { balanceRowsQuestion } : {}),
       }));
     }
   };
@@ -170,6 +171,7 @@ function ImportFlow() {
           dateQuestion={stage.dateQuestion}
           signQuestion={stage.signQuestion === true}
           dateColumnQuestion={stage.dateColumnQuestion}
+          balanceRowsQuestion={stage.balanceRowsQuestion}
           error={stage.error}
           busy={busy}
           onCancel={restart}

@@ -38,6 +38,9 @@ export const MARKER_SIGN_LABELS: Readonly<Record<AmountSign, string>> = {
 export const SIGN_QUESTION = "Nothing in this file settles whether a plus amount is money in or money out: most amounts are plus, or its balance runs against them. What is a plus amount?";
 export const MARKER_QUESTION = "On a bank's statement Dr (debit) is money out; in a cash book it is money in, and this file's balance runs the cash book's way. What is Dr?";
 export const DATE_QUESTION = "No date in this file shows whether the day or the month comes first (such as 03/04/2026). Which is it?";
+export const BALANCE_ROWS_QUESTION =
+  "These rows name the statement's opening or closing balance, but their figure stands where an amount does and nothing else in the file shows which it is. Are they the balance, or money that moved?";
+export const BALANCE_ROWS_LABELS = { balances: "The balance: leave them out", lines: "Money that moved: keep them as transactions" } as const;
 export const DATE_COLUMN_QUESTION = "Two columns of this file hold dates, and nothing in it shows which is each transaction's own and which the statement's. Which is the transaction's date?";
 export const SIDES_QUESTION =
   "On a bank's statement Dr (debit) is money out; in a cash book it is money in, and nothing in this file settles which this is: it has no balance, or its balance runs against a bank's way. Check which column is Money in and which is Money out.";

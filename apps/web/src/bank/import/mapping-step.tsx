@@ -2,9 +2,11 @@
 import { useState } from "react";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Select } from "@/kit";
 import { ColumnMapperFields } from "./column-roles-table";
-import type { AmountSign, ColumnMapping, DateOrder } from "@/wasm/importers";
+import type { AmountSign, BalanceRows, ColumnMapping, DateOrder } from "@/wasm/importers";
 import {
   AMOUNT_SIGN_LABELS,
+  BALANCE_ROWS_LABELS,
+  BALANCE_ROWS_QUESTION,
   columnCount,
   DATE_ORDER_LABELS,
   DATE_COLUMN_QUESTION,
@@ -26,6 +28,7 @@ export function MappingStep({
   dateQuestion,
   signQuestion = false,
   dateColumnQuestion,
+  balanceRowsQuestion,
   error,
   busy,
   onMapping,
@@ -40,6 +43,8 @@ export function MappingStep({
   signQuestion?: boolean;
   /** Date columns nothing in the file tells apart; asks which is the transaction's. */
   dateColumnQuestion?: readonly number[] | undefined;
+  /** Rows naming a balance whose figure nothing in the file holds to, as the mapper shows them; asks whether they are the balance or money that moved. */
+  balanceRowsQuestion?: readonly string[] | undefined;
   error: string | undefined;
   busy: boolean;
   onMapping: (mapping: ColumnMapping) => void;
@@ -51,6 +56,8 @@ export function MappingStep({
   const [roles, setRoles] = useState<ColumnRole[]>(() => rolesFromMapping(guess, columns));
   const [dateOrder, setDateOrder] = useState<"dmy" | "mdy">(dateQuestion === "mdy" ? "mdy" : "dmy");
   const [amountSign, setAmountSign] = useState<AmountSign>(guess?.amountSign ?? "plusIn");
+  const [balanceRows, setBalanceRows] = useState<BalanceRows>(guess?.balanceRows ?? "balances");
+  const balanceRowsItems = (["balances", "lines"] as const).map((value) => ({ value, label: BALANCE_ROWS_LABELS[value] }));
   const marked = roles.includes("direction");
   const signLabels = marked ? MARKER_SIGN_LABELS : AMOUNT_SIGN_LABELS;
   const signItems = (["plusIn", "plusOut"] as const).map((sign) => ({ value: sign, label: signLabels[sign] }));
@@ -65,7 +72,7 @@ export function MappingStep({
   const split = roles.includes("moneyIn") || roles.includes("moneyOut");
   const submit = () => {
     const answer = mappingFromRoles(roles, headerRow, dateQuestion ? dateOrder : guess?.dateOrder, signQuestion ? amountSign : guess?.amountSign);
-    if (answer.ok) onMapping(answer.mapping);
+    if (answer.ok) onMapping(balanceRowsQuestion ? { ...answer.mapping, balanceRows } : answer.mapping);
     else onError(answer.message);
   };
   return (
@@ -110,6 +117,20 @@ export function MappingStep({
               {marked ? MARKER_QUESTION : SIGN_QUESTION}
             </p>
             <Select items={signItems} value={amountSign} onValueChange={(value) => setAmountSign(value === "plusOut" ? "plusOut" : "plusIn")} aria-labelledby="amount-sign" />
+          </Field>
+        )}
+        {balanceRowsQuestion && balanceRowsQuestion.length > 0 && (
+          <Field>
+            <FieldLabel id="balance-rows">These rows are</FieldLabel>
+            <p className="text-sm text-muted-foreground" data-testid="balance-rows-question">
+              {BALANCE_ROWS_QUESTION}
+            </p>
+            <ul className="text-sm" data-testid="balance-rows">
+              {balanceRowsQuestion.map((row) => (
+                <li key={row}>{row}</li>
+              ))}
+            </ul>
+            <Select items={balanceRowsItems} value={balanceRows} onValueChange={(value) => setBalanceRows(value === "lines" ? "lines" : "balances")} aria-labelledby="balance-rows" />
           </Field>
         )}
         <ColumnMapperFields

@@ -50,9 +50,9 @@ describe("the import page's read of a statement file", () => {
     });
   });
 
-  it("asks which date column dates a one-line statement whose headers do not tell", async () => {
+  it("asks which date column dates a one-line statement whose headers do not tell, the transaction's offered first", async () => {
     const step = await read("Date,Transaction Date,Particulars,Withdrawals,Deposits,Balance\n31/03/2025,02/03/2025,Rent,1000.00,,9000.00\n");
-    expect(step).toMatchObject({ step: "mapping", guess: { date: 0 }, dateColumnQuestion: [0, 1] });
+    expect(step).toMatchObject({ step: "mapping", guess: { date: 1 }, dateColumnQuestion: [1, 0] });
   });
 
   it("asks which side a Dr/Cr statement's money in is on, the balance's side offered first, and a bank's where no balance shows", async () => {
@@ -109,12 +109,12 @@ describe("the import page's read of a statement file", () => {
     (
       [
         ["signed-against", { amountSign: "plusOut" }],
-        ["marker-against", { amount: 2, direction: 3, amountSign: "plusOut" }],
-        ["in-cell-against", { amount: 2, amountSign: "plusOut" }],
-        ["debit-credit-owed", { moneyIn: 2, moneyOut: 3, amountSign: "plusIn" }],
+        ["marker-against", { amount: 2, direction: 3, amountSign: "plusIn" }],
+        ["in-cell-against", { amount: 2, amountSign: "plusIn" }],
+        ["debit-credit-owed", { moneyIn: 2, moneyOut: 3, amountSign: "plusOut" }],
       ] as const
     ).flatMap(([name, guess]) => kinds.map((kind) => [`statement-${name}.${kind}`, guess] as const)),
-  )("asks which way %s goes, the balance's side offered first", async (file, guess) => {
+  )("asks which way %s goes, the signs' way or the markers' offered first", async (file, guess) => {
     expect(await readFixture(file)).toMatchObject({ step: "mapping", guess, signQuestion: true });
   });
 
@@ -124,14 +124,37 @@ describe("the import page's read of a statement file", () => {
       "17/01/2025,Cheque deposit,20/01/2025,,2500.00,11500.00\n18/01/2025,Cheque deposit,21/01/2025,,700.00,12200.00\n18/01/2025,Fuel,18/01/2025,200.00,,12000.00\n";
     expect(dated(await read(kcb)).lines.map(([date]) => date)).toEqual(["2025-01-17", "2025-01-17", "2025-01-18", "2025-01-18"]);
     const posted = await read("Date,Posting Date,Description,Amount\n31/01/2025,15/01/2025,Naivas,-450.00\n31/01/2025,15/01/2025,Shell,-300.00\n");
-    expect(posted).toMatchObject({ step: "mapping", dateColumnQuestion: [0, 1] });
+    expect(posted).toMatchObject({ step: "mapping", dateColumnQuestion: [1, 0] });
   });
 
-  it("reads 1,250 as 1.25 in a file whose decimal mark is the comma", async () => {
+  it("asks whether a row naming the opening balance is the balance or money that moved, where nothing else in the file tells", async () => {
+    const csv = "Date,Narrative,Amount\n30/04/2026,Balance brought forward,10000.00\n01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n";
+    const step = await read(csv);
+    expect(step).toMatchObject({ step: "mapping", balanceRowsQuestion: ["Row 2: 30/04/2026 · Balance brought forward · 10000.00"] });
+    if (step.step !== "mapping" || !step.guess) throw new Error("not asked");
+    const file = { name: "statement.csv", bytes: new TextEncoder().encode(csv) };
+    const asLines = await readAsKenyanPage(file, { rows: step.rows, mapping: { ...step.guess, balanceRows: "lines", amountSign: "plusIn" } });
+    expect(dated(asLines).lines).toEqual([
+      ["2026-04-30", 1_000_000],
+      ["2026-05-01", -100_000],
+      ["2026-05-02", 50_000],
+    ]);
+    const asBalance = await readAsKenyanPage(file, { rows: step.rows, mapping: { ...step.guess, balanceRows: "balances" } });
+    expect(dated(asBalance).lines).toHaveLength(2);
+    expect(asBalance).toMatchObject({ step: "done", done: { result: { openingBalance: 1_000_000 } } });
+  });
+
+  it("reads a mark followed by three digits as thousands of shillings, whatever the file's decimal mark", async () => {
     const step = await read("Date;Description;Amount\n15/05/2026;Rent;-1.250,50\n16/05/2026;Sale;1,250\n");
     expect(dated(step).lines).toEqual([
       ["2026-05-15", -125_050],
-      ["2026-05-16", 125],
+      ["2026-05-16", 125_000],
+    ]);
+    const whole = await read("Datum;Description;Paid In;Paid Out;Saldo\n03/02/2025;Salary Acme Ltd;45.000;;50.000\n11/02/2025;KPLC token;;1.500;48.500\n20/02/2025;Rent Ngara;;18.500;30.000\n");
+    expect(dated(whole).lines).toEqual([
+      ["2025-02-03", 4_500_000],
+      ["2025-02-11", -150_000],
+      ["2025-02-20", -1_850_000],
     ]);
   });
 });

@@ -21,7 +21,7 @@ export type ReadStep =
   /** A file of several accounts: the user chooses which to import. */
   | { step: "statements"; statements: ReadDone[] }
   | { step: "password"; wrong: boolean }
-  | { step: "mapping"; rows: string[][]; guess: ColumnMapping | null; message?: string; dateQuestion?: DateOrder; signQuestion?: true; dateColumnQuestion?: number[] };
+  | { step: "mapping"; rows: string[][]; guess: ColumnMapping | null; message?: string; dateQuestion?: DateOrder; signQuestion?: true; dateColumnQuestion?: number[]; balanceRowsQuestion?: string[] };
 
 export interface ReadRequest {
   file: ChosenFile;
@@ -71,6 +71,7 @@ function tableStep(request: ReadRequest, answer: TableAnswer): ReadStep {
     ...(answer.dateQuestion ? { dateQuestion: answer.dateQuestion } : {}),
     ...(answer.signQuestion ? { signQuestion: true as const } : {}),
     ...(answer.dateColumnQuestion ? { dateColumnQuestion: answer.dateColumnQuestion } : {}),
+    ...(answer.balanceRowsQuestion ? { balanceRowsQuestion: answer.balanceRowsQuestion } : {}),
   };
 }
 

@@ -210,7 +210,7 @@ export function readOfx(text: string, readers: readonly StatementReader[], curre
 
 export type TableOutcome =
   | { done: ReadDone }
-  | { askMapping: ColumnMapping | null; message?: string; dateQuestion?: DateOrder; signQuestion?: true; dateColumnQuestion?: number[] };
+  | { askMapping: ColumnMapping | null; message?: string; dateQuestion?: DateOrder; signQuestion?: true; dateColumnQuestion?: number[]; balanceRowsQuestion?: string[] };
 
 export interface TableRequest {
   rows: string[][];
@@ -240,6 +240,9 @@ export function nonBlankRows(rows: readonly string[][]): string[][] {
 }
 
 /** A table by a pack reader, else by a column mapping (given, saved or guessed). */
+// A row of the table as the mapper shows it: its number and its cells.
+const rowText = (rows: readonly string[][], row: number) => `Row ${row}: ${(rows[row - 1] ?? []).filter((cell) => cell.trim() !== "").join(" · ")}`;
+
 export function readTable(request: TableRequest): TableOutcome {
   // Every reader tried, the guess and the read name the rows the module holds, which
   // refuses a statement longer than one import takes as it reads it.
@@ -257,7 +260,7 @@ function readHeldRows(request: TableRequest, held: HeldRows): TableOutcome {
       if (!reader.accepts.includes("csv") && !reader.accepts.includes("xlsx")) continue;
       const result = reader.parse(input, currency);
       if (result.lines.length === 0) continue;
-      if (result.lineDateSettled !== false && result.amountSignSettled !== false) return { done: { reader, result, shownAs: result.detected ?? reader.label } };
+      if (result.lineDateSettled !== false && result.amountSignSettled !== false && !result.balanceRowsAsked?.length) return { done: { reader, result, shownAs: result.detected ?? reader.label } };
       untold ??= reader;
     }
   }
@@ -282,12 +285,15 @@ function readHeldRows(request: TableRequest, held: HeldRows): TableOutcome {
   const signQuestion = result.amountSignSettled === false && !mapping.amountSign;
   // Nor, with one line, which of two date columns is the transaction's.
   const dateColumnQuestion = !given && mapping.dateChoices && mapping.dateChoices.length > 1 ? mapping.dateChoices : undefined;
-  if (dateQuestion || signQuestion || dateColumnQuestion) {
+  // Nor whether a row naming a balance, its figure where an amount stands, is the balance or money that moved.
+  const balanceRowsQuestion = result.balanceRowsAsked?.length && !mapping.balanceRows ? result.balanceRowsAsked.map((row) => rowText(rows, row)) : undefined;
+  if (dateQuestion || signQuestion || dateColumnQuestion || balanceRowsQuestion) {
     return {
       // The way the file was read is the way offered first.
       askMapping: signQuestion && result.amountSign ? { ...mapping, amountSign: result.amountSign } : mapping,
       ...(dateQuestion ? { dateQuestion } : {}),
       ...(signQuestion ? { signQuestion: true as const } : {}),
+      ...(balanceRowsQuestion ? { balanceRowsQuestion } : {}),
       ...(dateColumnQuestion ? { dateColumnQuestion } : {}),
     };
   }

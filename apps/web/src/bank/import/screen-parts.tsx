@@ -24,6 +24,7 @@ export type Stage =
       dateQuestion?: DateOrder;
       signQuestion?: true;
       dateColumnQuestion?: number[];
+      balanceRowsQuestion?: string[];
     }
   | { at: "statements"; file: ChosenFile; statements: ReadDone[] }
   | { at: "account"; file: ChosenFile; done: ReadDone }

@@ -34,6 +34,7 @@ export type TableAnswer =
       dateQuestion?: DateOrder;
       signQuestion?: true;
       dateColumnQuestion?: number[];
+      balanceRowsQuestion?: string[];
     };
 
 // The reader module's own size refusal of a workbook says the same as ours.
