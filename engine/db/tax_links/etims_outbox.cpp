@@ -1,5 +1,6 @@
 #include "db/tax_links/etims_outbox.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
+#include "db/base/sync/claims.hpp"
 #include "db/base/sync/sync_clock.hpp"
 #include "db/base/sync/sync_state.hpp"
 #include "db/tax_links/tax_links.hpp"
@@ -26,21 +28,96 @@ core::Result<double> outbox_scalar_number(const SqlValue& value) {
   return std::unexpected(core::storage_error());
 }
 
-// The device that queued a document sends it to KRA; one received from a peer
-// is sent there, so that KRA takes it once. A row's insert is stamped with the
-// node of the device that wrote it, and a document queued before the books
-// were shared reaches the joining device stamped by the seed. With sync off no
-// other device sends anything. ?2 is this device's node, null with sync off.
-std::string sent_elsewhere_sql() {
-  return ",(?2 IS NOT NULL AND " +
-         inserted_by_other_node_sql("etims_outbox", "etims_outbox.id", "?2") +
-         ") AS sent_elsewhere";
+constexpr std::size_t kStampTimeDigits = 15;
+
+core::Result<std::optional<std::string>> sync_node(BooksContext& books) {
+  const std::optional<SyncState> state = TAVORO_TRY(read_sync_state(books));
+  if (!state) return std::optional<std::string>();
+  return std::optional<std::string>(state->node);
 }
 
-core::Result<SqlValue> sync_node(BooksContext& books) {
-  const std::optional<SyncState> state = TAVORO_TRY(read_sync_state(books));
-  return state ? SqlValue(state->node) : SqlValue();
+// The node whose stamp the insert of the row carries: the device that wrote it
+// (a row written before the books were shared reaches a joining device stamped
+// by the seed).
+core::Result<std::optional<std::string>> inserting_node(BooksContext& books, std::string_view table,
+                                                        std::string_view id) {
+  return query_optional_text(
+      books.connection,
+      "SELECT substr(hlc,24) FROM sync_clock WHERE tbl=? AND pk=json_array(?) AND col='*'",
+      {std::string(table), std::string(id)});
 }
+
+struct HoldingClaim {
+  std::string node;
+  bool own = false;
+  bool pending = false;
+};
+
+// The last claim on the document that did not lose: a sale queued on two
+// devices apart is sent by the one whose claim the space took, and a document
+// taken over is sent by the device that took it. With no claim (a document
+// queued before claims were kept), the device that wrote the row sends it.
+core::Result<std::optional<HoldingClaim>> holding_claim(BooksContext& books, std::string_view key,
+                                                        const std::string& node) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT c.id AS id,c.standing AS standing,(c.node IN (?2,'') AND NOT " +
+          inserted_by_other_node_sql("doc_claims", "c.id", "?2") +
+          ") AS own FROM claim_docs d JOIN doc_claims c ON c.id=d.claim_id WHERE d.doc=?1 AND "
+          "c.standing<>'lost' ORDER BY c.rowid DESC LIMIT 1",
+      {std::string(key), node}));
+  if (!row) return std::optional<HoldingClaim>();
+  HoldingClaim claim;
+  claim.own = TAVORO_TRY(row_int(*row, "own")) != 0;
+  claim.pending = TAVORO_TRY(row_str(*row, "standing")) == "pending";
+  const std::string id(TAVORO_TRY(row_str(*row, "id")));
+  const std::optional<std::string> stamped = TAVORO_TRY(inserting_node(books, "doc_claims", id));
+  if (stamped) claim.node = *stamped;
+  return std::optional<HoldingClaim>(std::move(claim));
+}
+
+// Whether nothing this device holds came from the node within the stranded
+// window: a device that is opened and writes keeps stamping its changes. A
+// stamp begins with its time in fifteen digits, so the window is a range of the
+// stamp index, however long the book's history.
+core::Result<bool> node_unseen(BooksContext& books, const std::string& node) {
+  const std::int64_t now = TAVORO_TRY(clock_now_ms(books));
+  const std::int64_t since = std::max<std::int64_t>(now - kEtimsStrandedAfterMs, 0);
+  std::string floor = std::to_string(since);
+  if (floor.size() < kStampTimeDigits) floor.insert(0, kStampTimeDigits - floor.size(), '0');
+  const SqlValue seen = TAVORO_TRY(
+      query_scalar(books.connection,
+                   "SELECT 1 FROM sync_clock WHERE hlc>=? AND substr(hlc,24)=? LIMIT 1",
+                   {floor, node}));
+  return std::holds_alternative<std::monostate>(seen);
+}
+
+core::Result<EtimsHold> hold_of(BooksContext& books, const EtimsDoc& doc,
+                                const std::optional<std::string>& node) {
+  if (!node) return EtimsHold::None;
+  const std::string key = TAVORO_TRY(etims_doc_claim_key(doc));
+  const std::optional<HoldingClaim> claim = TAVORO_TRY(holding_claim(books, key, *node));
+  std::optional<std::string> holder;
+  if (claim) {
+    if (claim->own) return claim->pending ? EtimsHold::Waiting : EtimsHold::None;
+    holder = claim->node;
+  } else {
+    holder = TAVORO_TRY(inserting_node(books, "etims_outbox", doc.id));
+    if (!holder || *holder == *node) return EtimsHold::None;
+  }
+  if (doc.state == EtimsState::Completed || holder->empty()) return EtimsHold::Elsewhere;
+  const bool unseen = TAVORO_TRY(node_unseen(books, *holder));
+  return unseen ? EtimsHold::Stranded : EtimsHold::Elsewhere;
+}
+
+core::Result<EtimsDoc> read_held_doc(BooksContext& books, const RowMap& row,
+                                     const std::optional<std::string>& node) {
+  EtimsDoc doc = TAVORO_TRY(read_etims_doc_row(row));
+  doc.hold = TAVORO_TRY(hold_of(books, doc, node));
+  return doc;
+}
+
+constexpr std::array<std::string_view, 4> kEtimsHoldWords{"", "waiting", "elsewhere", "stranded"};
 
 }  // namespace
 
@@ -97,10 +174,6 @@ core::Result<EtimsDoc> read_etims_doc_row(const RowMap& row) {
   if (signed_text) doc.signed_data = TAVORO_TRY(read_etims_signed(*signed_text));
   doc.created_at = TAVORO_TRY(row_str(row, "created_at"));
   doc.updated_at = TAVORO_TRY(row_str(row, "updated_at"));
-  if (row.contains("sent_elsewhere")) {
-    const std::int64_t elsewhere = TAVORO_TRY(row_int(row, "sent_elsewhere"));
-    doc.sent_elsewhere = elsewhere != 0;
-  }
   return doc;
 }
 
@@ -125,39 +198,78 @@ core::Json serialize_etims_doc(const EtimsDoc& doc) {
   json["signed"] = serialize_etims_signed(doc.signed_data);
   json["createdAt"] = doc.created_at;
   json["updatedAt"] = doc.updated_at;
-  json["kraHold"] = doc.sent_elsewhere ? core::Json("elsewhere") : core::Json(nullptr);
+  json["kraHold"] = doc.hold == EtimsHold::None
+                        ? core::Json(nullptr)
+                        : core::Json(core::enum_word(kEtimsHoldWords, doc.hold));
   return json;
 }
 
+core::Result<std::string> etims_sale_claim_key(std::string_view invoice_id) {
+  return claim_doc_by_kind(ClaimKind::EtimsDoc, "sale@" + std::string(invoice_id));
+}
+
+core::Result<std::string> etims_doc_claim_key(const EtimsDoc& doc) {
+  if (doc.kind == EtimsDocumentKind::Sale) return etims_sale_claim_key(doc.invoice_id);
+  return claim_doc_by_kind(ClaimKind::EtimsDoc, doc.id);
+}
+
 core::Result<EtimsDoc> get_etims_doc(BooksContext& books, std::string_view id) {
-  const SqlValue node = TAVORO_TRY(sync_node(books));
+  const std::optional<std::string> node = TAVORO_TRY(sync_node(books));
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT *" + sent_elsewhere_sql() + " FROM etims_outbox WHERE id=?1",
-      {std::string(id), node}));
+      books.connection, "SELECT * FROM etims_outbox WHERE id=?1", {std::string(id)}));
   if (!row) return std::unexpected(core::invalid_input(kEtimsDocNotFound));
-  return read_etims_doc_row(*row);
+  return read_held_doc(books, *row, node);
 }
 
 core::Result<std::vector<EtimsDoc>> list_etims_outbox(BooksContext& books,
                                                       const std::optional<std::string>& invoice_id,
                                                       bool open_only) {
-  std::vector<EtimsDoc> docs;
-  const auto add = [&docs](RowMap&& row) -> core::Result<RowFlow> {
-    EtimsDoc doc = TAVORO_TRY(read_etims_doc_row(row));
-    docs.push_back(std::move(doc));
+  std::vector<RowMap> rows;
+  const auto add = [&rows](RowMap&& row) -> core::Result<RowFlow> {
+    rows.push_back(std::move(row));
     return RowFlow::Continue;
   };
   // The open states are named rather than the closed ones excluded, and the
   // order is kept off the seq index, so that the signing side's scan walks the
   // (state, seq) index over a few open rows instead of the whole queue.
   const std::string sql =
-      "SELECT *" + sent_elsewhere_sql() +
+      std::string("SELECT *") +
       (open_only ? " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) AND "
                    "state IN ('pending_etims','PENDING','SUBMITTED') ORDER BY +seq"
                  : " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) ORDER BY seq");
-  const SqlValue node = TAVORO_TRY(sync_node(books));
-  TAVORO_TRY(query_each_row(books.connection, sql, {sql_optional_text(invoice_id), node}, add));
+  TAVORO_TRY(query_each_row(books.connection, sql, {sql_optional_text(invoice_id)}, add));
+  // Each hold reads the claims, so the rows are all read first.
+  const std::optional<std::string> node = TAVORO_TRY(sync_node(books));
+  std::vector<EtimsDoc> docs;
+  docs.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    EtimsDoc doc = TAVORO_TRY(read_held_doc(books, row, node));
+    docs.push_back(std::move(doc));
+  }
   return docs;
+}
+
+core::Status withdraw_lost_etims_sale(BooksContext& books, std::string_view invoice_id,
+                                      std::string_view claim_id) {
+  // Queued by the claim: the row's insert is one of the claim's own changes,
+  // still in the outbox as the claim was never accepted.
+  const std::optional<std::string> id = TAVORO_TRY(query_optional_text(
+      books.connection,
+      "SELECT o.id FROM etims_outbox o WHERE o.invoice_id=?1 AND o.kind='sale' AND "
+      "o.state<>'COMPLETED' AND EXISTS(SELECT 1 FROM sync_clock k JOIN sync_outbox q ON "
+      "q.hlc=k.hlc AND q.tbl=k.tbl AND q.pk=k.pk WHERE k.tbl='etims_outbox' AND "
+      "k.pk=json_array(o.id) AND k.col='*' AND q.txn=(SELECT txn FROM doc_claims WHERE id=?2))",
+      {std::string(invoice_id), std::string(claim_id)}));
+  if (!id) return {};
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  // Only a document KRA rejected can be removed: it is marked so first.
+  TAVORO_TRY(sql_execute(
+      books.connection, "UPDATE etims_outbox SET state='FAILED',error=?,updated_at=? WHERE id=?",
+      {std::string("Another device queued this invoice for KRA first"), now, *id}));
+  TAVORO_TRY(
+      sql_execute(books.connection, "DELETE FROM etims_station_claims WHERE doc_id=?", {*id}));
+  TAVORO_TRY(sql_execute(books.connection, "DELETE FROM etims_outbox WHERE id=?", {*id}));
+  return {};
 }
 
 core::Result<std::int64_t> next_etims_sequence(BooksContext& books) {

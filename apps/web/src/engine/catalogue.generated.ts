@@ -288,6 +288,7 @@ const POLICY_ROWS = {
   "etimsUpdateDoc": { kind: "Write", module: "etims", permission: "etims.sign", served: true },
   "etimsCompleteDoc": { kind: "Write", module: "etims", permission: "etims.sign", served: true },
   "etimsDiscardDoc": { kind: "Write", module: "etims", permission: "etims.sign", served: true },
+  "etimsTakeOverDoc": { kind: "Write", module: "etims", permission: "etims.sign", served: true },
   "etimsPostCreditNote": { kind: "Write", module: "etims", permission: "tax.edit", served: true },
   "etimsSaveItems": { kind: "Write", module: "etims", permission: "tax.edit", served: true },
   "etimsSavePurchases": { kind: "Write", module: "etims", permission: "tax.edit", served: true },
