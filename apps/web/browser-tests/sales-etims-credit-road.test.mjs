@@ -20,7 +20,7 @@ async function openShop() {
   const { page, businessId } = await setUpDeviceBook(harness, "Mama Mboga Stores", "2026-01-01");
   const engine = (method, args = []) => engineCall(harness, businessId, method, args);
   for (const module of ["etims", "approvals", "sales"]) await engine("setModuleEnabled", [module, true]);
-  await engine("setBusinessProfile", [{ vatRegistered: true, kraPin: "P051234567X" }]);
+  await engine("setBusinessProfile", [{ vatRegistered: true }]);
   await engine("etimsSaveItems", [[{ key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: "50000000", packagingUnit: "BG", quantityUnit: "U", taxType: "B" }]]);
   const customer = await engine("upsertContact", [{ kind: "customer", name: "Wanjiru Traders" }]);
   const invoice = async () =>
@@ -89,7 +89,7 @@ test("a signed invoice is credited at KRA from its screen; a credit note the boo
   await row.getByRole("button", { name: "Record in the books" }).click();
   const record = page.getByRole("dialog");
   await record.getByRole("heading", { name: "Record this credit note in your books?" }).waitFor();
-  await record.getByLabel("Note").fill("Recorded after the May close");
+  await record.getByRole("textbox", { name: "Note" }).fill("Recorded after the May close");
   await shot(page, "record-credit-dialog");
   await record.getByRole("button", { name: "Record in the books" }).click();
   await page.getByText("Credit note recorded in your books").first().waitFor({ timeout: 20_000 });

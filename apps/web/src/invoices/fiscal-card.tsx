@@ -48,11 +48,15 @@ export function etimsDocsQuery(invoiceId: string, enabled: boolean) {
     queryFn: async () => ((await db.etimsDocs({ invoiceId })) ?? []) as OutboxDoc[],
     enabled,
     meta: { inlineError: true },
+    // A document waiting for the book's devices to agree is read again until they have.
+    refetchInterval: (query: { state: { data?: OutboxDoc[] } }) => (query.state.data?.some((doc) => doc.kraHold === "waiting") ? HELD_REFRESH_MS : false),
   };
 }
 
+const HELD_REFRESH_MS = 5_000;
+
 const HOLD_WORDS: Record<KraHold, string> = {
-  waiting: "It is sent to KRA once your other devices agree that none of them queued this invoice first.",
+  waiting: "It is sent to KRA once your other devices agree that this device sends it.",
   elsewhere: "It is sent to KRA from the device that queued it.",
   stranded: "The device that queued it has not been seen for more than 14 days, so it may never send it. Send it from this device instead: this device then sends it, and the other no longer does.",
 };

@@ -163,9 +163,9 @@ export function VoidDialog({ invoice, onClose }: Omit<Base, "money" | "today">) 
   );
 }
 
-/** The answer of a write an approval policy may hold: the document itself, or the request waiting for approval. */
+/** A write an approval policy may hold answers the document itself, or the request waiting for approval (`{id, docKind, status, …}`). */
 function heldForApproval(reply: unknown): boolean {
-  return typeof reply === "object" && reply !== null && "approval" in reply;
+  return typeof reply === "object" && reply !== null && "docKind" in reply && "status" in reply;
 }
 
 // The lines and reason a credit note takes, as one block of fields.

@@ -1,0 +1,66 @@
+// A sale queued for KRA on one device of shared books, in Chromium through the real
+// engine and the maker's service stand-in: the other device says it is sent from the
+// device that queued it; once nothing has come from that device for 14 days, the
+// invoice's eTIMS card says so and the person sends it from this device instead.
+// Screenshots go to build/web-screenshots/etims-two-devices-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, joinedSecondDevice, pageOnSetUpBook, protectBooks, screenshots, waitUntil } from "./helpers.mjs";
+import { dismissToasts } from "./sales-helpers.mjs";
+
+const shot = screenshots("etims-two-devices");
+const harness = await harnessForFile({ webService: true, clock: "2026-03-02T07:00:00Z" });
+const fake = harness.webService;
+
+const answerOf = (businessId) => async (method, args = []) => {
+  const reply = await harness.books.request(businessId, method, args);
+  assert.notEqual(reply.ok, false, `${method}: ${JSON.stringify(reply.error)}`);
+  return reply.result;
+};
+
+test("a sale held by a device gone for 14 days is taken over and sent from the other", async () => {
+  fake.addUser({ email: "akinyi@example.com" });
+  harness.host.auth.token = fake.signIn("akinyi@example.com").token;
+  const first = await pageOnSetUpBook(harness, "/settings/backups");
+  const call = answerOf(first.businessId);
+  await protectBooks(first.page, "mangoes ripen slowly");
+  await call("setModuleEnabled", ["etims", true]);
+  await call("setBusinessProfile", [{ vatRegistered: true }]);
+  const invoice = await call("createInvoice", [
+    { customerName: "Wanjiru Stores", issueDate: "2026-03-02", dueDate: "2026-03-30", lines: [{ description: "Maize flour 2kg", quantity: 1, unitPrice: 100_000, taxRateBps: 1600, taxClass: "standard" }] },
+  ]);
+  await first.page.goto("/settings/sync");
+  await first.page.getByRole("button", { name: "Switch on" }).click({ timeout: 20_000 });
+  await first.page.getByText("Up to date", { exact: true }).first().waitFor({ timeout: 30_000 });
+  const second = await joinedSecondDevice(harness, first.page, first.businessId, "akinyi@example.com");
+  const other = answerOf(second.businessId);
+
+  // Queued on the first device, which sends it once the space has its claim.
+  const sale = await call("etimsEnqueue", [{ kind: "sale", invoiceId: invoice.id, ref: invoice.number, payload: {}, subtotal: invoice.subtotal, tax: invoice.tax }]);
+  assert.equal(sale.kraHold, "waiting");
+  await waitUntil(async () => (await other("etimsDocs", [{ invoiceId: invoice.id }])).length === 1, 60_000);
+  const [held] = await other("etimsDocs", [{ invoiceId: invoice.id }]);
+  assert.equal(held.kraHold, "elsewhere");
+  await second.page.goto(`/invoices/${invoice.id}`);
+  const fiscal = second.page.locator("[data-slot=invoice-etims]");
+  await fiscal.getByText("It is sent to KRA from the device that queued it.").waitFor({ timeout: 20_000 });
+  assert.equal(await fiscal.getByRole("button", { name: "Send from this device" }).count(), 0);
+  await shot(second.page, "sent-elsewhere");
+
+  // The first device is never opened again; fifteen days on, the second may take the sale over.
+  await first.page.close();
+  await harness.setClock("2026-03-17T07:00:00Z");
+  await second.page.reload();
+  await fiscal.getByText("The device that queued it has not been seen for more than 14 days", { exact: false }).waitFor({ timeout: 20_000 });
+  await shot(second.page, "stranded");
+  await fiscal.getByRole("button", { name: "Send from this device" }).click();
+  await second.page.getByText("This device now sends it to KRA").first().waitFor({ timeout: 20_000 });
+  // Sent once the space takes this device's claim on it.
+  await waitUntil(async () => (await other("etimsDocs", [{ invoiceId: invoice.id }]))[0].kraHold === null, 60_000);
+  await fiscal.getByRole("button", { name: "Send from this device" }).waitFor({ state: "detached", timeout: 20_000 });
+  await fiscal.getByText("It is sent to KRA once your other devices agree that this device sends it.").waitFor({ state: "detached", timeout: 20_000 });
+  assert.equal(await fiscal.locator("[data-slot=etims-hold]").count(), 0, "this device sends it");
+  await dismissToasts(second.page);
+  await shot(second.page, "taken-over");
+  assert.deepEqual(second.page.problems, []);
+});
