@@ -1,7 +1,9 @@
-// A sale queued for KRA on one device of shared books, in Chromium through the real
-// engine and the maker's service stand-in: the other device says it is sent from the
-// device that queued it; once nothing has come from that device for 14 days, the
-// invoice's eTIMS card says so and the person sends it from this device instead.
+// A sale queued for KRA on devices of shared books, in Chromium through the real
+// engine and the maker's service stand-in: queued on both apart, it is sent by the
+// device whose claim reached the space first, and the other lists the clash by the
+// invoice's number; queued on one, the other says it is sent from the device that
+// queued it, and once nothing has come from that device for 14 days, the invoice's
+// eTIMS card says so and the person sends it from this device instead.
 // Screenshots go to build/web-screenshots/etims-two-devices-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -18,9 +20,10 @@ const answerOf = (businessId) => async (method, args = []) => {
   return reply.result;
 };
 
-test("a sale held by a device gone for 14 days is taken over and sent from the other", async () => {
-  fake.addUser({ email: "akinyi@example.com" });
-  harness.host.auth.token = fake.signIn("akinyi@example.com").token;
+/** Shared books with eTIMS on across two devices of `email`, and an invoice on both. */
+async function sharedPair(email) {
+  fake.addUser({ email });
+  harness.host.auth.token = fake.signIn(email).token;
   const first = await pageOnSetUpBook(harness, "/settings/backups");
   const call = answerOf(first.businessId);
   await protectBooks(first.page, "mangoes ripen slowly");
@@ -32,8 +35,46 @@ test("a sale held by a device gone for 14 days is taken over and sent from the o
   await first.page.goto("/settings/sync");
   await first.page.getByRole("button", { name: "Switch on" }).click({ timeout: 20_000 });
   await first.page.getByText("Up to date", { exact: true }).first().waitFor({ timeout: 30_000 });
-  const second = await joinedSecondDevice(harness, first.page, first.businessId, "akinyi@example.com");
+  const second = await joinedSecondDevice(harness, first.page, first.businessId, email);
   const other = answerOf(second.businessId);
+  await waitUntil(async () => (await other("getInvoice", [invoice.id]).catch(() => null))?.id === invoice.id, 60_000);
+  return { first, second, call, other, invoice };
+}
+
+const saleOf = (invoice) => ({ kind: "sale", invoiceId: invoice.id, ref: invoice.number, payload: {}, subtotal: invoice.subtotal, tax: invoice.tax });
+
+test("one invoice queued on both devices apart is sent by the device that reached the space first; the other is told", async () => {
+  const { first, second, call, other, invoice } = await sharedPair("wanjiru@example.com");
+  // Apart, each queues the invoice; neither sends it before the space has ruled.
+  await harness.setOffline(second.page, true);
+  assert.equal((await other("etimsEnqueue", [saleOf(invoice)])).kraHold, "waiting");
+  const mine = await call("etimsEnqueue", [saleOf(invoice)]);
+  await waitUntil(async () => (await call("etimsDocs", [{ invoiceId: invoice.id }]))[0].kraHold === null, 60_000);
+  await harness.setOffline(second.page, false);
+
+  // The second device's queuing lost: it holds the first device's document, sent from there.
+  await waitUntil(async () => (await other("etimsDocs", [{ invoiceId: invoice.id }])).map((doc) => doc.id).join() === mine.id, 60_000);
+  assert.equal((await other("etimsDocs", [{ invoiceId: invoice.id }]))[0].kraHold, "elsewhere");
+  await second.page.goto("/settings/sync");
+  const clashed = second.page.locator("[data-slot=sync-conflicts] li").filter({ hasText: `Sale of ${invoice.number}` });
+  await clashed.getByText("Another device changed this first, so the change made here was undone.").waitFor({ timeout: 30_000 });
+  await shot(second.page, "queued-twice-clash");
+  assert.deepEqual(await call("syncConflicts"), [], "the device that came first lists nothing");
+  assert.deepEqual(await other("syncRejects"), [], "nothing was refused");
+  await second.page.goto(`/invoices/${invoice.id}`);
+  await second.page.locator("[data-slot=invoice-etims]").getByText("It is sent to KRA from the device that queued it.").waitFor({ timeout: 20_000 });
+  await shot(second.page, "queued-twice-sent-elsewhere");
+  // What failed to load while the device was offline is all that went wrong.
+  assert.deepEqual(
+    second.page.problems.filter((problem) => !problem.includes("ERR_INTERNET_DISCONNECTED")),
+    [],
+  );
+  await first.page.close();
+  await second.page.close();
+});
+
+test("a sale held by a device gone for 14 days is taken over and sent from the other", async () => {
+  const { first, second, call, other, invoice } = await sharedPair("akinyi@example.com");
 
   // Queued on the first device, which sends it once the space has its claim.
   const sale = await call("etimsEnqueue", [{ kind: "sale", invoiceId: invoice.id, ref: invoice.number, payload: {}, subtotal: invoice.subtotal, tax: invoice.tax }]);

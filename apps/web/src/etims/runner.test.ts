@@ -240,7 +240,7 @@ describe("the runner", () => {
     running.kick();
     await running.idle();
     expect(completed).toEqual([]);
-    expect(timers).toEqual([30_000]);
+    expect(timers).toEqual([5_000]);
   });
 
   it("does nothing and sets no timer for a book that is not ready", async () => {

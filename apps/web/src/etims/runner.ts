@@ -15,7 +15,7 @@ const AFTER_SIGNED_MS = 1_000;
 const AFTER_FAILURE_MS = 60_000;
 const NUDGE_MS = 120_000;
 /** How soon a pass looks again at a sale waiting for the book's devices to agree who sends it. */
-const HELD_MS = 30_000;
+const HELD_MS = 5_000;
 
 export interface RunnerDeps {
   now(): number;
