@@ -48,6 +48,16 @@ class EtimsSaleSends : public TwoDeviceSyncTest {
   // An invoice to the customer issued and its sale queued on the first device.
   void queue_sale() { book_.must("etimsEnqueue", {etims_sale(book_, "2024-03-04")}); }
 
+  // The first device's books shared with the second, the two met once.
+  void share_books() {
+    host_->now = "2024-03-04T09:00:00.000Z";
+    ASSERT_TRUE(first_.open() && second_.open()) << first_.failure() << second_.failure();
+    open_books();
+    ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
+        << first_.failure() << second_.failure();
+    ASSERT_NO_FATAL_FAILURE(exchange());
+  }
+
   KraTeller kra_;
   DrivenBook book_{first_, *host_};
 };
@@ -123,11 +133,7 @@ class EtimsSaleApartSyncTest : public EtimsSaleSends,
 };
 
 TEST_P(EtimsSaleApartSyncTest, KraTakesTheSaleOnceFromTheDeviceWhoseClaimTheSpaceTook) {
-  host_->now = "2024-03-04T09:00:00.000Z";
-  ASSERT_TRUE(first_.open() && second_.open()) << first_.failure() << second_.failure();
-  open_books();
-  ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
-      << first_.failure() << second_.failure();
+  ASSERT_NO_FATAL_FAILURE(share_books());
   const Json sale = etims_sale(book_, "2024-03-04");
   ASSERT_NO_FATAL_FAILURE(exchange());
 
@@ -177,12 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Meetings, EtimsSaleApartSyncTest,
 // from it for the stranded time, the other device may take the sale over and
 // send it; the first, back at last, then sends nothing.
 TEST_F(EtimsSaleSends, ADeviceGoneForGoodLeavesItsSaleToBeTakenOver) {
-  host_->now = "2024-03-04T09:00:00.000Z";
-  ASSERT_TRUE(first_.open() && second_.open()) << first_.failure() << second_.failure();
-  open_books();
-  ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
-      << first_.failure() << second_.failure();
-  ASSERT_NO_FATAL_FAILURE(exchange());
+  ASSERT_NO_FATAL_FAILURE(share_books());
   queue_sale();
   ASSERT_NO_FATAL_FAILURE(exchange());
   const std::string id = (*second_.must("etimsDocs", {Json()}))[0]["id"].get<std::string>();
@@ -210,23 +211,52 @@ TEST_F(EtimsSaleSends, ADeviceGoneForGoodLeavesItsSaleToBeTakenOver) {
   EXPECT_EQ(doc_of(second_), "pending_etims/sent here");
   ASSERT_NO_FATAL_FAILURE(kra_.send_sales_from(second_));
 
-  // Back, the first device reads the other as the sender before it sends.
+  // Back, the first device sends nothing on a claim this old before the space
+  // has ruled on it again: it claims the sale anew, loses to the take-over, and
+  // reads the other as the sender.
+  EXPECT_EQ(doc_of(first_), "pending_etims/reclaim");
+  ASSERT_NO_FATAL_FAILURE(kra_.send_sales_from(first_));
+  const auto reclaimed = first_.call("etimsTakeOverDoc", {id});
+  ASSERT_TRUE(reclaimed) << reclaimed.error().message;
+  EXPECT_EQ((*reclaimed)["kraHold"], "waiting");
   ASSERT_NO_FATAL_FAILURE(exchange());
   EXPECT_EQ(doc_of(first_), "COMPLETED/elsewhere");
   ASSERT_NO_FATAL_FAILURE(kra_.send_sales_from(first_));
+  EXPECT_EQ(kra_.sales(), std::vector<std::string>{"INV-0001"});
+  const std::string dump = synced_dump(first_.books().connection);
+  EXPECT_TRUE(dump == synced_dump(second_.books().connection))
+      << first_difference(dump, synced_dump(second_.books().connection));
+  for (SyncDevice* device : {&first_, &second_})
+    EXPECT_EQ(rows_or_empty(device->books().connection, "SELECT tbl,error FROM sync_rejects"), "");
+  EXPECT_EQ(rows_or_empty(first_.books().connection, "SELECT kind,action FROM sync_conflicts"),
+            "action=etims.take_over kind=stale ; ");
+}
+
+// A sale left unsent for days on the device that queued it is claimed again
+// before it goes, and goes once the space takes the claim.
+TEST_F(EtimsSaleSends, ASaleLeftUnsentForDaysIsClaimedAgainBeforeItIsSent) {
+  ASSERT_NO_FATAL_FAILURE(share_books());
+  queue_sale();
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  const std::string id = (*first_.must("etimsDocs", {Json()}))[0]["id"].get<std::string>();
+  host_->now = "2024-03-10T09:00:00.000Z";
+  EXPECT_EQ(doc_of(first_), "pending_etims/sent here");
+  host_->now = "2024-03-12T09:00:00.000Z";
+  EXPECT_EQ(doc_of(first_), "pending_etims/reclaim");
+  ASSERT_TRUE(first_.call("etimsTakeOverDoc", {id}));
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  EXPECT_EQ(doc_of(first_), "pending_etims/sent here");
+  EXPECT_EQ(doc_of(second_), "pending_etims/elsewhere");
+  ASSERT_NO_FATAL_FAILURE(kra_.send_sales_from(first_));
+  ASSERT_NO_FATAL_FAILURE(exchange());
   EXPECT_EQ(kra_.sales(), std::vector<std::string>{"INV-0001"});
   expect_same_books();
 }
 
 // A stock movement waiting for KRA is reported by the device that recorded it.
 TEST_F(EtimsSaleSends, AStockMoveIsReportedByTheDeviceThatRecordedIt) {
-  host_->now = "2024-03-04T09:00:00.000Z";
-  ASSERT_TRUE(first_.open() && second_.open()) << first_.failure() << second_.failure();
-  open_books();
+  ASSERT_NO_FATAL_FAILURE(share_books());
   const Json item = book_.must("saveStockItem", {{{"name", "Salt"}, {"unit", "kg"}}});
-  ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
-      << first_.failure() << second_.failure();
-  ASSERT_NO_FATAL_FAILURE(exchange());
   const Json move =
       book_.must("recordStockMove", {{{"itemId", item["id"]},
                                       {"date", "2024-03-04"},

@@ -49,6 +49,7 @@ core::Result<std::optional<std::string>> inserting_node(BooksContext& books, std
 
 struct HoldingClaim {
   std::string node;
+  std::string created_at;
   bool own = false;
   bool pending = false;
 };
@@ -61,7 +62,8 @@ core::Result<std::optional<HoldingClaim>> holding_claim(BooksContext& books, std
                                                         const std::string& node) {
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
       books.connection,
-      "SELECT c.id AS id,c.standing AS standing,(c.node IN (?2,'') AND NOT " +
+      "SELECT c.id AS id,c.standing AS standing,c.created_at AS created_at,(c.node IN (?2,'') AND "
+      "NOT " +
           inserted_by_other_node_sql("doc_claims", "c.id", "?2") +
           ") AS own FROM claim_docs d JOIN doc_claims c ON c.id=d.claim_id WHERE d.doc=?1 AND "
           "c.standing<>'lost' ORDER BY c.rowid DESC LIMIT 1",
@@ -70,6 +72,7 @@ core::Result<std::optional<HoldingClaim>> holding_claim(BooksContext& books, std
   HoldingClaim claim;
   claim.own = TAVORO_TRY(row_int(*row, "own")) != 0;
   claim.pending = TAVORO_TRY(row_str(*row, "standing")) == "pending";
+  claim.created_at = std::string(TAVORO_TRY(row_str(*row, "created_at")));
   const std::string id(TAVORO_TRY(row_str(*row, "id")));
   const std::optional<std::string> stamped = TAVORO_TRY(inserting_node(books, "doc_claims", id));
   if (stamped) claim.node = *stamped;
@@ -85,10 +88,9 @@ core::Result<bool> node_unseen(BooksContext& books, const std::string& node) {
   const std::int64_t since = std::max<std::int64_t>(now - kEtimsStrandedAfterMs, 0);
   std::string floor = std::to_string(since);
   if (floor.size() < kStampTimeDigits) floor.insert(0, kStampTimeDigits - floor.size(), '0');
-  const SqlValue seen = TAVORO_TRY(
-      query_scalar(books.connection,
-                   "SELECT 1 FROM sync_clock WHERE hlc>=? AND substr(hlc,24)=? LIMIT 1",
-                   {floor, node}));
+  const SqlValue seen = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT 1 FROM sync_clock WHERE hlc>=? AND substr(hlc,24)=? LIMIT 1",
+      {floor, node}));
   return std::holds_alternative<std::monostate>(seen);
 }
 
@@ -99,7 +101,14 @@ core::Result<EtimsHold> hold_of(BooksContext& books, const EtimsDoc& doc,
   const std::optional<HoldingClaim> claim = TAVORO_TRY(holding_claim(books, key, *node));
   std::optional<std::string> holder;
   if (claim) {
-    if (claim->own) return claim->pending ? EtimsHold::Waiting : EtimsHold::None;
+    if (claim->own) {
+      if (claim->pending) return EtimsHold::Waiting;
+      if (doc.state == EtimsState::Completed) return EtimsHold::None;
+      const std::int64_t now = TAVORO_TRY(clock_now_ms(books));
+      const std::optional<std::int64_t> made = rfc3339_ms(claim->created_at);
+      if (!made) return std::unexpected(core::storage_error());
+      return now - *made >= kEtimsReclaimAfterMs ? EtimsHold::Reclaim : EtimsHold::None;
+    }
     holder = claim->node;
   } else {
     holder = TAVORO_TRY(inserting_node(books, "etims_outbox", doc.id));
@@ -117,7 +126,8 @@ core::Result<EtimsDoc> read_held_doc(BooksContext& books, const RowMap& row,
   return doc;
 }
 
-constexpr std::array<std::string_view, 4> kEtimsHoldWords{"", "waiting", "elsewhere", "stranded"};
+constexpr std::array<std::string_view, 5> kEtimsHoldWords{"", "waiting", "elsewhere", "stranded",
+                                                          "reclaim"};
 
 }  // namespace
 

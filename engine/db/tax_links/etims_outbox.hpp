@@ -39,14 +39,20 @@ constexpr bool etims_state_open(EtimsState state) {
   return state != EtimsState::Completed && state != EtimsState::Failed;
 }
 
-// Whether this device sends the document to KRA. Waiting: it queued it, and
-// the space has not yet said whether another device queued the same sale first.
-// Elsewhere: another device queued it (or its claim won) and sends it.
+// Whether this device sends the document to KRA. Waiting: its claim on it is
+// not ruled yet (another device may have queued the same sale first, or taken
+// it over). Elsewhere: another device's claim stands, and that device sends it.
 // Stranded: as elsewhere, but nothing has come from that device for
-// kEtimsStrandedAfterMs, so this device may take the document over.
-enum class EtimsHold : std::uint8_t { None, Waiting, Elsewhere, Stranded };
+// kEtimsStrandedAfterMs, so this device may take the document over. Reclaim:
+// this device's claim on the unsent document is older than kEtimsReclaimAfterMs,
+// so another device may have taken it over meanwhile: it is claimed again, and
+// sent once the space takes that claim.
+enum class EtimsHold : std::uint8_t { None, Waiting, Elsewhere, Stranded, Reclaim };
 
 inline constexpr std::int64_t kEtimsStrandedAfterMs = std::int64_t{14} * 24 * 60 * 60 * 1000;
+// Half the stranded time, so that clocks some days apart cannot let a device
+// send what another took over.
+inline constexpr std::int64_t kEtimsReclaimAfterMs = kEtimsStrandedAfterMs / 2;
 
 // The claim a fiscal document is held under: a sale's is its invoice's, so two
 // devices queuing one invoice apart meet as a conflict; any other document's

@@ -5,7 +5,7 @@
 import type { DocAnswer, SignedReceipt } from "./facade";
 import { EtimsApiError, HALTING_WORDS, PASSING_WORDS, toEtimsApiError } from "./errors";
 
-export type KraHold = "waiting" | "elsewhere" | "stranded";
+export type KraHold = "waiting" | "elsewhere" | "stranded" | "reclaim";
 
 export type DocState = "pending_etims" | "PENDING" | "SUBMITTED" | "COMPLETED" | "FAILED";
 
@@ -25,7 +25,8 @@ export interface OutboxDoc {
   /**
    * Why this device does not send it, so KRA takes it once: "waiting" until the book's other
    * devices agree this device queued it first, "elsewhere" while another device sends it,
-   * "stranded" when that device has not been seen for a long time and this one may take it over.
+   * "stranded" when that device has not been seen for a long time and this one may take it over,
+   * "reclaim" when this device queued it so long ago that another may have taken it over since.
    */
   kraHold?: KraHold | null;
 }

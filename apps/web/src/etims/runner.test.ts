@@ -177,6 +177,7 @@ describe("the runner", () => {
       cloudPass: async () => null,
       stock: stockDeps([], async () => ({ ref: "", status: "", stockMoveNumber: null, itemCodes: [] })).deps,
       openDocs: async () => [],
+      reclaim: async () => {},
       outbox: outboxDeps().deps,
       deviceStatus: async () => status,
       retryAll: vi.fn(async () => status),
@@ -241,6 +242,16 @@ describe("the runner", () => {
     await running.idle();
     expect(completed).toEqual([]);
     expect(timers).toEqual([5_000]);
+  });
+
+  it("claims again a sale this device queued long ago instead of sending it, and looks again soon", async () => {
+    const { deps, completed } = outboxDeps();
+    const reclaimed: string[] = [];
+    const { deps: runner, timers } = runnerDeps({ openDocs: async () => [doc(1, { kraHold: "reclaim" })], outbox: deps, reclaim: async (id) => void reclaimed.push(id) });
+    const running = createEtimsRunner(runner, () => {});
+    running.kick();
+    await running.idle();
+    expect([reclaimed, completed, timers]).toEqual([["d1"], [], [5_000]]);
   });
 
   it("does nothing and sets no timer for a book that is not ready", async () => {

@@ -34,6 +34,8 @@ export interface RunnerDeps {
   cloudPass(): Promise<CloudPassReport | null>;
   stock: StockPassDeps;
   openDocs(): Promise<OutboxDoc[]>;
+  /** Claims again a document this device queued so long ago that another device may have taken it over. */
+  reclaim(id: string): Promise<unknown>;
   outbox: OutboxPassDeps;
   deviceStatus(): Promise<EtimsDeviceStatus>;
   retryAll(): Promise<EtimsDeviceStatus>;
@@ -65,7 +67,10 @@ export async function runLocalPass(deps: RunnerDeps): Promise<PassReport | null>
   // waits until its other devices agree none of them queued it first.
   const open = await deps.openDocs();
   const docs = open.filter((doc) => !doc.kraHold);
-  if (open.some((doc) => doc.kraHold === "waiting")) times.push(deps.now() + HELD_MS);
+  // Claimed again, it is sent once the other devices agree none of them took it over.
+  const stale = open.filter((doc) => doc.kraHold === "reclaim");
+  for (const doc of stale) await deps.reclaim(doc.id);
+  if (stale.length > 0 || open.some((doc) => doc.kraHold === "waiting")) times.push(deps.now() + HELD_MS);
   if (docs.length > 0 && (await etimsOn())) {
     outbox = await runOutboxPass(docs, deps.outbox);
     deps.refreshBooks();

@@ -59,6 +59,7 @@ const HOLD_WORDS: Record<KraHold, string> = {
   waiting: "It is sent to KRA once your other devices agree that this device sends it.",
   elsewhere: "It is sent to KRA from the device that queued it.",
   stranded: "The device that queued it has not been seen for more than 14 days, so it may never send it. Send it from this device instead: this device then sends it, and the other no longer does.",
+  reclaim: "It waits to be sent until your other devices agree that none of them has taken it over since it was queued.",
 };
 
 class Unmapped extends Error {

@@ -19,7 +19,7 @@ import { toast } from "@/notify/notify";
 import { ActionDialog, DialogField, InputProblem, useDialogProblem } from "./action-dialog";
 import { fiscalCreditNote } from "./etims-send";
 import { creditLines } from "./sales-rules";
-import type { Invoice, InvoicePayment } from "./sales-types";
+import type { CreditNoteLine, Invoice, InvoicePayment } from "./sales-types";
 
 export const AMOUNT_NOT_READ = "Enter an amount like 1,500 or 1,500.50";
 
@@ -168,20 +168,62 @@ function heldForApproval(reply: unknown): boolean {
   return typeof reply === "object" && reply !== null && "docKind" in reply && "status" in reply;
 }
 
-// The lines and reason a credit note takes, as one block of fields.
-function CreditFields({ invoice, money, date, setDate, reason, setReason, quantities, setQuantities }: {
-  invoice: Invoice;
-  money: MoneyFormatter;
-  date: string;
-  setDate: (date: string) => void;
-  reason: string;
-  setReason: (reason: string) => void;
-  quantities: string[];
-  setQuantities: (update: (list: string[]) => string[]) => void;
-}) {
+type SignedSale = { ref: string; payload: Record<string, unknown> };
+
+const CREDIT_WORDS = {
+  books: {
+    description: "Choose how much of each line to credit. What the customer already paid beyond the rest becomes their credit.",
+    confirm: "Create credit note",
+    pending: "Creating…",
+  },
+  fiscal: {
+    description: "This invoice is on eTIMS: the credit note goes to KRA, and reaches your books once KRA signs it. Choose how much of each line to credit.",
+    confirm: "Send credit note to KRA",
+    pending: "Sending…",
+  },
+};
+
+/**
+ * A credit note of the invoice, sent for approval first where a policy holds it: made in
+ * the books, or, for an invoice on eTIMS (`fiscal`), sent to KRA as a credit note of the
+ * signed sale, reaching the books once KRA signs it.
+ */
+export function CreditNoteDialog({ invoice, money, today, onClose, fiscal }: Base & { fiscal?: { sale: SignedSale | null } }) {
   const id = useId();
+  const [date, setDate] = useState(today);
+  const [reason, setReason] = useState("");
+  const [quantities, setQuantities] = useState(() => invoice.lines.map((line) => String(line.quantity)));
+  const [ref] = useState(() => crypto.randomUUID());
+  const words = fiscal ? CREDIT_WORDS.fiscal : CREDIT_WORDS.books;
+  const toKra = async (lines: CreditNoteLine[], sale: SignedSale | null) => {
+    if (!sale) throw new InputProblem("A credit note needs the invoice to be signed by KRA first");
+    const built = fiscalCreditNote(invoice, sale, lines, { ref, date, reason }, core.saleTotals);
+    if (!built.ok) throw new InputProblem(built.message);
+    const reply = await db.etimsRequestCreditNote(built.document);
+    if (heldForApproval(reply)) {
+      toast.info("Sent for approval", { description: "It goes to KRA once approved." });
+      return;
+    }
+    kickEtimsOutbox();
+    toast.success(`Credit note for ${money.exact(built.document.subtotal + built.document.tax)} queued for KRA`, { description: "It is in your books once KRA signs it." });
+  };
+  const inBooks = async (lines: CreditNoteLine[]) => {
+    const reply = await db.issueCreditNote({ invoiceId: invoice.id, date, reason, lines });
+    if (heldForApproval(reply)) {
+      toast.info("Sent for approval", { description: "The credit note is recorded once approved." });
+      return;
+    }
+    const note = reply as { number: string; total: number };
+    toast.success(`Credit note ${note.number} for ${money.exact(note.total)}`);
+  };
+  const confirm = async () => {
+    const lines = creditLines(invoice, quantities);
+    if (typeof lines === "string") throw new InputProblem(lines);
+    await (fiscal ? toKra(lines, fiscal.sale) : inBooks(lines));
+    void invalidateBooks();
+  };
   return (
-    <>
+    <ActionDialog title={`Credit note on ${invoice.number}`} description={words.description} confirmLabel={words.confirm} pendingLabel={words.pending} onConfirm={confirm} onClose={onClose}>
       <DialogField label="Date" htmlFor={`${id}-date`}>
         <DatePicker id={`${id}-date`} value={date} onValueChange={(next) => setDate(next ?? "")} />
       </DialogField>
@@ -198,78 +240,6 @@ function CreditFields({ invoice, money, date, setDate, reason, setReason, quanti
           />
         </DialogField>
       ))}
-    </>
-  );
-}
-
-function useCreditFields(invoice: Invoice, today: string) {
-  const [date, setDate] = useState(today);
-  const [reason, setReason] = useState("");
-  const [quantities, setQuantities] = useState(() => invoice.lines.map((line) => String(line.quantity)));
-  return { date, setDate, reason, setReason, quantities, setQuantities };
-}
-
-/** A credit note made in the books, sent for approval first where a policy holds it. */
-export function CreditNoteDialog({ invoice, money, today, onClose }: Base) {
-  const fields = useCreditFields(invoice, today);
-  const confirm = async () => {
-    const lines = creditLines(invoice, fields.quantities);
-    if (typeof lines === "string") throw new InputProblem(lines);
-    const reply = await db.issueCreditNote({ invoiceId: invoice.id, date: fields.date, reason: fields.reason, lines });
-    if (heldForApproval(reply)) {
-      toast.info("Sent for approval", { description: "The credit note is recorded once approved." });
-    } else {
-      const note = reply as { number: string; total: number };
-      toast.success(`Credit note ${note.number} for ${money.exact(note.total)}`);
-    }
-    void invalidateBooks();
-  };
-  return (
-    <ActionDialog
-      title={`Credit note on ${invoice.number}`}
-      description="Choose how much of each line to credit. What the customer already paid beyond the rest becomes their credit."
-      confirmLabel="Create credit note"
-      pendingLabel="Creating…"
-      onConfirm={confirm}
-      onClose={onClose}
-    >
-      <CreditFields invoice={invoice} money={money} {...fields} />
-    </ActionDialog>
-  );
-}
-
-/**
- * The credit note of an invoice KRA signed: it goes to KRA as a credit note of the signed
- * sale, through its approval where a policy holds it, and reaches the books once KRA signs it.
- */
-export function FiscalCreditNoteDialog({ invoice, money, today, onClose, sale }: Base & { sale: { ref: string; payload: Record<string, unknown> } | null }) {
-  const fields = useCreditFields(invoice, today);
-  const [ref] = useState(() => crypto.randomUUID());
-  const confirm = async () => {
-    const lines = creditLines(invoice, fields.quantities);
-    if (typeof lines === "string") throw new InputProblem(lines);
-    if (!sale) throw new InputProblem("A credit note needs the invoice to be signed by KRA first");
-    const built = fiscalCreditNote(invoice, sale, lines, { ref, date: fields.date, reason: fields.reason }, core.saleTotals);
-    if (!built.ok) throw new InputProblem(built.message);
-    const reply = await db.etimsRequestCreditNote(built.document);
-    if (heldForApproval(reply)) {
-      toast.info("Sent for approval", { description: "It goes to KRA once approved." });
-    } else {
-      kickEtimsOutbox();
-      toast.success(`Credit note for ${money.exact(built.document.subtotal + built.document.tax)} queued for KRA`, { description: "It is in your books once KRA signs it." });
-    }
-    void invalidateBooks();
-  };
-  return (
-    <ActionDialog
-      title={`Credit note on ${invoice.number}`}
-      description="This invoice is on eTIMS: the credit note goes to KRA, and reaches your books once KRA signs it. Choose how much of each line to credit."
-      confirmLabel="Send credit note to KRA"
-      pendingLabel="Sending…"
-      onConfirm={confirm}
-      onClose={onClose}
-    >
-      <CreditFields invoice={invoice} money={money} {...fields} />
     </ActionDialog>
   );
 }

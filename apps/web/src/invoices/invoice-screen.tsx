@@ -37,7 +37,7 @@ import {
 import { reportError, toast } from "@/notify/notify";
 import { customersQuery } from "./customer-field";
 import { DocumentForm, type DocumentAction } from "./document-form";
-import { ApplyCreditDialog, CreditNoteDialog, FiscalCreditNoteDialog, PaymentDialog, UndoPaymentDialog, VoidDialog } from "./invoice-actions";
+import { ApplyCreditDialog, CreditNoteDialog, PaymentDialog, UndoPaymentDialog, VoidDialog } from "./invoice-actions";
 import { invoiceFileName, invoicePdf, vatText } from "./invoice-pdf";
 import { core } from "@/wasm/core";
 import { blankLine, documentValues, statusBadge, storedLineAmounts, type DocumentInput, type DocumentValues } from "./sales-rules";
@@ -353,12 +353,9 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
       )}
       {opened?.kind === "undo" && <UndoPaymentDialog invoice={invoice} money={money} today={setup.today} payment={opened.payment} onClose={() => setOpened(null)} />}
       {opened?.kind === "void" && <VoidDialog invoice={invoice} onClose={() => setOpened(null)} />}
-      {opened?.kind === "credit" &&
-        (onEtims ? (
-          <FiscalCreditNoteDialog invoice={invoice} money={money} today={setup.today} sale={saleDoc?.state === "COMPLETED" ? saleDoc : null} onClose={() => setOpened(null)} />
-        ) : (
-          <CreditNoteDialog invoice={invoice} money={money} today={setup.today} onClose={() => setOpened(null)} />
-        ))}
+      {opened?.kind === "credit" && (
+        <CreditNoteDialog invoice={invoice} money={money} today={setup.today} fiscal={onEtims ? { sale: saleDoc?.state === "COMPLETED" ? saleDoc : null } : undefined} onClose={() => setOpened(null)} />
+      )}
       {opened?.kind === "useCredit" && <ApplyCreditDialog invoice={invoice} money={money} today={setup.today} credit={opened.credit} onClose={() => setOpened(null)} />}
     </section>
   );

@@ -318,19 +318,17 @@ core::Result<EtimsDoc> take_over_etims_doc(BooksContext& books, std::string_view
     if (doc.hold == EtimsHold::None || doc.hold == EtimsHold::Waiting) {
       return refuse_result("This device sends this document to KRA already");
     }
-    if (doc.hold != EtimsHold::Stranded) {
+    if (doc.hold != EtimsHold::Stranded && doc.hold != EtimsHold::Reclaim) {
       return refuse_result(
           "The device that queued this document was seen in the last 14 days and sends it to "
           "KRA");
     }
     // The claim makes this device the document's sender on every device, the
     // one that queued it too once it comes back; two devices taking it over
-    // apart meet as a conflict like any other.
+    // apart meet as a conflict like any other. It changes no row of the
+    // document, so a signature another device records meanwhile stays whole.
     const std::string key = TAVORO_TRY(etims_doc_claim_key(doc));
     TAVORO_TRY(claim_documents(inner, {key}, "etims.take_over", {{"docId", doc.id}}));
-    const std::string now = TAVORO_TRY(clock_now_text(inner));
-    TAVORO_TRY(sql_execute(inner.connection, "UPDATE etims_outbox SET updated_at=? WHERE id=?",
-                           {now, doc.id}));
     return {};
   };
   TAVORO_TRY(write_transaction(books, body));
