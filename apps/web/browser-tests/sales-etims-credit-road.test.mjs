@@ -3,7 +3,8 @@
 // to KRA from the invoice; KRA signs it while the month is locked, so it is marked not
 // in the books and recorded later from the invoice's eTIMS card; a second one KRA
 // rejects is removed; under an approval policy the fiscal credit note and a credit note
-// of an invoice not on eTIMS are both sent for approval from the same dialog. Screenshots
+// of an invoice not on eTIMS are both sent for approval from the same dialog, and the
+// fiscal one, once approved, waits on the invoice to be sent to KRA. Screenshots
 // go to build/web-screenshots/sales-etims-credit-road-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -29,7 +30,7 @@ async function openShop() {
     await page.goto(`${new URL(page.url()).origin}${pathname}`, { waitUntil: "load" });
     await page.getByRole("heading", { level: 1, name: heading }).waitFor({ timeout: 20_000 });
   };
-  return { page, engine, invoice, go };
+  return { page, engine, invoice, go, businessId };
 }
 
 /** The invoice queued for KRA and signed, as the runner would leave it. */
@@ -130,7 +131,7 @@ test("a signed invoice is credited at KRA from its screen; a credit note the boo
 });
 
 test("under an approval policy both credit notes are sent for approval from the invoice's dialog", async () => {
-  const { page, engine, invoice, go } = await openShop();
+  const { page, engine, invoice, go, businessId } = await openShop();
   await engine("saveApprovalPolicy", [{ docKind: "credit_note", minAmount: 0, steps: [{ kind: "role", id: "Accountant" }] }]);
 
   const signed = await invoice();
@@ -143,6 +144,16 @@ test("under an approval policy both credit notes are sent for approval from the 
   await page.getByText("It goes to KRA once approved.").first().waitFor();
   await shot(page, "fiscal-credit-held");
   assert.deepEqual((await engine("etimsDocs", [{ invoiceId: signed.id }])).map((doc) => doc.kind), ["sale"], "nothing goes to KRA before the approval");
+  // The accountant approves it: it is queued for KRA, and the invoice shows it waiting to be sent.
+  const [fiscalRequest] = await engine("listCreditNoteRequests");
+  const accountant = { id: "m-accountant", name: "Njeri", role: "Accountant", permissions: ["sales.view", "sales.edit", "approvals.approve"] };
+  const approved = await harness.books.request(businessId, "decideApproval", ["credit_note", fiscalRequest.id, true, null], accountant);
+  assert.notEqual(approved.ok, false, JSON.stringify(approved));
+  const queued = (await engine("etimsDocs", [{ invoiceId: signed.id }])).find((doc) => doc.kind === "credit_note");
+  assert.deepEqual([queued?.state, queued?.total, queued?.payload.reason], ["pending_etims", 116_000, "One bag came back torn"]);
+  await page.reload();
+  await page.locator("[data-slot=etims-credit-note]").getByText("Credit note KSh 1,160.00 · 20 May 2026 · Waiting to be sent to KRA").waitFor({ timeout: 20_000 });
+  await shot(page, "fiscal-credit-approved");
 
   // Not on eTIMS: a credit note of the books, held the same way rather than refused.
   const plain = await invoice();
@@ -155,10 +166,10 @@ test("under an approval policy both credit notes are sent for approval from the 
   await page.getByText("The credit note is recorded once approved.").first().waitFor();
   await shot(page, "books-credit-held");
   const requests = await engine("listCreditNoteRequests");
-  assert.deepEqual(requests.map((each) => [each.invoiceId, each.fiscal, each.total]).sort(), [
-    [plain.id, false, 116_000],
-    [signed.id, true, 116_000],
-  ].sort());
+  assert.deepEqual(
+    requests.filter((each) => each.invoiceId === plain.id).map((each) => [each.fiscal, each.total]),
+    [[false, 116_000]],
+  );
   assert.deepEqual(await engine("listCreditNotes", [{ invoiceId: plain.id }]), []);
   assert.deepEqual(page.problems, []);
 });

@@ -102,8 +102,8 @@ core::Result<EtimsHold> hold_of(BooksContext& books, const EtimsDoc& doc,
   std::optional<std::string> holder;
   if (claim) {
     if (claim->own) {
-      if (claim->pending) return EtimsHold::Waiting;
       if (doc.state == EtimsState::Completed) return EtimsHold::None;
+      if (claim->pending) return EtimsHold::Waiting;
       const std::int64_t now = TAVORO_TRY(clock_now_ms(books));
       const std::optional<std::int64_t> made = rfc3339_ms(claim->created_at);
       if (!made) return std::unexpected(core::storage_error());
@@ -262,11 +262,13 @@ core::Result<std::vector<EtimsDoc>> list_etims_outbox(BooksContext& books,
 core::Status withdraw_lost_etims_sale(BooksContext& books, std::string_view invoice_id,
                                       std::string_view claim_id) {
   // Queued by the claim: the row's insert is one of the claim's own changes,
-  // still in the outbox as the claim was never accepted.
+  // still in the outbox as the claim was never accepted. Only a document KRA
+  // never took is given up: one handed to KRA stays, and the person sees both.
   const std::optional<std::string> id = TAVORO_TRY(query_optional_text(
       books.connection,
       "SELECT o.id FROM etims_outbox o WHERE o.invoice_id=?1 AND o.kind='sale' AND "
-      "o.state<>'COMPLETED' AND EXISTS(SELECT 1 FROM sync_clock k JOIN sync_outbox q ON "
+      "o.state IN ('pending_etims','FAILED') AND EXISTS(SELECT 1 FROM sync_clock k JOIN "
+      "sync_outbox q ON "
       "q.hlc=k.hlc AND q.tbl=k.tbl AND q.pk=k.pk WHERE k.tbl='etims_outbox' AND "
       "k.pk=json_array(o.id) AND k.col='*' AND q.txn=(SELECT txn FROM doc_claims WHERE id=?2))",
       {std::string(invoice_id), std::string(claim_id)}));

@@ -109,8 +109,8 @@ core::Result<std::int64_t> next_etims_sequence(BooksContext& books);
 inline constexpr std::string_view kEtimsSaleClaimPrefix = "etimsdoc:sale@";
 
 // Inside the undo of a lost claim on an invoice's sale: the sale document the
-// claim queued here, unless KRA signed it, is given up for the one of the
-// device whose claim won, which this device then sends nowhere.
+// claim queued here, while it is unsent or rejected, is given up for the one of
+// the device whose claim won, which this device then sends nowhere.
 core::Status withdraw_lost_etims_sale(BooksContext& books, std::string_view invoice_id,
                                       std::string_view claim_id);
 

@@ -10,6 +10,7 @@ import { ApprovalHistory } from "@/approval-common/approval-history";
 import { STATUS_WORDS } from "@/approval-common/approval-records";
 import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
+import { kickEtimsOutbox } from "@/etims/etims-services";
 import { invalidateBooks } from "@/engine/query-client";
 import { Badge, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, formatDay, formatDaysInText, localeForPack, makeMoney, NoteDialog, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
@@ -115,6 +116,8 @@ function WaitingCard({ money }: { money: MoneyFormatter }) {
       throw error;
     }
     toast.success(approve ? INBOX_WORDS.approved : INBOX_WORDS.rejected, { description: row.title });
+    // A fiscal credit note's last approval queues it for KRA: the runner sends it now.
+    if (approve && row.docKind === "credit_note") kickEtimsOutbox();
     await invalidateBooks();
   };
 
