@@ -105,3 +105,38 @@ test("a sale held by a device gone for 14 days is taken over and sent from the o
   await shot(second.page, "taken-over");
   assert.deepEqual(second.page.problems, []);
 });
+
+test("a supplier invoice's answer given on a device gone for 14 days is told to KRA from the other", async (t) => {
+  // This computer is the books' fiscal device, so the tax page offers KRA's supplier invoices.
+  harness.host.etims.script({ device: { tin: "P000111222Q" } });
+  t.after(() => harness.host.etims.reset());
+  const { first, second, call, other } = await sharedPair("juma@example.com");
+  await call("setBusinessProfile", [{ taxId: "P000111222Q", vatRegistered: true }]);
+  const purchase = {
+    id: "P051234567X-00-INV-7", supplierName: "Mombasa Stationers", supplierPin: "P051234567X", invoiceNumber: "INV-7",
+    date: "2026-03-16", total: 11_600, tax: 1_600, fetchedAt: "2026-03-17T09:00:00Z",
+    raw: { id: "P051234567X-00-INV-7", lines: [{ name: "Printer paper", quantity: 1, unitPrice: 11_600, total: 11_600, taxType: "B" }] },
+  };
+  await call("etimsSavePurchases", [[purchase]]);
+  await call("etimsDecidePurchase", [purchase.id, "rejected"]);
+  await waitUntil(async () => (await other("etimsPurchases"))?.[0]?.decision === "rejected", 60_000);
+  assert.equal((await other("etimsPurchases"))[0].kraHold, "elsewhere");
+
+  // Its device never comes back; sixteen days on, this one tells KRA instead.
+  await first.page.close();
+  await harness.setClock("2026-04-02T07:00:00Z");
+  await second.page.goto("/tax?view=shield");
+  const row = second.page.getByRole("region", { name: "Supplier invoices from KRA" }).locator("[data-slot=kra-purchase]").filter({ hasText: "Mombasa Stationers" });
+  await row.getByText("The device that gave this answer has not been seen for more than 14 days, so it may never tell KRA. Tell KRA from this device instead.").waitFor({ timeout: 20_000 });
+  await shot(second.page, "purchase-stranded");
+  await row.getByRole("button", { name: "Tell KRA from this device" }).click();
+  await second.page.getByText("Saved. Once your other devices agree on this answer, use Tell KRA.").first().waitFor({ timeout: 20_000 });
+  await waitUntil(async () => (await other("etimsPurchases"))[0].kraHold === null, 60_000);
+  await second.page.reload();
+  await row.getByRole("button", { name: "Tell KRA", exact: true }).click({ timeout: 20_000 });
+  await waitUntil(async () => (await other("etimsPurchases"))[0].kraState === "sent", 30_000);
+  await row.getByText("Rejected", { exact: true }).waitFor({ timeout: 20_000 });
+  await dismissToasts(second.page);
+  await shot(second.page, "purchase-told");
+  assert.deepEqual(second.page.problems, []);
+});

@@ -12,6 +12,7 @@
 #include "db/base/sync/claims.hpp"
 #include "db/base/sync/sync_clock.hpp"
 #include "db/base/sync/sync_state.hpp"
+#include "db/tax_links/held_by_claim.hpp"
 #include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
@@ -28,94 +29,42 @@ core::Result<double> outbox_scalar_number(const SqlValue& value) {
   return std::unexpected(core::storage_error());
 }
 
-constexpr std::size_t kStampTimeDigits = 15;
-
 core::Result<std::optional<std::string>> sync_node(BooksContext& books) {
   const std::optional<SyncState> state = TAVORO_TRY(read_sync_state(books));
   if (!state) return std::optional<std::string>();
   return std::optional<std::string>(state->node);
 }
 
-// The node whose stamp the insert of the row carries: the device that wrote it
-// (a row written before the books were shared reaches a joining device stamped
-// by the seed).
-core::Result<std::optional<std::string>> inserting_node(BooksContext& books, std::string_view table,
-                                                        std::string_view id) {
-  return query_optional_text(
-      books.connection,
-      "SELECT substr(hlc,24) FROM sync_clock WHERE tbl=? AND pk=json_array(?) AND col='*'",
-      {std::string(table), std::string(id)});
-}
-
-struct HoldingClaim {
-  std::string node;
-  std::string created_at;
-  bool own = false;
-  bool pending = false;
-};
-
-// The last claim on the document that did not lose: a sale queued on two
-// devices apart is sent by the one whose claim the space took, and a document
-// taken over is sent by the device that took it. With no claim (a document
-// queued before claims were kept), the device that wrote the row sends it.
-core::Result<std::optional<HoldingClaim>> holding_claim(BooksContext& books, std::string_view key,
-                                                        const std::string& node) {
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection,
-      "SELECT c.id AS id,c.standing AS standing,c.created_at AS created_at,(c.node IN (?2,'') AND "
-      "NOT " +
-          inserted_by_other_node_sql("doc_claims", "c.id", "?2") +
-          ") AS own FROM claim_docs d JOIN doc_claims c ON c.id=d.claim_id WHERE d.doc=?1 AND "
-          "c.standing<>'lost' ORDER BY c.rowid DESC LIMIT 1",
-      {std::string(key), node}));
-  if (!row) return std::optional<HoldingClaim>();
-  HoldingClaim claim;
-  claim.own = TAVORO_TRY(row_int(*row, "own")) != 0;
-  claim.pending = TAVORO_TRY(row_str(*row, "standing")) == "pending";
-  claim.created_at = std::string(TAVORO_TRY(row_str(*row, "created_at")));
-  const std::string id(TAVORO_TRY(row_str(*row, "id")));
-  const std::optional<std::string> stamped = TAVORO_TRY(inserting_node(books, "doc_claims", id));
-  if (stamped) claim.node = *stamped;
-  return std::optional<HoldingClaim>(std::move(claim));
-}
-
-// Whether nothing this device holds came from the node within the stranded
-// window: a device that is opened and writes keeps stamping its changes. A
-// stamp begins with its time in fifteen digits, so the window is a range of the
-// stamp index, however long the book's history.
-core::Result<bool> node_unseen(BooksContext& books, const std::string& node) {
-  const std::int64_t now = TAVORO_TRY(clock_now_ms(books));
-  const std::int64_t since = std::max<std::int64_t>(now - kEtimsStrandedAfterMs, 0);
-  std::string floor = std::to_string(since);
-  if (floor.size() < kStampTimeDigits) floor.insert(0, kStampTimeDigits - floor.size(), '0');
-  const SqlValue seen = TAVORO_TRY(query_scalar(
-      books.connection, "SELECT 1 FROM sync_clock WHERE hlc>=? AND substr(hlc,24)=? LIMIT 1",
-      {floor, node}));
-  return std::holds_alternative<std::monostate>(seen);
-}
-
+// The last claim on the document that did not lose says which device sends
+// it: a sale queued on two devices apart is sent by the one whose claim the
+// space took, and a document taken over by the device that took it. With no
+// claim (a document queued before claims were kept), the device that wrote the
+// row sends it. A signed document is held by nobody: there is nothing to send.
 core::Result<EtimsHold> hold_of(BooksContext& books, const EtimsDoc& doc,
                                 const std::optional<std::string>& node) {
   if (!node) return EtimsHold::None;
   const std::string key = TAVORO_TRY(etims_doc_claim_key(doc));
-  const std::optional<HoldingClaim> claim = TAVORO_TRY(holding_claim(books, key, *node));
-  std::optional<std::string> holder;
-  if (claim) {
-    if (claim->own) {
-      if (doc.state == EtimsState::Completed) return EtimsHold::None;
-      if (claim->pending) return EtimsHold::Waiting;
-      const std::int64_t now = TAVORO_TRY(clock_now_ms(books));
-      const std::optional<std::int64_t> made = rfc3339_ms(claim->created_at);
-      if (!made) return std::unexpected(core::storage_error());
-      return now - *made >= kEtimsReclaimAfterMs ? EtimsHold::Reclaim : EtimsHold::None;
-    }
-    holder = claim->node;
-  } else {
-    holder = TAVORO_TRY(inserting_node(books, "etims_outbox", doc.id));
-    if (!holder || *holder == *node) return EtimsHold::None;
+  const ClaimHold claim = TAVORO_TRY(claim_hold(books, key, *node));
+  const bool open = doc.state != EtimsState::Completed;
+  switch (claim) {
+    case ClaimHold::Own:
+      return EtimsHold::None;
+    case ClaimHold::Waiting:
+      return open ? EtimsHold::Waiting : EtimsHold::None;
+    case ClaimHold::Reclaim:
+      return open ? EtimsHold::Reclaim : EtimsHold::None;
+    case ClaimHold::Elsewhere:
+      return EtimsHold::Elsewhere;
+    case ClaimHold::Stranded:
+      return open ? EtimsHold::Stranded : EtimsHold::Elsewhere;
+    case ClaimHold::None:
+      break;
   }
-  if (doc.state == EtimsState::Completed || holder->empty()) return EtimsHold::Elsewhere;
-  const bool unseen = TAVORO_TRY(node_unseen(books, *holder));
+  const std::optional<std::string> writer =
+      TAVORO_TRY(inserting_node(books, "etims_outbox", doc.id));
+  if (!writer || *writer == *node) return EtimsHold::None;
+  if (!open || writer->empty()) return EtimsHold::Elsewhere;
+  const bool unseen = TAVORO_TRY(node_unseen(books, *writer));
   return unseen ? EtimsHold::Stranded : EtimsHold::Elsewhere;
 }
 

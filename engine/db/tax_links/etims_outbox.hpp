@@ -20,6 +20,7 @@
 #include "db/base/input_records.hpp"
 #include "db/base/store.hpp"
 #include "db/tax_links/etims_signed.hpp"
+#include "db/tax_links/held_by_claim.hpp"
 
 namespace tavoro::db {
 
@@ -48,11 +49,6 @@ constexpr bool etims_state_open(EtimsState state) {
 // so another device may have taken it over meanwhile: it is claimed again, and
 // sent once the space takes that claim.
 enum class EtimsHold : std::uint8_t { None, Waiting, Elsewhere, Stranded, Reclaim };
-
-inline constexpr std::int64_t kEtimsStrandedAfterMs = std::int64_t{14} * 24 * 60 * 60 * 1000;
-// Half the stranded time, so that clocks some days apart cannot let a device
-// send what another took over.
-inline constexpr std::int64_t kEtimsReclaimAfterMs = kEtimsStrandedAfterMs / 2;
 
 // The claim a fiscal document is held under: a sale's is its invoice's, so two
 // devices queuing one invoice apart meet as a conflict; any other document's

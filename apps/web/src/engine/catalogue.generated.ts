@@ -296,6 +296,7 @@ const POLICY_ROWS = {
   "etimsDecidePurchase": { kind: "Write", module: "etims", permission: "tax.edit", served: true },
   "etimsAcceptPurchase": { kind: "Write", module: "etims", permission: "tax.edit", served: true },
   "etimsPurchaseSent": { kind: "Write", module: "etims", permission: "tax.edit", served: true },
+  "etimsTakeOverPurchase": { kind: "Write", module: "etims", permission: "tax.edit", served: true },
   "etimsSetItemCode": { kind: "Write", module: "etims", permission: "tax.edit", served: true },
   "etimsStationLink": { kind: "Admin", module: "etims", permission: "settings.edit", served: true },
   "etimsStationUnlink": { kind: "Admin", module: "etims", permission: "settings.edit", served: true },

@@ -45,6 +45,9 @@ inline constexpr DrivenApart kDrivenApart[] = {
     // has come for the stranded time; its test queues it on one device and
     // takes it over on the other once that time has passed.
     {"etimsTakeOverDoc", "EtimsSaleSends", "ADeviceGoneForGoodLeavesItsSaleToBeTakenOver"},
+    // The same for a supplier invoice's answer given on a device gone for good.
+    {"etimsTakeOverPurchase", "EtimsPurchaseAnswers",
+     "AnAnswerOfADeviceGoneForGoodIsToldFromTheOther"},
 };
 
 inline constexpr std::array<std::string_view, 0> kNotYetDriven{};
