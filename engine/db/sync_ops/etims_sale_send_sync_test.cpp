@@ -253,6 +253,21 @@ TEST_F(EtimsSaleSends, ASaleLeftUnsentForDaysIsClaimedAgainBeforeItIsSent) {
   expect_same_books();
 }
 
+// An invoice issued and queued before it leaves the device is known to no other
+// device, which therefore cannot have queued it: it goes at once, its claim
+// still unruled, as a till's sale does.
+TEST_F(EtimsSaleSends, AnInvoiceNoOtherDeviceHoldsIsSentAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(share_books());
+  queue_sale();
+  EXPECT_EQ(doc_of(first_), "pending_etims/sent here");
+  ASSERT_NO_FATAL_FAILURE(kra_.send_sales_from(first_));
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  EXPECT_EQ(doc_of(first_), "COMPLETED/sent here");
+  EXPECT_EQ(doc_of(second_), "COMPLETED/elsewhere");
+  EXPECT_EQ(kra_.sales(), std::vector<std::string>{"INV-0001"});
+  expect_same_books();
+}
+
 // A stock movement waiting for KRA is reported by the device that recorded it.
 TEST_F(EtimsSaleSends, AStockMoveIsReportedByTheDeviceThatRecordedIt) {
   ASSERT_NO_FATAL_FAILURE(share_books());

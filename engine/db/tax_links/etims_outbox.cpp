@@ -35,6 +35,21 @@ core::Result<std::optional<std::string>> sync_node(BooksContext& books) {
   return std::optional<std::string>(state->node);
 }
 
+// A sale of an invoice whose insert has not yet left this device: no other
+// device holds the invoice, so none can have queued it, and the sale goes at
+// once (a till's sale, an invoice sent to KRA as it is issued) without waiting
+// for the space to rule on its claim. The outbox drops a change once the space
+// has accepted it.
+core::Result<bool> invoice_known_here_alone(BooksContext& books, const EtimsDoc& doc) {
+  if (doc.kind != EtimsDocumentKind::Sale) return false;
+  const SqlValue unsent = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT 1 FROM sync_clock k JOIN sync_outbox o ON o.hlc=k.hlc AND o.tbl=k.tbl AND "
+      "o.pk=k.pk WHERE k.tbl='invoices' AND k.pk=json_array(?) AND k.col='*' LIMIT 1",
+      {doc.invoice_id}));
+  return !std::holds_alternative<std::monostate>(unsent);
+}
+
 // The last claim on the document that did not lose says which device sends
 // it: a sale queued on two devices apart is sent by the one whose claim the
 // space took, and a document taken over by the device that took it. With no
@@ -49,8 +64,11 @@ core::Result<EtimsHold> hold_of(BooksContext& books, const EtimsDoc& doc,
   switch (claim) {
     case ClaimHold::Own:
       return EtimsHold::None;
-    case ClaimHold::Waiting:
-      return open ? EtimsHold::Waiting : EtimsHold::None;
+    case ClaimHold::Waiting: {
+      if (!open) return EtimsHold::None;
+      const bool alone = TAVORO_TRY(invoice_known_here_alone(books, doc));
+      return alone ? EtimsHold::None : EtimsHold::Waiting;
+    }
     case ClaimHold::Reclaim:
       return open ? EtimsHold::Reclaim : EtimsHold::None;
     case ClaimHold::Elsewhere:
