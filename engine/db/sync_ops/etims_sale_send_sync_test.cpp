@@ -253,18 +253,48 @@ TEST_F(EtimsSaleSends, ASaleLeftUnsentForDaysIsClaimedAgainBeforeItIsSent) {
   expect_same_books();
 }
 
-// An invoice issued and queued before it leaves the device is known to no other
-// device, which therefore cannot have queued it: it goes at once, its claim
-// still unruled, as a till's sale does.
-TEST_F(EtimsSaleSends, AnInvoiceNoOtherDeviceHoldsIsSentAtOnce) {
+// A till's sale makes its invoice and queues it in one write, which no other
+// device can have seen: it goes at once, its claim still unruled. An invoice
+// issued by an earlier write waits, as another device may hold it by then.
+TEST_F(EtimsSaleSends, ATillSaleGoesAtOnceAndAnEarlierInvoiceWaits) {
   ASSERT_NO_FATAL_FAILURE(share_books());
-  queue_sale();
-  EXPECT_EQ(doc_of(first_), "pending_etims/sent here");
+  const Json till = book_.must("posOpenSession", {{{"till", "Front"},
+                                                   {"moneyAccountId", account_id(book_, "1000")},
+                                                   {"openingFloat", 5'000},
+                                                   {"date", "2024-03-04"}}});
+  const Json line = {{"description", "Tea"},
+                     {"quantity", 1},
+                     {"unitPrice", 1'160},
+                     {"taxRateBps", 1'600},
+                     {"taxClass", "standard"}};
+  const Json cash = {
+      {"kind", "cash"}, {"moneyAccountId", account_id(book_, "1000")}, {"amount", 1'160}};
+  book_.must("posCheckout", {{{"id", "s-1"},
+                              {"sessionId", till["id"]},
+                              {"date", "2024-03-04"},
+                              {"lines", Json::array({line})},
+                              {"tenders", Json::array({cash})},
+                              {"etims", Json::object()}}});
+  const Json issued = etims_sale(book_, "2024-03-04");
+  book_.must("etimsEnqueue", {issued});
+  const auto holds = [&] {
+    std::string text;
+    const std::optional<Json> docs = first_.must("etimsDocs", {Json()});
+    if (!docs) return text;
+    for (const Json& doc : *docs) {
+      const Json hold = doc.value("kraHold", Json());
+      text += (hold.is_null() ? std::string("sent here") : hold.get<std::string>()) + ";";
+    }
+    return text;
+  };
+  EXPECT_EQ(holds(), "sent here;waiting;");
+  ASSERT_NO_FATAL_FAILURE(kra_.send_sales_from(first_));
+  EXPECT_EQ(kra_.sales().size(), 1U);
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  EXPECT_EQ(holds(), "sent here;sent here;");
   ASSERT_NO_FATAL_FAILURE(kra_.send_sales_from(first_));
   ASSERT_NO_FATAL_FAILURE(exchange());
-  EXPECT_EQ(doc_of(first_), "COMPLETED/sent here");
-  EXPECT_EQ(doc_of(second_), "COMPLETED/elsewhere");
-  EXPECT_EQ(kra_.sales(), std::vector<std::string>{"INV-0001"});
+  EXPECT_EQ(kra_.sales().size(), 2U);
   expect_same_books();
 }
 

@@ -35,18 +35,22 @@ core::Result<std::optional<std::string>> sync_node(BooksContext& books) {
   return std::optional<std::string>(state->node);
 }
 
-// A sale of an invoice whose insert has not yet left this device: no other
-// device holds the invoice, so none can have queued it, and the sale goes at
-// once (a till's sale, an invoice sent to KRA as it is issued) without waiting
-// for the space to rule on its claim. The outbox drops a change once the space
-// has accepted it.
+// A sale queued by the very write that made its invoice, which has not yet
+// left this device: no other device can hold the invoice, and so none can have
+// queued it, whenever the space accepts the two together; the sale goes at once
+// (a till's sale) without waiting for the space to rule on its claim. The
+// outbox drops a change once the space has accepted it. An invoice made by an
+// earlier write may reach another device before this claim does, so its sale
+// waits.
 core::Result<bool> invoice_known_here_alone(BooksContext& books, const EtimsDoc& doc) {
   if (doc.kind != EtimsDocumentKind::Sale) return false;
   const SqlValue unsent = TAVORO_TRY(query_scalar(
       books.connection,
-      "SELECT 1 FROM sync_clock k JOIN sync_outbox o ON o.hlc=k.hlc AND o.tbl=k.tbl AND "
-      "o.pk=k.pk WHERE k.tbl='invoices' AND k.pk=json_array(?) AND k.col='*' LIMIT 1",
-      {doc.invoice_id}));
+      "SELECT 1 FROM sync_clock ki JOIN sync_outbox oi ON oi.hlc=ki.hlc AND oi.tbl=ki.tbl AND "
+      "oi.pk=ki.pk JOIN sync_clock kd ON kd.tbl='etims_outbox' AND kd.pk=json_array(?2) AND "
+      "kd.col='*' JOIN sync_outbox od ON od.hlc=kd.hlc AND od.tbl=kd.tbl AND od.pk=kd.pk WHERE "
+      "ki.tbl='invoices' AND ki.pk=json_array(?1) AND ki.col='*' AND oi.txn=od.txn LIMIT 1",
+      {doc.invoice_id, doc.id}));
   return !std::holds_alternative<std::monostate>(unsent);
 }
 
