@@ -45,7 +45,7 @@ TEST(Registry, RowCountsPerKind) {
     return "?";
   });
   const std::map<std::string, int> expected{
-      {"Read", 418}, {"Write", 344}, {"Admin", 23}, {"LocalOnly", 10}};
+      {"Read", 418}, {"Write", 346}, {"Admin", 23}, {"LocalOnly", 10}};
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(method_table().size(), kMethodCount);
 }
@@ -72,13 +72,13 @@ TEST(Registry, RowCountsPerPermission) {
       {"ext.use", 18},
       {"assets.view", 13},
       {"requests.create", 12},
-      {"tax.edit", 12},
+      {"tax.edit", 13},
       {"assets.edit", 11},
       {"hr.sensitive", 10},
       {"budgets.view", 7},
       {"team.manage", 8},
       {"approvals.approve", 7},
-      {"etims.sign", 6},
+      {"etims.sign", 7},
       {"ext.manage", 6},
       {"budgets.edit", 5},
       {"approvals.manage", 4},
@@ -100,7 +100,7 @@ TEST(Registry, RowCountsPerModule) {
       {"consolidation", 6},
       {"dimensions", 4},
       {"discipline", 8},
-      {"etims", 27},
+      {"etims", 29},
       {"extensions", 26},
       {"final_dues", 6},
       {"hr", 67},

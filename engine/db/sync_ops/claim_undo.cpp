@@ -23,6 +23,7 @@
 #include "db/stock/stock.hpp"
 #include "db/sync/apply/apply.hpp"
 #include "db/sync_ops/sync_ops.hpp"
+#include "db/tax_links/etims_outbox.hpp"
 #include "db/tax_links/purchase_answer_claim.hpp"
 
 namespace tavoro::db {
@@ -298,6 +299,12 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
       TAVORO_TRY(check_claim_doc_key(doc));
       TAVORO_TRY(
           undo_lost_withdrawal(books, std::string_view(doc).substr(kApproval.size()), claim_id));
+    }
+    // A sale queued under the claim gives way to the one queued first.
+    if (doc.starts_with(kEtimsSaleClaimPrefix)) {
+      TAVORO_TRY(check_claim_doc_key(doc));
+      TAVORO_TRY(withdraw_lost_etims_sale(
+          books, std::string_view(doc).substr(kEtimsSaleClaimPrefix.size()), claim_id));
     }
     // A supplier invoice's bill booked under the claim stops standing.
     if (doc.starts_with(kKraPurchase)) {

@@ -177,6 +177,42 @@ TEST_F(EtimsPurchaseAnswers, AnAnswerGivenBeforeSharingIsToldByTheDeviceThatGave
   EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
 }
 
+// The device that answered is not opened again: fifteen days on, the other
+// tells KRA the answer it took over; the first, back at last, claims its old
+// answer again before telling it, loses, and tells nothing.
+TEST_F(EtimsPurchaseAnswers, AnAnswerOfADeviceGoneForGoodIsToldFromTheOther) {
+  ASSERT_NO_FATAL_FAILURE(settle_pair("2024-03-01T09:00:00.000Z"));
+  ASSERT_NO_FATAL_FAILURE(open_books(first_));
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  ASSERT_NO_FATAL_FAILURE(answer(first_, Answer::Reject));
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  EXPECT_EQ(hold_of(second_), "pending/elsewhere");
+  const auto early = second_.call("etimsTakeOverPurchase", {kInvoice});
+  ASSERT_FALSE(early);
+  EXPECT_EQ(early.error().message,
+            "The device that gave this answer was seen in the last 14 days and tells KRA");
+
+  host_->now = "2024-03-16T09:00:00.000Z";
+  EXPECT_EQ(hold_of(second_), "pending/stranded");
+  ASSERT_NO_FATAL_FAILURE(kra_.tell_from(second_));
+  EXPECT_TRUE(kra_.answers().empty());
+  const auto taken = second_.call("etimsTakeOverPurchase", {kInvoice});
+  ASSERT_TRUE(taken) << taken.error().message;
+  EXPECT_EQ((*taken)["kraHold"], "waiting");
+  ASSERT_TRUE(second_.drain(relay_, random_, none_)) << second_.failure();
+  EXPECT_EQ(hold_of(second_), "pending/told here");
+  ASSERT_NO_FATAL_FAILURE(kra_.tell_from(second_));
+
+  EXPECT_EQ(hold_of(first_), "pending/reclaim");
+  ASSERT_NO_FATAL_FAILURE(kra_.tell_from(first_));
+  ASSERT_TRUE(first_.call("etimsTakeOverPurchase", {kInvoice}));
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  EXPECT_EQ(hold_of(first_), "sent/told here");
+  ASSERT_NO_FATAL_FAILURE(kra_.tell_from(first_));
+  EXPECT_EQ(kra_.answers(), std::vector<std::string>{"04"});
+  EXPECT_EQ(synced_dump(second_.books().connection), synced_dump(first_.books().connection));
+}
+
 // Alone, with sync off, an answer has no space to wait for: KRA hears it at once.
 TEST_F(EtimsPurchaseAnswers, AloneKraHearsTheAnswerAtOnce) {
   host_->now = "2024-03-01T09:00:00.000Z";

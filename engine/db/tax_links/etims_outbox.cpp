@@ -1,5 +1,6 @@
 #include "db/tax_links/etims_outbox.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -8,8 +9,10 @@
 #include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
+#include "db/base/sync/claims.hpp"
 #include "db/base/sync/sync_clock.hpp"
 #include "db/base/sync/sync_state.hpp"
+#include "db/tax_links/held_by_claim.hpp"
 #include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
@@ -26,21 +29,76 @@ core::Result<double> outbox_scalar_number(const SqlValue& value) {
   return std::unexpected(core::storage_error());
 }
 
-// The device that queued a document sends it to KRA; one received from a peer
-// is sent there, so that KRA takes it once. A row's insert is stamped with the
-// node of the device that wrote it, and a document queued before the books
-// were shared reaches the joining device stamped by the seed. With sync off no
-// other device sends anything. ?2 is this device's node, null with sync off.
-std::string sent_elsewhere_sql() {
-  return ",(?2 IS NOT NULL AND " +
-         inserted_by_other_node_sql("etims_outbox", "etims_outbox.id", "?2") +
-         ") AS sent_elsewhere";
+core::Result<std::optional<std::string>> sync_node(BooksContext& books) {
+  const std::optional<SyncState> state = TAVORO_TRY(read_sync_state(books));
+  if (!state) return std::optional<std::string>();
+  return std::optional<std::string>(state->node);
 }
 
-core::Result<SqlValue> sync_node(BooksContext& books) {
-  const std::optional<SyncState> state = TAVORO_TRY(read_sync_state(books));
-  return state ? SqlValue(state->node) : SqlValue();
+// A sale queued by the very write that made its invoice, which has not yet
+// left this device: no other device can hold the invoice, and so none can have
+// queued it, whenever the space accepts the two together; the sale goes at once
+// (a till's sale) without waiting for the space to rule on its claim. The
+// outbox drops a change once the space has accepted it. An invoice made by an
+// earlier write may reach another device before this claim does, so its sale
+// waits.
+core::Result<bool> invoice_known_here_alone(BooksContext& books, const EtimsDoc& doc) {
+  if (doc.kind != EtimsDocumentKind::Sale) return false;
+  const SqlValue unsent = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT 1 FROM sync_clock ki JOIN sync_outbox oi ON oi.hlc=ki.hlc AND oi.tbl=ki.tbl AND "
+      "oi.pk=ki.pk JOIN sync_clock kd ON kd.tbl='etims_outbox' AND kd.pk=json_array(?2) AND "
+      "kd.col='*' JOIN sync_outbox od ON od.hlc=kd.hlc AND od.tbl=kd.tbl AND od.pk=kd.pk WHERE "
+      "ki.tbl='invoices' AND ki.pk=json_array(?1) AND ki.col='*' AND oi.txn=od.txn LIMIT 1",
+      {doc.invoice_id, doc.id}));
+  return !std::holds_alternative<std::monostate>(unsent);
 }
+
+// The last claim on the document that did not lose says which device sends
+// it: a sale queued on two devices apart is sent by the one whose claim the
+// space took, and a document taken over by the device that took it. With no
+// claim (a document queued before claims were kept), the device that wrote the
+// row sends it. A signed document is held by nobody: there is nothing to send.
+core::Result<EtimsHold> hold_of(BooksContext& books, const EtimsDoc& doc,
+                                const std::optional<std::string>& node) {
+  if (!node) return EtimsHold::None;
+  const std::string key = TAVORO_TRY(etims_doc_claim_key(doc));
+  const ClaimHold claim = TAVORO_TRY(claim_hold(books, key, *node));
+  const bool open = doc.state != EtimsState::Completed;
+  switch (claim) {
+    case ClaimHold::Own:
+      return EtimsHold::None;
+    case ClaimHold::Waiting: {
+      if (!open) return EtimsHold::None;
+      const bool alone = TAVORO_TRY(invoice_known_here_alone(books, doc));
+      return alone ? EtimsHold::None : EtimsHold::Waiting;
+    }
+    case ClaimHold::Reclaim:
+      return open ? EtimsHold::Reclaim : EtimsHold::None;
+    case ClaimHold::Elsewhere:
+      return EtimsHold::Elsewhere;
+    case ClaimHold::Stranded:
+      return open ? EtimsHold::Stranded : EtimsHold::Elsewhere;
+    case ClaimHold::None:
+      break;
+  }
+  const std::optional<std::string> writer =
+      TAVORO_TRY(inserting_node(books, "etims_outbox", doc.id));
+  if (!writer || *writer == *node) return EtimsHold::None;
+  if (!open || writer->empty()) return EtimsHold::Elsewhere;
+  const bool unseen = TAVORO_TRY(node_unseen(books, *writer));
+  return unseen ? EtimsHold::Stranded : EtimsHold::Elsewhere;
+}
+
+core::Result<EtimsDoc> read_held_doc(BooksContext& books, const RowMap& row,
+                                     const std::optional<std::string>& node) {
+  EtimsDoc doc = TAVORO_TRY(read_etims_doc_row(row));
+  doc.hold = TAVORO_TRY(hold_of(books, doc, node));
+  return doc;
+}
+
+constexpr std::array<std::string_view, 5> kEtimsHoldWords{"", "waiting", "elsewhere", "stranded",
+                                                          "reclaim"};
 
 }  // namespace
 
@@ -97,10 +155,6 @@ core::Result<EtimsDoc> read_etims_doc_row(const RowMap& row) {
   if (signed_text) doc.signed_data = TAVORO_TRY(read_etims_signed(*signed_text));
   doc.created_at = TAVORO_TRY(row_str(row, "created_at"));
   doc.updated_at = TAVORO_TRY(row_str(row, "updated_at"));
-  if (row.contains("sent_elsewhere")) {
-    const std::int64_t elsewhere = TAVORO_TRY(row_int(row, "sent_elsewhere"));
-    doc.sent_elsewhere = elsewhere != 0;
-  }
   return doc;
 }
 
@@ -125,39 +179,80 @@ core::Json serialize_etims_doc(const EtimsDoc& doc) {
   json["signed"] = serialize_etims_signed(doc.signed_data);
   json["createdAt"] = doc.created_at;
   json["updatedAt"] = doc.updated_at;
-  json["kraHold"] = doc.sent_elsewhere ? core::Json("elsewhere") : core::Json(nullptr);
+  json["kraHold"] = doc.hold == EtimsHold::None
+                        ? core::Json(nullptr)
+                        : core::Json(core::enum_word(kEtimsHoldWords, doc.hold));
   return json;
 }
 
+core::Result<std::string> etims_sale_claim_key(std::string_view invoice_id) {
+  return claim_doc_by_kind(ClaimKind::EtimsDoc, "sale@" + std::string(invoice_id));
+}
+
+core::Result<std::string> etims_doc_claim_key(const EtimsDoc& doc) {
+  if (doc.kind == EtimsDocumentKind::Sale) return etims_sale_claim_key(doc.invoice_id);
+  return claim_doc_by_kind(ClaimKind::EtimsDoc, doc.id);
+}
+
 core::Result<EtimsDoc> get_etims_doc(BooksContext& books, std::string_view id) {
-  const SqlValue node = TAVORO_TRY(sync_node(books));
+  const std::optional<std::string> node = TAVORO_TRY(sync_node(books));
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT *" + sent_elsewhere_sql() + " FROM etims_outbox WHERE id=?1",
-      {std::string(id), node}));
+      books.connection, "SELECT * FROM etims_outbox WHERE id=?1", {std::string(id)}));
   if (!row) return std::unexpected(core::invalid_input(kEtimsDocNotFound));
-  return read_etims_doc_row(*row);
+  return read_held_doc(books, *row, node);
 }
 
 core::Result<std::vector<EtimsDoc>> list_etims_outbox(BooksContext& books,
                                                       const std::optional<std::string>& invoice_id,
                                                       bool open_only) {
-  std::vector<EtimsDoc> docs;
-  const auto add = [&docs](RowMap&& row) -> core::Result<RowFlow> {
-    EtimsDoc doc = TAVORO_TRY(read_etims_doc_row(row));
-    docs.push_back(std::move(doc));
+  std::vector<RowMap> rows;
+  const auto add = [&rows](RowMap&& row) -> core::Result<RowFlow> {
+    rows.push_back(std::move(row));
     return RowFlow::Continue;
   };
   // The open states are named rather than the closed ones excluded, and the
   // order is kept off the seq index, so that the signing side's scan walks the
   // (state, seq) index over a few open rows instead of the whole queue.
   const std::string sql =
-      "SELECT *" + sent_elsewhere_sql() +
+      std::string("SELECT *") +
       (open_only ? " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) AND "
                    "state IN ('pending_etims','PENDING','SUBMITTED') ORDER BY +seq"
                  : " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) ORDER BY seq");
-  const SqlValue node = TAVORO_TRY(sync_node(books));
-  TAVORO_TRY(query_each_row(books.connection, sql, {sql_optional_text(invoice_id), node}, add));
+  TAVORO_TRY(query_each_row(books.connection, sql, {sql_optional_text(invoice_id)}, add));
+  // Each hold reads the claims, so the rows are all read first.
+  const std::optional<std::string> node = TAVORO_TRY(sync_node(books));
+  std::vector<EtimsDoc> docs;
+  docs.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    EtimsDoc doc = TAVORO_TRY(read_held_doc(books, row, node));
+    docs.push_back(std::move(doc));
+  }
   return docs;
+}
+
+core::Status withdraw_lost_etims_sale(BooksContext& books, std::string_view invoice_id,
+                                      std::string_view claim_id) {
+  // Queued by the claim: the row's insert is one of the claim's own changes,
+  // still in the outbox as the claim was never accepted. Only a document KRA
+  // never took is given up: one handed to KRA stays, and the person sees both.
+  const std::optional<std::string> id = TAVORO_TRY(query_optional_text(
+      books.connection,
+      "SELECT o.id FROM etims_outbox o WHERE o.invoice_id=?1 AND o.kind='sale' AND "
+      "o.state IN ('pending_etims','FAILED') AND EXISTS(SELECT 1 FROM sync_clock k JOIN "
+      "sync_outbox q ON "
+      "q.hlc=k.hlc AND q.tbl=k.tbl AND q.pk=k.pk WHERE k.tbl='etims_outbox' AND "
+      "k.pk=json_array(o.id) AND k.col='*' AND q.txn=(SELECT txn FROM doc_claims WHERE id=?2))",
+      {std::string(invoice_id), std::string(claim_id)}));
+  if (!id) return {};
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  // Only a document KRA rejected can be removed: it is marked so first.
+  TAVORO_TRY(sql_execute(
+      books.connection, "UPDATE etims_outbox SET state='FAILED',error=?,updated_at=? WHERE id=?",
+      {std::string("Another device queued this invoice for KRA first"), now, *id}));
+  TAVORO_TRY(
+      sql_execute(books.connection, "DELETE FROM etims_station_claims WHERE doc_id=?", {*id}));
+  TAVORO_TRY(sql_execute(books.connection, "DELETE FROM etims_outbox WHERE id=?", {*id}));
+  return {};
 }
 
 core::Result<std::int64_t> next_etims_sequence(BooksContext& books) {

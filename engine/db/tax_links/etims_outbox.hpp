@@ -20,6 +20,7 @@
 #include "db/base/input_records.hpp"
 #include "db/base/store.hpp"
 #include "db/tax_links/etims_signed.hpp"
+#include "db/tax_links/held_by_claim.hpp"
 
 namespace tavoro::db {
 
@@ -38,6 +39,21 @@ std::string_view serialize_etims_doc_kind(EtimsDocumentKind kind);
 constexpr bool etims_state_open(EtimsState state) {
   return state != EtimsState::Completed && state != EtimsState::Failed;
 }
+
+// Whether this device sends the document to KRA. Waiting: its claim on it is
+// not ruled yet (another device may have queued the same sale first, or taken
+// it over). Elsewhere: another device's claim stands, and that device sends it.
+// Stranded: as elsewhere, but nothing has come from that device for
+// kEtimsStrandedAfterMs, so this device may take the document over. Reclaim:
+// this device's claim on the unsent document is older than kEtimsReclaimAfterMs,
+// so another device may have taken it over meanwhile: it is claimed again, and
+// sent once the space takes that claim.
+enum class EtimsHold : std::uint8_t { None, Waiting, Elsewhere, Stranded, Reclaim };
+
+// The claim a fiscal document is held under: a sale's is its invoice's, so two
+// devices queuing one invoice apart meet as a conflict; any other document's
+// is its own id.
+core::Result<std::string> etims_sale_claim_key(std::string_view invoice_id);
 
 struct EtimsDoc {
   std::string id;
@@ -59,14 +75,15 @@ struct EtimsDoc {
   std::optional<EtimsSigned> signed_data;
   std::string created_at;
   std::string updated_at;
-  // Queued by another device, which sends it: KRA takes a document once.
-  bool sent_elsewhere = false;
+  // Which device sends it: KRA takes a document once.
+  EtimsHold hold = EtimsHold::None;
 };
 
-// A SELECT * row of etims_outbox, with `sent_elsewhere` where the row has
-// it. A payload or signature that does not read, an unknown kind or state, or
-// attempts beyond 32 bits is STORAGE_ERROR; a total beyond the safe range
-// INVALID_AMOUNT.
+core::Result<std::string> etims_doc_claim_key(const EtimsDoc& doc);
+
+// A SELECT * row of etims_outbox, its hold left as none. A payload or signature that does not read,
+// an unknown kind or state, or attempts beyond 32 bits is STORAGE_ERROR; a total beyond the safe
+// range INVALID_AMOUNT.
 core::Result<EtimsDoc> read_etims_doc_row(const RowMap& row);
 
 // Every key always written, in the record's order.
@@ -84,6 +101,14 @@ core::Result<std::vector<EtimsDoc>> list_etims_outbox(BooksContext& books,
 // The next queue position of this copy of the book, inside the caller's write;
 // the sequence keeps only its newest row, and never hands a number out twice.
 core::Result<std::int64_t> next_etims_sequence(BooksContext& books);
+
+inline constexpr std::string_view kEtimsSaleClaimPrefix = "etimsdoc:sale@";
+
+// Inside the undo of a lost claim on an invoice's sale: the sale document the
+// claim queued here, while it is unsent or rejected, is given up for the one of
+// the device whose claim won, which this device then sends nowhere.
+core::Status withdraw_lost_etims_sale(BooksContext& books, std::string_view invoice_id,
+                                      std::string_view claim_id);
 
 // The item's quantity on the invoice's fiscal credit notes: with `booked_only`
 // those KRA signed and the books booked, else every one KRA has not rejected;

@@ -1,10 +1,10 @@
 // The claims of every device travel, each under the node that made it; a
 // peer's arrives only once the space took it. A claim made while sync was off
 // has no node, and reaches a joining device with the seed's books, stamped by
-// the seed: only a claim no other device stamped is this device's own. So an
-// answer with no claim of this device that stands or waits came from another
-// device. With sync off there is no space to rule, and the answer is told at
-// once, as a device alone always did.
+// the seed: only a claim no other device stamped is this device's own. The last
+// claim on the invoice that did not lose is the answer's teller: the device
+// that gave the answer, or one that took it over from a device gone for good. With sync off there
+// is no space to rule, and the answer is told at once, as a device alone always did.
 #include "db/tax_links/purchase_answer_hold.hpp"
 
 #include "core/result.hpp"
@@ -12,6 +12,7 @@
 #include "db/base/sync/claims.hpp"
 #include "db/base/sync/sync_clock.hpp"
 #include "db/base/sync/sync_state.hpp"
+#include "db/tax_links/held_by_claim.hpp"
 
 namespace tavoro::db {
 
@@ -24,18 +25,21 @@ core::Result<KraAnswerHold> kra_answer_hold(BooksContext& books, std::string_vie
       {std::string(id)}));
   if (!row) return KraAnswerHold::None;
   const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::EtimsPurchase, id));
-  const std::optional<RowMap> own = TAVORO_TRY(query_first_row(
-      books.connection,
-      "SELECT coalesce(max(c.standing='pending'),0) AS pending,coalesce(max(c.standing='won'),0) "
-      "AS won FROM claim_docs d JOIN doc_claims c ON c.id=d.claim_id WHERE d.doc=?1 AND c.node IN "
-      "(?2,'') AND NOT " +
-          inserted_by_other_node_sql("doc_claims", "c.id", "?2"),
-      {key, state->node}));
-  if (!own) return std::unexpected(core::storage_error());
-  const std::int64_t pending = TAVORO_TRY(row_int(*own, "pending"));
-  const std::int64_t won = TAVORO_TRY(row_int(*own, "won"));
-  if (pending != 0) return KraAnswerHold::Waiting;
-  return won != 0 ? KraAnswerHold::None : KraAnswerHold::Elsewhere;
+  const ClaimHold hold = TAVORO_TRY(claim_hold(books, key, state->node));
+  switch (hold) {
+    case ClaimHold::Own:
+      return KraAnswerHold::None;
+    case ClaimHold::Waiting:
+      return KraAnswerHold::Waiting;
+    case ClaimHold::Reclaim:
+      return KraAnswerHold::Reclaim;
+    case ClaimHold::Stranded:
+      return KraAnswerHold::Stranded;
+    case ClaimHold::Elsewhere:
+    case ClaimHold::None:
+      break;
+  }
+  return KraAnswerHold::Elsewhere;
 }
 
 std::string_view kra_answer_hold_word(KraAnswerHold hold) {
@@ -44,6 +48,10 @@ std::string_view kra_answer_hold_word(KraAnswerHold hold) {
       return "waiting";
     case KraAnswerHold::Elsewhere:
       return "elsewhere";
+    case KraAnswerHold::Stranded:
+      return "stranded";
+    case KraAnswerHold::Reclaim:
+      return "reclaim";
     case KraAnswerHold::None:
       break;
   }

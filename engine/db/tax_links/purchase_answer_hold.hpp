@@ -18,13 +18,15 @@ enum class KraAnswerHold : std::uint8_t {
   None,       // tell KRA now (or there is nothing to tell)
   Waiting,    // this device's answer, its claim not yet ruled by the space
   Elsewhere,  // the answer standing was given on another device
+  Stranded,   // as Elsewhere, by a device from which nothing came for the stranded time
+  Reclaim,    // this device's answer, its claim so old another device may have taken it over
 };
 
 // Of an answered invoice whose KRA state is pending, with sync on; None
 // otherwise. Read once the answer's write has recorded its claim.
 core::Result<KraAnswerHold> kra_answer_hold(BooksContext& books, std::string_view id);
 
-// "waiting" or "elsewhere"; empty for None.
+// "waiting", "elsewhere", "stranded" or "reclaim"; empty for None.
 std::string_view kra_answer_hold_word(KraAnswerHold hold);
 
 }  // namespace tavoro::db

@@ -39,7 +39,7 @@ export interface Decision {
   approve: boolean;
 }
 
-export function DecisionDialog({ decision, onClose }: { decision: Decision; onClose: () => void }) {
+export function DecisionDialog({ decision, onDecided, onClose }: { decision: Decision; onDecided?: (decision: Decision) => void; onClose: () => void }) {
   const [noteRefusal, setNoteRefusal] = useState<string | null>(null);
   const { approve, title } = decision;
   const noteNeeded = approve ? (decision.noteNeeded ?? null) : null;
@@ -60,6 +60,7 @@ export function DecisionDialog({ decision, onClose }: { decision: Decision; onCl
       throw error;
     }
     toast.success(approve ? DECISION_WORDS.approved : DECISION_WORDS.rejected, { description: title });
+    onDecided?.(decision);
     await invalidateBooks();
   };
   return (

@@ -10,6 +10,7 @@ import { ApprovalHistory } from "@/approval-common/approval-history";
 import { DecisionDialog } from "@/approval-common/decision-dialog";
 import { STATUS_WORDS } from "@/approval-common/approval-records";
 import { db } from "@/engine/client";
+import { kickEtimsOutbox } from "@/etims/etims-services";
 import { invalidateBooks } from "@/engine/query-client";
 import { Badge, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, formatDay, formatDaysInText, localeForPack, makeMoney, NoteDialog, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
@@ -103,7 +104,14 @@ function WaitingCard({ money }: { money: MoneyFormatter }) {
         <CardTitle>{INBOX_WORDS.waitingTitle}</CardTitle>
       </CardHeader>
       <CardContent>{body}</CardContent>
-      {deciding && <DecisionDialog decision={{ ...deciding.row, approve: deciding.approve }} onClose={() => setDeciding(null)} />}
+      {deciding && (
+        <DecisionDialog
+          decision={{ ...deciding.row, approve: deciding.approve }}
+          // A fiscal credit note's last approval queues it for KRA: the runner sends it now.
+          onDecided={(decided) => decided.approve && decided.docKind === "credit_note" && kickEtimsOutbox()}
+          onClose={() => setDeciding(null)}
+        />
+      )}
     </Card>
   );
 }

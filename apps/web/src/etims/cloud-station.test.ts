@@ -145,6 +145,7 @@ function runnerDeps(over: Partial<RunnerDeps> = {}): RunnerDeps {
     cloudPass: async () => null,
     stock: {} as RunnerDeps["stock"],
     openDocs: async () => [],
+    reclaim: async () => {},
     outbox: {} as RunnerDeps["outbox"],
     deviceStatus: async () => ({}) as never,
     retryAll: async () => ({}) as never,

@@ -122,6 +122,7 @@ const runner: EtimsRunner = createEtimsRunner(
       stockMove: (input) => etimsAgent.stockMove(input),
     },
     openDocs: async () => ((await backgroundDb.etimsDocs({ open: true })) ?? []) as OutboxDoc[],
+    reclaim: (id) => backgroundDb.etimsTakeOverDoc(id),
     outbox: {
       now: () => Date.now(),
       postSale: facade.postSale,

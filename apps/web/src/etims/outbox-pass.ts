@@ -5,6 +5,8 @@
 import type { DocAnswer, SignedReceipt } from "./facade";
 import { EtimsApiError, HALTING_WORDS, PASSING_WORDS, toEtimsApiError } from "./errors";
 
+export type KraHold = "waiting" | "elsewhere" | "stranded" | "reclaim";
+
 export type DocState = "pending_etims" | "PENDING" | "SUBMITTED" | "COMPLETED" | "FAILED";
 
 export interface OutboxDoc {
@@ -20,8 +22,13 @@ export interface OutboxDoc {
   errorCode: string | null;
   error: string | null;
   offlineUrl?: string | null;
-  /** "elsewhere": queued on another device of the book, which sends it, so KRA takes it once. */
-  kraHold?: "elsewhere" | null;
+  /**
+   * Why this device does not send it, so KRA takes it once: "waiting" until the book's other
+   * devices agree this device queued it first, "elsewhere" while another device sends it,
+   * "stranded" when that device has not been seen for a long time and this one may take it over,
+   * "reclaim" when this device queued it so long ago that another may have taken it over since.
+   */
+  kraHold?: KraHold | null;
 }
 
 export type DocPatch = Partial<Pick<OutboxDoc, "state" | "ref" | "payload" | "attempts" | "nextAttemptAt" | "errorCode" | "error" | "offlineUrl">>;

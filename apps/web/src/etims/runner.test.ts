@@ -146,6 +146,12 @@ describe("the stock pass", () => {
     expect(away.states).toEqual([]);
   });
 
+  it("leaves a movement recorded on another device to that device", async () => {
+    const { deps, states } = stockDeps([{ ...move("m1", "flour"), kraHold: "elsewhere" }, move("m2", "flour")], async (input) => ({ ref: input.ref, status: "sent", stockMoveNumber: 1, itemCodes: [] }));
+    await runStockPass(deps, async () => true);
+    expect(states).toEqual([["m2", "sent", null]]);
+  });
+
   it("touches nothing while eTIMS is off for the book", async () => {
     const { deps, states, sent } = stockDeps([move("m1", "flour")], async () => ({ ref: "", status: "", stockMoveNumber: null, itemCodes: [] }));
     await runStockPass(deps, async () => false);
@@ -171,6 +177,7 @@ describe("the runner", () => {
       cloudPass: async () => null,
       stock: stockDeps([], async () => ({ ref: "", status: "", stockMoveNumber: null, itemCodes: [] })).deps,
       openDocs: async () => [],
+      reclaim: async () => {},
       outbox: outboxDeps().deps,
       deviceStatus: async () => status,
       retryAll: vi.fn(async () => status),
@@ -225,6 +232,26 @@ describe("the runner", () => {
     running.kick();
     await running.idle();
     expect(completed).toEqual(["d2", "d3"]);
+  });
+
+  it("holds a sale its devices have not agreed on, or one another device could take over, and looks again soon", async () => {
+    const { deps, completed } = outboxDeps();
+    const { deps: runner, timers } = runnerDeps({ openDocs: async () => [doc(1, { kraHold: "waiting" }), doc(2, { kraHold: "stranded" })], outbox: deps });
+    const running = createEtimsRunner(runner, () => {});
+    running.kick();
+    await running.idle();
+    expect(completed).toEqual([]);
+    expect(timers).toEqual([5_000]);
+  });
+
+  it("claims again a sale this device queued long ago instead of sending it, and looks again soon", async () => {
+    const { deps, completed } = outboxDeps();
+    const reclaimed: string[] = [];
+    const { deps: runner, timers } = runnerDeps({ openDocs: async () => [doc(1, { kraHold: "reclaim" })], outbox: deps, reclaim: async (id) => void reclaimed.push(id) });
+    const running = createEtimsRunner(runner, () => {});
+    running.kick();
+    await running.idle();
+    expect([reclaimed, completed, timers]).toEqual([["d1"], [], [5_000]]);
   });
 
   it("does nothing and sets no timer for a book that is not ready", async () => {

@@ -14,6 +14,8 @@ const MIN_DELAY_MS = 1_000;
 const AFTER_SIGNED_MS = 1_000;
 const AFTER_FAILURE_MS = 60_000;
 const NUDGE_MS = 120_000;
+/** How soon a pass looks again at a sale waiting for the book's devices to agree who sends it. */
+const HELD_MS = 5_000;
 
 export interface RunnerDeps {
   now(): number;
@@ -32,6 +34,8 @@ export interface RunnerDeps {
   cloudPass(): Promise<CloudPassReport | null>;
   stock: StockPassDeps;
   openDocs(): Promise<OutboxDoc[]>;
+  /** Claims again a document this device queued so long ago that another device may have taken it over. */
+  reclaim(id: string): Promise<unknown>;
   outbox: OutboxPassDeps;
   deviceStatus(): Promise<EtimsDeviceStatus>;
   retryAll(): Promise<EtimsDeviceStatus>;
@@ -59,8 +63,14 @@ export async function runLocalPass(deps: RunnerDeps): Promise<PassReport | null>
   if (stock.nextRunAt !== null) times.push(stock.nextRunAt);
 
   let outbox: OutboxPassReport | null = null;
-  // A document another device queued is that device's to send.
-  const docs = (await deps.openDocs()).filter((doc) => doc.kraHold !== "elsewhere");
+  // A document another device queued is that device's to send, and one this device queued
+  // waits until its other devices agree none of them queued it first.
+  const open = await deps.openDocs();
+  const docs = open.filter((doc) => !doc.kraHold);
+  // Claimed again, it is sent once the other devices agree none of them took it over.
+  const stale = open.filter((doc) => doc.kraHold === "reclaim");
+  for (const doc of stale) await deps.reclaim(doc.id);
+  if (stale.length > 0 || open.some((doc) => doc.kraHold === "waiting")) times.push(deps.now() + HELD_MS);
   if (docs.length > 0 && (await etimsOn())) {
     outbox = await runOutboxPass(docs, deps.outbox);
     deps.refreshBooks();

@@ -12,6 +12,8 @@ export interface PendingMove {
   quantity: number;
   unitCost: number;
   balance: number;
+  /** "elsewhere": recorded on another device of the book, which reports it, so KRA takes it once. */
+  kraHold?: "elsewhere" | null;
 }
 
 export interface StockItemRow {
@@ -53,7 +55,7 @@ export const unmappedMessage = (name: string) => `Choose what ${name} is on eTIM
 
 export async function runStockPass(deps: StockPassDeps, etimsOn: () => Promise<boolean>): Promise<StockPassReport> {
   const report: StockPassReport = { sent: 0, failed: 0, nextRunAt: null };
-  const moves = await deps.pendingMoves();
+  const moves = (await deps.pendingMoves()).filter((move) => !move.kraHold);
   if (moves.length === 0 || !(await etimsOn())) return report;
   const [items, mappings] = await Promise.all([deps.items(), deps.mappings()]);
   const itemById = new Map(items.map((item) => [item.id, item]));

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ItemMapping } from "@/etims/items";
-import { paymentType, saleDocument, unmappedLines } from "./etims-send";
+import { fiscalCreditNote, paymentType, saleDocument, unmappedLines } from "./etims-send";
 import type { InvoicePayment, SaleLine } from "./sales-types";
 
 const mapping = (name: string, fields: Partial<ItemMapping> = {}): ItemMapping => ({
@@ -93,5 +93,57 @@ describe("lines eTIMS does not know yet", () => {
     const lines = [{ description: "Cooking oil 5L" }, { description: " sugar 50kg " }, { description: "" }, { description: "cooking oil 5l" }, { description: "Rice" }];
     expect(unmappedLines(lines, [{ key: "sugar 50kg" }]).map((line) => line.description)).toEqual(["Cooking oil 5L", "Rice"]);
     expect(unmappedLines(lines, [{ key: "sugar 50kg" }, { key: "cooking oil 5l" }, { key: "rice" }])).toEqual([]);
+  });
+});
+
+describe("the credit note sent to KRA for a signed invoice", () => {
+  // Net and 16% VAT of a line as the engine prices it, less its discount.
+  const price = (lines: { quantity: number; unitPrice: number; discount?: number; taxRateBps: number }[]) => {
+    const nets = lines.map((each) => Math.round(each.quantity * each.unitPrice) - (each.discount ?? 0));
+    const subtotal = nets.reduce((sum, net) => sum + net, 0);
+    return { lines: [], subtotal, tax: Math.round((subtotal * lines[0]!.taxRateBps) / 10_000), total: null };
+  };
+  const signed = {
+    ref: "inv1",
+    payload: {
+      paymentType: "CREDIT",
+      customer: { name: "Wanjiru Traders" },
+      lines: [
+        { name: "Maize flour 2kg", itemClassCode: "5020230500", packagingUnit: "BG", quantityUnit: "KG", taxType: "B", quantity: 4, lineTotal: 99_760, lineTax: 13_760, discount: 0 },
+        { name: "Exercise books", itemClassCode: "14111500", taxType: "B", quantity: 10 },
+      ],
+    },
+  };
+  const sold = invoice([line("Maize flour 2kg", { quantity: 4, unitPrice: 25_000, discount: 2_000, itemId: "flour" }), line("Exercise books", { quantity: 10 })]);
+
+  it("names each credited line as the signed sale did, with what is credited and the stock item it returns", () => {
+    const built = fiscalCreditNote(sold, signed, [{ invoiceLine: 0, quantity: 2 }], { ref: "cn-1", date: "2026-05-22", reason: " Damaged " }, price as never);
+    expect(built).toEqual({
+      ok: true,
+      document: {
+        kind: "credit_note",
+        invoiceId: "inv1",
+        ref: "cn-1",
+        originalRef: "inv1",
+        subtotal: 49_000,
+        tax: 7_840,
+        payload: {
+          traderInvoiceNumber: "cn-1",
+          originalTraderInvoiceNumber: "inv1",
+          date: "2026-05-22",
+          reason: "Damaged",
+          paymentType: "CREDIT",
+          customer: { name: "Wanjiru Traders" },
+          lines: [{ name: "Maize flour 2kg", itemClassCode: "5020230500", packagingUnit: "BG", quantityUnit: "KG", taxType: "B", quantity: 2, unitPrice: 25_000, lineTotal: 56_840, lineTax: 7_840, discount: 0, itemId: "flour" }],
+        },
+      },
+    });
+  });
+
+  it.each([
+    ["nothing credited", [], "Enter a quantity to credit on at least one line"],
+    ["a line the invoice lacks", [{ invoiceLine: 5, quantity: 1 }], "A credited line is not on this invoice"],
+  ])("refuses %s", (_name, credited, message) => {
+    expect(fiscalCreditNote(sold, signed, credited, { ref: "cn-1", date: "2026-05-22", reason: "Damaged" }, price as never)).toEqual({ ok: false, message });
   });
 });

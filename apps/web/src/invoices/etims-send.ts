@@ -4,6 +4,7 @@
 // itself and refuse what does not agree with it; a line whose name has no category
 // cannot be signed, so it is named here instead of being sent.
 import { itemKey, type ItemMapping } from "@/etims/items";
+import type { SalePricer } from "./sales-rules";
 import type { Invoice, InvoicePayment } from "./sales-types";
 
 export type PaymentType = "CASH" | "MOBILE_MONEY" | "CARD" | "BANK" | "CREDIT" | "OTHER";
@@ -90,4 +91,80 @@ export function saleDocument(
 /** The patch that puts a sale KRA refused back in the queue with new details. */
 export function resendPatch(payload: Record<string, unknown>) {
   return { state: "pending_etims", payload, attempts: 0, nextAttemptAt: null, errorCode: "resubmitted", error: null };
+}
+
+export interface CreditNoteDocument {
+  kind: "credit_note";
+  invoiceId: string;
+  ref: string;
+  originalRef: string;
+  payload: Record<string, unknown>;
+  subtotal: number;
+  tax: number;
+}
+
+/** What a line credits: its position on the invoice and how much of it. */
+export interface CreditedLine {
+  invoiceLine: number;
+  quantity: number;
+}
+
+/**
+ * The fiscal credit note of the credited lines of an invoice KRA signed, under the new
+ * reference `ref`: each line as the signed sale named it at KRA, with the quantity
+ * credited and the stock item it returns, priced as the invoice sold it (a discount in
+ * proportion), or the sentence that says why it cannot be built.
+ */
+export function fiscalCreditNote(
+  invoice: Pick<Invoice, "id" | "lines">,
+  sale: { ref: string; payload: Record<string, unknown> },
+  credited: readonly CreditedLine[],
+  details: { ref: string; date: string; reason: string },
+  price: SalePricer,
+): { ok: true; document: CreditNoteDocument } | { ok: false; message: string } {
+  if (credited.length === 0) return { ok: false, message: "Enter a quantity to credit on at least one line" };
+  const signedLines = Array.isArray(sale.payload.lines) ? (sale.payload.lines as unknown[]) : [];
+  const lines: Record<string, unknown>[] = [];
+  let subtotal = 0;
+  let tax = 0;
+  for (const line of credited) {
+    const sold = invoice.lines[line.invoiceLine];
+    if (!sold) return { ok: false, message: "A credited line is not on this invoice" };
+    const discount = sold.discount ? Math.min(sold.discount, Math.round((sold.discount * line.quantity) / sold.quantity)) : 0;
+    const totals = price([
+      {
+        quantity: line.quantity,
+        unitPrice: sold.unitPrice,
+        ...(discount > 0 ? { discount } : {}),
+        taxRateBps: sold.taxRateBps,
+        ...(sold.taxClass ? { taxClass: sold.taxClass } : {}),
+        priceIncludesVat: sold.priceIncludesVat === true,
+      },
+    ]);
+    if (totals.subtotal === null || totals.tax === null) return { ok: false, message: "A credited line cannot be priced. Check the quantities" };
+    subtotal += totals.subtotal;
+    tax += totals.tax;
+    const signed = signedLines[line.invoiceLine];
+    const named = signed && typeof signed === "object" ? (signed as Record<string, unknown>) : { name: sold.description.trim() };
+    lines.push({
+      ...named,
+      quantity: line.quantity,
+      unitPrice: sold.unitPrice,
+      lineTotal: totals.subtotal + totals.tax,
+      lineTax: totals.tax,
+      discount: 0,
+      ...(sold.itemId ? { itemId: sold.itemId } : {}),
+    });
+  }
+  const { paymentType, customer } = sale.payload;
+  const payload = {
+    traderInvoiceNumber: details.ref,
+    originalTraderInvoiceNumber: sale.ref,
+    date: details.date,
+    reason: details.reason.trim(),
+    ...(paymentType !== undefined ? { paymentType } : {}),
+    ...(customer !== undefined ? { customer } : {}),
+    lines,
+  };
+  return { ok: true, document: { kind: "credit_note", invoiceId: invoice.id, ref: details.ref, originalRef: sale.ref, payload, subtotal, tax } };
 }

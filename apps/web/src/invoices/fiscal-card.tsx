@@ -13,25 +13,54 @@ import { useEtimsActive } from "@/etims/client";
 import { kickEtimsOutbox } from "@/etims/etims-services";
 import { isDesktopHost } from "@/host/desktop";
 import type { ItemMapping } from "@/etims/items";
-import { Alert, AlertDescription, Button, Card, CardContent, CardHeader, CardTitle, ReceiptQr } from "@/kit";
+import type { KraHold } from "@/etims/outbox-pass";
+import { Alert, AlertDescription, Button, Card, CardContent, CardHeader, CardTitle, ReceiptQr, type MoneyFormatter } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
 import { paymentType, resendPatch, saleDocument } from "./etims-send";
+import { FiscalDocuments } from "./fiscal-documents";
 import type { Contact, Invoice, InvoiceFiscal, InvoicePayment } from "./sales-types";
 
 const FISCAL_WORDS: Record<string, string> = { signed: "Signed by KRA", failed: "KRA rejected it", queued: "Waiting to be sent to KRA" };
 
 /** An outbox document as the card needs it. */
-interface OutboxDoc {
+export interface OutboxDoc {
   id: string;
   ref: string;
   kind: "sale" | "credit_note";
   state: string;
+  payload: Record<string, unknown>;
+  total: number;
   nextAttemptAt: string | null;
-  /** "elsewhere": queued on another device of the book, which sends it. */
-  kraHold?: "elsewhere" | null;
+  errorCode: string | null;
+  error: string | null;
+  signed: { invoiceNumber?: string | null } | null;
+  createdAt: string;
+  /** Why this device does not send it (see the outbox pass). */
+  kraHold?: KraHold | null;
 }
+
+/** The invoice's fiscal documents, as the card and the invoice's credit note read them. */
+export function etimsDocsQuery(invoiceId: string, enabled: boolean) {
+  return {
+    queryKey: ["db", "etims", "docs", invoiceId],
+    queryFn: async () => ((await db.etimsDocs({ invoiceId })) ?? []) as OutboxDoc[],
+    enabled,
+    meta: { inlineError: true },
+    // A document waiting for the book's devices to agree is read again until they have.
+    refetchInterval: (query: { state: { data?: OutboxDoc[] } }) => (query.state.data?.some((doc) => doc.kraHold === "waiting") ? HELD_REFRESH_MS : false),
+  };
+}
+
+const HELD_REFRESH_MS = 5_000;
+
+const HOLD_WORDS: Record<KraHold, string> = {
+  waiting: "It is sent to KRA once your other devices agree that this device sends it.",
+  elsewhere: "It is sent to KRA from the device that queued it.",
+  stranded: "The device that queued it has not been seen for more than 14 days, so it may never send it. Send it from this device instead: this device then sends it, and the other no longer does.",
+  reclaim: "It waits to be sent until your other devices agree that none of them has taken it over since it was queued.",
+};
 
 class Unmapped extends Error {
   constructor(readonly names: string[]) {
@@ -46,9 +75,13 @@ export function FiscalCard({
   payments,
   customer,
   roleOf,
+  money,
+  formatDate,
   justIssued = false,
 }: {
   invoice: Invoice;
+  money: MoneyFormatter;
+  formatDate: (date: string) => string;
   payments: InvoicePayment[];
   customer: Contact | null;
   roleOf: (accountId: string) => string | undefined;
@@ -64,12 +97,7 @@ export function FiscalCard({
     meta: { inlineError: true },
     retry: false,
   });
-  const outbox = useQuery({
-    queryKey: ["db", "etims", "docs", invoice.id],
-    queryFn: async () => ((await db.etimsDocs({ invoiceId: invoice.id })) ?? []) as OutboxDoc[],
-    enabled: frame.offers("etimsDocs"),
-    meta: { inlineError: true },
-  });
+  const outbox = useQuery(etimsDocsQuery(invoice.id, frame.offers("etimsDocs")));
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState<Problem | null>(null);
   // "Queued for KRA" is news only until KRA answers: the signed receipt replaces it.
@@ -90,8 +118,9 @@ export function FiscalCard({
   const canSend = signable && issued && !sale && frame.offers("etimsEnqueue") && frame.offers("etimsItems");
   const canResend = signable && issued && sale?.state === "failed" && !!saleDoc && frame.offers("etimsUpdateDoc") && frame.offers("etimsItems");
   // A document the runner tried and put off until later: sent again at the next pass.
-  const sentElsewhere = saleDoc?.kraHold === "elsewhere";
-  const canRetry = sale?.state === "queued" && !!saleDoc?.nextAttemptAt && !sentElsewhere && frame.offers("etimsUpdateDoc");
+  const hold = saleDoc?.kraHold ?? null;
+  const canRetry = sale?.state === "queued" && !!saleDoc?.nextAttemptAt && !hold && frame.offers("etimsUpdateDoc");
+  const canTakeOver = signable && hold === "stranded" && frame.offers("etimsTakeOverDoc");
 
   const act = async (work: () => Promise<void>, done: string) => {
     setBusy(true);
@@ -127,6 +156,11 @@ export function FiscalCard({
       await db.etimsUpdateDoc(saleDoc!.id, resendPatch(built.payload));
       kickEtimsOutbox();
     }, "Queued for KRA again");
+  const takeOver = () =>
+    act(async () => {
+      await db.etimsTakeOverDoc(saleDoc!.id);
+      kickEtimsOutbox();
+    }, "This device now sends it to KRA");
   const retry = () =>
     act(async () => {
       await db.etimsUpdateDoc(saleDoc!.id, { nextAttemptAt: null });
@@ -157,7 +191,11 @@ export function FiscalCard({
           <p className="text-muted-foreground">Not sent to KRA.</p>
         )}
         {!signable && issued && !sale && <p className="text-muted-foreground">{"KRA signs this business's sales through the desktop app: open the books there to send this invoice."}</p>}
-        {sale?.state === "queued" && sentElsewhere && <p className="text-muted-foreground">{"It is sent to KRA from the device that queued it."}</p>}
+        {saleDoc && hold && saleDoc.state !== "COMPLETED" && (
+          <p className="text-muted-foreground" data-slot="etims-hold">
+            {HOLD_WORDS[hold]}
+          </p>
+        )}
         {sale?.state === "signed" && sale.qrUrl && <ReceiptQr url={sale.qrUrl} label="KRA receipt QR code" />}
         {canResend && (
           <Alert variant="warning" data-slot="etims-correct">
@@ -187,7 +225,7 @@ export function FiscalCard({
             <AlertDescription>{problem.message}</AlertDescription>
           </Alert>
         )}
-        {(canSend || canResend || canRetry) && (
+        {(canSend || canResend || canRetry || canTakeOver) && (
           <div className="flex flex-wrap gap-2">
             {canSend && (
               <Button disabled={busy} onClick={() => void send()}>
@@ -204,8 +242,14 @@ export function FiscalCard({
                 Try again now
               </Button>
             )}
+            {canTakeOver && (
+              <Button disabled={busy} onClick={() => void takeOver()}>
+                Send from this device
+              </Button>
+            )}
           </div>
         )}
+        <FiscalDocuments docs={outbox.data ?? []} money={money} formatDate={formatDate} onChanged={() => void Promise.all([fiscal.refetch(), outbox.refetch()])} />
       </CardContent>
     </Card>
   );

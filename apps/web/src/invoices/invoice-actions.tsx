@@ -9,14 +9,17 @@ import {
   useCustomerWithholdingRecorder,
 } from "@/books/withholding/customer-withheld-fields";
 import { EMPTY_CUSTOMER_WITHHELD, settlementRefusalAt, type CustomerWithheldDraft } from "@/books/withholding/customer-withholding";
+import { core } from "@/wasm/core";
 import { db } from "@/engine/client";
+import { kickEtimsOutbox } from "@/etims/etims-services";
 import { invalidateBooks } from "@/engine/query-client";
 import { DatePicker, formatLongDate, Input, Select, Textarea, type MoneyFormatter, useReadDefault } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { ActionDialog, DialogField, InputProblem, useDialogProblem } from "./action-dialog";
+import { fiscalCreditNote } from "./etims-send";
 import { creditLines } from "./sales-rules";
-import type { Invoice, InvoicePayment } from "./sales-types";
+import type { CreditNoteLine, Invoice, InvoicePayment } from "./sales-types";
 
 export const AMOUNT_NOT_READ = "Enter an amount like 1,500 or 1,500.50";
 
@@ -160,27 +163,67 @@ export function VoidDialog({ invoice, onClose }: Omit<Base, "money" | "today">) 
   );
 }
 
-export function CreditNoteDialog({ invoice, money, today, onClose }: Base) {
+/** A write an approval policy may hold answers the document itself, or the request waiting for approval (`{id, docKind, status, …}`). */
+function heldForApproval(reply: unknown): boolean {
+  return typeof reply === "object" && reply !== null && "docKind" in reply && "status" in reply;
+}
+
+type SignedSale = { ref: string; payload: Record<string, unknown> };
+
+const CREDIT_WORDS = {
+  books: {
+    description: "Choose how much of each line to credit. What the customer already paid beyond the rest becomes their credit.",
+    confirm: "Create credit note",
+    pending: "Creating…",
+  },
+  fiscal: {
+    description: "This invoice is on eTIMS: the credit note goes to KRA, and reaches your books once KRA signs it. Choose how much of each line to credit.",
+    confirm: "Send credit note to KRA",
+    pending: "Sending…",
+  },
+};
+
+/**
+ * A credit note of the invoice, sent for approval first where a policy holds it: made in
+ * the books, or, for an invoice on eTIMS (`fiscal`), sent to KRA as a credit note of the
+ * signed sale, reaching the books once KRA signs it.
+ */
+export function CreditNoteDialog({ invoice, money, today, onClose, fiscal }: Base & { fiscal?: { sale: SignedSale | null } }) {
   const id = useId();
   const [date, setDate] = useState(today);
   const [reason, setReason] = useState("");
   const [quantities, setQuantities] = useState(() => invoice.lines.map((line) => String(line.quantity)));
+  const [ref] = useState(() => crypto.randomUUID());
+  const words = fiscal ? CREDIT_WORDS.fiscal : CREDIT_WORDS.books;
+  const toKra = async (lines: CreditNoteLine[], sale: SignedSale | null) => {
+    if (!sale) throw new InputProblem("A credit note needs the invoice to be signed by KRA first");
+    const built = fiscalCreditNote(invoice, sale, lines, { ref, date, reason }, core.saleTotals);
+    if (!built.ok) throw new InputProblem(built.message);
+    const reply = await db.etimsRequestCreditNote(built.document);
+    if (heldForApproval(reply)) {
+      toast.info("Sent for approval", { description: "It goes to KRA once approved." });
+      return;
+    }
+    kickEtimsOutbox();
+    toast.success(`Credit note for ${money.exact(built.document.subtotal + built.document.tax)} queued for KRA`, { description: "It is in your books once KRA signs it." });
+  };
+  const inBooks = async (lines: CreditNoteLine[]) => {
+    const reply = await db.issueCreditNote({ invoiceId: invoice.id, date, reason, lines });
+    if (heldForApproval(reply)) {
+      toast.info("Sent for approval", { description: "The credit note is recorded once approved." });
+      return;
+    }
+    const note = reply as { number: string; total: number };
+    toast.success(`Credit note ${note.number} for ${money.exact(note.total)}`);
+  };
   const confirm = async () => {
     const lines = creditLines(invoice, quantities);
     if (typeof lines === "string") throw new InputProblem(lines);
-    const note = (await db.createCreditNote({ invoiceId: invoice.id, date, reason, lines })) as { number: string; total: number };
-    toast.success(`Credit note ${note.number} for ${money.exact(note.total)}`);
+    await (fiscal ? toKra(lines, fiscal.sale) : inBooks(lines));
     void invalidateBooks();
   };
   return (
-    <ActionDialog
-      title={`Credit note on ${invoice.number}`}
-      description="Choose how much of each line to credit. What the customer already paid beyond the rest becomes their credit."
-      confirmLabel="Create credit note"
-      pendingLabel="Creating…"
-      onConfirm={confirm}
-      onClose={onClose}
-    >
+    <ActionDialog title={`Credit note on ${invoice.number}`} description={words.description} confirmLabel={words.confirm} pendingLabel={words.pending} onConfirm={confirm} onClose={onClose}>
       <DialogField label="Date" htmlFor={`${id}-date`}>
         <DatePicker id={`${id}-date`} value={date} onValueChange={(next) => setDate(next ?? "")} />
       </DialogField>

@@ -46,7 +46,7 @@ import { useSalesSetup, type SalesSetup } from "./sales-setup";
 import type { CreditNote, Invoice, InvoicePayment, PostedEntry } from "./sales-types";
 import { Facts, ScreenWaiting } from "./screen-parts";
 import { EtimsLinesNote } from "./etims-lines-note";
-import { FiscalCard } from "./fiscal-card";
+import { etimsDocsQuery, FiscalCard } from "./fiscal-card";
 import { useWithholdable } from "./withholdable";
 import { FirstSignedInvoiceNudge } from "@/rewards-common/invite-nudge";
 
@@ -197,7 +197,8 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
   const withholdable = useWithholdable(invoice);
   const canEdit = useMethodsAllowed("recordInvoicePayment");
   const canVoid = useMethodsAllowed("voidInvoice");
-  const canCredit = useMethodsAllowed("createCreditNote");
+  const canCredit = useMethodsAllowed("issueCreditNote");
+  const canFiscalCredit = useMethodsAllowed("etimsRequestCreditNote");
   const canUseCredit = useMethodsAllowed(["applyCustomerCredit", "contactBalances"]);
   const open = invoice.status === "issued" || invoice.status === "partially_paid";
   const payments = useQuery({
@@ -214,6 +215,11 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
     queryFn: async () => ((await db.contactBalances({})) ?? []) as { contactId: string; credit: number }[],
     enabled: canUseCredit && open,
   });
+  // An invoice on eTIMS is credited by a credit note KRA signs, not in the books alone.
+  const fiscalDocs = useQuery(etimsDocsQuery(invoice.id, frame.offers("etimsDocs")));
+  const saleDoc = fiscalDocs.data?.find((doc) => doc.kind === "sale" && doc.state !== "FAILED") ?? null;
+  const onEtims = invoice.etims !== null || saleDoc !== null;
+  const mayCredit = onEtims ? canFiscalCredit : canCredit;
   const customerCredit = balances.data?.find((row) => row.contactId === invoice.contactId)?.credit ?? 0;
   const contacts = useQuery(customersQuery);
   const customer = contacts.data?.find((contact) => contact.id === invoice.contactId) ?? null;
@@ -261,7 +267,7 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
           Void
         </Button>
       )}
-      {canCredit && invoice.status !== "void" && (
+      {mayCredit && invoice.status !== "void" && (
         <Button variant="outline" size="sm" onClick={() => setOpened({ kind: "credit" })}>
           Credit note
         </Button>
@@ -340,7 +346,7 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
       />
       {frame.offers("listEntries") && invoice.entryId && <JournalCard invoice={invoice} money={money} accountName={(id) => byAccount.get(id)?.name ?? id} />}
       {frame.offers("invoiceFiscal") && (frame.packId ?? "").toLowerCase() === "ke" && invoice.status !== "void" && (
-        <FiscalCard invoice={invoice} payments={payments.data ?? []} customer={customer} roleOf={(id) => byAccount.get(id)?.role ?? undefined} justIssued={justIssued && contacts.isSuccess && payments.isSuccess} />
+        <FiscalCard invoice={invoice} money={money} formatDate={formatDate} payments={payments.data ?? []} customer={customer} roleOf={(id) => byAccount.get(id)?.role ?? undefined} justIssued={justIssued && contacts.isSuccess && payments.isSuccess} />
       )}
       <PrintOnly>
         <article className="text-black">
@@ -355,7 +361,9 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
       )}
       {opened?.kind === "undo" && <UndoPaymentDialog invoice={invoice} money={money} today={setup.today} payment={opened.payment} onClose={() => setOpened(null)} />}
       {opened?.kind === "void" && <VoidDialog invoice={invoice} onClose={() => setOpened(null)} />}
-      {opened?.kind === "credit" && <CreditNoteDialog invoice={invoice} money={money} today={setup.today} onClose={() => setOpened(null)} />}
+      {opened?.kind === "credit" && (
+        <CreditNoteDialog invoice={invoice} money={money} today={setup.today} fiscal={onEtims ? { sale: saleDoc?.state === "COMPLETED" ? saleDoc : null } : undefined} onClose={() => setOpened(null)} />
+      )}
       {opened?.kind === "useCredit" && <ApplyCreditDialog invoice={invoice} money={money} today={setup.today} credit={opened.credit} onClose={() => setOpened(null)} />}
     </section>
   );

@@ -1,4 +1,4 @@
-// Group 3: books, tax, sales and payroll. Its 111 names in the order the group
+// Group 3: books, tax, sales and payroll. Its 113 names in the order the group
 // compares them; a name no domain binds yet is answered "not mine" until its domain lands.
 #include <array>
 #include <nlohmann/json.hpp>
@@ -24,6 +24,7 @@ constexpr std::string_view kBooksTaxSalesPayrollMethods[] = {
     "etimsCompleteDoc",
     "etimsPostCreditNote",
     "etimsDiscardDoc",
+    "etimsTakeOverDoc",
     "etimsItems",
     "etimsSaveItems",
     "etimsPurchases",
@@ -33,6 +34,7 @@ constexpr std::string_view kBooksTaxSalesPayrollMethods[] = {
     "etimsPurchaseLines",
     "etimsAcceptPurchase",
     "etimsPurchaseSent",
+    "etimsTakeOverPurchase",
     "entryVat",
     "salesWithoutVat",
     "etimsSetItemCode",

@@ -45,7 +45,7 @@ TEST(GroupTables, BooksPurchasesAndTheTillListTheirRegistryMethodsOnceInOrder) {
   for (const Case& c :
        {Case{purchases_assets_payments_method_order(), 119, "exportSupplierPaymentDetailsCsv",
              "previewDraftBillWithholding"},
-        Case{books_tax_sales_payroll_method_order(), 111, "etimsStationStatus", "inputVatLeftOut"},
+        Case{books_tax_sales_payroll_method_order(), 113, "etimsStationStatus", "inputVatLeftOut"},
         Case{till_method_order(), 27, "stockBatches", "posSettleReturn"},
         Case{extension_method_order(), 18, "extInspect", "xrRevealField"}}) {
     const std::vector<std::string_view> names = names_in_order(c.order);

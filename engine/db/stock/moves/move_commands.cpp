@@ -9,6 +9,8 @@
 #include "db/base/method_binding.hpp"
 #include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/sync_clock.hpp"
+#include "db/base/sync/sync_state.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/stock/moves/move_commands.hpp"
 #include "db/stock/moves/stock_move_rows.hpp"
@@ -90,9 +92,18 @@ core::Result<core::Json> stock_moves_body(BooksContext& books, std::string_view,
     named = "WHERE m.id IN (SELECT value FROM json_each(?9)) AND ";
     SqlValue ids = TAVORO_TRY(named_ids_param(*filter.ids));
     params.push_back(std::move(ids));
+  } else {
+    params.emplace_back();
   }
+  const std::optional<SyncState> sync = TAVORO_TRY(read_sync_state(books));
+  params.push_back(sync ? SqlValue(sync->node) : SqlValue());
+  // A movement is reported to KRA by the device that recorded it: in the list
+  // of those waiting for KRA, one that reached this device from another is
+  // held, as the fiscal queue holds a peer's sale, so KRA takes it once.
   const std::string sql =
-      stock_move_select() + std::string(named) +
+      "SELECT m.*," + std::string(kEffectiveMoveCondition) + " AS effective,(?10 IS NOT NULL AND " +
+      inserted_by_other_node_sql("stock_moves", "m.id", "?10") +
+      ") AS elsewhere FROM stock_moves m " + std::string(named) +
       "(?1 IS NULL OR m.item_id=?1) AND (?2 IS NULL OR m.invoice_id=?2) AND "
       "(?4 IS NULL OR m.location_id=?4) AND (?5=0 OR (m.etims_state='pending' AND " +
       std::string(kEffectiveMoveCondition) +
@@ -102,7 +113,12 @@ core::Result<core::Json> stock_moves_body(BooksContext& books, std::string_view,
   core::Json out = core::Json::array();
   const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
     const StockMove move = TAVORO_TRY(read_stock_move_row(row));
-    out.push_back(serialize_stock_move(move));
+    core::Json json = serialize_stock_move(move);
+    if (pending) {
+      const std::int64_t elsewhere = TAVORO_TRY(row_int(row, "elsewhere"));
+      json["kraHold"] = elsewhere != 0 ? core::Json("elsewhere") : core::Json(nullptr);
+    }
+    out.push_back(std::move(json));
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_row(books.connection, sql, params, add));

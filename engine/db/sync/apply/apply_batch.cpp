@@ -106,6 +106,32 @@ core::Status take_claim_rulings(BooksContext& ctx, std::span<const SyncClaim> cl
   return {};
 }
 
+constexpr std::string_view kFiscalQueue = "etims_outbox";
+constexpr std::string_view kSecondSaleDocument =
+    "This invoice's sale is queued for KRA on this device as well, and your devices have not "
+    "yet agreed which of the two KRA gets";
+
+// A peer's sale document of an invoice that has a sale document of another id
+// here: two devices queued the invoice apart, and one of the two claims on it
+// loses. Until the loser gives its document up, the other waits aside.
+core::Result<bool> second_sale_document(BooksContext& ctx, const SyncOp& change) {
+  const auto* id = std::get_if<std::string>(&change.pk.front());
+  if (id == nullptr || !change.cols) return false;
+  const SyncValue* kind = nullptr;
+  const SyncValue* invoice = nullptr;
+  for (const auto& [name, value] : *change.cols) {
+    if (name == "kind") kind = &value;
+    if (name == "invoice_id") invoice = &value;
+  }
+  const auto* kind_text = kind ? std::get_if<std::string>(kind) : nullptr;
+  const auto* invoice_text = invoice ? std::get_if<std::string>(invoice) : nullptr;
+  if (kind_text == nullptr || *kind_text != "sale" || invoice_text == nullptr) return false;
+  const SqlValue other = TAVORO_TRY(query_scalar(
+      ctx.connection, "SELECT 1 FROM etims_outbox WHERE invoice_id=? AND kind='sale' AND id<>?",
+      {*invoice_text, *id}));
+  return !std::holds_alternative<std::monostate>(other);
+}
+
 struct BatchRun {
   BooksContext& ctx;
   const SyncApplyServices& services;
@@ -252,6 +278,17 @@ struct BatchRun {
       if (reason) return refuse(change);
     }
 
+    if (change.tbl == kFiscalQueue) {
+      auto key_json = change_key_json(change.pk);
+      if (!key_json) return std::unexpected(core::storage_error());
+      // A removed document's insert kept aside never goes in.
+      if (change.op == 'd') TAVORO_TRY(clear_held_change(ctx, change.tbl, *key_json));
+      if (change.op == 'i') {
+        const bool second = TAVORO_TRY(second_sale_document(ctx, change));
+        if (second) return hold(change, kSecondSaleDocument);
+      }
+    }
+
     if (change.op == 'i' && needs_cause_check(*table)) {
       const std::optional<std::string> reason =
           TAVORO_TRY(check_synced_cause(ctx, services, *table, change));
@@ -319,7 +356,7 @@ struct BatchRun {
         applied ? sql_execute_batch(ctx.connection, "RELEASE tavoro_write") : core::Status{};
     if (applied && released) {
       result.superseded += superseded;
-      if (change.op == 'i' && !table.mutable_rows) {
+      if (change.op == 'i' && (!table.mutable_rows || change.tbl == kFiscalQueue)) {
         auto key_json = change_key_json(change.pk);
         if (!key_json) return std::unexpected(core::storage_error());
         TAVORO_TRY(clear_held_change(ctx, change.tbl, *key_json));

@@ -9,6 +9,7 @@
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/sync/claims.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
@@ -16,6 +17,7 @@
 #include "db/stock/stock.hpp"
 #include "db/tax/kra_purchases/kra_purchase_lines.hpp"
 #include "db/tax_links/purchase_answer_claim.hpp"
+#include "db/tax_links/purchase_answer_hold.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -176,6 +178,32 @@ core::Result<core::Json> purchase_sent_command(BooksContext& books, std::string_
   return etims_purchase_reply(books, sent);
 }
 
+// An answer held by a device gone for good is told from this one, and one this
+// device gave so long ago that another may have taken it over is claimed again
+// before it is told: the claim makes this device the teller once the space
+// takes it. It changes no answer, so nothing is undone when it loses.
+core::Result<core::Json> take_over_purchase_command(BooksContext& books, std::string_view,
+                                                    std::span<const core::Json> args) {
+  const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  EtimsPurchaseRow row;
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    row = TAVORO_TRY(get_etims_purchase(inner, id));
+    const KraAnswerHold hold = TAVORO_TRY(kra_answer_hold(inner, id));
+    if (hold == KraAnswerHold::None || hold == KraAnswerHold::Waiting) {
+      return std::unexpected(core::invalid_input("KRA is told this answer from this device"));
+    }
+    if (hold == KraAnswerHold::Elsewhere) {
+      return std::unexpected(core::invalid_input(
+          "The device that gave this answer was seen in the last 14 days and tells KRA"));
+    }
+    const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::EtimsPurchase, id));
+    TAVORO_TRY(claim_documents(inner, {key}, "etims.purchase_take_over", {{"purchaseId", id}}));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return etims_purchase_reply(books, row);
+}
+
 // What the books suggest a line is: what they remember of this supplier's
 // line (an archived item forgotten), else the stock item of the line's name.
 core::Result<core::Json> line_view(BooksContext& books, std::size_t index,
@@ -236,6 +264,7 @@ BindingTable kra_purchase_bindings() {
       {"etimsDecidePurchase", decide_purchase_command},
       {"etimsPurchaseLines", purchase_lines_command},
       {"etimsPurchaseSent", purchase_sent_command},
+      {"etimsTakeOverPurchase", take_over_purchase_command},
   };
   return kBindings;
 }

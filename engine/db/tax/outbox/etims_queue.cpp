@@ -8,6 +8,7 @@
 #include "core/sha256.hpp"
 #include "db/approvals/document_dims.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/sales/invoices/invoice_record.hpp"
@@ -23,6 +24,7 @@ constexpr std::size_t kCloudRefHexDigits = 40;
 constexpr std::string_view kNeedsSignedInvoice =
     "A credit note needs the invoice to be signed by KRA first";
 constexpr std::string_view kAlreadyOnEtims = "This invoice is already on eTIMS";
+constexpr std::string_view kEtimsEnqueueAction = "etims.enqueue";
 
 core::Status refuse_queueing(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
@@ -146,6 +148,12 @@ core::Result<EtimsDoc> enqueue_etims_document(BooksContext& books, const EtimsEn
       doc_id = *id;
     } else {
       doc_id = TAVORO_TRY(new_id(inner));
+    }
+    // Two devices queuing one invoice apart meet as a conflict, and KRA gets
+    // the sale of the device whose claim the space takes.
+    if (input.kind == EtimsDocumentKind::Sale) {
+      const std::string key = TAVORO_TRY(etims_sale_claim_key(invoice.id));
+      TAVORO_TRY(claim_documents(inner, {key}, kEtimsEnqueueAction, {{"docId", doc_id}}));
     }
     const std::int64_t seq = TAVORO_TRY(next_etims_sequence(inner));
     const std::string now = TAVORO_TRY(clock_now_text(inner));

@@ -309,4 +309,30 @@ core::Status discard_etims_doc(BooksContext& books, std::string_view id) {
   return write_transaction(books, body);
 }
 
+core::Result<EtimsDoc> take_over_etims_doc(BooksContext& books, std::string_view id) {
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    const EtimsDoc doc = TAVORO_TRY(get_etims_doc(inner, id));
+    if (doc.state == EtimsState::Completed) {
+      return refuse_result("This eTIMS document is signed by KRA and cannot change");
+    }
+    if (doc.hold == EtimsHold::None || doc.hold == EtimsHold::Waiting) {
+      return refuse_result("This device sends this document to KRA already");
+    }
+    if (doc.hold != EtimsHold::Stranded && doc.hold != EtimsHold::Reclaim) {
+      return refuse_result(
+          "The device that queued this document was seen in the last 14 days and sends it to "
+          "KRA");
+    }
+    // The claim makes this device the document's sender on every device, the
+    // one that queued it too once it comes back; two devices taking it over
+    // apart meet as a conflict like any other. It changes no row of the
+    // document, so a signature another device records meanwhile stays whole.
+    const std::string key = TAVORO_TRY(etims_doc_claim_key(doc));
+    TAVORO_TRY(claim_documents(inner, {key}, "etims.take_over", {{"docId", doc.id}}));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return get_etims_doc(books, id);
+}
+
 }  // namespace tavoro::db

@@ -35,4 +35,11 @@ core::Result<EtimsDoc> post_signed_credit_note(BooksContext& books, std::string_
 // Removes a document KRA rejected.
 core::Status discard_etims_doc(BooksContext& books, std::string_view id);
 
+// Makes this device the sender of a document held by a device from which
+// nothing has come for kEtimsStrandedAfterMs, or claims again one this device
+// holds under a claim older than kEtimsReclaimAfterMs, by claiming it. Refused for a
+// signed document, one this device sends already, and one whose device was
+// seen within that time.
+core::Result<EtimsDoc> take_over_etims_doc(BooksContext& books, std::string_view id);
+
 }  // namespace tavoro::db

@@ -185,6 +185,13 @@ core::Result<core::Json> etims_discard_doc_command(BooksContext& books, std::str
   return nullptr;
 }
 
+core::Result<core::Json> etims_take_over_doc_command(BooksContext& books, std::string_view,
+                                                     std::span<const core::Json> args) {
+  const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const EtimsDoc doc = TAVORO_TRY(take_over_etims_doc(books, id));
+  return serialize_etims_doc(doc);
+}
+
 core::Result<core::Json> etims_post_credit_note_command(BooksContext& books, std::string_view,
                                                         std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
@@ -209,6 +216,7 @@ BindingTable etims_outbox_bindings() {
       {"etimsUpdateDoc", etims_update_doc_command},
       {"etimsCompleteDoc", etims_complete_doc_command},
       {"etimsDiscardDoc", etims_discard_doc_command},
+      {"etimsTakeOverDoc", etims_take_over_doc_command},
       {"etimsPostCreditNote", etims_post_credit_note_command},
   };
   return kBindings;

@@ -93,6 +93,12 @@ function RowLine({ row, money, day, busy, canWrite, onAccept, onReject, onUnlink
                   Tell KRA
                 </Button>
               );
+            case "takeOver":
+              return (
+                <Button key={action} size="sm" variant="outline" disabled={disabled} title="Tell KRA this answer from this device." onClick={onTell}>
+                  Tell KRA from this device
+                </Button>
+              );
           }
         })}
       </div>

@@ -199,13 +199,21 @@ describe("the list's words", () => {
 
   it("offers no Tell KRA for an answer the books hold back, and says what it waits for", () => {
     const cases = [
-      { kraHold: "waiting" as const, badge: "Waiting for your other devices", text: "KRA can be told once your other devices agree on this answer." },
-      { kraHold: "elsewhere" as const, badge: "Answered on another device", text: "KRA is told from the device that gave this answer." },
-      { kraHold: null, badge: "KRA not told yet", text: null },
+      { kraHold: "waiting" as const, badge: "Waiting for your other devices", text: "KRA can be told once your other devices agree on this answer.", actions: [] },
+      { kraHold: "elsewhere" as const, badge: "Answered on another device", text: "KRA is told from the device that gave this answer.", actions: [] },
+      {
+        kraHold: "stranded" as const,
+        badge: "Answered on another device",
+        text: "The device that gave this answer has not been seen for more than 14 days, so it may never tell KRA. Tell KRA from this device instead.",
+        actions: ["takeOver"],
+      },
+      // Told as usual; the books claim it again first.
+      { kraHold: "reclaim" as const, badge: "KRA not told yet", text: null, actions: ["tell"] },
+      { kraHold: null, badge: "KRA not told yet", text: null, actions: ["tell"] },
     ];
-    for (const { kraHold, badge, text } of cases) {
+    for (const { kraHold, badge, text, actions } of cases) {
       const held = row({ id: "A", decision: "accepted", kraState: "pending", kraHold });
-      expect(rowActions(held)).toEqual(kraHold ? [] : ["tell"]);
+      expect(rowActions(held)).toEqual(actions);
       expect(decisionBadge(held)).toBe(badge);
       expect(holdText(held)).toBe(text);
       expect(holdText({ ...held, kraState: "sent" })).toBeNull();

@@ -13,7 +13,13 @@ export interface KraPurchaseRow extends StoredKraPurchase {
   decidedAt?: string | null;
   kraState: "pending" | "sent" | null;
   /** Why this device may not tell KRA yet: its answer waits for the other devices, or the answer standing was given on another one. */
-  kraHold?: "waiting" | "elsewhere" | null;
+  /**
+   * Why this device does not tell KRA now: "waiting" for its other devices to agree on the
+   * answer, "elsewhere" while the device that gave it tells KRA, "stranded" when that device
+   * has not been seen for 14 days and this one may tell KRA instead, "reclaim" when this
+   * device gave it so long ago that another may have taken it over: it asks again first.
+   */
+  kraHold?: "waiting" | "elsewhere" | "stranded" | "reclaim" | null;
   fetchedAt?: string;
 }
 
@@ -207,7 +213,7 @@ export function rowTitle(row: KraPurchaseRow): string {
 export function decisionBadge(row: KraPurchaseRow): string | null {
   if (!row.decision) return null;
   if (row.kraState === "pending" && row.kraHold === "waiting") return "Waiting for your other devices";
-  if (row.kraState === "pending" && row.kraHold === "elsewhere") return "Answered on another device";
+  if (row.kraState === "pending" && (row.kraHold === "elsewhere" || row.kraHold === "stranded")) return "Answered on another device";
   if (row.kraState === "pending") return "KRA not told yet";
   return row.decision === "accepted" ? "Accepted" : "Rejected";
 }
@@ -222,6 +228,7 @@ export function holdText(row: KraPurchaseRow): string | null {
   if (!row.decision || row.kraState !== "pending") return null;
   if (row.kraHold === "waiting") return "KRA can be told once your other devices agree on this answer.";
   if (row.kraHold === "elsewhere") return "KRA is told from the device that gave this answer.";
+  if (row.kraHold === "stranded") return "The device that gave this answer has not been seen for more than 14 days, so it may never tell KRA. Tell KRA from this device instead.";
   return null;
 }
 
@@ -229,7 +236,7 @@ export function matchText(row: KraPurchaseRow): string {
   return row.matchedEntryId ? "Matches an expense" : "No matching expense";
 }
 
-export type RowAction = "accept" | "reject" | "unlink" | "tell";
+export type RowAction = "accept" | "reject" | "unlink" | "tell" | "takeOver";
 
 /** The actions a row offers, in the order they show. */
 export function rowActions(row: KraPurchaseRow): RowAction[] {
@@ -238,8 +245,10 @@ export function rowActions(row: KraPurchaseRow): RowAction[] {
   if (!row.decision) {
     if (usable) actions.push("accept", "reject");
     if (row.matchedBy === "auto" && row.matchedEntryId) actions.push("unlink");
-  } else if (mayTellKra(row) && usable) {
+  } else if ((mayTellKra(row) || row.kraHold === "reclaim") && usable) {
     actions.push("tell");
+  } else if (row.kraState === "pending" && row.kraHold === "stranded" && usable) {
+    actions.push("takeOver");
   }
   return actions;
 }

@@ -48,6 +48,9 @@ export async function refreshAndMatch(client: Pick<EtimsClient, "purchases">, qu
 export async function tellKra(client: Pick<EtimsClient, "acceptPurchase">, row: KraPurchaseRow, today: string): Promise<KraPurchaseRow> {
   const rows = ((await db.etimsPurchases()) ?? []) as KraPurchaseRow[];
   const current = rows.find((one) => one.id === row.id) ?? row;
+  // An answer given long ago, or one of a device gone for good, is claimed for this device
+  // first: KRA is told once the other devices agree none of them took it over.
+  if (current.kraHold === "reclaim" || current.kraHold === "stranded") return (await db.etimsTakeOverPurchase(current.id)) as KraPurchaseRow;
   if (!mayTellKra(current)) return current;
   await client.acceptPurchase(tellKraInput(current, today));
   return (await db.etimsPurchaseSent(row.id)) as KraPurchaseRow;

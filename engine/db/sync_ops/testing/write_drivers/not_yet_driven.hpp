@@ -41,6 +41,13 @@ inline constexpr DrivenApart kDrivenApart[] = {
     // - a refused event: only a peer's change refused into `sync_rejects`.
     {"acknowledgeReconEvidence", "ReconAcknowledgeSyncTest",
      "AnAcknowledgementMadeOnOneDeviceCoversTheSameFindingOnTheOther"},
+    // Needs a fiscal document queued on another device from which nothing
+    // has come for the stranded time; its test queues it on one device and
+    // takes it over on the other once that time has passed.
+    {"etimsTakeOverDoc", "EtimsSaleSends", "ADeviceGoneForGoodLeavesItsSaleToBeTakenOver"},
+    // The same for a supplier invoice's answer given on a device gone for good.
+    {"etimsTakeOverPurchase", "EtimsPurchaseAnswers",
+     "AnAnswerOfADeviceGoneForGoodIsToldFromTheOther"},
 };
 
 inline constexpr std::array<std::string_view, 0> kNotYetDriven{};
