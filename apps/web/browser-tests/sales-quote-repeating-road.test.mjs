@@ -222,3 +222,34 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   assert.deepEqual((await madeForWater()).map((invoice) => invoice.issueDate).sort(), ["2026-06-10", "2026-06-17"]);
   assert.deepEqual([...page.problems, ...started.problems], []);
 });
+
+test("a credit note follows its invoice's branch, or is tracked under another chosen in its dialog", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/invoices", { viewport: { width: 1280, height: 900 } });
+  await call("setModuleEnabled", ["dimensions", true]);
+  const nairobi = (await call("saveDimension", [{ kind: "branch", code: "NAI", name: "Nairobi" }])).id;
+  const mombasa = (await call("saveDimension", [{ kind: "branch", code: "MSA", name: "Mombasa" }])).id;
+  const invoice = await call("createInvoice", [
+    { customerName: "Baraka Hardware", issueDate: "2026-06-01", dueDate: "2026-06-30", dims: { branch: nairobi }, lines: [{ description: "Cement", quantity: 4, unitPrice: 75_000, taxRateBps: 0, taxClass: "exempt" }] },
+  ]);
+  const credit = async (branch) => {
+    await page.goto(`/invoices/${invoice.id}`);
+    await page.getByRole("button", { name: "Credit note" }).click({ timeout: 20_000 });
+    const dialog = page.getByRole("dialog", { name: `Credit note on ${invoice.number}` });
+    await dialog.getByLabel("Reason").fill("Returned");
+    await dialog.getByLabel("Quantity to credit: Cement").fill("1");
+    const picker = dialog.getByRole("combobox", { name: "Branch" });
+    assert.equal(await picker.innerText(), "Same as invoice");
+    if (branch) {
+      await picker.click();
+      await page.getByRole("option", { name: branch }).click();
+      await shot(page, "credit-note-branch");
+    }
+    await dialog.getByRole("button", { name: "Create credit note" }).click();
+    await dialog.waitFor({ state: "detached" });
+  };
+  await credit(null);
+  await credit("Mombasa");
+  const notes = await call("listCreditNotes", [{ invoiceId: invoice.id }]);
+  assert.deepEqual(notes.map((note) => note.dims.branch).sort(), [mombasa, nairobi].sort());
+  assert.deepEqual(page.problems, []);
+});

@@ -13,7 +13,7 @@ import { core } from "@/wasm/core";
 import { db } from "@/engine/client";
 import { kickEtimsOutbox } from "@/etims/etims-services";
 import { invalidateBooks } from "@/engine/query-client";
-import { DatePicker, formatLongDate, Input, Select, Textarea, type MoneyFormatter, useReadDefault } from "@/kit";
+import { DatePicker, DimensionPicker, EMPTY_DIMENSIONS, formatLongDate, Input, normalizeDimensions, Select, Textarea, type DimensionValue, type MoneyFormatter, useReadDefault } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { ActionDialog, DialogField, InputProblem, useDialogProblem } from "./action-dialog";
@@ -194,6 +194,8 @@ export function CreditNoteDialog({ invoice, money, today, onClose, fiscal }: Bas
   const [reason, setReason] = useState("");
   const [quantities, setQuantities] = useState(() => invoice.lines.map((line) => String(line.quantity)));
   const [ref] = useState(() => crypto.randomUUID());
+  // Unset kinds follow the invoice; a books credit note may be tracked elsewhere.
+  const [dims, setDims] = useState<DimensionValue>(EMPTY_DIMENSIONS);
   const words = fiscal ? CREDIT_WORDS.fiscal : CREDIT_WORDS.books;
   const toKra = async (lines: CreditNoteLine[], sale: SignedSale | null) => {
     if (!sale) throw new InputProblem("A credit note needs the invoice to be signed by KRA first");
@@ -208,7 +210,8 @@ export function CreditNoteDialog({ invoice, money, today, onClose, fiscal }: Bas
     toast.success(`Credit note for ${money.exact(built.document.subtotal + built.document.tax)} queued for KRA`, { description: "It is in your books once KRA signs it." });
   };
   const inBooks = async (lines: CreditNoteLine[]) => {
-    const reply = await db.issueCreditNote({ invoiceId: invoice.id, date, reason, lines });
+    const tracked = normalizeDimensions(dims);
+    const reply = await db.issueCreditNote({ invoiceId: invoice.id, date, reason, lines, ...(tracked ? { dims: tracked } : {}) });
     if (heldForApproval(reply)) {
       toast.info("Sent for approval", { description: "The credit note is recorded once approved." });
       return;
@@ -230,6 +233,7 @@ export function CreditNoteDialog({ invoice, money, today, onClose, fiscal }: Bas
       <DialogField label="Reason" htmlFor={`${id}-reason`}>
         <Textarea id={`${id}-reason`} rows={2} value={reason} onChange={(event) => setReason(event.target.value)} />
       </DialogField>
+      {!fiscal && <DimensionPicker value={dims} onChange={setDims} inherit inheritLabel="Same as invoice" />}
       {invoice.lines.map((line, index) => (
         <DialogField key={index} label={`Quantity to credit: ${line.description}`} htmlFor={`${id}-line-${index}`} hint={`Sold ${line.quantity} at ${money.exact(line.unitPrice)}`}>
           <Input
