@@ -25,7 +25,7 @@ constexpr std::string_view kTradeWords[] = {
     "traders",     "trading",      "ventures",    "wholesale",   "wholesalers",   "works"};
 
 bool trade_word(std::string_view word) {
-  return std::ranges::find(kTradeWords, word) != std::end(kTradeWords);
+  return is_trade_word(word);
 }
 
 bool name_alphanumeric_at(std::string_view text, std::size_t at) {
@@ -166,10 +166,15 @@ bool initial_of_unused(std::string_view text, const std::vector<std::string>& wo
 
 }  // namespace
 
+bool is_trade_word(std::string_view folded) {
+  return std::ranges::find(kTradeWords, folded) != std::end(kTradeWords);
+}
+
 std::vector<TextWord> text_words(std::string_view text) {
   std::vector<TextWord> words;
   TextWord current;
   bool open = false;
+  bool last_digit = false;
   const auto close = [&] {
     if (open && !current.folded.empty()) words.push_back(std::move(current));
     current = {};
@@ -183,6 +188,11 @@ std::vector<TextWord> text_words(std::string_view text) {
       const bool letter = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
                           (byte >= 'A' && byte <= 'Z');
       if (letter) {
+        // Letters and digits run together are words apart: a name run into a
+        // number ("BARAKAODHIAMBO0712") is the name.
+        const bool digit = byte >= '0' && byte <= '9';
+        if (open && digit != last_digit) close();
+        last_digit = digit;
         if (!open) current.begin = at;
         open = true;
         current.folded += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
@@ -200,8 +210,12 @@ std::vector<TextWord> text_words(std::string_view text) {
     } else if (open && is_name_apostrophe(c.code_point) && word_starts_at(text, next) &&
                !possessive_at(text, next)) {
       // Dropped inside a word: Ng'ang'a reads as NGANGA does.
-    } else if (c.code_point != kReplacementCharacter &&
-               append_name_folded(current.folded, c.code_point)) {
+    } else if (std::string folded;
+               c.code_point != kReplacementCharacter && append_name_folded(folded, c.code_point)) {
+      const bool digit = !folded.empty() && folded.front() >= '0' && folded.front() <= '9';
+      if (open && digit != last_digit) close();
+      last_digit = digit;
+      current.folded += folded;
       if (!open) current.begin = at;
       open = true;
       current.end = next;
@@ -276,23 +290,25 @@ void HiddenNames::add_person(const PersonName& person, std::string alias) {
   Name entry;
   entry.words = distinct_words({person.name, person.surname, person.other_names});
   entry.trade.assign(entry.words.size(), false);
-  entry.alone.assign(entry.words.size(), entry.words.size() == 1);
-  const std::vector<std::string> shown = distinct_words({person.name});
-  const std::vector<std::string> surname = distinct_words({person.surname});
-  const std::vector<std::string> others = distinct_words({person.other_names});
-  const auto mark_alone = [&entry](const std::vector<std::string>& from, bool last) {
-    if (from.empty()) return false;
-    const std::string& word = last ? from.back() : from.front();
-    const auto found = std::ranges::find(entry.words, word);
-    if (found != entry.words.end() && letter_count(word) >= kAloneLetters) {
-      entry.alone[static_cast<std::size_t>(found - entry.words.begin())] = true;
-    }
-    return true;
-  };
-  if (!mark_alone(others, false)) mark_alone(shown, false);
-  if (!mark_alone(surname, true)) mark_alone(shown, true);
+  // Any one of a person's names says who is meant ("Float to Faraji", "Paid
+  // Baraka O.", "Advance to Kiprono"), whichever part of the record holds it.
+  entry.alone.resize(entry.words.size());
+  for (std::size_t i = 0; i < entry.words.size(); ++i) {
+    entry.alone[i] = entry.words.size() == 1 || letter_count(entry.words[i]) >= kAloneLetters;
+  }
   entry.alias = std::move(alias);
   add_name(std::move(entry), person.name.empty() ? person.surname : person.name);
+}
+
+void HiddenNames::add_contact(std::string_view name, std::string alias) {
+  const std::vector<std::string> words = distinct_words({name});
+  // A contact without a trade word may be a person kept as a customer or a
+  // supplier: read as a person's name, so one of its words is enough.
+  if (std::ranges::none_of(words, trade_word)) {
+    add_person({name, {}, {}}, std::move(alias));
+  } else {
+    add(name, std::move(alias));
+  }
 }
 
 HiddenNames::Found HiddenNames::run_of(const std::vector<std::string_view>& words, std::size_t at,
@@ -437,7 +453,7 @@ FoldedText::FoldedText(std::string_view folded) : folded_(folded), words_(folded
 bool folded_text_holds_name(const FoldedText& text, std::string_view name) {
   if (!may_hold(text.folded(), distinct_words({name}))) return false;
   HiddenNames names;
-  names.add(name, {});
+  names.add_contact(name, {});
   return names.found_in_words(text.words());
 }
 

@@ -38,6 +38,10 @@ struct TextWord {
 
 std::vector<TextWord> text_words(std::string_view text);
 
+// Whether a folded word says what kind of business a name is, not which
+// ("ltd", "hardware", "traders").
+bool is_trade_word(std::string_view folded);
+
 // The text's words joined by single blanks, with a blank before the first and
 // after the last.
 std::string folded_words(std::string_view text);
@@ -60,6 +64,9 @@ class HiddenNames {
   // A contact's name: a business's or a person's, read as a business's.
   void add(std::string_view name, std::string alias);
   void add_person(const PersonName& person, std::string alias);
+  // A contact's name: a business's where it holds a trade word, else a
+  // person's.
+  void add_contact(std::string_view name, std::string alias);
   bool empty() const { return names_.empty(); }
 
   // The text with every written form of a listed name replaced by its alias,

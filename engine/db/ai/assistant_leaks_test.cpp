@@ -490,6 +490,113 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
   }
 }
 
+// A member goes to the assistant as it is only where its values come from a
+// closed set the program writes: ids and the members naming a person who
+// acts (by id), dates and times, amounts, rates, counts and quantities, flags,
+// enumerations, and the codes and numbers the books give out. Every other text
+// (a reference, a memo, a label, a warning, a file name) is free and passes the
+// hidden names and identifiers first, so a new member declared as it is fails
+// here until it is shown to be closed.
+bool closed_member(std::string_view key) {
+  static constexpr std::string_view kClosed[] = {
+      // Who acted, by id; what kind of record or step, by its word.
+      "createdBy", "updatedBy", "approvedBy", "preparedBy", "matchedBy", "custodianEmployee",
+      "employee", "employer", "action", "decision", "direction", "docKind", "documentKind", "kind",
+      "type", "role", "method", "source", "sources", "origin", "state", "status", "step", "steps",
+      "via", "frequency", "treatment", "law", "obligation", "emphasis", "employmentType",
+      "workPattern", "educationLevel", "nationality", "occupationCode", "wageArea",
+      "suggestionSource", "suggestedTaxClass", "taxClass", "etimsState", "kraState", "errorCode",
+      "priority", "mime", "currency", "accountType",
+      // Dates, periods and times the record holds.
+      "from", "to", "upTo", "month", "year", "period", "periodStart", "periodEnd", "fiscalStart",
+      "fiscalYearStart", "continuousServiceFrom", "contractEnd", "probationEnd", "depreciatedTo",
+      "disabilityExpiry", "neededBy", "returnBy", "ratesEffectiveFrom", "reconciledTo", "effective",
+      "dueDays", "lifeMonths", "retirementAge", "weeklyHours",
+      // Codes and numbers the books give out, and digests.
+      "handle", "number", "code", "accountCode", "accumulatedAccount", "costAccount",
+      "expenseAccount", "fundingAccount", "gainLossAccount", "liability", "invoiceNumber",
+      "invoiceLine", "certificateNumber", "staffNumber", "sku", "plu", "key", "tag", "branch",
+      "ref", "originalRef", "seq", "revision", "version", "versionSeries", "packVersion", "hash",
+      "prevHash", "fingerprint", "offlineUrl", "copiedFrom", "size", "byteLength", "dims",
+      "columns", "unit", "display", "figure", "title", "name",
+      // What KRA's signature of a fiscal document holds.
+      "etimsUrl", "receiptNumber", "serialNumber", "taxSummary", "totalReceiptNumber", "cuDateTime",
+      "receiptLabel", "tisReceiptNumber", "originalInvoiceNumber",
+      // An aged table's buckets.
+      "days1To30", "days31To60", "days61To90", "days90Plus",
+      // Amounts, rates, counts and quantities.
+      "amount", "amountPaid", "actual", "ahl", "annualRateBps", "available", "availableCredit",
+      "averageCost", "balance", "basicAmount", "basicPay", "basicUnitsMilli", "billedQuantity",
+      "budget", "budgetAvailable", "cash", "cashAmount", "cashPaid", "closing", "cost", "count",
+      "countedItems", "createdCount", "credit", "credited", "current", "customerWithheldVat",
+      "debit", "deducted", "deductible", "discount", "draftRuns", "employerCost", "employerCosts",
+      "estimatedCost", "gross", "housing", "inputVat", "insuranceRelief", "itemAmounts",
+      "lastCount", "maxAbsAmount", "maxCount", "minAbsAmount", "minAmount", "minimumAmount", "net",
+      "netPay", "netPayable", "netProfit", "netUnpaid", "nita", "nssf", "onHand", "opening",
+      "openingDepreciation", "outputVat", "outstanding", "owed", "ownerOccupiedInterest", "paid",
+      "paye", "pending", "pensionableEarnings", "personalRelief", "postedRuns", "previous", "price",
+      "quantity", "rate", "rateBps", "received", "receivedQuantity", "reorderLevel", "reserved",
+      "residual", "residualBps", "shif", "shortfall", "statutoryUnpaid", "stockUnitCost",
+      "subtotal", "suggestedCreditOffset", "tax", "taxBeforeRelief", "taxRateBps", "taxable",
+      "taxableEarnings", "taxablePay", "tierI", "tierII", "total", "totalAssets", "totalCredit",
+      "totalDebit", "totalDeductions", "totalEquity", "totalExpenses", "totalIncome",
+      "totalLiabilities", "unitCost", "unitPrice", "unitsMilli", "value", "value_minor", "variance",
+      "variancePercent", "voluntary", "voluntaryDeductions", "withheld", "withholdingAmount",
+      "approvalEpoch", "attempts", "activeEmployees", "oversoldItems", "recurringItems",
+      "trackedItems", "toReview", "toFile", "lowStock", "inTransit", "invoiced", "returned",
+      "overdue", "open", "done",
+      // Flags.
+      "active", "allowSelf", "archived", "autoApproved", "autoIssue", "balanced", "birthdayOnHome",
+      "calculated", "confirmOversell", "costKnown", "disabilityExemption", "foreign",
+      "hasStatements", "inPayroll", "isDefault", "kraHold", "locked", "overridable",
+      "overtimeEligible", "paused", "pensionable", "priceIncludesVat", "privatePayroll", "resident",
+      "restock", "reversed", "taxesReviewed", "trackBatches", "trackQuantity", "undone",
+      "usesUnverifiedRules", "vatOverride", "vatRegistered", "verified", "withdrawn",
+      "workPhoneInDirectory"};
+  if (key == "id" || key.ends_with("Id") || key.ends_with("Ids")) return true;
+  if (key == "date" || key == "at" || key == "asAt" || key.ends_with("Date") ||
+      key.ends_with("At")) {
+    return true;
+  }
+  return std::ranges::find(kClosed, key) != std::end(kClosed);
+}
+
+// Of the kinds whose `name`, `title` or `handle` is a text the program writes
+// (a layout's, a tax working's, a document's number or code), and never one a
+// person typed.
+bool program_named(std::string_view kind, std::string_view key) {
+  if (key == "handle") {
+    // A statement line's handle is its reference, a payment's its typed one,
+    // a rule's its label: those are free text.
+    static constexpr std::string_view kFreeHandles[] = {"statement_line", "supplier_payment",
+                                                        "payment", "rule", "recurring"};
+    return std::ranges::find(kFreeHandles, kind) == std::end(kFreeHandles);
+  }
+  return key != "name" || kind.starts_with("report:") || kind == "payment_run";
+}
+
+void as_is_members(std::string_view kind, std::span<const RecordMember> members, std::size_t depth,
+                   std::vector<std::string>& open) {
+  if (depth > 8) return;
+  for (const RecordMember& member : members) {
+    if (member.shown == MemberShown::Nested && !member.nested.empty()) {
+      as_is_members(kind, member.nested, depth + 1, open);
+    }
+    if (member.shown != MemberShown::AsIs) continue;
+    if (!closed_member(member.key) || !program_named(kind, member.key)) {
+      open.push_back(std::string(kind) + " " + std::string(member.key));
+    }
+  }
+}
+
+TEST(AssistantRecordDeclarations, NoFreeTextMemberGoesAsItIs) {
+  std::vector<std::string> open;
+  for (const RecordMembers& kind : declared_record_members()) {
+    as_is_members(kind.kind, kind.members, 0, open);
+  }
+  EXPECT_EQ(open, std::vector<std::string>{});
+}
+
 // Every kind the catalogue reads is declared, found from the catalogue: a kind
 // it adds undeclared keeps no member in the assistant's reply, and fails here.
 TEST_F(AssistantRecordClassesTest, NoKindIsLeftToTheKeyLists) {
