@@ -136,15 +136,15 @@ core::Result<std::optional<HiddenBookNames>> hidden_book_names(BooksContext& boo
 
 namespace {
 
-bool row_of_a_named_record(const core::Json& row) {
-  return row.is_object() && row.contains("id") && row["id"].is_string() && row.contains("name") &&
-         row["name"].is_string();
+bool row_of_a_record(const core::Json& row) {
+  return row.is_object() && row.contains("id") && row["id"].is_string();
 }
 
+// The rows by the alias of each; the projection shows each row's name as it.
 void order_list(std::unordered_map<std::string, std::string>& aliases, const std::string& user,
                 std::string_view kind, core::Json& list) {
-  if (!list.is_array() || list.empty() ||
-      !std::all_of(list.begin(), list.end(), row_of_a_named_record)) {
+  if (!list.is_array() || list.size() < 2 ||
+      !std::all_of(list.begin(), list.end(), row_of_a_record)) {
     return;
   }
   std::vector<std::pair<std::string, core::Json>> rows;
@@ -153,7 +153,6 @@ void order_list(std::unordered_map<std::string, std::string>& aliases, const std
     const std::string& id = row["id"].get_ref<const std::string&>();
     auto found = aliases.find(id);
     if (found == aliases.end()) found = aliases.emplace(id, generated_alias(user, kind, id)).first;
-    row["name"] = found->second;
     rows.emplace_back(found->second, std::move(row));
   }
   std::ranges::stable_sort(rows, {}, &std::pair<std::string, core::Json>::first);

@@ -38,9 +38,9 @@ core::Result<std::optional<HiddenBookNames>> hidden_book_names(BooksContext& boo
 
 // While names are not shared, a reply's lists of contacts or employees (the
 // catalogue's own reads, `listContacts`, `employees`) in the order of the
-// names the assistant is shown: each row's `name` becomes the person's alias
-// of it, stored or the one it would be given, and the rows are sorted by it,
-// so where a record lands tells nothing of its stored name. Any other kind,
+// names the assistant is shown: the rows sorted by the person's alias of each,
+// stored or the one it would be given, so where a record lands tells nothing
+// of its stored name. Any other kind,
 // or names shared, leaves the reply as it is.
 core::Status order_by_shown_names(BooksContext& books, std::string_view kind, core::Json& reply);
 
