@@ -112,6 +112,22 @@ class FirstReadBook {
   std::int64_t first_named_ = 0;
 };
 
+// The same read once every contact it names has its alias: what a first read
+// adds is the storing of the new ones.
+void BM_WarmAssistantRead(benchmark::State& state) {
+  FirstReadBook book(state.range(0));
+  const std::vector<core::Json> args{core::Json("listEntries"),
+                                     core::Json::array({core::Json{{"limit", 200}}}), nullptr};
+  for (auto _ : state) {
+    const auto reply = dispatch(book.books(), "aiExecute", args);
+    if (!reply) {
+      state.SkipWithError(reply.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(reply->dump().size());
+  }
+}
+
 void BM_FirstAssistantRead(benchmark::State& state) {
   FirstReadBook book(state.range(0));
   const std::vector<core::Json> args{core::Json("listEntries"),
@@ -139,6 +155,13 @@ void BM_FirstAssistantRead(benchmark::State& state) {
     state.SkipWithError("the read left contacts it names without an alias");
   }
 }
+
+BENCHMARK(BM_WarmAssistantRead)
+    ->ArgName("contacts")
+    ->Arg(2'000)
+    ->Arg(20'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK(BM_FirstAssistantRead)
     ->ArgName("contacts")

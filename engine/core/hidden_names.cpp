@@ -105,17 +105,6 @@ std::vector<std::string_view> folded_views(std::string_view folded) {
   return out;
 }
 
-// Whether a text's `folded` words could hold any form of the name's words:
-// each form starts with the word's first four letters.
-bool may_hold(std::string_view folded, const std::vector<std::string>& words) {
-  std::string probe = " ";
-  return std::ranges::any_of(words, [&](const std::string& word) {
-    probe.resize(1);
-    probe.append(start_key(word));
-    return folded.find(probe) != std::string_view::npos;
-  });
-}
-
 // The words of a name a run has taken, one bit each: a name is read by its
 // first kMaxNameWords words.
 using WordSet = std::uint64_t;
@@ -448,22 +437,64 @@ bool HiddenNames::found_in_words(const std::vector<std::string_view>& words) con
   return false;
 }
 
-FoldedText::FoldedText(std::string_view folded) : folded_(folded), words_(folded_views(folded_)) {}
+FoldedText::FoldedText(std::string_view folded) : folded_(folded), words_(folded_views(folded_)) {
+  for (std::size_t at = 0; at < words_.size(); ++at) {
+    const std::string_view word = words_[at];
+    std::size_t length = 0;
+    for (std::size_t letters = 1; letters <= kCutLetters && length < word.size(); ++letters) {
+      length += decode_utf8(word, length).length_bytes;
+      starts_[word.substr(0, length)].push_back(at);
+    }
+  }
+}
+
+std::span<const std::size_t> FoldedText::starting_with(std::string_view key) const {
+  const auto found = starts_.find(key);
+  if (found == starts_.end()) return {};
+  return found->second;
+}
+
+bool HiddenNames::found_in_text(const FoldedText& text) const {
+  std::vector<std::size_t> tried;
+  for (const auto& [key, name] : starts_) {
+    const std::span<const std::size_t> at = text.starting_with(key);
+    tried.insert(tried.end(), at.begin(), at.end());
+  }
+  std::ranges::sort(tried);
+  const auto [first, last] = std::ranges::unique(tried);
+  tried.erase(first, last);
+  return std::ranges::any_of(tried, [&](std::size_t at) {
+    const Found found = found_at(text.words(), at);
+    return found.last != found.first;
+  });
+}
+
+namespace {
+
+// Whether the text could hold any form of the name's words: each form starts
+// with the word's first four letters, and the text's words are indexed by
+// their starts.
+bool may_start_in(const FoldedText& text, const std::vector<std::string>& words) {
+  return std::ranges::any_of(
+      words, [&](const std::string& word) { return !text.starting_with(start_key(word)).empty(); });
+}
+
+}  // namespace
 
 bool folded_text_holds_name(const FoldedText& text, std::string_view name) {
-  if (!may_hold(text.folded(), distinct_words({name}))) return false;
+  if (!may_start_in(text, distinct_words({name}))) return false;
   HiddenNames names;
   names.add_contact(name, {});
-  return names.found_in_words(text.words());
+  return names.found_in_text(text);
 }
 
 bool folded_text_holds_person(const FoldedText& text, const PersonName& person) {
-  if (!may_hold(text.folded(), distinct_words({person.name, person.surname, person.other_names}))) {
+  if (!may_start_in(text, distinct_words({person.name, person.surname, person.other_names}))) {
     return false;
   }
   HiddenNames names;
   names.add_person(person, {});
-  return names.found_in_words(text.words());
+  return names.found_in_text(text);
 }
 
 bool folded_words_hold_name(std::string_view folded, std::string_view name) {

@@ -20,6 +20,7 @@
 #include <bitset>
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +59,8 @@ struct PersonName {
 // business is longer.
 inline constexpr std::size_t kMaxNameWords = 64;
 
+class FoldedText;
+
 // The names to hide and the alias each is shown under.
 class HiddenNames {
  public:
@@ -83,6 +86,9 @@ class HiddenNames {
   // or in its words one by one.
   bool found_in_folded(std::string_view folded) const;
   bool found_in_words(const std::vector<std::string_view>& words) const;
+  // The same, trying only the words where one of the names' words may start
+  // a run: much faster for a few names over a long text.
+  bool found_in_text(const FoldedText& text) const;
 
   std::vector<std::string_view> aliases() const;
 
@@ -131,9 +137,14 @@ class FoldedText {
   const std::string& folded() const { return folded_; }
   const std::vector<std::string_view>& words() const { return words_; }
 
+  // Where the words start with `key` (one to four letters), in order: a name
+  // can be found only where a word starts as one of its own words does.
+  std::span<const std::size_t> starting_with(std::string_view key) const;
+
  private:
   std::string folded_;
   std::vector<std::string_view> words_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>, TextHash, std::equal_to<>> starts_;
 };
 
 // Whether `folded` (as folded_words gives it) holds the name or the person.
