@@ -279,6 +279,8 @@ TEST(HiddenText, AnyOneNameOfAPersonAndEveryIdentifierIsHidden) {
       // Amounts, dates and document numbers are no identifiers.
       {"Paid 1,250,000.00 on 2026-03-17", "Paid 1,250,000.00 on 2026-03-17"},
       {"INV-0002 and 12345.50", "INV-0002 and 12345.50"},
+      {"INV20240001 and INV-20240002", "INV20240001 and INV-20240002"},
+      {"e-1234567-abcd", "e-1234567-abcd"},
   };
   for (const Case& c : cases) EXPECT_EQ(shown_text(c.text, names), c.shown) << c.text;
 }

@@ -35,12 +35,14 @@ const std::regex& email_pattern() {
   return kEmail;
 }
 
-// A national ID number: seven or eight digits of their own, neither part of a
-// longer number, of a decimal or grouped amount ("1,250,000.00"), nor of a
-// record's id, whose parts stand between dashes.
+// A national ID number: seven or eight digits standing as a word of their own,
+// neither part of a longer number, of a decimal or grouped amount
+// ("1,250,000.00"), of a document's number ("INV20240001", "INV-2024001") nor
+// of a record's id, whose parts stand between dashes.
 const std::regex& id_number_pattern() {
-  static const std::regex kIdNumber(R"((^|[^0-9.,\-])[0-9]{7,8}(?![0-9]|[.,\-][0-9A-Za-z]))",
-                                    std::regex::ECMAScript | std::regex::optimize);
+  static const std::regex kIdNumber(
+      R"((^|[^0-9A-Za-z.,\-])[0-9]{7,8}(?![0-9A-Za-z]|[.,\-][0-9A-Za-z]))",
+      std::regex::ECMAScript | std::regex::optimize);
   return kIdNumber;
 }
 

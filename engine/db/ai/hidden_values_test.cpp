@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/hidden_names.hpp"
+#include "core/registry.hpp"
 #include "core/testing/name_forms.hpp"
 #include "db/ai/aliases.hpp"
 #include "db/ai/collection_projection.hpp"
@@ -429,8 +430,9 @@ std::vector<std::string> probe_parts_in(const std::string& text) {
 // A change that touches a record holding a probe (a void of the entry whose
 // memo names the employee with her numbers), read by the assistant before it
 // is saved, as proposed, as stored and listed, and with its receipt once the
-// person applies it: no part of the probe reaches it, while the person's own
-// card reads the memo whole. A proposal the assistant nests through
+// person applies it, for the device's owner and each built-in role whose
+// grants let it propose: no part of the probe reaches it, while the person's
+// own card reads the memo whole. A proposal the assistant nests through
 // aiExecute takes the page's typed messages, never its own.
 TEST_F(HiddenValuesTest, AChangesPreviewReceiptAndStoredRecordReachTheAssistantHidden) {
   constexpr std::string_view kProbe =
@@ -440,34 +442,52 @@ TEST_F(HiddenValuesTest, AChangesPreviewReceiptAndStoredRecordReachTheAssistantH
   ASSERT_FALSE(entry.empty());
   const Json operations =
       Json::array({Json{{"op", "transaction.void"}, {"id", entry}, {"reason", "Entered twice"}}});
-  std::vector<std::pair<std::string, core::Result<Json>>> replies;
-  replies.emplace_back("aiPlan", as_assistant("aiPlan", operations));
-  const Json save{{"callId", "call-probe"},
-                  {"title", "Void the float"},
-                  {"operations", operations},
-                  {"typedMessages", Json::array({"Faraji Kiprono asked for this"})}};
-  const auto saved = as_assistant("aiChangeSave", save);
-  ASSERT_TRUE(saved) << saved.error().message;
-  replies.emplace_back("aiChangeSave", saved);
-  const Json id = saved->contains("change") ? (*saved)["change"]["id"] : (*saved)["id"];
-  ASSERT_TRUE(id.is_string()) << saved->dump();
-  EXPECT_EQ(rows_text("SELECT instr(record,'asked for this') FROM ai_changesets WHERE id=?",
-                      {id.get<std::string>()}),
-            "0")
-      << "the assistant's own words are no typed request";
-  replies.emplace_back("aiChangeGet", as_assistant("aiChangeGet", id));
-  replies.emplace_back("aiChangeList", as_assistant("aiChangeList", Json(30)));
-  // The person's card reads the change whole, and the person applies it.
-  const Json card = ok("aiChangeGet", {id});
-  EXPECT_NE(card.dump().find("Faraji 0711222333"), std::string::npos) << card.dump();
-  const Json outcome = ok("aiChangeApply", {id, card["previewHash"], Json("tap")});
-  EXPECT_EQ(outcome["code"], nullptr) << outcome.dump();
-  replies.emplace_back("aiChangeGet applied", as_assistant("aiChangeGet", id));
-  for (const auto& [label, reply] : replies) {
-    ASSERT_TRUE(reply) << label << ": " << reply.error().message;
-    EXPECT_EQ(probe_parts_in(reply->dump()), std::vector<std::string>{})
-        << label << " " << reply->dump();
+  // The owner last: its apply reverses the entry the others propose to void.
+  std::vector<std::pair<std::string, std::optional<core::Actor>>> readers;
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    core::Actor actor = test_support::member_actor({role.grants.begin(), role.grants.end()});
+    actor.id = "m-" + std::string(role.name);
+    readers.emplace_back(std::string(role.name), std::move(actor));
   }
+  readers.emplace_back("owner", std::nullopt);
+  int proposed = 0;
+  for (const auto& [who, actor] : readers) {
+    ctx->session_actor = actor;
+    std::vector<std::pair<std::string, core::Result<Json>>> replies;
+    replies.emplace_back("aiPlan", as_assistant("aiPlan", operations));
+    const Json save{{"callId", "call-" + who},
+                    {"title", "Void the float"},
+                    {"operations", operations},
+                    {"typedMessages", Json::array({"Faraji Kiprono asked for this"})}};
+    const auto saved = as_assistant("aiChangeSave", save);
+    if (saved) {
+      ++proposed;
+      replies.emplace_back("aiChangeSave", saved);
+      const Json id = saved->contains("change") ? (*saved)["change"]["id"] : (*saved)["id"];
+      ASSERT_TRUE(id.is_string()) << saved->dump();
+      EXPECT_EQ(rows_text("SELECT instr(record,'asked for this') FROM ai_changesets WHERE id=?",
+                          {id.get<std::string>()}),
+                "0")
+          << who << ": the assistant's own words are no typed request";
+      replies.emplace_back("aiChangeGet", as_assistant("aiChangeGet", id));
+      replies.emplace_back("aiChangeList", as_assistant("aiChangeList", Json(30)));
+      // The person's card reads the change whole, and the owner applies it.
+      const Json card = ok("aiChangeGet", {id});
+      EXPECT_NE(card.dump().find("Faraji 0711222333"), std::string::npos) << card.dump();
+      if (!actor) {
+        const Json outcome = ok("aiChangeApply", {id, card["previewHash"], Json("tap")});
+        EXPECT_EQ(outcome["code"], nullptr) << outcome.dump();
+        replies.emplace_back("aiChangeGet applied", as_assistant("aiChangeGet", id));
+      }
+    }
+    ctx->session_actor.reset();
+    for (const auto& [label, reply] : replies) {
+      if (!reply) continue;  // refused: nothing handed
+      EXPECT_EQ(probe_parts_in(reply->dump()), std::vector<std::string>{})
+          << who << " " << label << " " << reply->dump();
+    }
+  }
+  EXPECT_GE(proposed, 3) << "the owner and the roles that may post propose";
 }
 
 // Every list of people the assistant reads by a catalogue method, with a probe

@@ -431,9 +431,13 @@ bool reader_sees_payroll(const BooksContext& books) {
 // records' values before and after, labels, titles and warnings, is free.
 bool change_member_closed(std::string_view key) {
   constexpr std::string_view kClosed[] = {
-      "id",     "status", "class",    "classes", "op",      "kind",         "previewHash",
-      "hash",   "mode",   "currency", "source",  "trusted", "taintSources", "path",
-      "method", "at",     "date",     "state",   "outcome", "why"};
+      "id",           "status",    "class",       "classes",      "op",
+      "kind",         "kinds",     "previewHash", "hash",         "mode",
+      "currency",     "source",    "trusted",     "taintSources", "path",
+      "method",       "at",        "date",        "state",        "outcome",
+      "why",          "undoOf",    "undo_of",     "dedup_keys",   "completed_undo",
+      "guard_method", "taxClass",  "taxCode",     "direction",    "amountBasis",
+      "amount_basis", "frequency", "docKind",     "period",       "month"};
   if (key.ends_with("Id") || key.ends_with("Ids") || key.ends_with("At")) return true;
   return std::ranges::find(kClosed, key) != std::end(kClosed);
 }
