@@ -12,6 +12,7 @@
 #include "db/ai/hidden_value_searches.hpp"
 #include "db/ai/plan/single_operation_planner.hpp"
 #include "db/ai/read_catalogue.hpp"
+#include "db/ai/read_projection.hpp"
 #include "db/ai/step_runner.hpp"
 #include "db/ai/typed_in_thread.hpp"
 #include "db/base/arg_readers.hpp"
@@ -47,8 +48,15 @@ core::Result<core::Json> execute_body(BooksContext& books, std::string_view,
   if (const auto kind = ai_entity_kind_of_method(method)) {
     TAVORO_TRY(order_by_shown_names(books, *kind, reply));
   }
+  // A change carries the records it touches as they are written, in its
+  // preview, its receipt and its stored record alike: the assistant reads it
+  // with their free texts hidden, while the page's own card, which calls the
+  // change methods itself, shows them whole.
+  const bool change = method.starts_with("aiChange") || method == "aiPlan" ||
+                      method == "aiTurnUndo" || method == "aiUndoStockTransferEvent";
   // Only the page's rows are projected; the rest never reach the assistant.
   return page_for_assistant(std::move(reply), page, read, [&](core::Json rows) {
+    if (change) return ai_project_change(books, std::move(rows));
     return reshape_for_assistant(books, method, std::move(rows));
   });
 }

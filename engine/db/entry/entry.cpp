@@ -152,11 +152,6 @@ core::Result<core::Json> reshape_for_assistant(BooksContext& books, std::string_
     return ai_project_read(books, ai_money_style, declared_record_members(), ai_report_kind(method),
                            std::move(reply));
   }
-  // A change carries the records it touches as they are written, in its
-  // preview, its receipt and its stored record alike.
-  const bool change = method.starts_with("aiChange") || method == "aiPlan" ||
-                      method == "aiTurnUndo" || method == "aiUndoStockTransferEvent";
-  if (change) return ai_project_change(books, std::move(reply));
   return reply;
 }
 
