@@ -27,6 +27,8 @@ namespace {
 core::Result<core::Json> execute_body(BooksContext& books, std::string_view,
                                       std::span<const core::Json> args) {
   const std::string method = TAVORO_TRY(require_text_value(argument_at(args, 0)));
+  const bool for_the_assistant =
+      books.session_actor && books.session_actor->via.kind == core::ActorViaKind::Assistant;
   const core::Json& list = argument_at(args, 1);
   if (!list.is_array()) return std::unexpected(core::fields_error());
   std::vector<core::Json> nested_args(list.begin(), list.end());
@@ -34,8 +36,11 @@ core::Result<core::Json> execute_body(BooksContext& books, std::string_view,
   const PagedRead read = paged_read(book_cursor_seal(books), method, list);
   AssistantPage page = TAVORO_TRY(read_assistant_page(read, argument_at(args, 2)));
   // A proposal's evidence is what the person typed, as the page hands it,
-  // never what the assistant writes into its own call.
-  if (method == "aiChangeSave" && !nested_args.empty() && nested_args[0].is_object()) {
+  // never what the assistant writes into a call it asked for or makes: only
+  // the page's own proposal (no page of typed messages beside it, made by the
+  // person) names its typed messages itself.
+  const bool asked_for = for_the_assistant || !argument_at(args, 2).is_null();
+  if (asked_for && method == "aiChangeSave" && !nested_args.empty() && nested_args[0].is_object()) {
     nested_args[0]["typedMessages"] = page.typed;
   }
   // The assistant acts for the nested call alone, and a tool call is never a
@@ -49,11 +54,13 @@ core::Result<core::Json> execute_body(BooksContext& books, std::string_view,
     TAVORO_TRY(order_by_shown_names(books, *kind, reply));
   }
   // A change carries the records it touches as they are written, in its
-  // preview, its receipt and its stored record alike: the assistant reads it
-  // with their free texts hidden, while the page's own card, which calls the
-  // change methods itself, shows them whole.
-  const bool change = method.starts_with("aiChange") || method == "aiPlan" ||
-                      method == "aiTurnUndo" || method == "aiUndoStockTransferEvent";
+  // preview, its receipt and its stored record alike: a call the assistant
+  // asked for (the page hands it with the person's typed messages) or makes
+  // itself reads it with their free texts hidden, while the page's own calls,
+  // which draw the person's card, read it whole.
+  const bool change = (method.starts_with("aiChange") || method == "aiPlan" ||
+                       method == "aiTurnUndo" || method == "aiUndoStockTransferEvent") &&
+                      asked_for;
   // Only the page's rows are projected; the rest never reach the assistant.
   return page_for_assistant(std::move(reply), page, read, [&](core::Json rows) {
     if (change) return ai_project_change(books, std::move(rows));
