@@ -25,7 +25,7 @@ constexpr std::string_view kTradeWords[] = {
     "traders",     "trading",      "ventures",    "wholesale",   "wholesalers",   "works"};
 
 bool trade_word(std::string_view word) {
-  return std::ranges::find(kTradeWords, word) != std::end(kTradeWords);
+  return is_trade_word(word);
 }
 
 bool name_alphanumeric_at(std::string_view text, std::size_t at) {
@@ -105,17 +105,6 @@ std::vector<std::string_view> folded_views(std::string_view folded) {
   return out;
 }
 
-// Whether a text's `folded` words could hold any form of the name's words:
-// each form starts with the word's first four letters.
-bool may_hold(std::string_view folded, const std::vector<std::string>& words) {
-  std::string probe = " ";
-  return std::ranges::any_of(words, [&](const std::string& word) {
-    probe.resize(1);
-    probe.append(start_key(word));
-    return folded.find(probe) != std::string_view::npos;
-  });
-}
-
 // The words of a name a run has taken, one bit each: a name is read by its
 // first kMaxNameWords words.
 using WordSet = std::uint64_t;
@@ -166,10 +155,15 @@ bool initial_of_unused(std::string_view text, const std::vector<std::string>& wo
 
 }  // namespace
 
+bool is_trade_word(std::string_view folded) {
+  return std::ranges::find(kTradeWords, folded) != std::end(kTradeWords);
+}
+
 std::vector<TextWord> text_words(std::string_view text) {
   std::vector<TextWord> words;
   TextWord current;
   bool open = false;
+  bool last_digit = false;
   const auto close = [&] {
     if (open && !current.folded.empty()) words.push_back(std::move(current));
     current = {};
@@ -183,6 +177,11 @@ std::vector<TextWord> text_words(std::string_view text) {
       const bool letter = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
                           (byte >= 'A' && byte <= 'Z');
       if (letter) {
+        // Letters and digits run together are words apart: a name run into a
+        // number ("BARAKAODHIAMBO0712") is the name.
+        const bool digit = byte >= '0' && byte <= '9';
+        if (open && digit != last_digit) close();
+        last_digit = digit;
         if (!open) current.begin = at;
         open = true;
         current.folded += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
@@ -200,8 +199,12 @@ std::vector<TextWord> text_words(std::string_view text) {
     } else if (open && is_name_apostrophe(c.code_point) && word_starts_at(text, next) &&
                !possessive_at(text, next)) {
       // Dropped inside a word: Ng'ang'a reads as NGANGA does.
-    } else if (c.code_point != kReplacementCharacter &&
-               append_name_folded(current.folded, c.code_point)) {
+    } else if (std::string folded;
+               c.code_point != kReplacementCharacter && append_name_folded(folded, c.code_point)) {
+      const bool digit = !folded.empty() && folded.front() >= '0' && folded.front() <= '9';
+      if (open && digit != last_digit) close();
+      last_digit = digit;
+      current.folded += folded;
       if (!open) current.begin = at;
       open = true;
       current.end = next;
@@ -276,23 +279,25 @@ void HiddenNames::add_person(const PersonName& person, std::string alias) {
   Name entry;
   entry.words = distinct_words({person.name, person.surname, person.other_names});
   entry.trade.assign(entry.words.size(), false);
-  entry.alone.assign(entry.words.size(), entry.words.size() == 1);
-  const std::vector<std::string> shown = distinct_words({person.name});
-  const std::vector<std::string> surname = distinct_words({person.surname});
-  const std::vector<std::string> others = distinct_words({person.other_names});
-  const auto mark_alone = [&entry](const std::vector<std::string>& from, bool last) {
-    if (from.empty()) return false;
-    const std::string& word = last ? from.back() : from.front();
-    const auto found = std::ranges::find(entry.words, word);
-    if (found != entry.words.end() && letter_count(word) >= kAloneLetters) {
-      entry.alone[static_cast<std::size_t>(found - entry.words.begin())] = true;
-    }
-    return true;
-  };
-  if (!mark_alone(others, false)) mark_alone(shown, false);
-  if (!mark_alone(surname, true)) mark_alone(shown, true);
+  // Any one of a person's names says who is meant ("Float to Faraji", "Paid
+  // Baraka O.", "Advance to Kiprono"), whichever part of the record holds it.
+  entry.alone.resize(entry.words.size());
+  for (std::size_t i = 0; i < entry.words.size(); ++i) {
+    entry.alone[i] = entry.words.size() == 1 || letter_count(entry.words[i]) >= kAloneLetters;
+  }
   entry.alias = std::move(alias);
   add_name(std::move(entry), person.name.empty() ? person.surname : person.name);
+}
+
+void HiddenNames::add_contact(std::string_view name, std::string alias) {
+  const std::vector<std::string> words = distinct_words({name});
+  // A contact without a trade word may be a person kept as a customer or a
+  // supplier: read as a person's name, so one of its words is enough.
+  if (std::ranges::none_of(words, trade_word)) {
+    add_person({name, {}, {}}, std::move(alias));
+  } else {
+    add(name, std::move(alias));
+  }
 }
 
 HiddenNames::Found HiddenNames::run_of(const std::vector<std::string_view>& words, std::size_t at,
@@ -432,22 +437,64 @@ bool HiddenNames::found_in_words(const std::vector<std::string_view>& words) con
   return false;
 }
 
-FoldedText::FoldedText(std::string_view folded) : folded_(folded), words_(folded_views(folded_)) {}
+FoldedText::FoldedText(std::string_view folded) : folded_(folded), words_(folded_views(folded_)) {
+  for (std::size_t at = 0; at < words_.size(); ++at) {
+    const std::string_view word = words_[at];
+    std::size_t length = 0;
+    for (std::size_t letters = 1; letters <= kCutLetters && length < word.size(); ++letters) {
+      length += decode_utf8(word, length).length_bytes;
+      starts_[word.substr(0, length)].push_back(at);
+    }
+  }
+}
+
+std::span<const std::size_t> FoldedText::starting_with(std::string_view key) const {
+  const auto found = starts_.find(key);
+  if (found == starts_.end()) return {};
+  return found->second;
+}
+
+bool HiddenNames::found_in_text(const FoldedText& text) const {
+  std::vector<std::size_t> tried;
+  for (const auto& [key, name] : starts_) {
+    const std::span<const std::size_t> at = text.starting_with(key);
+    tried.insert(tried.end(), at.begin(), at.end());
+  }
+  std::ranges::sort(tried);
+  const auto [first, last] = std::ranges::unique(tried);
+  tried.erase(first, last);
+  return std::ranges::any_of(tried, [&](std::size_t at) {
+    const Found found = found_at(text.words(), at);
+    return found.last != found.first;
+  });
+}
+
+namespace {
+
+// Whether the text could hold any form of the name's words: each form starts
+// with the word's first four letters, and the text's words are indexed by
+// their starts.
+bool may_start_in(const FoldedText& text, const std::vector<std::string>& words) {
+  return std::ranges::any_of(
+      words, [&](const std::string& word) { return !text.starting_with(start_key(word)).empty(); });
+}
+
+}  // namespace
 
 bool folded_text_holds_name(const FoldedText& text, std::string_view name) {
-  if (!may_hold(text.folded(), distinct_words({name}))) return false;
+  if (!may_start_in(text, distinct_words({name}))) return false;
   HiddenNames names;
-  names.add(name, {});
-  return names.found_in_words(text.words());
+  names.add_contact(name, {});
+  return names.found_in_text(text);
 }
 
 bool folded_text_holds_person(const FoldedText& text, const PersonName& person) {
-  if (!may_hold(text.folded(), distinct_words({person.name, person.surname, person.other_names}))) {
+  if (!may_start_in(text, distinct_words({person.name, person.surname, person.other_names}))) {
     return false;
   }
   HiddenNames names;
   names.add_person(person, {});
-  return names.found_in_words(text.words());
+  return names.found_in_text(text);
 }
 
 bool folded_words_hold_name(std::string_view folded, std::string_view name) {

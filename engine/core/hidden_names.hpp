@@ -20,6 +20,7 @@
 #include <bitset>
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,6 +39,10 @@ struct TextWord {
 
 std::vector<TextWord> text_words(std::string_view text);
 
+// Whether a folded word says what kind of business a name is, not which
+// ("ltd", "hardware", "traders").
+bool is_trade_word(std::string_view folded);
+
 // The text's words joined by single blanks, with a blank before the first and
 // after the last.
 std::string folded_words(std::string_view text);
@@ -54,12 +59,17 @@ struct PersonName {
 // business is longer.
 inline constexpr std::size_t kMaxNameWords = 64;
 
+class FoldedText;
+
 // The names to hide and the alias each is shown under.
 class HiddenNames {
  public:
   // A contact's name: a business's or a person's, read as a business's.
   void add(std::string_view name, std::string alias);
   void add_person(const PersonName& person, std::string alias);
+  // A contact's name: a business's where it holds a trade word, else a
+  // person's.
+  void add_contact(std::string_view name, std::string alias);
   bool empty() const { return names_.empty(); }
 
   // The text with every written form of a listed name replaced by its alias,
@@ -76,6 +86,9 @@ class HiddenNames {
   // or in its words one by one.
   bool found_in_folded(std::string_view folded) const;
   bool found_in_words(const std::vector<std::string_view>& words) const;
+  // The same, trying only the words where one of the names' words may start
+  // a run: much faster for a few names over a long text.
+  bool found_in_text(const FoldedText& text) const;
 
   std::vector<std::string_view> aliases() const;
 
@@ -124,9 +137,14 @@ class FoldedText {
   const std::string& folded() const { return folded_; }
   const std::vector<std::string_view>& words() const { return words_; }
 
+  // Where the words start with `key` (one to four letters), in order: a name
+  // can be found only where a word starts as one of its own words does.
+  std::span<const std::size_t> starting_with(std::string_view key) const;
+
  private:
   std::string folded_;
   std::vector<std::string_view> words_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>, TextHash, std::equal_to<>> starts_;
 };
 
 // Whether `folded` (as folded_words gives it) holds the name or the person.

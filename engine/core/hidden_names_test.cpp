@@ -86,13 +86,16 @@ TEST(HiddenNames, FoldedWordsHoldANameInEitherOrder) {
   EXPECT_TRUE(folded_words_hold_name(folded_words("Kiprono Motors's diesel"), "Kiprono Motors"));
   EXPECT_TRUE(folded_words_hold_name(words, "kiprono"));
   EXPECT_FALSE(folded_words_hold_name(words, "Kipro"));
-  EXPECT_FALSE(folded_words_hold_name(words, "Faraji Mwangi"));
+  // A contact without a trade word may be a person: one of its words is it.
+  EXPECT_TRUE(folded_words_hold_name(words, "Faraji Mwangi"));
+  EXPECT_FALSE(folded_words_hold_name(words, "Mwangi Hardware Ltd"));
+  EXPECT_FALSE(folded_words_hold_name(words, "Faraji Mwangi Traders"));
   EXPECT_FALSE(folded_words_hold_name(words, " . "));
   // Beyond ASCII, as the word list reads them.
   const std::string accented = folded_words("PAID MÜLLER, ZOË AND ANN");
   EXPECT_TRUE(folded_words_hold_name(accented, "Zoë Müller"));
   EXPECT_TRUE(folded_words_hold_name(accented, "Müller Zoë"));
-  EXPECT_FALSE(folded_words_hold_name(accented, "Zoë Mülle"));
+  EXPECT_FALSE(folded_words_hold_name(accented, "Zoë Mülle Stores"));
   EXPECT_TRUE(folded_words_hold_name(accented, "Paid Müller, Zoë"));
   EXPECT_TRUE(folded_words_hold_name(accented, "ann and zoë"));
   EXPECT_TRUE(folded_words_hold_name(accented, "ANN"));
@@ -228,6 +231,58 @@ TEST(HiddenNames, FormsOnceMissedAreReplaced) {
       EXPECT_EQ(shown.find(word), std::string::npos) << text << " reads " << shown;
     }
   }
+}
+
+}  // namespace
+}  // namespace tavoro::core
+
+namespace tavoro::core {
+namespace {
+
+// One word of a person is the person, whichever part of the record holds it
+// and whether the person is an employee or kept as a contact; a name run into
+// a number is the name, and the number, whoever's, is hidden with every PIN,
+// ID number and e-mail.
+TEST(HiddenText, AnyOneNameOfAPersonAndEveryIdentifierIsHidden) {
+  HiddenNames names;
+  names.add_person({"Faraji Kiprono", "Kiprono", "Juma"}, "Employee 1");
+  names.add_person({"Faraji", "Mwangi", "Juma Baraka"}, "Employee 2");
+  names.add_person({"Baraka Odhiambo", "Odhiambo", "Otieno Baraka"}, "Employee 3");
+  names.add_contact("J. Ng'ang'a", "Contact 1");
+  names.add_contact("Peter Kamande", "Contact 2");
+  names.add_contact("José Wanjiru", "Contact 3");
+  names.add_contact("Amani Hardware Ltd", "Contact 4");
+  struct Case {
+    std::string_view text;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"Float to Faraji", "Float to Employee 1"},
+      {"Advance to Juma", "Advance to Employee 1"},
+      {"Float to Baraka", "Float to Employee 3"},
+      {"Paid Baraka O.", "Paid Employee 3."},
+      {"Paid J. Ng'ang'a", "Paid Contact 1"},
+      {"Paid NGANGA", "Paid Contact 1"},
+      {"Paid Kamande", "Paid Contact 2"},
+      {"Paid José", "Paid Contact 3"},
+      {"Paid JOSE", "Paid Contact 3"},
+      {"FT/BARAKAODHIAMBO0712345678", "FT/Employee 3[hidden]"},
+      {"KRA PIN A098765432B for Kiprono", "KRA PIN [hidden] for Employee 1"},
+      {"PIN p051234567z", "PIN [hidden]"},
+      {"Refund to baraka.home@mail.example", "Refund to [hidden]"},
+      {"ID 23456789 of the driver", "ID [hidden] of the driver"},
+      {"ID:1234567", "ID:[hidden]"},
+      {"Paid 0711222333 and +254 711 222 333", "Paid [hidden] and [hidden]"},
+      // A business is still found by its own words only, never by its trade.
+      {"Hardware Ltd invoice", "Hardware Ltd invoice"},
+      {"Amani Hardware paid", "Contact 4 paid"},
+      // Amounts, dates and document numbers are no identifiers.
+      {"Paid 1,250,000.00 on 2026-03-17", "Paid 1,250,000.00 on 2026-03-17"},
+      {"INV-0002 and 12345.50", "INV-0002 and 12345.50"},
+      {"INV20240001 and INV-20240002", "INV20240001 and INV-20240002"},
+      {"e-1234567-abcd", "e-1234567-abcd"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown_text(c.text, names), c.shown) << c.text;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A free text as the assistant is shown it while names are not shared: phone
-// numbers hidden, then the hidden names replaced by their aliases. One rule,
+// numbers, KRA PINs, ID numbers and e-mail addresses hidden, then the hidden
+// names replaced by their aliases. One rule,
 // read by the read projection and by the searches that must match only what
 // it shows.
 #pragma once
@@ -17,6 +18,11 @@ inline constexpr std::string_view kHiddenMarker = "[hidden]";
 // international, with or without blanks and dashes between its digits, as
 // kHiddenMarker.
 std::string hide_phone_numbers(std::string_view text);
+
+// The text with every e-mail address, KRA PIN, phone number and ID number (a
+// number of seven or eight digits of its own) as kHiddenMarker: whoever they
+// belong to, none is the assistant's to read.
+std::string hide_identifiers(std::string_view text);
 
 std::string shown_text(std::string_view text, const HiddenNames& names);
 

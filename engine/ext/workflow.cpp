@@ -100,4 +100,9 @@ const RecordShape& record_shape(RecordTag<Workflow>) {
   return kShape;
 }
 
+std::optional<std::string_view> record_read_op(std::string_view list) {
+  if (list == "sales.invoice") return "invoices.get@1";
+  return std::nullopt;
+}
+
 }  // namespace tavoro::ext

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ext/manifest_kinds.hpp"
@@ -97,6 +98,10 @@ struct Workflow {
 
   bool operator==(const Workflow&) const = default;
 };
+
+// The op that reads a built-in list's record: "invoices.get@1" for
+// sales.invoice. Its grant is the grant that reads the runs about the record.
+std::optional<std::string_view> record_read_op(std::string_view list);
 
 const RecordShape& record_shape(RecordTag<DateReached>);
 const RecordShape& record_shape(RecordTag<Schedule>);

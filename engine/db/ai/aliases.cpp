@@ -25,6 +25,11 @@ std::string_view alias_label(std::string_view kind) {
   return "Record";
 }
 
+// Stores the entries in one write, each checked against the aliases the
+// person already gave other records.
+core::Status store_ai_aliases(BooksContext& books, const std::string& user,
+                              std::span<const AiAlias> entries);
+
 }  // namespace
 
 std::string generated_alias(std::string_view user, std::string_view kind,
@@ -45,7 +50,9 @@ core::Result<std::string> alias_for_record(BooksContext& books, std::string_view
       {user, std::string(kind), std::string(record_id)}));
   if (stored) return row_string(*stored, "alias");
   AiAlias made{std::string(kind), std::string(record_id), generated_alias(user, kind, record_id)};
-  TAVORO_TRY(save_ai_aliases(books, std::span(&made, 1)));
+  // Stored without reading the person's whole list back: a first read of a
+  // book makes an alias for each record it names.
+  TAVORO_TRY(store_ai_aliases(books, user, std::span(&made, 1)));
   return std::move(made.alias);
 }
 
@@ -65,6 +72,26 @@ core::Status refuse_alias_of_another_record(BooksContext& books, const std::stri
 
 }  // namespace
 
+namespace {
+
+core::Status store_ai_aliases(BooksContext& books, const std::string& user,
+                              std::span<const AiAlias> entries) {
+  return write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    for (const AiAlias& entry : entries) {
+      // The table keeps one record per alias; a clash left to it would
+      // surface as a storage failure, as if the books were damaged.
+      TAVORO_TRY(refuse_alias_of_another_record(inner, user, entry));
+      TAVORO_TRY(sql_execute(inner.connection,
+                             "INSERT INTO ai_aliases(user_id,kind,real_id,alias) "
+                             "VALUES(?,?,?,?) ON CONFLICT(user_id,kind,real_id) DO NOTHING",
+                             {user, entry.kind, entry.real_id, entry.alias}));
+    }
+    return {};
+  });
+}
+
+}  // namespace
+
 core::Result<std::vector<AiAlias>> save_ai_aliases(BooksContext& books,
                                                    std::span<const AiAlias> entries) {
   if (entries.size() > kAiAliasSaveLimit) {
@@ -78,15 +105,7 @@ core::Result<std::vector<AiAlias>> save_ai_aliases(BooksContext& books,
   const std::string user = TAVORO_TRY(ai_actor_id(books));
   return write_transaction_returning<std::vector<AiAlias>>(
       books, [&](BooksContext& inner) -> core::Result<std::vector<AiAlias>> {
-        for (const AiAlias& entry : entries) {
-          // The table keeps one record per alias; a clash left to it would
-          // surface as a storage failure, as if the books were damaged.
-          TAVORO_TRY(refuse_alias_of_another_record(inner, user, entry));
-          TAVORO_TRY(sql_execute(inner.connection,
-                                 "INSERT INTO ai_aliases(user_id,kind,real_id,alias) "
-                                 "VALUES(?,?,?,?) ON CONFLICT(user_id,kind,real_id) DO NOTHING",
-                                 {user, entry.kind, entry.real_id, entry.alias}));
-        }
+        TAVORO_TRY(store_ai_aliases(inner, user, entries));
         return list_ai_aliases(inner);
       });
 }

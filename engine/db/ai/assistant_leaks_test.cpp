@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/actor.hpp"
+#include "core/hidden_names.hpp"
 #include "core/registry.hpp"
 #include "db/ai/collection_projection.hpp"
 #include "db/ai/read_catalogue.hpp"
@@ -25,6 +27,7 @@
 #include "db/base/audit.hpp"
 #include "db/base/class_reads.hpp"
 #include "db/base/modules.hpp"
+#include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/entry/assistant_report_bindings.hpp"
 #include "db/entry/record_member_tables.hpp"
@@ -488,6 +491,249 @@ TEST_F(AssistantRecordClassesTest, EveryMemberOfADeclaredKindHasADeclaredClass) 
       ADD_FAILURE() << row.kind << " " << key << " (" << row.read.method << ")";
     }
   }
+}
+
+// A member goes to the assistant as it is only where its values come from a
+// closed set the program writes: ids and the members naming a person who
+// acts (by id), dates and times, amounts, rates, counts and quantities, flags,
+// enumerations, and the codes and numbers the books give out. Every other text
+// (a reference, a memo, a label, a warning, a file name) is free and passes the
+// hidden names and identifiers first, so a new member declared as it is fails
+// here until it is shown to be closed.
+bool closed_member(std::string_view key) {
+  static constexpr std::string_view kClosed[] = {
+      // Who acted, by id; what kind of record or step, by its word.
+      "createdBy", "updatedBy", "approvedBy", "preparedBy", "matchedBy", "custodianEmployee",
+      "employee", "employer", "action", "decision", "direction", "docKind", "documentKind", "kind",
+      "type", "role", "method", "source", "sources", "origin", "state", "status", "step", "steps",
+      "via", "frequency", "treatment", "law", "obligation", "emphasis", "employmentType",
+      "workPattern", "educationLevel", "nationality", "occupationCode", "wageArea",
+      "suggestionSource", "suggestedTaxClass", "taxClass", "etimsState", "kraState", "errorCode",
+      "priority", "mime", "currency", "accountType",
+      // Dates, periods and times the record holds.
+      "from", "to", "upTo", "month", "year", "period", "periodStart", "periodEnd", "fiscalStart",
+      "fiscalYearStart", "continuousServiceFrom", "contractEnd", "probationEnd", "depreciatedTo",
+      "disabilityExpiry", "neededBy", "returnBy", "ratesEffectiveFrom", "reconciledTo", "effective",
+      "dueDays", "lifeMonths", "retirementAge", "weeklyHours",
+      // Codes and numbers the books give out, and digests.
+      "handle", "number", "code", "accountCode", "accumulatedAccount", "costAccount",
+      "expenseAccount", "fundingAccount", "gainLossAccount", "liability", "invoiceNumber",
+      "invoiceLine", "certificateNumber", "staffNumber", "sku", "plu", "key", "tag", "branch",
+      "ref", "originalRef", "seq", "revision", "version", "versionSeries", "packVersion", "hash",
+      "prevHash", "fingerprint", "offlineUrl", "copiedFrom", "size", "byteLength", "dims",
+      "columns", "unit", "display", "figure", "title", "name",
+      // What KRA's signature of a fiscal document holds.
+      "etimsUrl", "receiptNumber", "serialNumber", "taxSummary", "totalReceiptNumber", "cuDateTime",
+      "receiptLabel", "tisReceiptNumber", "originalInvoiceNumber",
+      // An aged table's buckets.
+      "days1To30", "days31To60", "days61To90", "days90Plus",
+      // Amounts, rates, counts and quantities.
+      "amount", "amountPaid", "actual", "ahl", "annualRateBps", "available", "availableCredit",
+      "averageCost", "balance", "basicAmount", "basicPay", "basicUnitsMilli", "billedQuantity",
+      "budget", "budgetAvailable", "cash", "cashAmount", "cashPaid", "closing", "cost", "count",
+      "countedItems", "createdCount", "credit", "credited", "current", "customerWithheldVat",
+      "debit", "deducted", "deductible", "discount", "draftRuns", "employerCost", "employerCosts",
+      "estimatedCost", "gross", "housing", "inputVat", "insuranceRelief", "itemAmounts",
+      "lastCount", "maxAbsAmount", "maxCount", "minAbsAmount", "minAmount", "minimumAmount", "net",
+      "netPay", "netPayable", "netProfit", "netUnpaid", "nita", "nssf", "onHand", "opening",
+      "openingDepreciation", "outputVat", "outstanding", "owed", "ownerOccupiedInterest", "paid",
+      "paye", "pending", "pensionableEarnings", "personalRelief", "postedRuns", "previous", "price",
+      "quantity", "rate", "rateBps", "received", "receivedQuantity", "reorderLevel", "reserved",
+      "residual", "residualBps", "shif", "shortfall", "statutoryUnpaid", "stockUnitCost",
+      "subtotal", "suggestedCreditOffset", "tax", "taxBeforeRelief", "taxRateBps", "taxable",
+      "taxableEarnings", "taxablePay", "tierI", "tierII", "total", "totalAssets", "totalCredit",
+      "totalDebit", "totalDeductions", "totalEquity", "totalExpenses", "totalIncome",
+      "totalLiabilities", "unitCost", "unitPrice", "unitsMilli", "value", "value_minor", "variance",
+      "variancePercent", "voluntary", "voluntaryDeductions", "withheld", "withholdingAmount",
+      "approvalEpoch", "attempts", "activeEmployees", "oversoldItems", "recurringItems",
+      "trackedItems", "toReview", "toFile", "lowStock", "inTransit", "invoiced", "returned",
+      "overdue", "open", "done",
+      // Flags.
+      "active", "allowSelf", "archived", "autoApproved", "autoIssue", "balanced", "birthdayOnHome",
+      "calculated", "confirmOversell", "costKnown", "disabilityExemption", "foreign",
+      "hasStatements", "inPayroll", "isDefault", "kraHold", "locked", "overridable",
+      "overtimeEligible", "paused", "pensionable", "priceIncludesVat", "privatePayroll", "resident",
+      "restock", "reversed", "taxesReviewed", "trackBatches", "trackQuantity", "undone",
+      "usesUnverifiedRules", "vatOverride", "vatRegistered", "verified", "withdrawn",
+      "workPhoneInDirectory"};
+  if (key == "id" || key.ends_with("Id") || key.ends_with("Ids")) return true;
+  if (key == "date" || key == "at" || key == "asAt" || key.ends_with("Date") ||
+      key.ends_with("At")) {
+    return true;
+  }
+  return std::ranges::find(kClosed, key) != std::end(kClosed);
+}
+
+// Of the kinds whose `name`, `title` or `handle` is a text the program writes
+// (a layout's, a tax working's, a document's number or code), and never one a
+// person typed.
+bool program_named(std::string_view kind, std::string_view key) {
+  if (key == "handle") {
+    // A statement line's handle is its reference, a payment's its typed one,
+    // a rule's its label: those are free text.
+    static constexpr std::string_view kFreeHandles[] = {"statement_line", "supplier_payment",
+                                                        "payment", "rule", "recurring"};
+    return std::ranges::find(kFreeHandles, kind) == std::end(kFreeHandles);
+  }
+  return key != "name" || kind.starts_with("report:") || kind == "payment_run";
+}
+
+void as_is_members(std::string_view kind, std::span<const RecordMember> members, std::size_t depth,
+                   std::vector<std::string>& open) {
+  if (depth > 8) return;
+  for (const RecordMember& member : members) {
+    if (member.shown == MemberShown::Nested && !member.nested.empty()) {
+      as_is_members(kind, member.nested, depth + 1, open);
+    }
+    if (member.shown != MemberShown::AsIs) continue;
+    if (!closed_member(member.key) || !program_named(kind, member.key)) {
+      open.push_back(std::string(kind) + " " + std::string(member.key));
+    }
+  }
+}
+
+TEST(AssistantRecordDeclarations, NoFreeTextMemberGoesAsItIs) {
+  std::vector<std::string> open;
+  for (const RecordMembers& kind : declared_record_members()) {
+    as_is_members(kind.kind, kind.members, 0, open);
+  }
+  EXPECT_EQ(open, std::vector<std::string>{});
+}
+
+// A probe of a name (a person kept as a customer), a phone number, a KRA PIN,
+// an ID number and an e-mail address, and the parts of it that must never
+// reach the assistant as written.
+constexpr std::string_view kFreeTextProbe =
+    "Imani Wekesa 0711222333 A098765432B 23456789 imani.w@mail.example";
+constexpr std::string_view kProbeNumbers[] = {"0711222333", "a098765432b", "23456789",
+                                              "imani.w@mail.example"};
+
+std::string camel_case(std::string_view column) {
+  std::string out;
+  bool upper = false;
+  for (const char c : column) {
+    if (c == '_') {
+      upper = true;
+      continue;
+    }
+    out += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    upper = false;
+  }
+  return out;
+}
+
+// Every text of a stored record, but what its key says is a closed value.
+void probe_stored_texts(Json& value, bool closed) {
+  if (value.is_string()) {
+    if (!closed) value = value.get<std::string>() + " " + std::string(kFreeTextProbe);
+  } else if (value.is_array()) {
+    for (Json& item : value) probe_stored_texts(item, closed);
+  } else if (value.is_object()) {
+    for (auto& [key, member] : value.items()) probe_stored_texts(member, closed_member(key));
+  }
+}
+
+// What of the probe a reply holds as written: the name in any form, any of
+// its numbers and its address.
+std::vector<std::string> probe_parts_held(const std::string& reply) {
+  std::vector<std::string> held;
+  if (core::folded_words_hold_name(core::folded_words(reply), "Imani Wekesa")) {
+    held.emplace_back("the name");
+  }
+  std::string lower = reply;
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  for (std::string_view part : kProbeNumbers) {
+    if (lower.find(part) != std::string::npos) held.emplace_back(part);
+  }
+  return held;
+}
+
+// The probe written into every free text of every record of the book, found
+// from the schema (each text column whose name says no closed value, and each
+// such member of a stored record), and read back through every assistant read
+// the catalogue offers, as every built-in role and a member with no role,
+// names not shared: no part of it reaches the assistant as written.
+TEST_F(AssistantRecordClassesTest, AProbeInEveryFreeTextReachesNoReaderAsWritten) {
+  exec("INSERT INTO contacts(id,kind,name) VALUES('c-probe','customer','Imani Wekesa')");
+  const auto triggers = query_all_rows(
+      ctx->connection, "SELECT sql FROM sqlite_master WHERE type='trigger' AND sql IS NOT NULL");
+  ASSERT_TRUE(triggers);
+  const auto names = query_all_rows(
+      ctx->connection, "SELECT name FROM sqlite_master WHERE type='trigger' AND sql IS NOT NULL");
+  ASSERT_TRUE(names);
+  for (const RowMap& row : *names) exec("DROP TRIGGER \"" + *row_string(row, "name") + "\"");
+  const auto tables = query_all_rows(
+      ctx->connection,
+      "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' AND name "
+      "NOT LIKE 'ai_%' AND name NOT IN ('meta','modules','contacts','employees')");
+  ASSERT_TRUE(tables);
+  const std::string probe_literal = "'" + std::string(kFreeTextProbe) + "'";
+  int probed_columns = 0;
+  int probed_records = 0;
+  for (const RowMap& table_row : *tables) {
+    const std::string table = *row_string(table_row, "name");
+    const auto columns =
+        query_all_rows(ctx->connection, "SELECT name,type FROM pragma_table_info(?)", {table});
+    ASSERT_TRUE(columns);
+    for (const RowMap& column_row : *columns) {
+      const std::string column = *row_string(column_row, "name");
+      const std::string type = *row_string(column_row, "type");
+      if (!type.empty() && type.find("TEXT") == std::string::npos) continue;
+      const std::string quoted = "\"" + column + "\"";
+      // A stored record: each of its free members.
+      const auto stored = query_all_rows(
+          ctx->connection, "SELECT rowid AS r," + quoted + " AS v FROM \"" + table + "\" WHERE " +
+                               quoted + " LIKE '{%' AND json_valid(" + quoted + ")");
+      if (stored) {
+        for (const RowMap& record : *stored) {
+          Json value = core::parse_json(*row_string(record, "v"));
+          probe_stored_texts(value, false);
+          const auto rowid = row_int(record, "r");
+          if (!rowid) continue;
+          const auto done = sql_execute(
+              ctx->connection, "UPDATE \"" + table + "\" SET " + quoted + "=? WHERE rowid=?",
+              {value.dump(), *rowid});
+          if (done) ++probed_records;
+        }
+      }
+      // A statement's importer is the reader the program chose (a line's
+      // `source`).
+      if (closed_member(camel_case(column)) || column == "importer") continue;
+      const auto done = sql_execute(
+          ctx->connection, "UPDATE \"" + table + "\" SET " + quoted + "=" + quoted + "||' '||" +
+                               probe_literal + " WHERE " + quoted + " IS NOT NULL AND " + quoted +
+                               " NOT LIKE '{%' AND " + quoted + " NOT LIKE '[%'");
+      if (done) ++probed_columns;
+    }
+  }
+  for (const RowMap& row : *triggers) exec(*row_string(row, "sql"));
+  EXPECT_GT(probed_columns, 100);
+  EXPECT_GT(probed_records, 0);
+
+  std::vector<std::pair<std::string, std::vector<std::string>>> readers = {{"no role", {}}};
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    readers.emplace_back(std::string(role.name),
+                         std::vector<std::string>(role.grants.begin(), role.grants.end()));
+  }
+  std::size_t replies_read = 0;
+  for (const auto& [label, grants] : readers) {
+    const core::Actor reader = test_support::actor_via(core::ActorVia::assistant(), grants);
+    share_names(reader, false);
+    for (const auto& [read, reply] : every_reply(reader)) {
+      ++replies_read;
+      for (const std::string& part : probe_parts_held(reply)) {
+        std::string lower = reply;
+        for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        const std::size_t at = lower.find(part == "the name" ? "imani" : part);
+        const std::size_t from = at == std::string::npos || at < 160 ? 0 : at - 160;
+        ADD_FAILURE() << label << " " << read << " holds " << part << ": "
+                      << reply.substr(from, 320);
+      }
+    }
+  }
+  EXPECT_GT(replies_read, 500U);
+  std::cout << "probed " << probed_columns << " columns and " << probed_records
+            << " stored records; read " << replies_read << " replies\n";
 }
 
 // Every kind the catalogue reads is declared, found from the catalogue: a kind

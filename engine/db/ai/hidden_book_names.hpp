@@ -7,6 +7,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "core/json.hpp"
 
 #include "core/error.hpp"
 #include "core/hidden_names.hpp"
@@ -32,5 +35,13 @@ RowPersonNames row_person_names(const RowMap& row);
 // person wrote in the thread.
 core::Result<std::optional<HiddenBookNames>> hidden_book_names(BooksContext& books,
                                                                std::span<const std::string> typed);
+
+// While names are not shared, a reply's lists of contacts or employees (the
+// catalogue's own reads, `listContacts`, `employees`) in the order of the
+// names the assistant is shown: the rows sorted by the person's alias of each,
+// stored or the one it would be given, so where a record lands tells nothing
+// of its stored name. Any other kind,
+// or names shared, leaves the reply as it is.
+core::Status order_by_shown_names(BooksContext& books, std::string_view kind, core::Json& reply);
 
 }  // namespace tavoro::db

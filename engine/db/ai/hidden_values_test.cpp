@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/hidden_names.hpp"
+#include "core/registry.hpp"
 #include "core/testing/name_forms.hpp"
 #include "db/ai/aliases.hpp"
 #include "db/ai/collection_projection.hpp"
@@ -20,6 +21,7 @@
 #include "db/ai/testing/change_fixture.hpp"
 #include "db/ai/testing/shared_names.hpp"
 #include "db/base/modules.hpp"
+#include "db/payroll/testing/payroll_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -50,6 +52,16 @@ constexpr HiddenValue kHiddenValues[] = {
     {"employee KRA PIN", "A123456789B", "A123456789C"},
     {"contact e-mail", "orders@amani.example", "orders@amani.exampla"},
     {"employee e-mail", "faraji.home@mail.example", "faraji.home@mail.exampla"},
+    {"a PIN in a statement reference", "A098765432B", "A098765432C"},
+    {"an ID number in a memo", "23456789", "23456788"},
+    {"an e-mail in a memo", "baraka.home@mail.example", "baraka.home@mail.exampla"},
+};
+
+// With only the given name typed, what of the name was never typed.
+constexpr HiddenValue kUntypedParts[] = {
+    {"a surname never typed", "Kiprono", "Kiprone"},
+    {"a surname beside the typed name", "KIPRONO FARAJI", "KIPRONE FARAJI"},
+    {"a surname cut short", "Kipron", "Kipran"},
 };
 
 class HiddenValuesTest : public test_support::ChangeTest {
@@ -66,6 +78,13 @@ class HiddenValuesTest : public test_support::ChangeTest {
         R"("email":"faraji.home@mail.example"}','2024-01-01T00:00:00Z','2024-01-01T00:00:00Z'))");
     memo_entry("Float to Faraji Kiprono 0711234567");
     memo_entry("MPESA TO AMANI TRADERS");
+    memo_entry("KRA PIN A098765432B of the driver, ID 23456789");
+    memo_entry("Refund to baraka.home@mail.example");
+    add_line({.id = "sl-ref",
+              .account = "1020",
+              .amount = -70000,
+              .description = "TRANSFER",
+              .reference = "FARAJI KIPRONO 0711222333 A098765432B"});
     add_line({.id = "sl-1",
               .account = "1020",
               .amount = -250000,
@@ -200,6 +219,17 @@ TEST_F(HiddenValuesTest, ANameThePersonTypedIsFoundButANumberNever) {
             generated_alias("device-owner", "contact", "c-amani") + " [c-amani]");
 }
 
+// A name typed unlocks its own words and no more: with "Faraji" typed, a
+// search by the surname, by the two together or by the surname cut short
+// answers as a wrong guess does.
+TEST_F(HiddenValuesTest, ATypedNameUnlocksOnlyItsOwnWords) {
+  const std::vector<std::string> typed{"Float to Faraji"};
+  for (const HiddenValue& value : kUntypedParts) {
+    EXPECT_EQ(told_apart(value, typed), std::vector<std::string>{}) << value.label;
+  }
+  EXPECT_NE(told_apart({"the typed word", "Faraji", "Farajj"}, typed), std::vector<std::string>{});
+}
+
 // What the assistant is shown is what it finds by: an alias, the marker of a
 // hidden number, the words around them.
 TEST_F(HiddenValuesTest, TheListsAreSearchedByWhatTheAssistantIsShown) {
@@ -213,7 +243,7 @@ TEST_F(HiddenValuesTest, TheListsAreSearchedByWhatTheAssistantIsShown) {
   const Case cases[] = {
       {"entries", "Float to " + faraji, 1},
       {"entries", faraji.substr(0, 12), 1},
-      {"entries", "[hidden]", 1},
+      {"entries", "[hidden]", 3},
       {"entries", "MPESA TO", 1},
       {"entries", "to " + amani, 1},
       {"statement_lines", "TO " + amani + " [hidden]", 1},
@@ -383,6 +413,112 @@ TEST_F(HiddenValuesTest, AListSortedByAHiddenNameFollowsWhatTheAssistantReads) {
     if (descending) std::ranges::reverse(sorted);
     EXPECT_EQ(shown, sorted);
   }
+}
+
+// What of a probe a text holds as written: the employee's name in any form,
+// a phone number, a KRA PIN, an ID number and an e-mail address.
+std::vector<std::string> probe_parts_in(const std::string& text) {
+  std::vector<std::string> held;
+  const std::string words = core::folded_words(text);
+  if (core::folded_words_hold_person(words, {"Faraji Kiprono", "", ""})) held.emplace_back("name");
+  for (std::string_view part : {"0711222333", "A098765432B", "23456789", "faraji.p@mail.example"}) {
+    if (text.find(part) != std::string::npos) held.emplace_back(part);
+  }
+  return held;
+}
+
+// A change that touches a record holding a probe (a void of the entry whose
+// memo names the employee with her numbers), read by the assistant before it
+// is saved, as proposed, as stored and listed, and with its receipt once the
+// person applies it, for the device's owner and each built-in role whose
+// grants let it propose: no part of the probe reaches it, while the person's
+// own card reads the memo whole. A proposal the assistant nests through
+// aiExecute takes the page's typed messages, never its own.
+TEST_F(HiddenValuesTest, AChangesPreviewReceiptAndStoredRecordReachTheAssistantHidden) {
+  constexpr std::string_view kProbe =
+      "Float: Faraji 0711222333 PIN A098765432B ID 23456789 faraji.p@mail.example";
+  memo_entry(kProbe);
+  const std::string entry = rows_text("SELECT id FROM entries WHERE memo LIKE 'Float: Faraji %'");
+  ASSERT_FALSE(entry.empty());
+  const Json operations =
+      Json::array({Json{{"op", "transaction.void"}, {"id", entry}, {"reason", "Entered twice"}}});
+  // The owner last: its apply reverses the entry the others propose to void.
+  std::vector<std::pair<std::string, std::optional<core::Actor>>> readers;
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    core::Actor actor = test_support::member_actor({role.grants.begin(), role.grants.end()});
+    actor.id = "m-" + std::string(role.name);
+    readers.emplace_back(std::string(role.name), std::move(actor));
+  }
+  readers.emplace_back("owner", std::nullopt);
+  int proposed = 0;
+  for (const auto& [who, actor] : readers) {
+    ctx->session_actor = actor;
+    std::vector<std::pair<std::string, core::Result<Json>>> replies;
+    replies.emplace_back("aiPlan", as_assistant("aiPlan", operations));
+    const Json save{{"callId", "call-" + who},
+                    {"title", "Void the float"},
+                    {"operations", operations},
+                    {"typedMessages", Json::array({"Faraji Kiprono asked for this"})}};
+    const auto saved = as_assistant("aiChangeSave", save);
+    if (saved) {
+      ++proposed;
+      replies.emplace_back("aiChangeSave", saved);
+      const Json id = saved->contains("change") ? (*saved)["change"]["id"] : (*saved)["id"];
+      ASSERT_TRUE(id.is_string()) << saved->dump();
+      EXPECT_EQ(rows_text("SELECT instr(record,'asked for this') FROM ai_changesets WHERE id=?",
+                          {id.get<std::string>()}),
+                "0")
+          << who << ": the assistant's own words are no typed request";
+      replies.emplace_back("aiChangeGet", as_assistant("aiChangeGet", id));
+      replies.emplace_back("aiChangeList", as_assistant("aiChangeList", Json(30)));
+      // The person's card reads the change whole, and the owner applies it.
+      const Json card = ok("aiChangeGet", {id});
+      EXPECT_NE(card.dump().find("Faraji 0711222333"), std::string::npos) << card.dump();
+      if (!actor) {
+        const Json outcome = ok("aiChangeApply", {id, card["previewHash"], Json("tap")});
+        EXPECT_EQ(outcome["code"], nullptr) << outcome.dump();
+        replies.emplace_back("aiChangeGet applied", as_assistant("aiChangeGet", id));
+      }
+    }
+    ctx->session_actor.reset();
+    for (const auto& [label, reply] : replies) {
+      if (!reply) continue;  // refused: nothing handed
+      EXPECT_EQ(probe_parts_in(reply->dump()), std::vector<std::string>{})
+          << who << " " << label << " " << reply->dump();
+    }
+  }
+  EXPECT_GE(proposed, 3) << "the owner and the roles that may post propose";
+}
+
+// Every list of people the assistant reads by a catalogue method, with a probe
+// whose stored name sorts first and whose alias sorts last: it comes last, as
+// its alias does, so where it lands tells nothing of its name.
+TEST_F(HiddenValuesTest, EveryListOfPeopleIsInTheOrderOfItsAliases) {
+  exec("INSERT INTO contacts(id,kind,name) VALUES('c-aaa','customer','Aaron Aardvark')");
+  // Pay records whole, as the employees read takes them.
+  for (const auto& [id, name] :
+       {std::pair{"e-faraji", "Faraji Kiprono"}, std::pair{"e-aaa", "Aaron Aardvark"}}) {
+    const std::string record =
+        employee_input_to_json(test_support::pay_record(name, 5'000'000)).dump();
+    ASSERT_TRUE(sql_execute(db(),
+                            "INSERT OR REPLACE INTO employees(id,data_json,created_at,updated_at) "
+                            "VALUES(?,?,'2024-01-01T00:00:00Z','2024-01-01T00:00:00Z')",
+                            {std::string(id), record}));
+  }
+  const AiAlias last[] = {{"contact", "c-aaa", "Zzz last"}, {"employee", "e-aaa", "Zzz last"}};
+  ASSERT_TRUE(save_ai_aliases(*ctx, last));
+  std::size_t lists = 0;
+  for (const AiEntityRow& row : ai_entities()) {
+    if (row.kind != "contact" && row.kind != "employee") continue;
+    const auto reply = as_assistant(row.read.method, Json::object());
+    ASSERT_TRUE(reply) << row.read.method << ": " << reply.error().message;
+    const Json& rows = reply->is_array() ? *reply : reply->value("rows", Json::array());
+    ASSERT_GE(rows.size(), 2U) << row.read.method << " " << reply->dump();
+    EXPECT_EQ(rows.back().value("id", ""), row.kind == "contact" ? "c-aaa" : "e-aaa")
+        << row.read.method << " " << reply->dump();
+    ++lists;
+  }
+  EXPECT_EQ(lists, 2U);
 }
 
 // A list whose name sorts as its number does keeps that number unique: its

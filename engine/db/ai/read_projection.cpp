@@ -414,7 +414,7 @@ core::Result<core::HiddenNames> names_in_reply(BooksContext& books, const core::
     if (entry.person) {
       names.add_person({entry.name, entry.surname, entry.other_names}, std::move(entry.alias));
     } else {
-      names.add(entry.name, std::move(entry.alias));
+      names.add_contact(entry.name, std::move(entry.alias));
     }
   }
   return names;
@@ -424,6 +424,39 @@ bool reader_sees_payroll(const BooksContext& books) {
   if (!books.session_actor) return true;
   return std::ranges::find(books.session_actor->permissions, "payroll.view") !=
          books.session_actor->permissions.end();
+}
+
+// A member of a change's record whose value the program writes from a closed
+// set (its ids, hashes, statuses, classes, times): every other text, the
+// records' values before and after, labels, titles and warnings, is free.
+bool change_member_closed(std::string_view key) {
+  constexpr std::string_view kClosed[] = {
+      "id",           "status",    "class",       "classes",      "op",
+      "kind",         "kinds",     "previewHash", "hash",         "mode",
+      "currency",     "source",    "trusted",     "taintSources", "path",
+      "method",       "at",        "date",        "state",        "outcome",
+      "why",          "undoOf",    "undo_of",     "dedup_keys",   "completed_undo",
+      "guard_method", "taxClass",  "taxCode",     "direction",    "amountBasis",
+      "amount_basis", "frequency", "docKind",     "period",       "month"};
+  if (key.ends_with("Id") || key.ends_with("Ids") || key.ends_with("At")) return true;
+  return std::ranges::find(kClosed, key) != std::end(kClosed);
+}
+
+void hide_free_texts(const core::HiddenNames& names, core::Json& value, bool closed,
+                     std::size_t depth) {
+  if (depth > kMaxProjectionDepth) {
+    value = nullptr;
+    return;
+  }
+  if (value.is_string()) {
+    if (!closed) value = core::shown_text(value.get_ref<const std::string&>(), names);
+  } else if (value.is_array()) {
+    for (core::Json& item : value) hide_free_texts(names, item, closed, depth + 1);
+  } else if (value.is_object()) {
+    for (auto& [key, member] : value.items()) {
+      hide_free_texts(names, member, change_member_closed(key), depth + 1);
+    }
+  }
 }
 
 }  // namespace
@@ -468,6 +501,14 @@ core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle
     projection.names = TAVORO_TRY(names_in_reply(books, reply));
   }
   TAVORO_TRY(redact_for_assistant(projection, reply, 0));
+  return reply;
+}
+
+core::Result<core::Json> ai_project_change(BooksContext& books, core::Json reply) {
+  const AiPrefs prefs = TAVORO_TRY(load_ai_prefs(books));
+  core::HiddenNames names;
+  if (!prefs.share_names) names = TAVORO_TRY(names_in_reply(books, reply));
+  hide_free_texts(names, reply, false, 0);
   return reply;
 }
 

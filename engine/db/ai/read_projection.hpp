@@ -49,6 +49,12 @@ core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle
                                          std::span<const RecordMembers> declared,
                                          std::string_view kind, core::Json reply);
 
+// A change's record, preview, receipt or plan as the assistant is shown it:
+// every free text in it (the values before and after, labels, titles,
+// warnings, the request's own words) with its names and identifiers hidden
+// as a read's are, its ids, hashes, statuses and classes as they are.
+core::Result<core::Json> ai_project_change(BooksContext& books, core::Json reply);
+
 // What the projection knows of the reader while it walks a reply.
 struct AiProjection {
   BooksContext& books;

@@ -282,10 +282,16 @@ core::Result<std::optional<core::ResolveCandidate>> score_resolve_row(
   std::optional<std::string> id = row_text_member(row, "id");
   if (!id) return std::unexpected(core::storage_error());
   std::string handle = row_text_member(row, "handle").value_or(*id);
-  const std::string base_label =
-      row_text_member(row, "name")
-          .or_else([&row] { return row_text_member(row, "customerName"); })
-          .value_or(handle);
+  std::string base_label = row_text_member(row, "name")
+                               .or_else([&row] { return row_text_member(row, "customerName"); })
+                               .value_or(handle);
+  // A handle and a label are free text where the bank or a person wrote them
+  // (a statement line's reference, a payment's): matched and answered as the
+  // assistant is shown them, so a right guess at what they hide answers as a
+  // wrong one does. Identifiers are hidden with names shared too.
+  handle = hidden ? core::shown_text(handle, hidden->names) : core::hide_identifiers(handle);
+  base_label =
+      hidden ? core::shown_text(base_label, hidden->names) : core::hide_identifiers(base_label);
 
   std::string name = TAVORO_TRY(stored_resolve_name(books, collection, *id));
   if (hidden) name = core::shown_text(name, hidden->names);

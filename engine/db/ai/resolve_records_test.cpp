@@ -204,6 +204,9 @@ TEST_F(ResolveRecords, AWholeListTooLongToScoreIsRefused) {
 }
 
 TEST_F(ResolveRecords, AiResolveMergesKindsOnceEachAndRanksThemTogether) {
+  // By the stored names: hidden, a name is no key (a right guess at it answers
+  // as a wrong one).
+  exec(std::string(test_support::kShareNamesSql));
   const auto query = [](std::string_view text) {
     return *parse_read_query<ResolveQuery>(core::parse_json(text));
   };

@@ -34,11 +34,11 @@ constexpr RecordMember kAssetInputMembers[] = {
     {"residual", FieldClass::Directory, AsIs},
     {"openingDepreciation", FieldClass::Directory, AsIs},
     {"depreciatedTo", FieldClass::Directory, AsIs},
-    {"serial", FieldClass::Directory, AsIs},
+    {"serial", FieldClass::Directory, Text},
     {"notes", FieldClass::Directory, Text},
     {"opening", FieldClass::Directory, AsIs},
     {"fundingAccount", FieldClass::Directory, AsIs},
-    {"billLineReference", FieldClass::Directory, AsIs},
+    {"billLineReference", FieldClass::Directory, Text},
 };
 
 // An asset, with its class as it stood when the asset was registered.

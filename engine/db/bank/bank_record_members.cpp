@@ -8,11 +8,11 @@ using enum MemberShown;
 // A line of an imported statement: what the bank wrote, and what became of it.
 constexpr RecordMember kStatementLineMembers[] = {
     {"id", FieldClass::Directory, AsIs},
-    {"handle", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, Text},
     {"date", FieldClass::Directory, AsIs},
     {"description", FieldClass::Directory, Text},
     {"counterparty", FieldClass::Directory, Text},
-    {"reference", FieldClass::Directory, AsIs},
+    {"reference", FieldClass::Directory, Text},
     {"amount", FieldClass::Directory, AsIs},
     {"balance", FieldClass::Directory, AsIs},
     {"status", FieldClass::Directory, AsIs},

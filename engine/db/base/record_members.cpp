@@ -12,7 +12,7 @@ using enum MemberShown;
 constexpr RecordMember kAuditEventMembers[] = {
     {"id", FieldClass::Directory, AsIs},      {"handle", FieldClass::Directory, AsIs},
     {"at", FieldClass::Directory, AsIs},      {"action", FieldClass::Directory, AsIs},
-    {"actorId", FieldClass::Directory, AsIs}, {"actorName", FieldClass::Directory, AsIs},
+    {"actorId", FieldClass::Directory, AsIs}, {"actorName", FieldClass::Directory, Text},
     {"via", FieldClass::Directory, AsIs},     {"detail", FieldClass::General, Never},
 };
 

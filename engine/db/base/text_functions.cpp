@@ -68,7 +68,7 @@ core::HiddenNames hidden_names_of(std::string_view text) {
           {name, pair[2].get_ref<const std::string&>(), pair[3].get_ref<const std::string&>()},
           pair[1].get<std::string>());
     } else {
-      names.add(name, pair[1].get<std::string>());
+      names.add_contact(name, pair[1].get<std::string>());
     }
   }
   return names;

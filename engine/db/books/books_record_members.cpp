@@ -32,7 +32,7 @@ constexpr RecordMember kEntryMembers[] = {
     {"date", FieldClass::Directory, AsIs},
     {"memo", FieldClass::Directory, Text},
     {"source", FieldClass::Directory, AsIs},
-    {"sourceRef", FieldClass::Directory, AsIs},
+    {"sourceRef", FieldClass::Directory, Text},
     {"reversesId", FieldClass::Directory, AsIs},
     {"createdById", FieldClass::Directory, AsIs},
     {"createdByName", FieldClass::Directory, Text},
@@ -74,7 +74,7 @@ constexpr RecordMember kRuleTargetMembers[] = {
 // A categorisation rule for statement lines.
 constexpr RecordMember kRuleMembers[] = {
     {"id", FieldClass::Directory, AsIs},
-    {"handle", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, Text},
     {"priority", FieldClass::Directory, AsIs},
     {"label", FieldClass::Directory, Text},
     {"accountId", FieldClass::Directory, AsIs},
@@ -98,14 +98,14 @@ constexpr RecordMember kDraftMembers[] = {
     {"memo", FieldClass::Directory, Text},
     {"lines", FieldClass::Directory, Nested, kEntryLineMembers},
     {"source", FieldClass::Directory, AsIs},
-    {"sourceRef", FieldClass::Directory, AsIs},
+    {"sourceRef", FieldClass::Directory, Text},
     {"reversesId", FieldClass::Directory, AsIs},
 };
 
 // The company: the book's own name and accounting dates, none of them a
 // person's; its read answers the one record, which has no id.
 constexpr RecordMember kCompanyMembers[] = {
-    {"name", FieldClass::Directory, AsIs},
+    {"name", FieldClass::Directory, Text},
     {"packId", FieldClass::Directory, AsIs},
     {"packVersion", FieldClass::Directory, AsIs},
     {"currency", FieldClass::Directory, AsIs},

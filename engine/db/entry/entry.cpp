@@ -10,6 +10,7 @@
 
 #include "core/registry.hpp"
 #include "db/ai/ai.hpp"
+#include "db/ai/hidden_book_names.hpp"
 #include "db/ai/read_projection.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
@@ -142,6 +143,8 @@ core::Result<std::string> dispatch_text(BooksContext& books, std::string_view me
 core::Result<core::Json> reshape_for_assistant(BooksContext& books, std::string_view method,
                                                core::Json reply) {
   if (const auto kind = ai_entity_kind_of_method(method)) {
+    // A list of people in the order of what the assistant is shown.
+    TAVORO_TRY(order_by_shown_names(books, *kind, reply));
     return ai_project_read(books, ai_money_style, declared_record_members(), *kind,
                            std::move(reply));
   }

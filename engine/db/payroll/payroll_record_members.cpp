@@ -11,13 +11,13 @@ constexpr RecordMember kEmployeeMembers[] = {
     {"id", FieldClass::Directory, AsIs},
     {"handle", FieldClass::Directory, AsIs},
     {"data", FieldClass::Directory, Nested},
-    {"warnings", FieldClass::General, AsIs},
+    {"warnings", FieldClass::General, Text},
     {"foreign", FieldClass::Directory, AsIs},
     {"name", FieldClass::Directory, Name},
     {"surname", FieldClass::Directory, Name},
     {"otherNames", FieldClass::Directory, Name},
     {"staffNumber", FieldClass::Directory, AsIs},
-    {"jobTitle", FieldClass::Directory, AsIs},
+    {"jobTitle", FieldClass::Directory, Text},
     {"dims", FieldClass::Directory, AsIs},
     {"managerId", FieldClass::Directory, AsIs},
     {"active", FieldClass::Directory, AsIs},
@@ -40,7 +40,7 @@ constexpr RecordMember kEmployeeMembers[] = {
     {"dateOfBirth", FieldClass::Personal, Never},
     {"nationality", FieldClass::Personal, AsIs},
     {"educationLevel", FieldClass::Personal, AsIs},
-    {"usualPlaceOfWork", FieldClass::Personal, AsIs},
+    {"usualPlaceOfWork", FieldClass::Personal, Text},
     {"personalPhone", FieldClass::Personal, Never},
     {"personalEmail", FieldClass::Personal, Never},
     {"phone", FieldClass::Personal, Never},
@@ -222,7 +222,7 @@ constexpr RecordMember kRunMembers[] = {
 // the pay went (already masked to its last digits) and the printed lines, which
 // name the employee and the business's PIN.
 constexpr RecordMember kPayslipOwnMembers[] = {
-    {"businessName", FieldClass::Directory, AsIs},
+    {"businessName", FieldClass::Directory, Text},
     {"businessPin", FieldClass::Identity, Never},
     {"period", FieldClass::Directory, AsIs},
     {"label", FieldClass::Directory, Text},

@@ -23,7 +23,7 @@ constexpr RecordMember kWithholdingCertificateMembers[] = {
     {"status", FieldClass::Directory, AsIs},
     {"rateBps", FieldClass::Directory, AsIs},
     {"certificateNumber", FieldClass::Directory, AsIs},
-    {"paymentReference", FieldClass::Directory, AsIs},
+    {"paymentReference", FieldClass::Directory, Text},
     {"note", FieldClass::Directory, Text},
     {"supplierName", FieldClass::Directory, Text},
     {"supplierPin", FieldClass::Identity, Never},
@@ -45,14 +45,14 @@ constexpr RecordMember kPurchaseLineMembers[] = {
     {"dims", FieldClass::Directory, AsIs},
     {"poLineId", FieldClass::Directory, AsIs},
     {"receiptLineId", FieldClass::Directory, AsIs},
-    {"batchNo", FieldClass::Directory, AsIs},
+    {"batchNo", FieldClass::Directory, Text},
     {"expiryDate", FieldClass::Directory, AsIs},
 };
 
 // What a bill was entered with.
 constexpr RecordMember kBillInputMembers[] = {
     {"contactId", FieldClass::Directory, AsIs},
-    {"supplierNumber", FieldClass::Directory, AsIs},
+    {"supplierNumber", FieldClass::Directory, Text},
     {"issueDate", FieldClass::Directory, AsIs},
     {"dueDate", FieldClass::Directory, AsIs},
     {"lines", FieldClass::Directory, Nested, kPurchaseLineMembers},
@@ -157,7 +157,7 @@ constexpr RecordMember kAllocationMembers[] = {
 // A payment to a supplier, with the bills it paid and the credit it left.
 constexpr RecordMember kSupplierPaymentMembers[] = {
     {"id", FieldClass::Directory, AsIs},
-    {"handle", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, Text},
     {"contactId", FieldClass::Directory, AsIs},
     {"date", FieldClass::Directory, AsIs},
     {"moneyAccountId", FieldClass::Directory, AsIs},
@@ -167,7 +167,7 @@ constexpr RecordMember kSupplierPaymentMembers[] = {
     {"allocations", FieldClass::Directory, Nested, kAllocationMembers},
     {"entryId", FieldClass::Directory, AsIs},
     {"reversalEntryId", FieldClass::Directory, AsIs},
-    {"reference", FieldClass::Directory, AsIs},
+    {"reference", FieldClass::Directory, Text},
     {"sourcePaymentId", FieldClass::Directory, AsIs},
     {"availableCredit", FieldClass::Directory, AsIs},
     {"foreign", FieldClass::Directory, AsIs},
@@ -213,14 +213,14 @@ constexpr RecordMember kWithholdingPreviewMembers[] = {
     {"cash", FieldClass::Directory, AsIs},
     {"withheld", FieldClass::Directory, AsIs},
     {"deductions", FieldClass::Directory, Nested, kWithholdingDeductionMembers},
-    {"warnings", FieldClass::Directory, AsIs},
+    {"warnings", FieldClass::Directory, Text},
 };
 
 // A run's plan, frozen as its snapshot when it is submitted.
 constexpr RecordMember kRunPreviewMembers[] = {
     {"suppliers", FieldClass::Directory, Nested, kRunSupplierMembers},
     {"withholding", FieldClass::Directory, Nested, kWithholdingPreviewMembers},
-    {"warnings", FieldClass::Directory, AsIs},
+    {"warnings", FieldClass::Directory, Text},
     {"budgetAvailable", FieldClass::Directory, AsIs},
 };
 
@@ -251,7 +251,7 @@ constexpr RecordMember kBankFileMembers[] = {
     {"csv", FieldClass::Bank, Never},
     {"count", FieldClass::Directory, AsIs},
     {"total", FieldClass::Directory, AsIs},
-    {"warnings", FieldClass::Directory, AsIs},
+    {"warnings", FieldClass::Directory, Text},
 };
 
 constexpr RecordMember kPaidSupplierMembers[] = {

@@ -22,7 +22,7 @@ constexpr RecordMember kContactMembers[] = {
 constexpr RecordMember kSaleLineMembers[] = {
     {"dims", FieldClass::Directory, AsIs},
     {"itemId", FieldClass::Directory, AsIs},
-    {"unit", FieldClass::Directory, AsIs},
+    {"unit", FieldClass::Directory, Text},
     {"stockOverrideNote", FieldClass::Directory, Text},
     {"stockUnitCost", FieldClass::Directory, AsIs},
     {"confirmOversell", FieldClass::Directory, AsIs},
@@ -42,7 +42,7 @@ constexpr RecordMember kSaleLineMembers[] = {
 // grant opens.
 constexpr RecordMember kSalesDocumentMembers[] = {
     {"id", FieldClass::Directory, AsIs},
-    {"handle", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, Text},
     {"contactId", FieldClass::Directory, AsIs},
     {"customerName", FieldClass::Directory, Text},
     {"subtotal", FieldClass::Directory, AsIs},
@@ -69,7 +69,7 @@ constexpr RecordMember kInvoiceOwnMembers[] = {
     {"issuedAt", FieldClass::Directory, AsIs},
     {"voidReason", FieldClass::Directory, Text},
     {"recurringId", FieldClass::Directory, AsIs},
-    {"externalRef", FieldClass::Directory, AsIs},
+    {"externalRef", FieldClass::Directory, Text},
     {"etims", FieldClass::Directory, Nested, kFiscalSignatureMembers},
 };
 constexpr auto kInvoiceMembers = joined_members(kSalesDocumentMembers, kInvoiceOwnMembers);
@@ -106,13 +106,13 @@ constexpr RecordMember kCreditNoteMembers[] = {
 // A payment received against an invoice.
 constexpr RecordMember kInvoicePaymentMembers[] = {
     {"id", FieldClass::Directory, AsIs},
-    {"handle", FieldClass::Directory, AsIs},
+    {"handle", FieldClass::Directory, Text},
     {"invoiceId", FieldClass::Directory, AsIs},
     {"entryId", FieldClass::Directory, AsIs},
     {"amount", FieldClass::Directory, AsIs},
     {"date", FieldClass::Directory, AsIs},
     {"accountId", FieldClass::Directory, AsIs},
-    {"reference", FieldClass::Directory, AsIs},
+    {"reference", FieldClass::Directory, Text},
     {"reversalEntryId", FieldClass::Directory, AsIs},
     {"moneyAccountId", FieldClass::Directory, AsIs},
 };

@@ -157,20 +157,32 @@ bool holds_permission(const BooksContext& books, std::string_view permission) {
 }
 
 // The triggers of the extension's workflows that start runs about built-in
-// documents, which the caller may read.
-void add_document_triggers(const BooksContext& books, const InstalledExtension& one,
+// documents, which the caller may read: after a public operation, for a
+// member who may view one of the extension's lists (`any_list`) and make the
+// document; on a built-in record, for a member who may read that record.
+void add_document_triggers(const BooksContext& books, const InstalledExtension& one, bool any_list,
                            core::Json& readable) {
   const WorkflowServices* services = books.find_state<WorkflowServices>();
   for (const ext::Workflow& workflow : one.manifest.workflows) {
     const ext::Trigger& trigger = workflow.trigger;
     std::string key;
     if (trigger.after) {
+      if (!any_list) continue;
       if (services != nullptr && services->call_facts != nullptr) {
         const auto facts = services->call_facts(*trigger.after, core::Json::object());
         if (!facts || !holds_permission(books, facts->permission)) continue;
       }
       key = *trigger.after;
     } else if (trigger.record && !trigger.record->starts_with("x.")) {
+      // A run about a built-in record is read with the record's own read
+      // grant, whatever the extension's lists allow; one whose read is
+      // unknown is read by no member.
+      const std::optional<std::string_view> read_op = ext::record_read_op(*trigger.record);
+      if (books.session_actor) {
+        if (!read_op || services == nullptr || services->call_facts == nullptr) continue;
+        const auto facts = services->call_facts(*read_op, core::Json::object());
+        if (!facts || !holds_permission(books, facts->permission)) continue;
+      }
       key = *trigger.record;
     } else {
       continue;
@@ -190,9 +202,10 @@ core::Result<ReadableRows> readable_rows(BooksContext& books, std::string_view m
       // A record's list is found by its type's name, which names its extension.
       if (ext_id_of_type(type.type) == one.ext_id) readable.types.push_back(type.type);
     }
+    // The runs about built-in records follow those records' grants alone.
+    add_document_triggers(books, one, any_list, readable.document_triggers);
     if (!any_list) continue;
     readable.ext_ids.push_back(one.ext_id);
-    add_document_triggers(books, one, readable.document_triggers);
   }
   return readable;
 }

@@ -165,6 +165,74 @@ TEST_F(WorkflowRunsTest, ARunAboutABuiltInDocumentShowsToAMemberWhoMayMakeIt) {
   EXPECT_EQ(listed({"ext.use", "people.edit"}), 0u) << "one who may view none of the lists";
 }
 
+// A package with one list of its own and a task on the built-in invoice.
+constexpr std::string_view kInvoiceWatchBlock = R"({
+  "manifest": 1, "id": "x.wr", "version": "1.0.0", "catalogue": 44,
+  "name": "Watch", "summary": "Tells of new invoices.", "place": "Sales",
+  "scopes": ["notify.inApp@1"],
+  "permissions": [{"id": "x.wr.view", "label": "View"}, {"id": "x.wr.edit", "label": "Edit"}],
+  "records": [
+    {"type": "x.wr.note", "label": {"one": "Note", "many": "Notes"},
+     "permissions": {"view": "x.wr.view", "edit": "x.wr.edit"},
+     "fields": [{"key": "text", "type": "text"}], "display": "text"}],
+  "workflows": [
+    {"id": "tell_invoice", "label": "Tell of new invoices",
+     "trigger": {"record": "sales.invoice", "created": true},
+     "steps": [{"id": "note", "notify": {"to": [{"creator": "$record"}],
+                                         "text": "{{record.number}}"}}]}]
+})";
+
+constexpr std::string_view kInvoiceCompany = R"([{
+  "name": "Duka", "packId": "ke", "packVersion": "1", "currency": "KES",
+  "fiscalYearStart": "01-01", "startDate": "2024-01-01",
+  "accounts": [
+    {"code": "1100", "name": "Receivables", "type": "asset", "role": "receivables"},
+    {"code": "2100", "name": "VAT output", "type": "liability", "role": "vatOutput"},
+    {"code": "3900", "name": "Opening balances", "type": "equity", "role": "openingBalances"}
+  ],
+  "rules": []
+}])";
+
+// A run about a built-in record, and its notices, are read with the record's
+// own read grant, whatever the package's lists allow: every trigger on a
+// built-in record, for members with and without that grant.
+TEST_F(WorkflowRunsTest, ARunAboutABuiltInRecordFollowsTheRecordsOwnGrant) {
+  install(core::parse_json(kInvoiceWatchBlock));
+  ASSERT_TRUE(call("setupCompany", kInvoiceCompany));
+  test_support::insert_money_chart(db());
+  ok("upsertContact", {core::Json{{"kind", "customer"}, {"name", "Baraka"}}});
+  const std::string customer = rows_text("SELECT id FROM contacts WHERE name='Baraka'");
+  ok("createInvoice",
+     {{{"contactId", customer},
+       {"issueDate", "2024-02-01"},
+       {"dueDate", "2024-03-01"},
+       {"lines",
+        {{{"description", "Salt"}, {"quantity", 1}, {"unitPrice", 15'000}, {"taxRateBps", 0}}}}}});
+  const std::size_t all_runs = ok("wfRuns", {"x.wr"}).size();
+  ASSERT_GT(all_runs, 0u) << "the owner reads the invoice's runs";
+  const core::Json owner_notices = ok("wfNotices", {"x.wr"});
+  ASSERT_FALSE(owner_notices.empty());
+  struct Member {
+    std::vector<std::string> grants;
+    bool reads;
+  };
+  const Member members[] = {
+      {{"ext.use", "x.wr.view", "x.wr.edit"}, false},
+      {{"ext.use", "sales.view"}, true},
+      {{"ext.use", "sales.view", "x.wr.view"}, true},
+      {{"ext.use"}, false},
+  };
+  for (const Member& member : members) {
+    books().session_actor = test_support::member_actor(member.grants);
+    const core::Json runs = ok("wfRuns", {"x.wr"});
+    const core::Json notices = ok("wfNotices", {"x.wr"});
+    books().session_actor.reset();
+    const std::string who = core::Json(member.grants).dump();
+    EXPECT_EQ(runs.size(), member.reads ? all_runs : 0u) << who;
+    EXPECT_EQ(notices.size(), member.reads ? owner_notices.size() : 0u) << who;
+  }
+}
+
 TEST_F(WorkflowRunsTest, AnOperationsWorkflowIsRolledBackWithTheCallThatFails) {
   ok("upsertContact", {core::Json{{"kind", "supplier"}, {"name", "Mkulima"}}});
   EXPECT_EQ(log_notes(), "Mkulima");
@@ -267,10 +335,10 @@ TEST_F(WorkflowRunsTest, AnApprovalDecisionStartsTheRunsThatWaitForItsStatus) {
   shop["workflows"] = core::parse_json(R"([
     {"id": "on_approved", "label": "Tell of approved orders",
      "trigger": {"approvalDecided": "x.shop.order", "status": "approved"},
-     "steps": [{"id": "note", "notify": {"to": [{"role": "Owner"}], "text": "Approved"}}]},
+     "steps": [{"id": "note", "notify": {"to": [{"creator": "$record"}], "text": "Approved"}}]},
     {"id": "on_rejected", "label": "Tell of rejected orders",
      "trigger": {"approvalDecided": "x.shop.order", "status": "rejected"},
-     "steps": [{"id": "note", "notify": {"to": [{"role": "Owner"}], "text": "Rejected"}}]}])");
+     "steps": [{"id": "note", "notify": {"to": [{"creator": "$record"}], "text": "Rejected"}}]}])");
   install(shop);
   exec(
       "INSERT INTO approval_policies(id,doc_kind,min_amount,steps,allow_self,active) "
@@ -351,7 +419,7 @@ constexpr std::string_view kFixBlock = R"({
                 "args": {"kind": "supplier", "name": "Fundi"}, "onError": "stop"}]},
     {"id": "tell_secret", "label": "Tell of secret jobs",
      "trigger": {"record": "x.fix.secret", "created": true},
-     "steps": [{"id": "note", "notify": {"to": [{"role": "Owner"}],
+     "steps": [{"id": "note", "notify": {"to": [{"creator": "$record"}],
                                          "text": "Urgent job {{record.title}} for Wanjiru"}}]}]
 })";
 
@@ -641,7 +709,7 @@ constexpr std::string_view kJobBlock = R"({
      "steps": [{"id": "finish", "transition": {"record": "$record", "action": "finish"}}]},
     {"id": "tell_team", "label": "Tell the team",
      "trigger": {"manual": {"view": "tasks"}},
-     "steps": [{"id": "note", "notify": {"to": [{"role": "Owner"}], "text": "Tasks wait"}}]},
+     "steps": [{"id": "note", "notify": {"to": [{"creator": "$record"}], "text": "Tasks wait"}}]},
     {"id": "pay", "label": "Pay claims",
      "trigger": {"record": "x.job.claim", "created": true},
      "limits": {"steps": 1, "postings": 1, "value": "1000.00"},

@@ -161,7 +161,9 @@ function setAsked(id: string, questionId: string, state: AskedState, answer?: { 
     if (state === "sending" || answer === undefined) return { items };
     // The events may tell the page's own answer before its sending returns:
     // it is the person's only if it is what this page is sending.
-    const typed = answer.sentHere || (asked.state === "sending" && asked.sent === answer.text);
+    // A choice the service offered is its own words, tapped or typed alike.
+    const offered = asked.choices.includes(answer.text);
+    const typed = !offered && (answer.sentHere || (asked.state === "sending" && asked.sent === answer.text));
     return { items: [...items, typed ? { kind: "question", key: key(), text: answer.text, typed } : { kind: "question", key: key(), text: answer.text }] };
   });
 }

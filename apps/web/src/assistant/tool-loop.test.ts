@@ -59,10 +59,22 @@ describe("a tool call", () => {
     const waiting = await runToolCall(manual.call, toolCall, context);
     expect(manual.calls).toEqual([
       ["aiChangeSave", [{ callId: "call-9", threadId: "t-1", turnId: "turn-2", title: "Fuel", operations: [{ op: "transaction.create" }], typedMessages: ["Record 2,500 for fuel"] }]],
+      ["aiChangeGet", ["c-1"]],
     ]);
     expect(waiting.change?.status).toBe("proposed");
 
-    const auto = engine({ aiChangeSave: change({ autoAllowed: true }), aiChangeApply: { change: change({ status: "applied", auto: true }), code: null } });
+    // The card holds the record whole; the service is handed the assistant's view of it.
+    const viewed = engine({ aiChangeSave: change({ title: "Float to Faraji Kiprono" }), aiChangeGet: change({ title: "Float to Employee 1" }) });
+    const seen = await runToolCall(viewed.call, toolCall, context);
+    expect(seen.change).toMatchObject({ title: "Float to Faraji Kiprono" });
+    expect(seen.result).toMatchObject({ ok: true, value: { title: "Float to Employee 1" } });
+    expect(viewed.pages[1]).toEqual({ typed: context.typedMessages });
+
+    const auto = engine({
+      aiChangeSave: change({ autoAllowed: true }),
+      aiChangeApply: { change: change({ status: "applied", auto: true }), code: null },
+      aiChangeGet: change({ status: "applied", auto: true }),
+    });
     const applied = await runToolCall(auto.call, toolCall, context);
     expect(auto.calls[1]).toEqual(["aiChangeApply", ["c-1", "h1", "auto"]]);
     expect(applied.change?.status).toBe("applied");
@@ -78,7 +90,9 @@ describe("a tool call", () => {
     await runToolCall(call, { callId: "k", turnId: "u", name: "change.undo", arguments: { changeId: "c-1" } }, context);
     expect(calls).toEqual([
       ["aiTurnUndo", ["turn-1"]],
+      ["aiChangeGet", ["u-1"]],
       ["aiChangeUndo", ["c-1"]],
+      ["aiChangeGet", ["u-2"]],
     ]);
   });
 
@@ -343,13 +357,13 @@ describe("a conversation opened afresh", () => {
 
 describe("the words a read counts as the person's own", () => {
   /** A turn that asks, takes whatever answer the service tells (or the page sends), then reads. */
-  function readingService(outsideAnswer: string | null) {
+  function readingService(outsideAnswer: string | null, choices: string[] = []) {
     const { call, pages } = engine({ aiFind: { rows: [] } });
     let answered: ((text: string) => void) | null = null;
     const service: TurnService = {
       startTurn: async () => ({ turnId: "turn-r" }),
       async *events() {
-        yield { type: "question", turnId: "turn-r", questionId: "q-r", text: "Who did you pay?", seq: 1 };
+        yield { type: "question", turnId: "turn-r", questionId: "q-r", text: "Who did you pay?", choices, seq: 1 };
         const text = outsideAnswer ?? (await new Promise<string>((resolve) => (answered = resolve)));
         yield { type: "answer", turnId: "turn-r", questionId: "q-r", text, seq: 2 };
         yield { type: "tool_call", turnId: "turn-r", callId: "call-r", name: "books.find", arguments: { entity: "contacts" }, seq: 3 };
@@ -378,6 +392,14 @@ describe("the words a read counts as the person's own", () => {
     await answerQuestion(sent.service, "t-sent", "q-r", "Amani Hardware Ltd");
     await asked;
     expect(sent.pages).toEqual([{ typed: ["Who was the fuel paid to?", "Amani Hardware Ltd"] }]);
+
+    // A choice the service offered is its own words, tapped or typed out alike.
+    const offered = readingService(null, ["Amani Hardware Ltd"]);
+    const choosing = ask(offered.service, "t-chose", "Who was the fuel paid to?", async () => null);
+    await vi.waitFor(() => expect(threadOf("t-chose").items.at(-1)).toMatchObject({ kind: "asked", state: "open" }));
+    await answerQuestion(offered.service, "t-chose", "q-r", "Amani Hardware Ltd");
+    await choosing;
+    expect(offered.pages).toEqual([{ typed: ["Who was the fuel paid to?"] }]);
 
     const told = [
       { type: "message", turnId: "u1", text: "Pay Amani Hardware Ltd", seq: 1 },

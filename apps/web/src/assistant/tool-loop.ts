@@ -152,16 +152,26 @@ async function undo(call: AssistantCall, args: Record<string, unknown>): Promise
   return record;
 }
 
+/**
+ * The change as the assistant may read it: the card shows the person the
+ * record whole, while the service is handed the engine's assistant view, whose
+ * values before and after, labels and warnings have their names and
+ * identifiers hidden as every read's are.
+ */
+async function shownChange(call: AssistantCall, change: ChangeRecord, context: ToolContext): Promise<unknown> {
+  return asAssistant(call, "aiChangeGet", [change.id], context);
+}
+
 export async function runToolCall(call: AssistantCall, toolCall: ToolCall, context: ToolContext): Promise<ToolOutcome> {
   const { callId, name } = toolCall;
   try {
     if (name === "change.propose") {
       const change = await propose(call, toolCall, context);
-      return { result: { callId, ok: true, value: change }, change };
+      return { result: { callId, ok: true, value: await shownChange(call, change, context) }, change };
     }
     if (name === "change.undo") {
       const change = await undo(call, objectOf(toolCall.arguments));
-      return { result: { callId, ok: true, value: change }, change };
+      return { result: { callId, ok: true, value: await shownChange(call, change, context) }, change };
     }
     const readMethod = typeof name === "string" ? READ_TOOLS[name] : undefined;
     if (readMethod !== undefined) {

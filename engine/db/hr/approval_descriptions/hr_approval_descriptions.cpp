@@ -36,7 +36,8 @@ core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool ass
   const std::optional<RowMap> row = TAVORO_TRY(document_row(
       books,
       "SELECT "
-      "t.name,t.health_class,t.requires_document,l.attachment_id,l.start_date,l.end_date,l.days_"
+      "t.name,t.unit,t.health_class,t.requires_document,l.attachment_id,l.start_date,l.end_date,l."
+      "days_"
       "milli,"
       "json_extract(e.data_json,'$.name') AS person FROM leave_requests l JOIN leave_types t ON "
       "t.id=l.type_id JOIN employees e ON e.id=l.employee_id WHERE l.id=?",
@@ -52,9 +53,11 @@ core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool ass
   const std::string start = TAVORO_TRY(row_string(*row, "start_date"));
   const std::string end = TAVORO_TRY(row_string(*row, "end_date"));
   // A masked leave reads in calendar days: the days it counts are in its
-  // type's unit, and maternity's months would tell the type.
+  // type's unit, and maternity's months would tell the type. A leave counted
+  // in months reads in calendar days to everyone: its count is no day's.
   std::int64_t days = TAVORO_TRY(row_int(*row, "days_milli"));
-  if (masked) days = TAVORO_TRY(leave_calendar_days_milli(start, end));
+  const std::string unit = TAVORO_TRY(row_string(*row, "unit"));
+  if (masked || unit == "months") days = TAVORO_TRY(leave_calendar_days_milli(start, end));
   const std::string first = TAVORO_TRY(core::day_month_year_text(start));
   const std::string last = TAVORO_TRY(core::day_month_year_text(end));
   std::string line = name + " for " + person + ": " + first;

@@ -427,6 +427,11 @@ void each_object(const Json& value, const std::function<void(const Json&)>& visi
 TEST_F(MaskedPeopleRepliesTest, NoReplyHandsAReaderAMemberOfAClassItsGrantsDoNotRead) {
   const std::string sick = request_leave("m-1", "sick");
   const std::string maternity = request_leave("m-1", "maternity", "2024-03-18");
+  // Counted in months, a day of it reads as the day it is, to the owner too.
+  const std::string owners_label =
+      ok("approvalState", {Json("leave_request"), Json(maternity)}).dump();
+  EXPECT_NE(owners_label.find("18 Mar 2024, 1 day"), std::string::npos) << owners_label;
+  EXPECT_EQ(owners_label.find("0.033"), std::string::npos) << owners_label;
   ASSERT_TRUE(
       as(member("m-7"), "decideMyApproval",
          {Json("leave_request"), Json(sick), Json(true), Json("ok, get well from malaria")}));

@@ -17,6 +17,7 @@
 #include "core/json.hpp"
 #include "ext/expr/expr_check.hpp"
 #include "ext/validate/validation_context.hpp"
+#include "ext/workflow.hpp"
 
 namespace tavoro::ext {
 
@@ -83,8 +84,6 @@ struct StepOpUse {
 // Depth first: each call, each notice as "notify.inApp@1", then the uses of
 // a branch's then and else steps.
 std::vector<StepOpUse> step_op_uses(std::span<const Step> steps, std::string_view pointer);
-// The op that reads a built-in list's record: "invoices.get@1" for sales.invoice.
-std::optional<std::string_view> record_read_op(std::string_view list);
 
 // An optional "-", digits, and optionally "." with one or two digits.
 bool is_money_string(std::string_view text);

@@ -273,9 +273,4 @@ std::vector<StepOpUse> step_op_uses(std::span<const Step> steps, std::string_vie
   return uses;
 }
 
-std::optional<std::string_view> record_read_op(std::string_view list) {
-  if (list == "sales.invoice") return "invoices.get@1";
-  return std::nullopt;
-}
-
 }  // namespace tavoro::ext
