@@ -172,7 +172,9 @@ core::Status order_by_shown_names(BooksContext& books, std::string_view kind, co
       {user, std::string(kind)}));
   std::unordered_map<std::string, std::string> aliases;
   for (const RowMap& row : rows) {
-    aliases.emplace(TAVORO_TRY(row_string(row, "real_id")), TAVORO_TRY(row_string(row, "alias")));
+    std::string real_id = TAVORO_TRY(row_string(row, "real_id"));
+    std::string alias = TAVORO_TRY(row_string(row, "alias"));
+    aliases.emplace(std::move(real_id), std::move(alias));
   }
   if (reply.is_array()) {
     order_list(aliases, user, kind, reply);

@@ -46,15 +46,18 @@ core::Result<ClaimHold> claim_hold(BooksContext& books, std::string_view key,
           "c.standing<>'lost' ORDER BY c.rowid DESC LIMIT 1",
       {std::string(key), node}));
   if (!row) return ClaimHold::None;
-  const bool own = TAVORO_TRY(row_int(*row, "own")) != 0;
-  if (own) {
-    if (TAVORO_TRY(row_str(*row, "standing")) == "pending") return ClaimHold::Waiting;
+  const std::int64_t own = TAVORO_TRY(row_int(*row, "own"));
+  if (own != 0) {
+    const std::string_view standing = TAVORO_TRY(row_str(*row, "standing"));
+    if (standing == "pending") return ClaimHold::Waiting;
     const std::int64_t now = TAVORO_TRY(clock_now_ms(books));
-    const std::optional<std::int64_t> made = rfc3339_ms(TAVORO_TRY(row_str(*row, "created_at")));
+    const std::string_view created_at = TAVORO_TRY(row_str(*row, "created_at"));
+    const std::optional<std::int64_t> made = rfc3339_ms(created_at);
     if (!made) return std::unexpected(core::storage_error());
     return now - *made >= kEtimsReclaimAfterMs ? ClaimHold::Reclaim : ClaimHold::Own;
   }
-  const std::string id(TAVORO_TRY(row_str(*row, "id")));
+  const std::string_view id_text = TAVORO_TRY(row_str(*row, "id"));
+  const std::string id(id_text);
   const std::optional<std::string> holder = TAVORO_TRY(inserting_node(books, "doc_claims", id));
   if (!holder || holder->empty()) return ClaimHold::Elsewhere;
   const bool unseen = TAVORO_TRY(node_unseen(books, *holder));
