@@ -1,6 +1,6 @@
 // The pay runs, newest month first, with their state and totals; "New pay run" starts a
-// draft for a month and opens it. People who share pay details are named above, and the
-// remittance dates of the coming months follow.
+// draft for a month and opens it. The notices to payroll's people and those who share pay
+// details are named above, and the remittance dates of the coming months follow.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
@@ -11,6 +11,7 @@ import { WORDS } from "../payroll-words";
 import { usePayrollFormat } from "../page/payroll-format";
 import { NewRunDialog } from "./new-run-dialog";
 import { RemittancesCard, SharedDetailsAlert } from "./staff-checks";
+import { NoticesCard } from "@/page/hr-notices";
 
 const helper = createGridColumnHelper<PayrollRun>();
 
@@ -72,6 +73,7 @@ export function RunsTab({ onEmployees }: { onEmployees: () => void }) {
 
   return (
     <div className="flex flex-col gap-3">
+      <NoticesCard only="payroll.edit" />
       <SharedDetailsAlert />
       {rows.length === 0 ? (
         <EmptyState

@@ -1,14 +1,15 @@
 // The people directory: everyone on the books as of today, filtered by the engine on
 // status and a search text (name, staff number, job; a phone or statutory number for
 // those allowed to see them), or as the org chart of who reports to whom, with hiring and
-// the CSV import where they are served, and below it the open HR tasks and the checklists
-// they come from.
+// the CSV import where they are served, the messages the books wrote for people to send
+// above, and below it the open HR tasks and the checklists they come from.
 import { keepPreviousData, useInfiniteQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { Badge, Button, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, Input, OfflineReason, RetryAlert, Skeleton, ToggleGroup, useDataGrid, useLinkShown, useMethodsAllowed, useMethodsGranted, useWriteGate } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
+import { NoticesCard } from "@/page/hr-notices";
 import { PageHeader } from "@/page/page-header";
 import { PeopleChecklists } from "../checklists/people-checklists";
 import { HireDialog } from "../hire/hire-dialog";
@@ -245,6 +246,7 @@ export function DirectoryPage() {
   return (
     <section className="mx-auto flex w-full max-w-6xl flex-col gap-4">
       <PageHeader title={WORDS.title} actions={actions} />
+      <NoticesCard />
       {remindersShown && <RemindersCard />}
       {viewSwitch}
       {body}
