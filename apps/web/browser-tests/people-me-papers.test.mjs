@@ -7,10 +7,9 @@
 // her, while the medical report HR keeps to itself is not listed. Pages at 1360 and 390 px;
 // screenshots go to build/web-screenshots/people-me-papers-*.png.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { harnessForFile, receiptPng, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { atBothWidths, cloudCaller, DESKTOP, hirer, opener } from "./people-seeds.mjs";
+import { atBothWidths, cloudCaller, DESKTOP, downloaded, hirer, opener } from "./people-seeds.mjs";
 import { dismissToasts, pdfText } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
@@ -21,13 +20,6 @@ const harness = await harnessForFile({ webService: true, clock: "2026-05-20T06:0
 const fake = harness.webService;
 const ok = cloudCaller(fake);
 const dialog = (page, name) => page.getByRole("dialog").filter({ hasText: name });
-
-async function download(page, button) {
-  const downloading = page.waitForEvent("download");
-  await button.click();
-  const file = await downloading;
-  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
-}
 
 test("an employee's own attendance month, contract acknowledgement and shared documents", async () => {
   fake.addUser({ email: OWNER, twoFactor: true });
@@ -82,7 +74,7 @@ test("an employee's own attendance month, contract acknowledgement and shared do
   await contracts.getByText("HR issued your contract. Read the PDF, then say you have read it.").waitFor({ timeout: 20_000 });
   const version = contracts.locator("[data-slot=my-contract]").filter({ hasText: "Version 1" });
   await version.getByText("Issued", { exact: true }).waitFor();
-  const pdf = await download(me, version.getByRole("button", { name: "PDF Version 1" }));
+  const pdf = await downloaded(me, version.getByRole("button", { name: "PDF Version 1" }));
   assert.match(pdf.name, /\.pdf$/);
   assert.match(pdfText(pdf.bytes).replace(/\s+/g, " "), /Achieng Otieno/);
   await dismissToasts(me);
@@ -104,7 +96,7 @@ test("an employee's own attendance month, contract acknowledgement and shared do
   await id.getByText("Expires 1 Mar 2031").waitFor({ timeout: 20_000 });
   await id.getByText("National ID", { exact: true }).waitFor();
   assert.equal(await papers.getByText("Medical report").count(), 0, "a paper HR keeps to itself is not listed");
-  const file = await download(me, id.getByRole("button", { name: "Download National ID copy" }));
+  const file = await downloaded(me, id.getByRole("button", { name: "Download National ID copy" }));
   assert.equal(file.name, "National ID copy.png");
   assert.deepEqual(Array.from(file.bytes), png);
   await dismissToasts(me);

@@ -91,12 +91,18 @@ export async function choose(page, scope, label, option) {
   await page.getByRole("option", { name: option, exact: true }).click();
 }
 
-/** Clicks `button` and answers the name of the PDF the page downloads and its text, white space folded. */
-export async function downloadedPdf(page, button) {
+/** Clicks `button` and answers the name and bytes of the file the page downloads. */
+export async function downloaded(page, button) {
   const downloading = page.waitForEvent("download");
   await button.click();
   const file = await downloading;
-  return { name: file.suggestedFilename(), text: pdfText(readFileSync(await file.path())).replace(/\s+/g, " ") };
+  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
+}
+
+/** Clicks `button` and answers the name of the PDF the page downloads and its text, white space folded. */
+export async function downloadedPdf(page, button) {
+  const { name, bytes } = await downloaded(page, button);
+  return { name, text: pdfText(bytes).replace(/\s+/g, " ") };
 }
 
 /** Approves the exit waiting in the approvals inbox with `note`, once its row shows `amount` when one is given. */

@@ -2,13 +2,11 @@
 // with why: the register then names the new holder, and an exit's clearance counts it.
 import { useState } from "react";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
-import { toast } from "@/notify/notify";
-import { engineSentence } from "@/notify/engine-sentence";
 import type { AssetRow } from "../asset-types";
 import { WORDS } from "../asset-words";
 import { AssetDialog, DateRow, NoteRow, SelectRow } from "../fields";
 import { useAssetPage } from "../page/asset-page-context";
+import { useCheckedSave } from "./checked-save";
 
 const BUSINESS = "__business__";
 
@@ -21,9 +19,6 @@ export function HandoverDialog({ row, onClose }: { row: AssetRow; onClose: () =>
   const to = picked ?? choices[0]?.value ?? "";
   const [date, setDate] = useState(page.today);
   const [note, setNote] = useState("");
-  const [tried, setTried] = useState(false);
-  const [saving, setSaving] = useState(false);
-  const [refusal, setRefusal] = useState<string | null>(null);
   const toEmployeeId = to === BUSINESS ? null : to;
 
   const check = () => {
@@ -34,25 +29,13 @@ export function HandoverDialog({ row, onClose }: { row: AssetRow; onClose: () =>
     if (!note.trim()) found.note = WORDS.recordWhy;
     return found;
   };
-  const errors = tried ? check() : {};
-
-  const save = async () => {
-    setTried(true);
-    if (Object.keys(check()).length > 0) return;
-    setSaving(true);
-    setRefusal(null);
-    try {
+  const { errors, saving, refusal, save: checkedSave } = useCheckedSave(check, onClose);
+  const save = () =>
+    checkedSave(async () => {
       await db.handoverAsset({ assetId: row.asset.id, toEmployeeId, onDate: date, note: note.trim() });
       const name = row.asset.input.name;
-      toast.success(toEmployeeId ? WORDS.handedTo(name, page.holderName(toEmployeeId)) : WORDS.handedBack(name));
-      void invalidateBooks();
-      onClose();
-    } catch (error) {
-      setRefusal(engineSentence(error));
-    } finally {
-      setSaving(false);
-    }
-  };
+      return toEmployeeId ? WORDS.handedTo(name, page.holderName(toEmployeeId)) : WORDS.handedBack(name);
+    });
 
   return (
     <AssetDialog title={WORDS.handOverTitle(row.asset.input.name)} submitLabel={WORDS.handOver} savingLabel={WORDS.handingOver} saving={saving} refusal={refusal} onSave={() => void save()} onClose={onClose}>

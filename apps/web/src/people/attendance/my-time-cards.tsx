@@ -11,8 +11,8 @@ import { toast } from "@/notify/notify";
 import { useBookClock } from "@/page/book-today";
 import { usePeopleFormat } from "../people-format";
 import { WarningList } from "../warning-list";
-import { LEAVE_WORDS } from "../leave/leave-words";
-import { monthOf, shiftMonth } from "../leave/leave-rules";
+import { monthOf } from "../leave/leave-rules";
+import { MonthStepper } from "../leave/month-stepper";
 import { myAttendanceQuery, myClockQuery, myOvertimeQuery } from "./attendance-reads";
 import { clockedIn, hoursText } from "./attendance-rules";
 import type { ClockEvent, OvertimeClaim } from "./attendance-types";
@@ -150,15 +150,7 @@ export function MyAttendanceCard() {
         <CardTitle>{WORDS.myAttendance}</CardTitle>
       </CardHeader>
       <CardContent className="flex flex-col gap-3">
-        <div className="flex items-center justify-between gap-2">
-          <Button variant="outline" size="sm" aria-label={LEAVE_WORDS.previousMonth} onClick={() => setMonth(shiftMonth(month, -1))}>
-            ‹
-          </Button>
-          <h3 className="font-semibold">{LEAVE_WORDS.month(month)}</h3>
-          <Button variant="outline" size="sm" aria-label={LEAVE_WORDS.nextMonth} onClick={() => setMonth(shiftMonth(month, 1))}>
-            ›
-          </Button>
-        </div>
+        <MonthStepper month={month} onChange={setMonth} />
         {body}
       </CardContent>
     </Card>
