@@ -38,7 +38,7 @@ const grantName = (grant: string) => (PERMISSIONS as Record<string, string>)[gra
 /** Where the person's own app sends the words: their mail for an address, their messages for a phone. */
 export function noticeLink(notice: HrNotice): string | null {
   if (notice.channel === "email") return `mailto:${encodeURIComponent(notice.recipient)}?subject=${encodeURIComponent(WORDS.subject)}&body=${encodeURIComponent(notice.text)}`;
-  if (notice.channel === "phone") return `sms:${encodeURIComponent(notice.recipient.replace(/[^\d+]/g, ""))}?body=${encodeURIComponent(notice.text)}`;
+  if (notice.channel === "phone") return `sms:${notice.recipient.replace(/[^\d+]/g, "")}?body=${encodeURIComponent(notice.text)}`;
   return null;
 }
 
