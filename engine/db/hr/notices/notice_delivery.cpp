@@ -1,7 +1,9 @@
 #include "db/hr/notices/notice_delivery.hpp"
 
+#include <initializer_list>
+#include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "core/optional_json.hpp"
 #include "db/base/arg_readers.hpp"
@@ -34,16 +36,17 @@ bool deliverable_by(const BooksContext& books, const RowMap& row) {
 }
 
 core::Result<core::Json> notice_json(const RowMap& row) {
-  return core::Json{
-      {"id", TAVORO_TRY(row_string(row, "id"))},
-      {"kind", TAVORO_TRY(row_string(row, "kind"))},
-      {"employeeId", core::optional_json(TAVORO_TRY(row_text(row, "employee_id")))},
-      {"channel", TAVORO_TRY(row_string(row, "channel"))},
-      {"recipient", TAVORO_TRY(row_string(row, "recipient"))},
-      {"text", TAVORO_TRY(row_string(row, "text"))},
-      {"createdAt", TAVORO_TRY(row_string(row, "created_at"))},
-      {"sentAt", core::optional_json(TAVORO_TRY(row_text(row, "sent_at")))},
-  };
+  core::Json out = core::Json::object();
+  for (const auto& [key, column] :
+       {std::pair{"id", "id"}, std::pair{"kind", "kind"}, std::pair{"employeeId", "employee_id"},
+        std::pair{"channel", "channel"}, std::pair{"recipient", "recipient"},
+        std::pair{"text", "text"}, std::pair{"createdAt", "created_at"},
+        std::pair{"sentAt", "sent_at"}}) {
+    // Only the employee and the time sent may be empty; the table holds the rest.
+    const std::optional<std::string> value = TAVORO_TRY(row_text(row, column));
+    out[key] = core::optional_json(value);
+  }
+  return out;
 }
 
 core::Result<core::Json> hr_notices_body(BooksContext& books, std::string_view,
@@ -65,7 +68,8 @@ core::Result<core::Json> unsent_hr_notices(BooksContext& books) {
                                 " FROM hr_notices WHERE sent_at IS NULL ORDER BY created_at,id",
                             {}, [&](RowMap&& row) -> core::Result<RowFlow> {
                               if (!deliverable_by(books, row)) return RowFlow::Continue;
-                              out.push_back(TAVORO_TRY(notice_json(row)));
+                              core::Json notice = TAVORO_TRY(notice_json(row));
+                              out.push_back(std::move(notice));
                               return out.size() < kMostNoticesListed ? RowFlow::Continue
                                                                      : RowFlow::Stop;
                             }));
@@ -83,7 +87,8 @@ core::Result<core::Json> mark_hr_notice_sent(BooksContext& books, const core::Js
       return std::unexpected(core::not_found("Notice not found"));
     }
     // Marked once: a second mark, from this window or another, keeps the first time.
-    if (!TAVORO_TRY(row_text(*row, "sent_at"))) {
+    const std::optional<std::string> sent = TAVORO_TRY(row_text(*row, "sent_at"));
+    if (!sent) {
       const std::string now = TAVORO_TRY(clock_now_text(ctx));
       TAVORO_TRY(sql_execute(ctx.connection,
                              "UPDATE hr_notices SET sent_at=? WHERE id=? AND sent_at IS NULL",
