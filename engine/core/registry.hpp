@@ -63,7 +63,7 @@ struct BuiltinRole {
   std::span<const std::string_view> grants;
 };
 
-inline constexpr std::size_t kMethodCount = 797;
+inline constexpr std::size_t kMethodCount = 799;
 inline constexpr std::size_t kGrantCount = 33;
 inline constexpr std::size_t kBuiltinRoleCount = 12;
 

@@ -45,14 +45,14 @@ TEST(Registry, RowCountsPerKind) {
     return "?";
   });
   const std::map<std::string, int> expected{
-      {"Read", 418}, {"Write", 346}, {"Admin", 23}, {"LocalOnly", 10}};
+      {"Read", 419}, {"Write", 347}, {"Admin", 23}, {"LocalOnly", 10}};
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(method_table().size(), kMethodCount);
 }
 
 TEST(Registry, RowCountsPerPermission) {
   const std::map<std::string, int> expected{
-      {"", 115},
+      {"", 117},
       {"hr.edit", 80},
       {"hr.view", 66},
       {"money.edit", 53},
@@ -103,7 +103,7 @@ TEST(Registry, RowCountsPerModule) {
       {"etims", 29},
       {"extensions", 26},
       {"final_dues", 6},
-      {"hr", 67},
+      {"hr", 69},
       {"leave", 26},
       {"locations", 18},
       {"payment_runs", 18},

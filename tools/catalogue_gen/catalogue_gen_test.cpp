@@ -63,8 +63,8 @@ std::size_t count_of(const std::string& source, std::string_view needle) {
 TEST(CatalogueGen, WritesOneRowPerMethodAndTheEngineLists) {
   const std::string source = catalogue_source();
   const auto count = [&](std::string_view needle) { return count_of(source, needle); };
-  EXPECT_EQ(count("{ kind: \"Read\""), 418U);
-  EXPECT_EQ(count("{ kind: \"Write\""), 346U);
+  EXPECT_EQ(count("{ kind: \"Read\""), 419U);
+  EXPECT_EQ(count("{ kind: \"Write\""), 347U);
   EXPECT_EQ(count("{ kind: \"Admin\""), 23U);
   EXPECT_EQ(count("{ kind: \"LocalOnly\""), 10U);
   EXPECT_NE(source.find("  \"HR and payroll\": [\"hr.view\", \"hr.edit\""), std::string::npos);
@@ -96,7 +96,7 @@ TEST(CatalogueGen, MarksWhetherAnythingServesEachMethod) {
         Case{"myGoals", "true"}}) {
     EXPECT_EQ(served_of(c.method), c.served) << c.method;
   }
-  EXPECT_EQ(count_of(source, ", served: true },") + count_of(source, ", served: false },"), 797U);
+  EXPECT_EQ(count_of(source, ", served: true },") + count_of(source, ", served: false },"), 799U);
 }
 
 }  // namespace

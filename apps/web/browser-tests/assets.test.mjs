@@ -3,7 +3,8 @@
 // account and owned before the books, a month's depreciation previewed, changed,
 // recorded and undone, missed months caught up, a sale with a gain, a write-off, a move
 // between branches and its undo, the register import with a bad row, the reports and
-// exports, an engine refusal, and the page 390 px wide.
+// exports, an engine refusal, the page 390 px wide, and an asset handed from one person to
+// another and back to the business.
 // Screenshots go to build/web-screenshots/assets-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -599,4 +600,57 @@ test("an asset held by someone on the people list, by name in the register and i
   await sheet.getByText("Kamau Njoroge (has left: ask for it back)").waitFor();
   assert.equal(await sheet.getByText(people.kamau).count(), 0, "never the raw id");
   await shot(page, "held-by-leaver-details");
+});
+
+test("an asset handed from one holder to another and back to the business, each handover kept with its date and why", async () => {
+  let people = {};
+  const { page, engine } = await openAssets("Duka la Zamu", {
+    prepare: async (engine) => {
+      await engine("setModuleEnabled", ["hr", true]);
+      const { classes } = await seededClasses(engine);
+      const hire = hirer((_book, _owner, method, args) => engine(method, args), null, null, "Duka la Zamu");
+      people = { achieng: await hire("Achieng Otieno"), kamau: await hire("Kamau Njoroge") };
+      await addAsset(engine, { name: "HP laptop", classId: classNamed(classes, "Computers"), acquisitionDate: `${YEAR}-02-01`, cost: 60_000_00, custodianEmployee: people.kamau });
+    },
+  });
+  const laptop = page.getByRole("row", { name: /HP laptop/ });
+  await laptop.getByText("Kamau Njoroge", { exact: true }).waitFor({ timeout: 20_000 });
+  await laptop.click();
+  const sheet = page.getByRole("dialog", { name: "HP laptop" });
+  await sheet.getByText("Not handed over yet.").waitFor({ timeout: 20_000 });
+
+  // To Achieng: the reason is asked for first.
+  await sheet.getByRole("button", { name: "Hand over" }).click();
+  const handing = page.getByRole("dialog", { name: "Hand over: HP laptop" });
+  await handing.getByText("Held by: Kamau Njoroge").waitFor();
+  await choose(handing, page, "To", "Achieng Otieno");
+  await handing.getByRole("button", { name: "Hand over" }).click();
+  await handing.getByText("Record why the asset is changing custody").waitFor();
+  await shot(page, "handover-why");
+  await handing.getByLabel("Why").fill("Kamau moved to the stores; Achieng takes over the till reports");
+  await handing.getByRole("button", { name: "Hand over" }).click();
+  await page.getByText("HP laptop handed to Achieng Otieno.").waitFor({ timeout: 20_000 });
+  await laptop.getByText("Achieng Otieno", { exact: true }).waitFor({ timeout: 20_000 });
+  await laptop.click();
+  const custody = sheet.locator("[data-slot=asset-custody]");
+  await custody.getByText("Kamau Njoroge → Achieng Otieno").waitFor({ timeout: 20_000 });
+  await custody.getByText("Kamau moved to the stores; Achieng takes over the till reports").waitFor();
+  await shot(page, "handover-kept");
+
+  // Back to the business: nobody holds it, and both handovers stay, latest first.
+  await sheet.getByRole("button", { name: "Hand over" }).click();
+  await choose(handing, page, "To", "Back to the business");
+  await handing.getByLabel("Why").fill("Laptop returned for repair");
+  await handing.getByRole("button", { name: "Hand over" }).click();
+  await page.getByText("HP laptop is back with the business.").waitFor({ timeout: 20_000 });
+  await laptop.click();
+  await custody.locator("li").first().getByText("Achieng Otieno → The business").waitFor({ timeout: 20_000 });
+  assert.equal(await custody.locator("li").count(), 2);
+  const register = await engine("assetRegister", [{ asAt: TODAY }]);
+  assert.equal(register.find((row) => row.asset.input.name === "HP laptop").asset.input.custodianEmployee, null);
+  const kept = await engine("assetHandovers", [register.find((row) => row.asset.input.name === "HP laptop").asset.id]);
+  assert.deepEqual(kept.map((h) => [h.fromEmployeeId, h.input.toEmployeeId]), [[people.kamau, people.achieng], [people.achieng, null]]);
+  await shot(page, "handover-back");
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shot(page, "handover-back-390");
 });

@@ -9,10 +9,9 @@
 // calendar. Last, her employment ended, /me reads on, says what she may still do, and
 // offers nothing to ask for, leave included. Pages at 1360 and 390 px; screenshots go to build/web-screenshots/people-me-*.png.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { cloudCaller, hirer, opener, PHONE } from "./people-seeds.mjs";
+import { cloudCaller, downloaded, hirer, opener, PHONE } from "./people-seeds.mjs";
 import { dismissToasts, pdfText } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
@@ -25,14 +24,6 @@ const harness = await harnessForFile({ webService: true, clock: "2026-05-20T06:0
 const fake = harness.webService;
 const ok = cloudCaller(fake);
 const dialog = (page, name) => page.getByRole("dialog").filter({ hasText: name });
-
-/** Clicks `button` and answers the name and bytes of the file the page downloads. */
-async function download(page, button) {
-  const downloading = page.waitForEvent("download");
-  await button.click();
-  const file = await downloading;
-  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
-}
 
 async function tab(page, name) {
   await page.getByRole("tab", { name, exact: true }).click();
@@ -138,18 +129,18 @@ test("an employee's own space: summary, pay, documents, letters, profile changes
   await ok(book, OWNER, "issueEmploymentLetter", [{ id: asked.id }]);
   await me.reload();
   await visa.getByText("Issued", { exact: true }).waitFor({ timeout: 30_000 });
-  const letterPdf = await download(me, visa.getByRole("button", { name: "Letter PDF: Visa application" }));
+  const letterPdf = await downloaded(me, visa.getByRole("button", { name: "Letter PDF: Visa application" }));
   assert.equal(letterPdf.name, `employment-letter-${asked.id}.pdf`);
   assert.match(pdfText(letterPdf.bytes), /To: The Embassy/);
   await dismissToasts(me);
 
   // Her data, both ways: the JSON holds every section; the PDF is the same text.
-  const json = await download(me, me.getByRole("button", { name: "Download (JSON)" }));
+  const json = await downloaded(me, me.getByRole("button", { name: "Download (JSON)" }));
   assert.equal(json.name, "my-data.json");
   const data = JSON.parse(json.bytes.toString("utf8"));
   assert.equal(data.employee.name, "Achieng Otieno");
   assert.equal(data.payslips.length, 1);
-  const pdf = await download(me, me.getByRole("button", { name: "Download (PDF)" }));
+  const pdf = await downloaded(me, me.getByRole("button", { name: "Download (PDF)" }));
   assert.equal(pdf.name, "my-data.pdf");
   assert.match(pdfText(pdf.bytes), /My employment records/);
   await dismissToasts(me);
@@ -159,10 +150,10 @@ test("an employee's own space: summary, pay, documents, letters, profile changes
   await tab(me, "Pay");
   const april = me.locator("[data-slot=my-payslip]").filter({ hasText: "April 2026" });
   await april.waitFor({ timeout: 20_000 });
-  const payslip = await download(me, april.getByRole("button", { name: "Payslip PDF for April 2026" }));
+  const payslip = await downloaded(me, april.getByRole("button", { name: "Payslip PDF for April 2026" }));
   assert.equal(payslip.name, "payslip-2026-04.pdf");
   assert.match(pdfText(payslip.bytes), /Employee: Achieng Otieno/);
-  const p9 = await download(me, me.getByRole("button", { name: "Get P9" }));
+  const p9 = await downloaded(me, me.getByRole("button", { name: "Get P9" }));
   assert.equal(p9.name, "p9-2026.pdf");
   assert.match(pdfText(p9.bytes), /Month 04: gross/);
   await both(me, "pay");

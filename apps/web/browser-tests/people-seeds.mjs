@@ -54,11 +54,11 @@ export const RESIGNATION_PROCEDURE = {
   alternativesConsidered: null, recoveryContractClause: null, writtenConsentAttachmentId: null, overrides: [],
 };
 
-/** Hires `name` on the books as `owner` from 5 January 2026 (reporting to `managerId` when given), paid 30,000.00 a month unless told otherwise; answers the employee id. */
+/** Hires `name` on the books as `owner` from 5 January 2026 (reporting to `managerId` when given), paid 30,000.00 a month in cash unless told otherwise (`record` sets other members of the record); answers the employee id. */
 export function hirer(call, book, owner, employer) {
-  return async (name, { kind = "permanent", overtimeEligible = false, startDate = "2026-01-05", managerId = null, frequency = "monthly", basicPay = 3_000_000 } = {}) => {
+  return async (name, { kind = "permanent", overtimeEligible = false, startDate = "2026-01-05", managerId = null, frequency = "monthly", basicPay = 3_000_000, record = {} } = {}) => {
     const contract = { kind, startDate, particulars: particulars(employer, name, startDate) };
-    const hired = await call(book, owner, "hireEmployee", [{ employee: employee(name, startDate, kind, overtimeEligible, managerId, frequency, basicPay), contract }]);
+    const hired = await call(book, owner, "hireEmployee", [{ employee: { ...employee(name, startDate, kind, overtimeEligible, managerId, frequency, basicPay), ...record }, contract }]);
     return hired.directory.id;
   };
 }
@@ -91,12 +91,18 @@ export async function choose(page, scope, label, option) {
   await page.getByRole("option", { name: option, exact: true }).click();
 }
 
-/** Clicks `button` and answers the name of the PDF the page downloads and its text, white space folded. */
-export async function downloadedPdf(page, button) {
+/** Clicks `button` and answers the name and bytes of the file the page downloads. */
+export async function downloaded(page, button) {
   const downloading = page.waitForEvent("download");
   await button.click();
   const file = await downloading;
-  return { name: file.suggestedFilename(), text: pdfText(readFileSync(await file.path())).replace(/\s+/g, " ") };
+  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
+}
+
+/** Clicks `button` and answers the name of the PDF the page downloads and its text, white space folded. */
+export async function downloadedPdf(page, button) {
+  const { name, bytes } = await downloaded(page, button);
+  return { name, text: pdfText(bytes).replace(/\s+/g, " ") };
 }
 
 /** Approves the exit waiting in the approvals inbox with `note`, once its row shows `amount` when one is given. */

@@ -26,6 +26,7 @@
 #include "db/hr/letters/letters_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
+#include "db/hr/notices/notice_delivery.hpp"
 #include "db/hr/overtime/overtime_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
 #include "db/hr/pay_feed/payroll_people_side.hpp"
@@ -91,6 +92,8 @@ std::span<const BindingTable> hr_bindings() {
       // The employer's cover and registrations, and the duties of its size.
       hr_compliance_bindings(),
       hr_reminders_bindings(),
+      // The notices HR writes, listed to deliver and marked sent.
+      hr_notice_bindings(),
       hr_home_bindings(),
       hr_contracts_bindings(),
       hr_checklists_bindings(),

@@ -23,6 +23,22 @@ export const holdersQuery = queryOptions({
   queryFn: async () => ((await db.employeeDirectory({ status: "all" })) ?? []) as AssetHolder[],
 });
 
+export interface AssetHandover {
+  id: string;
+  input: { assetId: string; toEmployeeId: string | null; onDate: string; note: string };
+  fromEmployeeId: string | null;
+  actorId: string;
+  actorName: string;
+}
+
+/** Who has held the asset, oldest handover first. */
+export const handoversQuery = (assetId: string) =>
+  queryOptions({
+    queryKey: ["db", "assets", "handovers", assetId],
+    queryFn: async () => ((await db.assetHandovers(assetId)) ?? []) as AssetHandover[],
+    meta: { inlineError: true },
+  });
+
 export const classesQuery = queryOptions({
   queryKey: ["db", "assets", "classes"],
   queryFn: async () => ((await db.assetClasses()) ?? []) as AssetClass[],

@@ -23,9 +23,9 @@ describe("the method catalogue", () => {
   it("holds the registry's rows and kinds", () => {
     const kinds: Record<string, number> = {};
     for (const policy of Object.values(METHOD_POLICIES)) kinds[policy.kind] = (kinds[policy.kind] ?? 0) + 1;
-    expect(Object.keys(METHOD_POLICIES)).toHaveLength(797);
-    expect(kinds).toEqual({ Read: 418, Write: 346, Admin: 23, LocalOnly: 10 });
-    expect(READ_METHODS.size).toBe(418);
+    expect(Object.keys(METHOD_POLICIES)).toHaveLength(799);
+    expect(kinds).toEqual({ Read: 419, Write: 347, Admin: 23, LocalOnly: 10 });
+    expect(READ_METHODS.size).toBe(419);
   });
 
   it("names only known modules and grants", () => {

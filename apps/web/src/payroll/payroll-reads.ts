@@ -1,7 +1,7 @@
 // The engine reads of the payroll screens, under `db` keys: every write marks them stale.
 import { queryOptions } from "@tanstack/react-query";
 import { db } from "@/engine/client";
-import type { AdvanceBalance, Employee, PayItemDefinition, PayrollBalance, PayrollLine, PayrollLineInput, PayrollPayment, PayrollRun, PayrollSettings } from "./payroll-types";
+import type { AdvanceBalance, Employee, PayItemDefinition, PayrollBalance, PayrollLine, PayrollLineInput, PayrollPayment, PayrollRun, PayrollSettings, PayrollWarning } from "./payroll-types";
 
 export const employeesQuery = queryOptions({
   queryKey: ["db", "payroll", "employees"],
@@ -42,6 +42,57 @@ export const linePreviewQuery = (lineId: string, input: PayrollLineInput | null)
   });
 
 /** What a recorded run still owes each payee, and the payments made against it. */
+export interface PayrollChangeRow {
+  employeeId: string;
+  name: string;
+  kind: "joined" | "left" | "changed";
+  previousGross: number;
+  gross: number;
+  previousNet: number;
+  net: number;
+  added: string[];
+  removed: string[];
+}
+
+export interface PayrollChangeReport {
+  previousRunId: string | null;
+  previousLabel: string | null;
+  rows: PayrollChangeRow[];
+  arrears: { eventId: string; fromPeriod: string; toPeriod: string; amount: number; basis: string }[];
+}
+
+const NO_CHANGES: PayrollChangeReport = { previousRunId: null, previousLabel: null, rows: [], arrears: [] };
+
+/** Whose pay differs from the previous regular run of the same frequency, with this run's back pay. */
+export const changeReportQuery = (runId: string) =>
+  queryOptions({
+    queryKey: ["db", "payroll", "changes", runId],
+    queryFn: async () => ((await db.payrollChangeReport({ runId })) ?? NO_CHANGES) as PayrollChangeReport,
+    meta: { inlineError: true },
+  });
+
+export interface HrReminder {
+  code: string;
+  employeeId: string | null;
+  dueOn: string;
+  text: string;
+  law: string | null;
+}
+
+/** The statutory remittances of this month's pay and the next two. */
+export const statutoryCalendarQuery = queryOptions({
+  queryKey: ["db", "payroll", "statutory-calendar"],
+  queryFn: async () => ((await db.statutoryCalendar({})) ?? []) as HrReminder[],
+  meta: { inlineError: true },
+});
+
+/** Active people who share a bank account, an M-PESA number, an ID number or a KRA PIN. */
+export const duplicateDetailsQuery = queryOptions({
+  queryKey: ["db", "payroll", "duplicate-details"],
+  queryFn: async () => ((await db.checkDuplicatePayDetails()) ?? []) as PayrollWarning[],
+  meta: { inlineError: true },
+});
+
 export const balancesQuery = (runId: string) =>
   queryOptions({
     queryKey: ["db", "payroll", "balances", runId],

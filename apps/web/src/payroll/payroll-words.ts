@@ -300,6 +300,33 @@ export const WORDS = {
   p9Saved: "P9 card downloaded",
   yes: "Yes",
   no: "No",
+
+  // Since the previous run
+  since: (label: string) => `Since ${label}`,
+  changesFailed: "What changed since the last run could not be read.",
+  changedCount: (n: number) => (n === 1 ? "1 person's pay changed" : `${n} people's pay changed`),
+  nothingChanged: "Everyone is paid as in that run.",
+  showChanges: "Show",
+  hideChanges: "Hide",
+  person: "Person",
+  grossBefore: "Gross before",
+  grossNow: "Gross now",
+  netNow: "Net now",
+  joined: "New in this run",
+  left: "Not in this run",
+  backPay: "Back pay",
+  backPayCount: (n: number) => (n === 1 ? "1 back pay line" : `${n} back pay lines`),
+  backPayLine: (from: string, to: string, basis: string) => `${from === to ? from : `${from} to ${to}`} · ${basis}`,
+
+  // Checks across the staff
+  sharedDetails: "People share pay details",
+  sharedDetailsHint: "Check these before paying: two people paid to one account can be a mistake or a ghost worker.",
+
+  // Remittance dates
+  remittances: "Remittance dates",
+  remittancesHint: "PAYE, NSSF, SHIF, the NITA levy and the housing levy, for this month's pay and the next two.",
+  remittancesFailed: "The remittance dates could not be read.",
+  noRemittances: "No remittance dates for these books",
 } as const;
 
 export const FIGURE_LABELS: Record<PayrollFigure, string> = {

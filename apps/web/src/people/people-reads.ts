@@ -30,6 +30,14 @@ export const directoryPagesQuery = (status: DirectoryStatus, search: string) =>
     getNextPageParam: (last: DirectoryPageReply) => last.nextOffset ?? undefined,
   });
 
+/** Everyone of a status in chart order: each manager followed by the people who report to them. */
+export const orgChartQuery = (status: DirectoryStatus) =>
+  queryOptions({
+    queryKey: ["db", "people", "org-chart", status],
+    queryFn: async () => ((await db.orgChart({ status })) ?? []) as DirectoryEmployee[],
+    meta: { inlineError: true },
+  });
+
 /** The profile on a day (today when none is given). */
 export const profileQuery = (id: string, asOf?: string) =>
   queryOptions({

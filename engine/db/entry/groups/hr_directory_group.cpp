@@ -9,7 +9,8 @@
 // policies and their acknowledgements, the changes employees ask for to their
 // own record, the letters confirming employment that employees ask for and HR
 // issues, the HR checks of a pay run, the HR settings, the employer's
-// compliance records and the HR reminders, the statutory remittance calendar,
+// compliance records and the HR reminders, the notices HR delivers by hand or
+// to members in the app, the statutory remittance calendar,
 // the people reports (people today and alerts, headcount and turnover, the
 // employee register, staff cost), the people block of Home, and payroll's
 // bodies of two of its methods: the release of new payment details by a second
@@ -76,6 +77,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "hrCompliance",
     "hrComplianceRecords",
     "hrHeadcountReport",
+    "hrNotices",
     "hrPolicies",
     "hrPolicyAcks",
     "hrReminders",
@@ -91,6 +93,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "issuePolicy",
     "linkEmployeeUser",
     "markContractSigned",
+    "markHrNoticeSent",
     "myApprovals",
     "myAttendance",
     "myCaseLetters",

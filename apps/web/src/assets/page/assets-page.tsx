@@ -16,12 +16,13 @@ import { ImportDialog } from "../import/import-dialog";
 import { AddAssetDialog } from "../register/add-asset-dialog";
 import { DetailsSheet } from "../register/details-sheet";
 import { DisposeDialog } from "../register/dispose-dialog";
+import { HandoverDialog } from "../register/handover-dialog";
 import { MoveDialog } from "../register/move-dialog";
 import { RegisterTab } from "../register/register-tab";
 import { ReportsTab } from "../reports/reports-tab";
 import { AssetPageProvider, type AssetView } from "./asset-page-context";
 
-export type Open = { kind: "add" } | { kind: "import" } | { kind: "details"; row: AssetRow } | { kind: "dispose"; row: AssetRow } | { kind: "move"; row: AssetRow } | null;
+export type Open = { kind: "add" } | { kind: "import" } | { kind: "details"; row: AssetRow } | { kind: "dispose"; row: AssetRow } | { kind: "move"; row: AssetRow } | { kind: "handover"; row: AssetRow } | null;
 
 const VIEWS: readonly AssetView[] = ["register", "depreciation", "reports", "classes"];
 
@@ -104,6 +105,7 @@ function AssetsBody({ view, go }: { view: AssetView; go: (view: AssetView) => vo
       {open?.kind === "details" && <DetailsSheet row={open.row} onOpen={setOpen} onClose={() => setOpen(null)} />}
       {open?.kind === "dispose" && <DisposeDialog row={open.row} onClose={() => setOpen(null)} />}
       {open?.kind === "move" && <MoveDialog row={open.row} onClose={() => setOpen(null)} />}
+      {open?.kind === "handover" && <HandoverDialog row={open.row} onClose={() => setOpen(null)} />}
     </section>
   );
 }

@@ -1,14 +1,14 @@
-// One asset: its figures, policy and details, and its movements newest first, with the
-// undo of the latest movement that is not depreciation.
+// One asset: its figures, policy and details, its movements newest first, with the undo of
+// the latest movement that is not depreciation, and who has held it, handed over from here.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Badge, Button, NoteDialog, RefusalAlert, RetryAlert, Sheet, SheetContent, SheetDescription, SheetTitle, Skeleton, useWriteGate } from "@/kit";
+import { Badge, Button, NoteDialog, RefusalAlert, RetryAlert, Sheet, SheetContent, SheetDescription, SheetTitle, Skeleton, useMethodsGranted, useWriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import type { AssetRow } from "../asset-types";
 import { WORDS } from "../asset-words";
-import { historyQuery, registerQuery } from "../asset-reads";
+import { handoversQuery, historyQuery, registerQuery } from "../asset-reads";
 import { useAssetPage } from "../page/asset-page-context";
 import type { Open } from "../page/assets-page";
 import { StatusBadge } from "./register-tab";
@@ -25,6 +25,8 @@ export function DetailsSheet({ row: opened, onOpen, onClose }: { row: AssetRow; 
   const undoGate = useWriteGate(["undoAssetEntry"]);
   const moveGate = useWriteGate(["transferAsset"]);
   const disposeGate = useWriteGate(["disposeAsset"]);
+  const handoverGate = useWriteGate(["handoverAsset"]);
+  const custodyShown = useMethodsGranted("assetHandovers");
   const [undoing, setUndoing] = useState<HistoryLine | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
   const { input, policy } = row.asset;
@@ -90,6 +92,11 @@ export function DetailsSheet({ row: opened, onOpen, onClose }: { row: AssetRow; 
                 {WORDS.moveBranch}
               </Button>
             )}
+            {handoverGate !== "hidden" && page.holders.length > 0 && (
+              <Button size="sm" variant="outline" disabled={handoverGate !== "ready"} onClick={() => onOpen({ kind: "handover", row })}>
+                {WORDS.handOver}
+              </Button>
+            )}
             {disposeGate !== "hidden" && (
               <Button size="sm" variant="outline" disabled={disposeGate !== "ready"} onClick={() => onOpen({ kind: "dispose", row })}>
                 {WORDS.sellOrWriteOff}
@@ -128,6 +135,7 @@ export function DetailsSheet({ row: opened, onOpen, onClose }: { row: AssetRow; 
             ))}
           </ul>
         )}
+        {custodyShown && <Custody assetId={row.asset.id} />}
         {undoing && (
           <NoteDialog
             open
@@ -146,5 +154,34 @@ export function DetailsSheet({ row: opened, onOpen, onClose }: { row: AssetRow; 
         )}
       </SheetContent>
     </Sheet>
+  );
+}
+
+/** The handovers of the asset, latest first, each with who it went from and to, when and why. */
+function Custody({ assetId }: { assetId: string }) {
+  const page = useAssetPage();
+  const handovers = useQuery(handoversQuery(assetId));
+  const holder = (id: string | null) => (id ? page.holderName(id) : WORDS.theBusiness);
+  let body;
+  if (handovers.isPending) body = <Skeleton className="h-16" />;
+  else if (handovers.isError) body = <RetryAlert title={engineSentence(handovers.error)} onRetry={() => void handovers.refetch()} error={handovers.error} />;
+  else if (handovers.data.length === 0) body = <p className="text-sm text-muted-foreground">{WORDS.noHandovers}</p>;
+  else
+    body = (
+      <ul className="flex flex-col divide-y text-sm" data-slot="asset-custody">
+        {[...handovers.data].reverse().map((handover) => (
+          <li key={handover.id} className="flex flex-col gap-0.5 py-2">
+            <span className="font-medium">{WORDS.handoverLine(holder(handover.fromEmployeeId), holder(handover.input.toEmployeeId))}</span>
+            <span className="text-xs text-muted-foreground">{[page.day(handover.input.onDate), WORDS.recordedBy(handover.actorName)].join(" · ")}</span>
+            <span className="text-xs break-words text-muted-foreground">{handover.input.note}</span>
+          </li>
+        ))}
+      </ul>
+    );
+  return (
+    <>
+      <h3 className="font-medium">{WORDS.custody}</h3>
+      {body}
+    </>
   );
 }

@@ -5,18 +5,16 @@ import { useMemo, useState } from "react";
 import { accountsQuery } from "@/books/book-reads";
 import { readLocal, writeLocal } from "@/device/storage";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
 import { ToggleGroup } from "@/kit";
-import { toast } from "@/notify/notify";
 import type { AssetRow } from "../asset-types";
 import { WORDS } from "../asset-words";
 import { registerQuery, runsQuery } from "../asset-reads";
 import { AssetDialog, DateRow, NoteRow, SelectRow, TextRow } from "../fields";
 import { latestRecorded } from "../months";
 import { useAssetPage } from "../page/asset-page-context";
+import { useCheckedSave } from "./checked-save";
 import { moneyAccountChoices } from "./add-rules";
 import { carryingOn, disposalResult } from "./register-rules";
-import { engineSentence } from "@/notify/engine-sentence";
 
 const LAST_PROCEEDS_KEY = "tavoro.assets.lastProceedsAccount";
 const NOTE_LIMIT = 500;
@@ -31,10 +29,6 @@ export function DisposeDialog({ row, onClose }: { row: AssetRow; onClose: () => 
   const [proceedsText, setProceedsText] = useState("");
   const [account, setAccount] = useState<string>(() => readLocal(LAST_PROCEEDS_KEY) ?? "");
   const [note, setNote] = useState("");
-  // Once a save was tried, the checks follow every change.
-  const [tried, setTried] = useState(false);
-  const [saving, setSaving] = useState(false);
-  const [refusal, setRefusal] = useState<string | null>(null);
   const atDate = useQuery({ ...registerQuery({ asAt: date || page.today, classId: row.asset.input.classId, branch: null }), enabled: !!date });
   const proceeds = proceedsText.trim() ? (page.codec.parse(proceedsText) ?? 0) : 0;
   const carrying = carryingOn(row.asset.id, atDate.data, row);
@@ -51,26 +45,14 @@ export function DisposeDialog({ row, onClose }: { row: AssetRow; onClose: () => 
     if (!note.trim()) found.note = WORDS.addShortNote;
     return found;
   };
-  const errors = tried ? check() : {};
-
-  const save = async () => {
-    setTried(true);
-    if (Object.keys(check()).length > 0) return;
-    setSaving(true);
-    setRefusal(null);
-    const withMoney = !writeOff && proceeds > 0;
-    try {
+  const { errors, saving, refusal, save: checkedSave } = useCheckedSave(check, onClose);
+  const save = () =>
+    checkedSave(async () => {
+      const withMoney = !writeOff && proceeds > 0;
       await db.disposeAsset({ assetId: row.asset.id, date, proceeds: withMoney ? proceeds : 0, proceedsAccount: withMoney ? chosenAccount : null, writeOff, note: note.trim() });
       if (withMoney) writeLocal(LAST_PROCEEDS_KEY, chosenAccount);
-      toast.success(writeOff ? `${row.asset.input.name} written off.` : `${row.asset.input.name} sold.`);
-      void invalidateBooks();
-      onClose();
-    } catch (error) {
-      setRefusal(engineSentence(error));
-    } finally {
-      setSaving(false);
-    }
-  };
+      return writeOff ? `${row.asset.input.name} written off.` : `${row.asset.input.name} sold.`;
+    });
 
   return (
     <AssetDialog

@@ -1,13 +1,11 @@
 // Moving an asset to another branch from a date.
 import { useState } from "react";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
-import { toast } from "@/notify/notify";
 import type { AssetRow } from "../asset-types";
 import { WORDS } from "../asset-words";
 import { AssetDialog, DateRow, NoteRow, SelectRow } from "../fields";
 import { useAssetPage } from "../page/asset-page-context";
-import { engineSentence } from "@/notify/engine-sentence";
+import { useCheckedSave } from "./checked-save";
 
 const NONE = "__none__";
 
@@ -20,10 +18,6 @@ export function MoveDialog({ row, onClose }: { row: AssetRow; onClose: () => voi
   const to = picked ?? choices[0]?.value ?? "";
   const [date, setDate] = useState(page.today);
   const [note, setNote] = useState("");
-  // Once a save was tried, the checks follow every change.
-  const [tried, setTried] = useState(false);
-  const [saving, setSaving] = useState(false);
-  const [refusal, setRefusal] = useState<string | null>(null);
   const branch = to === NONE ? null : to;
 
   const check = () => {
@@ -34,24 +28,12 @@ export function MoveDialog({ row, onClose }: { row: AssetRow; onClose: () => voi
     if (!note.trim()) found.note = WORDS.addShortNote;
     return found;
   };
-  const errors = tried ? check() : {};
-
-  const save = async () => {
-    setTried(true);
-    if (Object.keys(check()).length > 0) return;
-    setSaving(true);
-    setRefusal(null);
-    try {
+  const { errors, saving, refusal, save: checkedSave } = useCheckedSave(check, onClose);
+  const save = () =>
+    checkedSave(async () => {
       await db.transferAsset({ assetId: row.asset.id, date, branch, note: note.trim() });
-      toast.success(`${row.asset.input.name} moved to ${page.branchName(branch)}.`);
-      void invalidateBooks();
-      onClose();
-    } catch (error) {
-      setRefusal(engineSentence(error));
-    } finally {
-      setSaving(false);
-    }
-  };
+      return `${row.asset.input.name} moved to ${page.branchName(branch)}.`;
+    });
 
   return (
     <AssetDialog title={WORDS.moveTitle(row.asset.input.name)} submitLabel={WORDS.moveAsset} savingLabel={WORDS.moving} saving={saving} refusal={refusal} onSave={() => void save()} onClose={onClose}>

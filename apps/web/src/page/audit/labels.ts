@@ -121,6 +121,7 @@ export const ACTION_LABELS: Readonly<Record<string, string>> = {
   "hr.letter.requested": "Asked for a letter",
   "hr.letter.withdrawn": "Withdrew a letter request",
   "hr.notice.no_contact": "Noted an employee without contact details for a notice",
+  "hr.notice.sent": "Marked a notice to someone sent",
   "hr.offer.answered": "Recorded the answer to a job offer",
   "hr.offer.saved": "Saved a job offer",
   "hr.offer.sent": "Sent a job offer",

@@ -4,6 +4,7 @@
 // Where hiring is served, adding someone is the hire on the people screens, which keeps
 // the whole record and the first contract, and a row opens the person's profile there:
 // pay, job and start date change through dated events, never by editing the record.
+// People who share pay details are named above the list.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
@@ -15,6 +16,7 @@ import { usePayrollFormat } from "../page/payroll-format";
 import { AdvancesCard } from "./advances-card";
 import { EmployeeDialog } from "./employee-dialog";
 import { P9Dialog } from "./p9-dialog";
+import { SharedDetailsAlert } from "../runs/staff-checks";
 
 const helper = createGridColumnHelper<Employee>();
 
@@ -101,6 +103,7 @@ export function EmployeesTab() {
 
   return (
     <div className="flex flex-col gap-3">
+      <SharedDetailsAlert />
       {rows.length === 0 ? (
         <EmptyState bordered title={WORDS.noEmployees} description={saveGate === "hidden" ? `${WORDS.noEmployeesHint} ${WORDS.noEmployeesWaits}` : WORDS.noEmployeesHint} action={addButton || undefined} />
       ) : (

@@ -1,11 +1,11 @@
 // One pay run: its period, state and totals (gross, PAYE, NSSF, SHIF, housing levy, net),
 // its lines in the grid, a line's edits and overrides in a sheet, and the run's actions:
 // refresh the HR figures, submit, discard, and for the methods that serve them, record
-// and reverse. Each write answers with the run, which replaces the one shown.
+// and reverse; and what changed since the previous run. Each write answers with the run, which replaces the one shown.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useParams } from "@tanstack/react-router";
 import { useMemo, useState, type ReactNode } from "react";
-import { Alert, AlertDescription, AlertTitle, Badge, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, KpiCard, KpiStrip, RetryAlert, Skeleton, useDataGrid } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Badge, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, KpiCard, KpiStrip, RetryAlert, Skeleton, useDataGrid, useMethodsGranted } from "@/kit";
 import { PageHeader } from "@/page/page-header";
 import { balancesQuery, runQuery } from "../payroll-reads";
 import { leftToPay } from "../payroll-rules";
@@ -13,6 +13,7 @@ import type { PayrollLine, PayrollRun } from "../payroll-types";
 import { FIGURE_LABELS, WORDS } from "../payroll-words";
 import { usePayrollFormat, type PayrollFormat } from "../page/payroll-format";
 import { RunStatusBadge, runTitle } from "../runs/runs-tab";
+import { ChangesPanel } from "./changes-panel";
 import { LineSheet } from "./line-sheet";
 import { RunActions } from "./run-actions";
 import { RunMoney } from "./run-money";
@@ -64,6 +65,7 @@ function RunBody({ run, back }: { run: PayrollRun; back: ReactNode }) {
   const [openLine, setOpenLine] = useState<string | null>(null);
   const line = run.lines.find((l) => l.id === openLine) ?? null;
   const draft = run.status === "draft" && !run.entryId;
+  const changesShown = useMethodsGranted("payrollChangeReport");
 
   const columns = useMemo(
     () => [
@@ -148,6 +150,7 @@ function RunBody({ run, back }: { run: PayrollRun; back: ReactNode }) {
         </Alert>
       )}
       <RunMoney run={run} />
+      {changesShown && <ChangesPanel runId={run.id} />}
       <DataGrid
         table={table}
         label={WORDS.lines}

@@ -1,14 +1,17 @@
 // The pay runs, newest month first, with their state and totals; "New pay run" starts a
-// draft for a month and opens it.
+// draft for a month and opens it. The notices to payroll's people and those who share pay
+// details are named above, and the remittance dates of the coming months follow.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
-import { Badge, Button, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, OfflineReason, RetryAlert, Skeleton, useDataGrid, useWriteGate } from "@/kit";
+import { Badge, Button, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, OfflineReason, RetryAlert, Skeleton, useDataGrid, useMethodsGranted, useWriteGate } from "@/kit";
 import { employeesQuery, runsQuery } from "../payroll-reads";
 import type { PayrollRun } from "../payroll-types";
 import { WORDS } from "../payroll-words";
 import { usePayrollFormat } from "../page/payroll-format";
 import { NewRunDialog } from "./new-run-dialog";
+import { RemittancesCard, SharedDetailsAlert } from "./staff-checks";
+import { NoticesCard } from "@/page/hr-notices";
 
 const helper = createGridColumnHelper<PayrollRun>();
 
@@ -27,6 +30,7 @@ export function RunsTab({ onEmployees }: { onEmployees: () => void }) {
   const format = usePayrollFormat();
   const navigate = useNavigate();
   const runs = useQuery(runsQuery);
+  const calendarShown = useMethodsGranted("statutoryCalendar");
   const employees = useQuery(employeesQuery);
   const createGate = useWriteGate(["createPayrollRun"]);
   const [creating, setCreating] = useState(false);
@@ -69,6 +73,8 @@ export function RunsTab({ onEmployees }: { onEmployees: () => void }) {
 
   return (
     <div className="flex flex-col gap-3">
+      <NoticesCard only="payroll.edit" />
+      <SharedDetailsAlert />
       {rows.length === 0 ? (
         <EmptyState
           bordered
@@ -102,6 +108,7 @@ export function RunsTab({ onEmployees }: { onEmployees: () => void }) {
           />
         </>
       )}
+      {calendarShown && <RemittancesCard />}
       {creating && <NewRunDialog onClose={() => setCreating(false)} onCreated={open} />}
     </div>
   );

@@ -2,6 +2,7 @@
 // under `db` keys: every write marks them stale.
 import { queryOptions } from "@tanstack/react-query";
 import { db } from "@/engine/client";
+import { monthDates } from "../leave/leave-rules";
 import type { AttendanceDay, CasualRegisterRow, ClockEvent, OvertimeClaim, OvertimeStatus } from "./attendance-types";
 
 /** The sheet of a day; a null branch asks for every branch the caller may see. */
@@ -32,6 +33,18 @@ export const myClockQuery = queryOptions({
   retry: false,
   meta: { inlineError: true },
 });
+
+/** The employee's own days of a month ("YYYY-MM"). */
+export const myAttendanceQuery = (month: string) =>
+  queryOptions({
+    queryKey: ["db", "attendance", "my-days", month],
+    queryFn: async () => {
+      const days = monthDates(month);
+      return ((await db.myAttendance({ startDate: days[0], endDate: days.at(-1) })) ?? []) as AttendanceDay[];
+    },
+    retry: false,
+    meta: { inlineError: true },
+  });
 
 export const myOvertimeQuery = queryOptions({
   queryKey: ["db", "attendance", "my-overtime"],

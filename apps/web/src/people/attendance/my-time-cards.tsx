@@ -1,5 +1,6 @@
-// The employee's own clock and overtime in /me: clocking in and out with the last punch
-// shown in the book's time, and the overtime they claimed with where each claim stands.
+// The employee's own clock, attendance and overtime in /me: clocking in and out with the last
+// punch shown in the book's time, the days of a month as the books hold them, and the
+// overtime they claimed with where each claim stands.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Button, Card, CardContent, CardHeader, CardTitle, EmptyState, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
@@ -10,8 +11,10 @@ import { toast } from "@/notify/notify";
 import { useBookClock } from "@/page/book-today";
 import { usePeopleFormat } from "../people-format";
 import { WarningList } from "../warning-list";
-import { myClockQuery, myOvertimeQuery } from "./attendance-reads";
-import { clockedIn } from "./attendance-rules";
+import { monthOf } from "../leave/leave-rules";
+import { MonthStepper } from "../leave/month-stepper";
+import { myAttendanceQuery, myClockQuery, myOvertimeQuery } from "./attendance-reads";
+import { clockedIn, hoursText } from "./attendance-rules";
 import type { ClockEvent, OvertimeClaim } from "./attendance-types";
 import { ATTENDANCE_WORDS as WORDS } from "./attendance-words";
 import { OvertimeDialog } from "./overtime-dialog";
@@ -113,6 +116,43 @@ export function MyOvertimeCard() {
           }}
         />
       )}
+    </Card>
+  );
+}
+
+/** The employee's month as the books hold it: each marked day, and the leave and holidays that fall on unmarked days. */
+export function MyAttendanceCard() {
+  const format = usePeopleFormat();
+  const [month, setMonth] = useState(() => monthOf(format.today));
+  const days = useQuery(myAttendanceQuery(month));
+  let body;
+  if (days.isPending) body = <Skeleton className="h-20" />;
+  else if (days.isError) body = <RetryAlert title={WORDS.myAttendanceFailed} onRetry={() => void days.refetch()} error={days.error} />;
+  else if (days.data.length === 0) body = <EmptyState size="sm" title={WORDS.noMyDays} description={WORDS.noMyDaysHint} />;
+  else
+    body = (
+      <ul className="flex flex-col divide-y text-sm" aria-label={WORDS.myAttendance}>
+        {days.data.map((day) => (
+          <li key={day.date} className="flex flex-wrap items-center justify-between gap-2 py-2" data-slot="my-attendance-day">
+            <span className="font-medium">{format.day(day.date)}</span>
+            <span className="flex flex-wrap items-center gap-2 text-muted-foreground">
+              <span>{WORDS.statuses[day.status]}</span>
+              {day.hoursMilli !== null && <span className="tabular-nums">{WORDS.hoursShort(hoursText(day.hoursMilli))}</span>}
+              {day.note && <span>{day.note}</span>}
+            </span>
+          </li>
+        ))}
+      </ul>
+    );
+  return (
+    <Card>
+      <CardHeader>
+        <CardTitle>{WORDS.myAttendance}</CardTitle>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-3">
+        <MonthStepper month={month} onChange={setMonth} />
+        {body}
+      </CardContent>
     </Card>
   );
 }

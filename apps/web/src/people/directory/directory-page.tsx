@@ -1,18 +1,21 @@
 // The people directory: everyone on the books as of today, filtered by the engine on
 // status and a search text (name, staff number, job; a phone or statutory number for
-// those allowed to see them), with hiring and the CSV import where they are served,
-// and below it the open HR tasks and the checklists they come from.
+// those allowed to see them), or as the org chart of who reports to whom, with hiring and
+// the CSV import where they are served, the messages the books wrote for people to send
+// above, and below it the open HR tasks and the checklists they come from.
 import { keepPreviousData, useInfiniteQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { Badge, Button, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, Input, OfflineReason, RetryAlert, Skeleton, ToggleGroup, useDataGrid, useLinkShown, useMethodsAllowed, useMethodsGranted, useWriteGate } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
+import { NoticesCard } from "@/page/hr-notices";
 import { PageHeader } from "@/page/page-header";
 import { PeopleChecklists } from "../checklists/people-checklists";
 import { HireDialog } from "../hire/hire-dialog";
 import { RemindersCard } from "../home/reminders-card";
 import { ImportDialog } from "./import-dialog";
+import { OrgChart } from "./org-chart";
 import { directoryPagesQuery, type DirectoryStatus } from "../people-reads";
 import type { DirectoryEmployee } from "../people-types";
 import { WORDS } from "../people-words";
@@ -21,7 +24,10 @@ import { usePeopleFormat } from "../people-format";
 const helper = createGridColumnHelper<DirectoryEmployee>();
 const STATUSES: readonly DirectoryStatus[] = ["active", "exited", "all"];
 
+type DirectoryView = "list" | "chart";
+
 interface PeopleSearch {
+  view?: "chart";
   status?: DirectoryStatus;
   q?: string;
   hire?: true;
@@ -49,6 +55,8 @@ export function DirectoryPage() {
   const safetyServed = useMethodsGranted("safetyOverview");
   const recruitmentServed = useMethodsGranted("jobOpenings");
   const exitsServed = useMethodsGranted("exits");
+  const chartServed = useMethodsGranted("orgChart");
+  const view: DirectoryView = chartServed && search.view === "chart" ? "chart" : "list";
   const setSearch = (next: PeopleSearch) => void navigate({ to: "/people", search: next as never, replace: true });
   const open = (person: DirectoryEmployee) => void navigate({ to: "/people/$id", params: { id: person.id } });
 
@@ -164,6 +172,30 @@ export function DirectoryPage() {
   );
   const filtering = status !== "active" || text.trim() !== "";
 
+  const statusFilter = (
+    <ToggleGroup
+      aria-label={WORDS.statusFilter}
+      variant="segmented"
+      size="sm"
+      value={[status]}
+      items={STATUSES.map((value) => ({ value, label: WORDS.statuses[value] }))}
+      onValueChange={([next]) => setSearch({ ...search, status: next === "active" ? undefined : (next as DirectoryStatus) })}
+    />
+  );
+  const viewSwitch = chartServed && (rows.length > 0 || filtering || view === "chart") && (
+    <div className="flex flex-wrap items-center gap-2">
+      <ToggleGroup
+        aria-label={WORDS.viewLabel}
+        variant="segmented"
+        size="sm"
+        value={[view]}
+        items={(["list", "chart"] as const).map((value) => ({ value, label: WORDS.views[value] }))}
+        onValueChange={([next]) => setSearch({ ...search, view: next === "chart" ? "chart" : undefined })}
+      />
+      {view === "chart" && statusFilter}
+    </div>
+  );
+
   const toolbar = (
     <div className="flex w-full flex-col gap-2 sm:flex-row sm:items-center">
       <Input
@@ -175,19 +207,13 @@ export function DirectoryPage() {
         className="sm:w-72"
         onChange={(event) => setText(event.target.value)}
       />
-      <ToggleGroup
-        aria-label={WORDS.statusFilter}
-        variant="segmented"
-        size="sm"
-        value={[status]}
-        items={STATUSES.map((value) => ({ value, label: WORDS.statuses[value] }))}
-        onValueChange={([next]) => setSearch({ ...search, status: next === "active" ? undefined : (next as DirectoryStatus) })}
-      />
+      {statusFilter}
     </div>
   );
 
   let body;
-  if (people.isPending) body = <Skeleton className="h-64" />;
+  if (view === "chart") body = <OrgChart status={status} />;
+  else if (people.isPending) body = <Skeleton className="h-64" />;
   else if (people.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void people.refetch()} error={people.error} />;
   else if (rows.length === 0 && !filtering) body = <EmptyState bordered title={WORDS.noPeople} description={WORDS.noPeopleHint} action={hireButton || undefined} />;
   else
@@ -220,9 +246,11 @@ export function DirectoryPage() {
   return (
     <section className="mx-auto flex w-full max-w-6xl flex-col gap-4">
       <PageHeader title={WORDS.title} actions={actions} />
+      <NoticesCard />
       {remindersShown && <RemindersCard />}
+      {viewSwitch}
       {body}
-      {people.hasNextPage && (
+      {view === "list" && people.hasNextPage && (
         <Button variant="outline" className="self-center" onClick={() => void people.fetchNextPage()} disabled={people.isFetchingNextPage}>
           {WORDS.showMore}
         </Button>

@@ -3,10 +3,11 @@
 // health matter reads only "Leave" for those who may not see it, as the engine gives it.
 import { useQuery, type UseQueryOptions } from "@tanstack/react-query";
 import { useState } from "react";
-import { Button, Card, CardContent, cn, EmptyState, RetryAlert, Skeleton, useMinWidth, BREAKPOINTS } from "@/kit";
+import { Card, CardContent, cn, EmptyState, RetryAlert, Skeleton, useMinWidth, BREAKPOINTS } from "@/kit";
 import { usePeopleFormat } from "../people-format";
 import { leaveCalendarQuery } from "./leave-reads";
-import { awayOn, awayRows, monthDates, monthOf, shiftMonth, type AwayRow } from "./leave-rules";
+import { awayOn, awayRows, monthDates, monthOf, type AwayRow } from "./leave-rules";
+import { MonthStepper } from "./month-stepper";
 import type { LeaveCalendarEntry } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 
@@ -85,15 +86,7 @@ export function CalendarTab({ read = leaveCalendarQuery }: { read?: CalendarRead
   return (
     <Card>
       <CardContent className="flex flex-col gap-4">
-        <div className="flex items-center justify-between gap-2">
-          <Button variant="outline" size="sm" aria-label={WORDS.previousMonth} onClick={() => setMonth(shiftMonth(month, -1))}>
-            ‹
-          </Button>
-          <h2 className="font-semibold">{WORDS.month(month)}</h2>
-          <Button variant="outline" size="sm" aria-label={WORDS.nextMonth} onClick={() => setMonth(shiftMonth(month, 1))}>
-            ›
-          </Button>
-        </div>
+        <MonthStepper month={month} onChange={setMonth} />
         {body}
       </CardContent>
     </Card>

@@ -1,8 +1,9 @@
 // The employee's own space, in tabs: their time first (the clock for a phone at the door,
-// the summary, the week's shifts and swaps, overtime claimed and leave), then pay,
-// documents, the profile, and the team for one who decides for others or has teammates. A part whose
-// feature is off, or which the engine does not offer, is left out; a leaver reads all of
-// it and can ask for nothing.
+// the summary, the month's attendance, the week's shifts and swaps, overtime claimed and
+// leave), then pay, documents (contracts and the papers HR shares first), the profile,
+// and the team for one who decides for others or has teammates. A part whose feature is
+// off, or which the engine does not offer, is left out; a leaver reads all of it and can
+// ask for nothing.
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import type { ReactNode } from "react";
@@ -10,7 +11,7 @@ import { Alert, AlertDescription, AlertTitle, EmptyState, Skeleton, Tabs, useMet
 import { formMessage } from "@/notify/errors";
 import { PageHeader } from "@/page/page-header";
 import { myHomeQuery } from "@/page/shared-reads";
-import { MyClockCard, MyOvertimeCard } from "../attendance/my-time-cards";
+import { MyAttendanceCard, MyClockCard, MyOvertimeCard } from "../attendance/my-time-cards";
 import { MyCaseLettersCard } from "../discipline/my-case-letters";
 import { MyLeaveSection } from "../leave/my-leave-page";
 import { MyReviewsCard } from "../performance/my-reviews";
@@ -26,6 +27,7 @@ import { MyDataCard } from "./my-data-card";
 import { MyPayCard } from "./pay-card";
 import { MyPoliciesCard, PrivacyNoticeCard } from "./policies-card";
 import { MyProfileTab } from "./profile-tab";
+import { MyContractsCard, MyDocumentsCard } from "./my-records-cards";
 import { MyTeamTab } from "./team-tab";
 
 const ME_TABS = ["time", "pay", "documents", "profile", "team"] as const;
@@ -39,10 +41,12 @@ function TimeTab({ home, onRead }: { home: MyHome | undefined; onRead: () => voi
   const swaps = useMethodsGranted("myShiftSwaps");
   const overtime = useMethodsGranted("myOvertime");
   const leave = useMethodsGranted("myLeave");
+  const attendance = useMethodsGranted("myAttendance");
   return (
     <div className="flex flex-col gap-4">
       {clock && !home?.readOnly && <MyClockCard />}
       {home && <HomeSummary home={home} onRead={onRead} />}
+      {attendance && <MyAttendanceCard />}
       {shifts && <MyShiftsCard />}
       {swaps && <MySwapsCard />}
       {overtime && <MyOvertimeCard />}
@@ -56,8 +60,12 @@ function DocumentsTab({ readOnly }: { readOnly: boolean }) {
   const letters = useMethodsGranted("myEmploymentLetters");
   const policies = useMethodsGranted("myPolicies");
   const privacy = useMethodsGranted("myPrivacyNotice");
+  const contracts = useMethodsGranted("myContracts");
+  const documents = useMethodsGranted("myDocuments");
   return (
     <div className="flex flex-col gap-4">
+      {contracts && <MyContractsCard readOnly={readOnly} />}
+      {documents && <MyDocumentsCard />}
       {letters && <MyLettersCard readOnly={readOnly} />}
       {policies && <MyPoliciesCard readOnly={readOnly} noticeApart={privacy} />}
       {privacy && <PrivacyNoticeCard readOnly={readOnly} />}
@@ -79,6 +87,8 @@ function useShownTabs(home: MyHome | undefined, current: MeTab | undefined): MeT
     letters: useMethodsGranted("myEmploymentLetters"),
     policies: useMethodsGranted("myPolicies"),
     privacy: useMethodsGranted("myPrivacyNotice"),
+    contracts: useMethodsGranted("myContracts"),
+    documents: useMethodsGranted("myDocuments"),
     json: useMethodsGranted("myDataExport"),
     pdf: useMethodsGranted("myDataExportPdf"),
     profile: useMethodsGranted("myProfile"),
@@ -92,7 +102,7 @@ function useShownTabs(home: MyHome | undefined, current: MeTab | undefined): MeT
   const shown: Record<MeTab, boolean> = {
     time: true,
     pay: granted.pay,
-    documents: granted.letters || granted.policies || granted.privacy || granted.json || granted.pdf,
+    documents: granted.contracts || granted.documents || granted.letters || granted.policies || granted.privacy || granted.json || granted.pdf,
     profile: granted.profile || granted.changes,
     team:
       (approvals.data?.length ?? 0) > 0 ||

@@ -5,7 +5,8 @@ import { db } from "@/engine/client";
 import { myPayslipsQuery as sharedPayslipsQuery } from "@/page/shared-reads";
 import type { LeaveCalendarEntry } from "../leave/leave-types";
 import { monthDates } from "../leave/leave-rules";
-import type { EmployeeProfile } from "../people-types";
+import type { EmployeeContract } from "../contracts/contract-types";
+import type { EmployeeDocument, EmployeeProfile } from "../people-types";
 import type { EmploymentLetter, MyApproval, MyPayslip, MyPolicy, MyTeamMember, ProfileChangeRequest } from "./me-types";
 
 const mine = <T,>(name: string, read: () => Promise<unknown>) =>
@@ -23,6 +24,8 @@ export const myLettersQuery = mine<EmploymentLetter[]>("letters", async () => (a
 export const myPoliciesQuery = mine<MyPolicy[]>("policies", async () => (await db.myPolicies()) ?? []);
 export const myPrivacyNoticeQuery = mine<MyPolicy | null>("privacy", async () => (await db.myPrivacyNotice()) ?? null);
 export const myProfileChangesQuery = mine<ProfileChangeRequest[]>("profile-changes", async () => (await db.myProfileChanges()) ?? []);
+export const myDocumentsQuery = mine<EmployeeDocument[]>("documents", async () => (await db.myDocuments()) ?? []);
+export const myContractsQuery = mine<EmployeeContract[]>("contracts", async () => (await db.myContracts()) ?? []);
 export const myApprovalsQuery = mine<MyApproval[]>("approvals", async () => (await db.myApprovals()) ?? []);
 
 /** The teammates away in a month ("YYYY-MM"). */

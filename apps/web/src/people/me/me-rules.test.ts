@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { leftText } from "@/kit/days";
 import type { LeaveBalance, LeaveType } from "../leave/leave-types";
-import { approvalTitle, blankChangeForm, changesOf, letterWaiting, missingChangeFields, payYears, teamBalances, teamBalanceText, type ChangeForm } from "./me-rules";
+import type { ContractStatus, EmployeeContract } from "../contracts/contract-types";
+import { approvalTitle, blankChangeForm, changesOf, contractToAcknowledge, letterWaiting, missingChangeFields, payYears, teamBalances, teamBalanceText, type ChangeForm } from "./me-rules";
 import type { EmploymentLetter, LetterStatus, MyPayslip } from "./me-types";
 
 const slip = (period: string): MyPayslip => ({ runId: `run-${period}`, period, payDate: `${period}-28`, netPay: 100 });
@@ -20,6 +21,19 @@ describe("the employee's own screens", () => {
   it("offers a P9 for each year with a payslip, newest first", () => {
     expect(payYears([slip("2026-02"), slip("2025-12"), slip("2026-01"), slip("2024-06")])).toEqual([2026, 2025, 2024]);
     expect(payYears([])).toEqual([]);
+  });
+
+  it("asks to acknowledge only the version in force, once", () => {
+    const version = (n: number, status: ContractStatus, employeeAckAt: string | null = null) => ({ id: `c${n}`, version: n, status, employeeAckAt }) as EmployeeContract;
+    const cases: [EmployeeContract[], string | null][] = [
+      [[], null],
+      [[version(1, "superseded"), version(2, "issued")], "c2"],
+      [[version(2, "signed"), version(1, "superseded")], "c2"],
+      [[version(1, "superseded"), version(2, "issued", "2026-05-01T08:00:00Z")], null],
+      // An older version left unacknowledged is not asked about once a newer one is in force.
+      [[version(1, "superseded"), version(2, "signed", "2026-05-01T08:00:00Z")], null],
+    ];
+    for (const [contracts, due] of cases) expect(contractToAcknowledge(contracts)?.id ?? null).toBe(due);
   });
 
   it("asks for another letter only once none waits for HR", () => {

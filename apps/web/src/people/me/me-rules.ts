@@ -6,6 +6,7 @@ import { expiryOf } from "../leave/leave-rules";
 import type { LeaveBalance, LeaveType } from "../leave/leave-types";
 import { LEAVE_WORDS } from "../leave/leave-words";
 import type { PaymentMethod } from "../people-types";
+import type { EmployeeContract } from "../contracts/contract-types";
 import type { EmploymentLetter, MyApproval, MyPayslip, ProfileChangeRequest } from "./me-types";
 import { ME_WORDS } from "./me-words";
 
@@ -76,4 +77,10 @@ export function teamBalanceText(balance: LeaveBalance, type: LeaveType | undefin
   const left = ME_WORDS.left(leftText(balance.availableMilli, type?.unit));
   const expired = expiredMilli > 0 ? `, ${LEAVE_WORDS.includesExpired(amountText(expiredMilli, type?.unit))}` : "";
   return `${type?.name ?? balance.typeId}: ${left}${expired}`;
+}
+
+/** The contract in force that the employee has not acknowledged: only an issued or signed version can be. */
+export function contractToAcknowledge(contracts: readonly EmployeeContract[]): EmployeeContract | null {
+  const live = contracts.filter((c) => c.status === "issued" || c.status === "signed").sort((a, b) => b.version - a.version)[0];
+  return live && !live.employeeAckAt ? live : null;
 }

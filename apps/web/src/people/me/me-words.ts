@@ -123,6 +123,21 @@ export const ME_WORDS = {
   },
   payTo: (what: string) => `Pay to ${what}`,
 
+  // Documents and contracts
+  myDocuments: "My documents",
+  myDocumentsHint: "The papers HR keeps on file for you and shares with you.",
+  myDocumentsFailed: "Your documents could not be loaded.",
+  noMyDocuments: "No documents shared with you yet",
+  myContracts: "My contracts",
+  myContractsHint: "Your written terms of employment, each version HR has issued.",
+  contractToAcknowledge: "HR issued your contract. Read the PDF, then say you have read it.",
+  myContractsFailed: "Your contracts could not be loaded.",
+  noMyContracts: "No contract issued to you yet",
+  acknowledgeTitle: (version: number) => `Acknowledge contract version ${version}?`,
+  acknowledgeHint: "You confirm you have received and read these terms. HR sees the date you acknowledged them.",
+  notNow: "Not now",
+  contractAcknowledged: (version: number) => `Contract version ${version} acknowledged`,
+
   // Team
   myTeam: "My team",
   teamFailed: "Your team could not be loaded.",

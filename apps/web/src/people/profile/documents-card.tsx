@@ -5,21 +5,10 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Badge, Button, Card, CardAction, CardContent, CardHeader, CardTitle, EmptyState, GatedConfirmDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
-import { attachmentBlob, attachmentBytes } from "@/files/attachment-view";
-import { downloadFile } from "@/files/save";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
 import type { EmployeeDocument } from "../people-types";
-
-// The file's own bytes decide how it is handed over, never the type it was stored with:
-// a picture keeps its kind, anything else is only ever saved.
-const EXTENSIONS: Record<string, string> = { "image/png": ".png", "image/jpeg": ".jpg", "image/gif": ".gif", "image/webp": ".webp" };
-
-async function download(document: EmployeeDocument): Promise<void> {
-  const file = (await attempt(() => db.employeeDocumentFile(document.id))) as { name: string; bytes: number[] };
-  const { view, blob } = attachmentBlob(attachmentBytes(file.bytes));
-  downloadFile(blob, `${file.name}${view.opens === "image" ? EXTENSIONS[view.type] : ""}`);
-}
+import { saveDocumentFile } from "../me/me-files";
 import { attempt } from "../people-write";
 import { DocumentDialog } from "./document-dialog";
 import type { PeopleFormat } from "../people-format";
@@ -49,7 +38,7 @@ export function DocumentsCard({ employeeId, format }: { employeeId: string; form
               <span>{WORDS.documentKinds[document.input.kind] ?? document.input.kind}</span>
               {document.archived && <Badge variant="secondary">{WORDS.archivedBadge}</Badge>}
               {canDownload && (
-                <Button size="xs" variant="ghost" aria-label={WORDS.downloadFor(document.input.title)} onClick={() => void download(document).catch(() => undefined)}>
+                <Button size="xs" variant="ghost" aria-label={WORDS.downloadFor(document.input.title)} onClick={() => void saveDocumentFile(() => db.employeeDocumentFile(document.id)).catch(() => undefined)}>
                   {WORDS.download}
                 </Button>
               )}

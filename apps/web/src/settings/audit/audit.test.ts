@@ -61,8 +61,8 @@ describe("action sentences", () => {
     expect(actionLabel(action)).toBe(label);
   });
 
-  it("has a sentence for every one of the 264 codes", () => {
-    expect(Object.keys(ACTION_LABELS)).toHaveLength(264);
+  it("has a sentence for every one of the 265 codes", () => {
+    expect(Object.keys(ACTION_LABELS)).toHaveLength(265);
     for (const label of Object.values(ACTION_LABELS)) expect(label).toMatch(/^[A-Z][^.]*[a-zA-Z]$/);
   });
 });
