@@ -8,6 +8,7 @@
 // have been held. The row's own status is never the evidence: every device
 // that holds the decision rows takes it, and one that does not keeps it aside.
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
@@ -136,15 +137,23 @@ core::Result<bool> policy_holds(BooksContext& ctx, const SyncApplyServices& serv
   return services.policy_holds(ctx, kind, amount, branch, hlc);
 }
 
-// The held stock count a movement records: the set's result row naming it,
-// this device's, or one kept aside.
+// The held document a released row was made for, as a result row names it:
+// the set's own (`in_set`), this device's (`held_sql`), or one kept aside
+// (`kept_sql`); empty when none does.
+core::Result<std::string> held_document_of(
+    BooksContext& ctx, const std::map<std::string, std::string, std::less<>>& in_set,
+    std::string_view held_sql, std::string_view kept_sql, const std::string& released) {
+  const auto named = in_set.find(released);
+  if (named != in_set.end()) return named->second;
+  std::string held = TAVORO_TRY(decided_cell(ctx.connection, held_sql, {released}));
+  if (!held.empty()) return held;
+  return decided_cell(ctx.connection, kept_sql, {released});
+}
+
+// The held stock count a movement records.
 core::Result<std::string> count_request_of(BooksContext& ctx, const SetReleases& releases,
                                            const std::string& move) {
-  const auto in_set = releases.request_of_move.find(move);
-  if (in_set != releases.request_of_move.end()) return in_set->second;
-  std::string held = TAVORO_TRY(decided_cell(ctx.connection, kRequestOfMove, {move}));
-  if (!held.empty()) return held;
-  return decided_cell(ctx.connection, kKeptRequestOfMove, {move});
+  return held_document_of(ctx, releases.request_of_move, kRequestOfMove, kKeptRequestOfMove, move);
 }
 
 constexpr std::string_view kOwnLogin = "SELECT 1 FROM employees WHERE id=? AND user_id=?";
@@ -167,15 +176,11 @@ core::Result<bool> asked_by_the_employee(BooksContext& ctx, const SyncOp& change
   return !std::holds_alternative<std::monostate>(own);
 }
 
-// The held credit-note request a credit note was issued for, as the set's
-// result row, this device's or one kept aside names it.
+// The held credit-note request a credit note was issued for.
 core::Result<std::string> credit_request_of(BooksContext& ctx, const SetReleases& releases,
                                             const std::string& credit_note) {
-  const auto in_set = releases.request_of_credit_note.find(credit_note);
-  if (in_set != releases.request_of_credit_note.end()) return in_set->second;
-  std::string held = TAVORO_TRY(decided_cell(ctx.connection, kRequestOfCreditNote, {credit_note}));
-  if (!held.empty()) return held;
-  return decided_cell(ctx.connection, kKeptRequestOfCreditNote, {credit_note});
+  return held_document_of(ctx, releases.request_of_credit_note, kRequestOfCreditNote,
+                          kKeptRequestOfCreditNote, credit_note);
 }
 
 }  // namespace
@@ -317,12 +322,8 @@ core::Result<std::optional<std::string>> check_released_entry(
   if (source != "manual") return Reason();
   const bool here = TAVORO_TRY(decided_row_here(ctx.connection, kReleasedEntryHere, id));
   if (here) return Reason();
-  std::string journal;
-  const auto in_set = releases.journal_of_entry.find(id);
-  if (in_set != releases.journal_of_entry.end()) journal = in_set->second;
-  if (journal.empty()) journal = TAVORO_TRY(decided_cell(ctx.connection, kJournalOfEntry, {id}));
-  if (journal.empty())
-    journal = TAVORO_TRY(decided_cell(ctx.connection, kKeptJournalOfEntry, {id}));
+  const std::string journal = TAVORO_TRY(
+      held_document_of(ctx, releases.journal_of_entry, kJournalOfEntry, kKeptJournalOfEntry, id));
   if (!journal.empty()) return approved_here(ctx, services, "journal", journal, "A held journal");
   // Posted at once: a journal a policy of this device holds would have been
   // held, not posted, by a local write (a reversal or a document's entry is
