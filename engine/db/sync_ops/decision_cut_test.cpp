@@ -1,5 +1,5 @@
-// Each genuine decision on the first device (an exit, leave, a held journal,
-// stock count and credit note, a pay change, a staff request), its change set
+// Each genuine decision on the first device (an exit, leave, overtime, a held
+// journal, stock count and credit note, a pay change), its change set
 // cut every way a peer holding the space's key could cut it: each row left
 // out in turn, each status set to one an approval decides with the decision
 // rows left out, each step's author changed to an id no member holds. Every
@@ -43,6 +43,8 @@ std::string holdings(Connection& connection) {
       "UNION ALL SELECT 'request '||id||' '||status FROM requests WHERE status IN "
       "('approved','fulfilled') "
       "UNION ALL SELECT 'change '||id||' '||status FROM employee_changes WHERE status='applied' "
+      "UNION ALL SELECT 'overtime '||id||' '||status FROM overtime_claims WHERE status IN "
+      "('approved','paid') "
       "UNION ALL SELECT 'invoice '||id||' '||credited||' '||amount_paid FROM invoices "
       "UNION ALL SELECT 'credit note '||id FROM credit_notes "
       "UNION ALL SELECT 'stock request '||request_id||' '||SUM(quantity) FROM stock_reservations "
@@ -277,6 +279,28 @@ class DecisionCutTest : public PeerCauseTest {
     approve_as(approver("m-2", "Finance", {"approvals.approve"}), "credit_note", document_);
   }
 
+  void overtime_policy() {
+    ASSERT_TRUE(first_.must("setModuleEnabled", {"attendance", true})) << first_.failure();
+    ASSERT_TRUE(first_.must(
+        "saveApprovalPolicy",
+        {Json{{"docKind", "overtime"}, {"minAmount", 0}, {"steps", {role_step("HR")}}}}))
+        << first_.failure();
+  }
+
+  // Two hours of Amina's overtime on a Wednesday, held for HR and approved.
+  void overtime_decided() {
+    const auto claimed = first_.must("submitOvertime", {Json{{"employeeId", amina_},
+                                                             {"date", "2026-03-18"},
+                                                             {"hoursMilli", 2000},
+                                                             {"class", "weekday"},
+                                                             {"rateBps", nullptr},
+                                                             {"note", "Stocktake"}}});
+    ASSERT_TRUE(claimed) << first_.failure();
+    kind_ = "overtime";
+    document_ = (*claimed)["id"].get<std::string>();
+    approve_as(approver("m-hr", "HR", {"approvals.approve", "hr.view"}), "overtime", document_);
+  }
+
   void nothing() {}
 
  protected:
@@ -426,6 +450,10 @@ TEST_F(DecisionCutTest, AHeldPayChangeIsTakenOnlyWithItsDecision) {
 
 TEST_F(DecisionCutTest, LeaveIsTakenOnlyWithItsDecision) {
   cut_every_way(&DecisionCutTest::leave_policy, &DecisionCutTest::leave_decided);
+}
+
+TEST_F(DecisionCutTest, OvertimeIsApprovedOnlyWithItsDecision) {
+  cut_every_way(&DecisionCutTest::overtime_policy, &DecisionCutTest::overtime_decided);
 }
 
 TEST_F(DecisionCutTest, AHeldCreditNoteIsIssuedOnlyWithItsDecision) {
