@@ -240,42 +240,14 @@ class DecisionCutTest : public PeerCauseTest {
                document_);
   }
 
-  void credit_policy() {
-    invoice_ = credit_invoice();
-    ASSERT_TRUE(first_.must("saveApprovalPolicy", {Json{{"docKind", "credit_note"},
-                                                        {"minAmount", 1'000},
-                                                        {"steps", {role_step("Finance")}},
-                                                        {"allowSelf", true}}}))
-        << first_.failure();
-  }
-
-  std::string credit_invoice() {
-    const auto invoice = first_.must("createInvoice", {Json{{"customerName", "Example Traders"},
-                                                            {"issueDate", "2026-03-02"},
-                                                            {"dueDate", "2026-04-01"},
-                                                            {"lines",
-                                                             {{{"description", "Maize flour"},
-                                                               {"quantity", 2},
-                                                               {"unitPrice", 5'000},
-                                                               {"taxRateBps", 0}}}}}});
-    EXPECT_TRUE(invoice) << first_.failure();
-    return invoice ? (*invoice)["id"].get<std::string>() : std::string();
-  }
+  void credit_policy() { invoice_ = credit_note_invoice(); }
 
   // A credit note of 40.00 held for Finance, approved.
   void credit_decided() {
-    const auto held = first_.must("issueCreditNote", {Json{{"invoiceId", invoice_},
-                                                           {"date", "2026-03-10"},
-                                                           {"reason", "Returned"},
-                                                           {"lines",
-                                                            {{{"invoiceLine", 0},
-                                                              {"description", "Maize flour"},
-                                                              {"quantity", 1},
-                                                              {"unitPrice", 4'000},
-                                                              {"taxRateBps", 0}}}}}});
-    ASSERT_TRUE(held) << first_.failure();
+    const Json held = held_credit_note(invoice_);
+    ASSERT_TRUE(held.is_string());
     kind_ = "credit_note";
-    document_ = (*held)["id"].get<std::string>();
+    document_ = held.get<std::string>();
     approve_as(approver("m-2", "Finance", {"approvals.approve"}), "credit_note", document_);
   }
 
@@ -371,7 +343,7 @@ class DecisionCutTest : public PeerCauseTest {
   std::string kind_;
   std::string document_;
   std::string salt_;
-  std::string invoice_;
+  Json invoice_;
 };
 
 void DecisionCutTest::cut_every_way(void (DecisionCutTest::*prepare)(),

@@ -156,9 +156,9 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                "stock_adjustment", (*held)["id"]);
   }
 
-  // An invoice of two bags; a credit note for one, held for Finance: its
-  // request's id.
-  Json credit_note_held() {
+  // An invoice of two bags, and a policy holding credit notes from 10.00 for
+  // Finance: the invoice's id.
+  Json credit_note_invoice() {
     const auto invoice = first_.must("createInvoice", {Json{{"customerName", "Example Traders"},
                                                             {"issueDate", "2026-03-02"},
                                                             {"dueDate", "2026-04-01"},
@@ -174,7 +174,12 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                                                         {"steps", {role_step("Finance")}},
                                                         {"allowSelf", true}}}))
         << first_.failure();
-    const auto held = first_.must("issueCreditNote", {Json{{"invoiceId", (*invoice)["id"]},
+    return (*invoice)["id"];
+  }
+
+  // A credit note of one bag on the invoice, held for Finance: its request's id.
+  Json held_credit_note(const Json& invoice) {
+    const auto held = first_.must("issueCreditNote", {Json{{"invoiceId", invoice},
                                                            {"date", "2026-03-10"},
                                                            {"reason", "Returned"},
                                                            {"lines",
@@ -185,6 +190,12 @@ class PeerCauseTest : public TwoDeviceSyncTest {
                                                               {"taxRateBps", 0}}}}}});
     EXPECT_TRUE(held) << first_.failure();
     return held ? (*held)["id"] : Json();
+  }
+
+  // Both: the held credit note's request's id.
+  Json credit_note_held() {
+    const Json invoice = credit_note_invoice();
+    return invoice.is_null() ? Json() : held_credit_note(invoice);
   }
 
   // The held credit note, approved by Finance.
