@@ -215,10 +215,14 @@ Json caused_set(int round) {
                               {"actor_name", "HR"},
                               {"created_at", "2026-03-21T08:00:00.000Z"}}));
   }
+  // The space's member list names Finance's approver, who decided every step.
   return Json{{"ops", std::move(ops)},
               {"claims", Json::array()},
               {"cursor", static_cast<std::uint64_t>(round + 1)},
-              {"resolver", 6u}};
+              {"resolver", 6u},
+              {"members", Json::array({Json{{"id", "m-2"},
+                                            {"role", "Finance"},
+                                            {"grants", Json::array({"approvals.approve"})}}})}};
 }
 
 void BM_SyncApplyCausedRowsOnAMillionRowBook(benchmark::State& state) {

@@ -302,7 +302,24 @@ core::Result<std::optional<std::string>> check_peer_approved_document(BooksConte
                                                                       std::string_view kind,
                                                                       std::string_view document_id);
 
-// The statements those two checks read their causes with (for the plan test).
+// Whether a status its approval decides, set by another device's change
+// stamped `hlc`, stands decided here: the document's submission approved at its
+// last step (or needing no approval), or, with no submission here, a document
+// whose kind this device also decides without one (`decided_without_submission`:
+// leave HR records at once). None, or why it waits.
+core::Result<std::optional<std::string>> check_peer_decided_status(BooksContext& books,
+                                                                   std::string_view kind,
+                                                                   std::string_view document_id,
+                                                                   bool decided_without_submission);
+
+// Whether an approval policy of this device holds a document of `kind` for
+// `amount` at `branch`, as another device's write stamped `hlc` met it: a
+// policy saved or changed after that write held nothing there.
+core::Result<bool> peer_policy_holds(BooksContext& books, std::string_view kind,
+                                     core::Amount amount, const std::optional<std::string>& branch,
+                                     std::string_view hlc);
+
+// The statements those checks read their causes with (for the plan test).
 std::span<const std::string_view> peer_decision_reads();
 
 // Withdraws a pending submission (an approved one too when asked) inside the

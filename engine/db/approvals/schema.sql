@@ -82,6 +82,8 @@ CREATE TABLE credit_note_request_results (
   claim_id TEXT NOT NULL
 );
 CREATE INDEX credit_note_request_results_doc ON credit_note_request_results (doc_id);
+CREATE INDEX credit_note_request_results_result
+  ON credit_note_request_results (result_id);
 
 CREATE TABLE stock_adjustment_requests (
   id TEXT PRIMARY KEY,
@@ -103,3 +105,4 @@ CREATE TABLE stock_adjustment_results (
   claim_id TEXT NOT NULL
 );
 CREATE INDEX stock_adjustment_results_doc ON stock_adjustment_results (doc_id);
+CREATE INDEX stock_adjustment_results_move ON stock_adjustment_results (move_id);

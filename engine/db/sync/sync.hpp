@@ -114,11 +114,14 @@ struct SyncIncoming {
   std::vector<SyncClaim> claims;
   std::uint64_t cursor = 0;
   std::uint32_t resolver = 0;
+  // The space's member list handed beside the set (`members`), compact, when
+  // given: each {"id", "role" (or null), "grants"}.
+  std::optional<std::string> members;
 };
 
-// Reads a change set from another device before anything of it is applied:
-// unreadable is the standard sentence, too many changes or claims or a cursor
-// at or above 2^53 "This batch of changes is too large", a newer resolver
+// Reads a change set from another device before anything of it is applied
+// (with the space's member list when handed): unreadable is the standard sentence, too many changes
+// or claims or a cursor at or above 2^53 "This batch of changes is too large", a newer resolver
 // SYNC_OUTDATED.
 core::Result<SyncIncoming> read_sync_incoming(const core::Json& value);
 

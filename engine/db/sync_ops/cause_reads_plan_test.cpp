@@ -26,6 +26,7 @@ class CauseReadsTest : public BooksTest {};
 TEST_F(CauseReadsTest, EveryCauseIsReadByItsKey) {
   std::vector<std::string_view> reads(cause_reads().begin(), cause_reads().end());
   reads.insert(reads.end(), peer_decision_reads().begin(), peer_decision_reads().end());
+  reads.insert(reads.end(), released_reads().begin(), released_reads().end());
   ASSERT_FALSE(reads.empty());
   for (const std::string_view sql : reads) {
     const auto plan = query_all_rows(db(), "EXPLAIN QUERY PLAN " + std::string(sql));

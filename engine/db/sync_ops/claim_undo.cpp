@@ -22,6 +22,7 @@
 #include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 #include "db/sync/apply/apply.hpp"
+#include "db/sync_ops/sync_apply_services.hpp"
 #include "db/sync_ops/sync_ops.hpp"
 #include "db/tax_links/etims_outbox.hpp"
 #include "db/tax_links/purchase_answer_claim.hpp"
@@ -318,6 +319,10 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
 }
 
 core::Status settle_claim_loss(BooksContext& books, std::string_view claim_id) {
+  // What waited aside for what the undo gave back (a step on a withdrawal
+  // that lost, and the status that step decided) goes in first, so the
+  // documents below take the state their standing decisions give.
+  TAVORO_TRY(apply_held_changes(books, sync_apply_services()));
   const std::vector<std::string> items = TAVORO_TRY(text_column(
       books, "SELECT DISTINCT item_id AS v FROM stock_moves WHERE claim_id=? ORDER BY item_id",
       claim_id));

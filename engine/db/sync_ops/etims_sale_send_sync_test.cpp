@@ -322,6 +322,34 @@ TEST_F(EtimsSaleSends, AStockMoveIsReportedByTheDeviceThatRecordedIt) {
   EXPECT_EQ(hold_on(second_), "elsewhere");
 }
 
+// A sale queued on each device apart, the second's at 09:05 before the first's
+// of 09:00 reached it: once they meet, both list the documents in the order
+// they were queued, whatever each device's own queue positions.
+TEST_F(EtimsSaleSends, SalesQueuedApartListInOneOrderOnBothDevices) {
+  host_->now = "2024-03-04T09:00:00.000Z";
+  ASSERT_TRUE(first_.open() && second_.open()) << first_.failure() << second_.failure();
+  open_books();
+  ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false))
+      << first_.failure() << second_.failure();
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  queue_sale();
+  host_->now = "2024-03-04T09:05:00.000Z";
+  DrivenBook other{second_, *host_};
+  other.keep("customer", book_.kept("customer"));
+  other.must("etimsEnqueue", {etims_sale(other, "2024-03-04")});
+  ASSERT_NO_FATAL_FAILURE(exchange());
+  const auto refs = [](SyncDevice& device) {
+    std::string listed;
+    const auto docs = device.call("etimsDocs", {Json()});
+    if (!docs) return docs.error().message;
+    for (const Json& doc : *docs) listed += doc["ref"].get<std::string>() + " ";
+    return listed;
+  };
+  const std::string first_order = refs(first_);
+  EXPECT_TRUE(first_order.starts_with("INV-0001 ")) << first_order;
+  EXPECT_EQ(refs(second_), first_order);
+}
+
 INSTANTIATE_TEST_SUITE_P(Queued, EtimsSaleSendSyncTest,
                          ::testing::Values(QueuedSale{"WhileShared", false},
                                            QueuedSale{"BeforeSharing", true}),

@@ -23,6 +23,7 @@
 #include "db/hr/changes/employee_change.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/holidays/peer_leave_recount.hpp"
+#include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/items/pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -182,6 +183,25 @@ core::Status refresh_synced_employee(BooksContext& books, std::string_view emplo
   return refresh_employee_record(books, employee_id);
 }
 
+core::Result<std::optional<std::string>> check_leave_movement(BooksContext& books,
+                                                              const SyncOp& movement) {
+  PeerLeaveMovement row;
+  if (!movement.cols) return std::optional<std::string>("A leave movement that does not read");
+  for (const auto& [column, value] : *movement.cols) {
+    const auto* text = std::get_if<std::string>(&value);
+    const auto* number = std::get_if<std::int64_t>(&value);
+    if (column == "days_milli" && number != nullptr) row.days_milli = *number;
+    if (text == nullptr) continue;
+    if (column == "employee_id") row.employee_id = *text;
+    if (column == "type_id") row.type_id = *text;
+    if (column == "kind") row.kind = *text;
+    if (column == "effective_date") row.effective_date = *text;
+    if (column == "leave_year") row.leave_year = *text;
+    if (column == "reverses_id") row.reverses_id = *text;
+  }
+  return check_peer_leave_movement(books, row);
+}
+
 core::Result<core::Json> sync_apply_body(BooksContext& books, std::string_view,
                                          std::span<const core::Json> args) {
   const SyncApplyResult result =
@@ -237,6 +257,15 @@ const SyncApplyServices& sync_apply_services() {
                                           std::string_view document_id) {
       return check_peer_approved_document(books, kind, document_id);
     };
+    services.check_decided_status = [](BooksContext& books, std::string_view kind,
+                                       std::string_view document_id, bool without_submission) {
+      return check_peer_decided_status(books, kind, document_id, without_submission);
+    };
+    services.policy_holds = [](BooksContext& books, std::string_view kind, std::int64_t amount,
+                               const std::optional<std::string>& branch, std::string_view hlc) {
+      return peer_policy_holds(books, kind, amount, branch, hlc);
+    };
+    services.check_leave_movement = check_leave_movement;
     services.check_empty_depreciation_run = check_empty_depreciation_run;
     services.check_direct_pay_change = check_direct_pay_change;
     services.check_local_write = check_local_write;

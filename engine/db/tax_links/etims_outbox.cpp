@@ -212,12 +212,15 @@ core::Result<std::vector<EtimsDoc>> list_etims_outbox(BooksContext& books,
   };
   // The open states are named rather than the closed ones excluded, and the
   // order is kept off the seq index, so that the signing side's scan walks the
-  // (state, seq) index over a few open rows instead of the whole queue.
+  // (state, seq) index over a few open rows instead of the whole queue. The
+  // whole list is in the order every device gives it (a queue position is
+  // this device's own), by when each document was queued.
   const std::string sql =
       std::string("SELECT *") +
       (open_only ? " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) AND "
                    "state IN ('pending_etims','PENDING','SUBMITTED') ORDER BY +seq"
-                 : " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) ORDER BY seq");
+                 : " FROM etims_outbox WHERE (?1 IS NULL OR invoice_id=?1) ORDER BY "
+                   "created_at,id");
   TAVORO_TRY(query_each_row(books.connection, sql, {sql_optional_text(invoice_id)}, add));
   // Each hold reads the claims, so the rows are all read first.
   const std::optional<std::string> node = TAVORO_TRY(sync_node(books));

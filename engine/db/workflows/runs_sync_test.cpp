@@ -312,18 +312,19 @@ TEST_F(SyncedRunsTest, RunRowsForgedInSequenceNeverPayAClaimTwiceOrCloseItUnpaid
   const auto retry = second_.call("wfRetryRun", {retried});
   ASSERT_FALSE(retry);
   EXPECT_EQ(retry.error().message, "Only an automatic task that failed can be tried again.");
-  // OKs whose outcomes name no money or other money than the record's: the
-  // outcomes are refused, the claim still waits for its OK, and the owner's
-  // pays it once.
-  for (const auto& [ok, value, step] :
-       {std::tuple<std::string_view, std::int64_t, int>{"m-nobody", 0, 11},
-        {"device-owner", 99900, 13}}) {
+  // An OK by an id no member of the space holds is refused with its outcome,
+  // and so is the outcome of an owner's OK naming other money than the
+  // record's: the run still waits for its OK, and the owner's OK here pays the
+  // claim once.
+  for (const auto& [ok, value, step, refused] :
+       {std::tuple<std::string_view, std::int64_t, int, int>{"m-nobody", 0, 11, 2},
+        {"device-owner", 99900, 13, 1}}) {
     const core::Json reply = second_.apply_forged(core::Json::array(
         {run_event("s" + std::to_string(step), held, "running", ok, 0, step, step),
          run_event("s" + std::to_string(step + 1), held, "done", ok, value, step + 1, step)}));
-    EXPECT_EQ(reply["rejected"], 1) << ok << ": " << reply.dump();
+    EXPECT_EQ(reply["rejected"], refused) << ok << ": " << reply.dump();
   }
-  EXPECT_EQ(runs(second_), R"(1 done []; 2 done []; 3 running ["approve"]; 4 done [])");
+  EXPECT_EQ(runs(second_), R"(1 done []; 2 done []; 3 held ["approve"]; 4 done [])");
   EXPECT_EQ((*second_.must("wfApproveRun", {held}))["status"], "done") << second_.failure();
   EXPECT_EQ(spent(second_), "10000");
   exchange();

@@ -20,9 +20,11 @@
 #include <nlohmann/json.hpp>
 #include <tuple>
 
+#include "core/actor.hpp"
 #include "core/hlc.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/sync_state.hpp"
 #include "db/workflows/run_internals.hpp"
 #include "db/workflows/workflows.hpp"
 
@@ -228,6 +230,18 @@ core::Result<std::optional<std::string>> check_posting(BooksContext& books,
   return std::optional<std::string>();
 }
 
+// Who gave an OK is the device owner or a member of the space's list this
+// device last read.
+core::Result<bool> known_member(BooksContext& books, std::string_view id) {
+  if (id == core::kDeviceOwnerId) return true;
+  const std::optional<std::string> stored = TAVORO_TRY(get_meta_value(books, kSyncMembersKey));
+  const core::Json members = core::parse_json(stored.value_or("[]"));
+  if (!members.is_array()) return std::unexpected(core::storage_error());
+  return std::ranges::any_of(members, [id](const core::Json& member) {
+    return member.is_object() && member.value("id", core::Json()) == id;
+  });
+}
+
 core::Result<std::optional<std::string>> check_run_event(BooksContext& books, std::string_view id,
                                                          Columns columns) {
   const std::string* run_id = text_column(columns, "run_id");
@@ -245,6 +259,10 @@ core::Result<std::optional<std::string>> check_run_event(BooksContext& books, st
                   .approved_by = optional_text(columns, "approved_by"),
                   .value_minor = number_column(columns, "value_minor"),
                   .node = node_of(*hlc)};
+  if (event.approved_by) {
+    const bool known = TAVORO_TRY(known_member(books, *event.approved_by));
+    if (!known) return refused("an OK by someone this device does not know as a member");
+  }
   if (event.status == "done" && event.value_minor > 0) {
     const std::optional<std::string> reason =
         TAVORO_TRY(check_posting(books, optional_text(columns, "claim_id")));

@@ -16,6 +16,7 @@
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/sync_state.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -42,8 +43,11 @@ constexpr std::string_view kStepApproved =
     "SELECT 1 FROM approvals WHERE doc_kind=? AND doc_id=? AND submission_id=? AND step=? AND "
     "status='approved'";
 constexpr std::string_view kClaimStanding = "SELECT standing FROM doc_claims WHERE id=?";
+constexpr std::string_view kPolicyStamp =
+    "SELECT MAX(hlc) FROM sync_clock WHERE tbl='approval_policies' AND pk=json_array(?)";
 constexpr std::string_view kPeerDecisionReads[] = {kSubmissionOfDocument, kStepApproved,
-                                                   kSubmissionStamp, kClosedBefore, kClaimStanding};
+                                                   kSubmissionStamp,      kClosedBefore,
+                                                   kClaimStanding,        kPolicyStamp};
 
 // Stamps of one write share its millisecond and its device, counting on
 // within them: a write that decides a step and withdraws its submission (an
@@ -53,6 +57,52 @@ bool same_write(std::string_view a, std::string_view b) {
   constexpr std::size_t kNode = 23;
   return a.size() > kNode && b.size() > kNode && a.substr(0, kMillis) == b.substr(0, kMillis) &&
          a.substr(kNode) == b.substr(kNode);
+}
+
+// Why the member, as the list says, could not have decided the step; none when
+// they could.
+std::optional<std::string> step_author_falls_short(const core::Json& member,
+                                                   const ApprovalStep& step) {
+  const core::Json grants = member.value("grants", core::Json::array());
+  const auto holds = [&grants](std::string_view grant) {
+    for (const core::Json& held : grants) {
+      if (held.is_string() && held.get_ref<const std::string&>() == grant) return true;
+    }
+    return false;
+  };
+  // The login a step names decides it on their own approvals, with no grant.
+  if (step.kind == ApprovalStepKind::Person) return std::nullopt;
+  if (!holds("approvals.approve")) return "An approval step by a member who may not approve";
+  if (step.kind == ApprovalStepKind::HrGroup && !holds("hr.edit"))
+    return "An approval step for HR by a member outside HR";
+  if (step.kind != ApprovalStepKind::Role) return std::nullopt;
+  const core::Json role = member.value("role", core::Json());
+  if (!role.is_string() ||
+      !equals_ignoring_ascii_case(role.get_ref<const std::string&>(), step.id.value_or("")))
+    return "An approval step by a member who does not hold its role";
+  return std::nullopt;
+}
+
+// The device owner holds every grant. Anyone else who decided a step is a
+// member of the space's list this device last read: the login a person step
+// names, or one holding the grant to approve and what the step asks, its role
+// or HR's editing for an HR step.
+core::Result<std::optional<std::string>> check_step_author(BooksContext& books,
+                                                           const ApprovalStep& step,
+                                                           std::string_view actor_id) {
+  using Reason = std::optional<std::string>;
+  if (actor_id == kDeviceOwner) return Reason();
+  const std::optional<std::string> stored = TAVORO_TRY(get_meta_value(books, kSyncMembersKey));
+  const core::Json members = core::parse_json(stored.value_or("[]"));
+  if (!members.is_array()) return std::unexpected(core::storage_error());
+  // A list may name one member under each role they hold.
+  Reason why("An approval step by someone this device does not know as a member");
+  for (const core::Json& member : members) {
+    if (!member.is_object() || member.value("id", core::Json()) != actor_id) continue;
+    why = step_author_falls_short(member, step);
+    if (!why) return why;
+  }
+  return why;
 }
 
 }  // namespace
@@ -107,10 +157,12 @@ core::Result<std::optional<std::string>> check_peer_approval_step(
   // is made, so a manager step left unnamed is one no device here decides.
   if (decided.kind == ApprovalStepKind::Manager)
     return Reason("An approval step of a manager its submission never named");
-  if (decided.kind != ApprovalStepKind::Person) return Reason();
-  if (actor_id == decided.id.value_or("")) return Reason();
-  if (policy->allow_self && actor_id == kDeviceOwner) return Reason();
-  return Reason("An approval step decided by someone its policy does not name");
+  if (decided.kind == ApprovalStepKind::Person) {
+    const bool named = actor_id == decided.id.value_or("");
+    if (!named && !(policy->allow_self && actor_id == kDeviceOwner))
+      return Reason("An approval step decided by someone its policy does not name");
+  }
+  return check_step_author(books, decided, actor_id);
 }
 
 core::Result<std::optional<std::string>> check_peer_approved_document(
@@ -130,6 +182,31 @@ core::Result<std::optional<std::string>> check_peer_approved_document(
   if (std::holds_alternative<std::monostate>(approved))
     return Reason("Its document is not approved");
   return Reason();
+}
+
+core::Result<std::optional<std::string>> check_peer_decided_status(
+    BooksContext& books, std::string_view kind, std::string_view document_id,
+    bool decided_without_submission) {
+  using Reason = std::optional<std::string>;
+  const std::optional<RowMap> submission = TAVORO_TRY(query_first_row(
+      books.connection, kSubmissionOfDocument, {approval_submission_key(kind, document_id)}));
+  if (!submission) {
+    if (decided_without_submission) return Reason();
+    return Reason("Its submission for approval is not on this device");
+  }
+  return check_peer_approved_document(books, kind, document_id);
+}
+
+core::Result<bool> peer_policy_holds(BooksContext& books, std::string_view kind,
+                                     core::Amount amount, const std::optional<std::string>& branch,
+                                     std::string_view hlc) {
+  const std::optional<ApprovalPolicyRef> policy =
+      TAVORO_TRY(find_approval_policy(books, kind, amount, branch));
+  if (!policy) return false;
+  // The writer had no such policy to hold it by, and judged it so.
+  const SqlValue stamp = TAVORO_TRY(query_scalar(books.connection, kPolicyStamp, {policy->id}));
+  const auto* saved_at = std::get_if<std::string>(&stamp);
+  return saved_at == nullptr || *saved_at <= hlc;
 }
 
 }  // namespace tavoro::db

@@ -29,6 +29,10 @@ struct SyncState {
 };
 
 inline constexpr std::string_view kSyncStateKey = "sync.state";
+// The space's members as the interface last read them for the team screens
+// ([{"id", "role", "grants"}]), kept on this device: who may have decided a
+// step another device sends.
+inline constexpr std::string_view kSyncMembersKey = "sync.members";
 // How a damaged state is named to the user.
 inline constexpr std::string_view kSyncStateRecordName = "device sync settings";
 

@@ -135,6 +135,23 @@ struct LeaveAdjustmentInput {
 // After the input check; a malformed argument is the fields error.
 core::Result<LeaveAdjustmentInput> read_leave_adjustment_input(const core::Json& argument);
 
+// A movement of a leave balance another device sent, as its row holds it.
+struct PeerLeaveMovement {
+  std::string employee_id;
+  std::string type_id;
+  std::string kind;
+  std::int64_t days_milli = 0;
+  std::string effective_date;
+  std::string leave_year;
+  std::string reverses_id;
+};
+
+// Whether a local write of its kind could have made the row here: none, or why
+// it waits (a pay-out past the balance, a second opening, a size past a year's
+// days, a reversal past its row's opposite).
+core::Result<std::optional<std::string>> check_peer_leave_movement(BooksContext& books,
+                                                                   const PeerLeaveMovement& row);
+
 // A manual movement of kind opening, adjustment, forfeit or encashment, checked
 // and written in its own write transaction with its audit event.
 core::Result<LeaveLedgerEntry> adjust_leave_balance(BooksContext& books,

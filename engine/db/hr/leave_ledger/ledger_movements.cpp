@@ -238,6 +238,68 @@ core::Result<LeaveLedgerEntry> write_movement(BooksContext& books,
   return entry;
 }
 
+}  // namespace
+
+// Another device's movement of a balance, bounded as a local write of its kind
+// is: a pay-out within what the balance holds on its date here, an opening
+// once per leave year, every size within a year's days, a reversal giving
+// back no more than the row it names. Leave taken and settled at an exit are judged
+// by their causes, an extension by the expiry it moves.
+core::Result<std::optional<std::string>> check_peer_leave_movement(BooksContext& books,
+                                                                   const PeerLeaveMovement& row) {
+  using Reason = std::optional<std::string>;
+  const std::int64_t size = std::llabs(row.days_milli);
+  const bool sized = row.days_milli != 0 && size <= kMaxMovementDaysMilli;
+  if (row.kind == "opening" || row.kind == "adjustment" || row.kind == "forfeit" ||
+      row.kind == "encashment") {
+    if (!sized) return Reason("A leave movement of more than a year's days");
+  }
+  if (row.kind == "forfeit" && row.days_milli > 0) return Reason("A forfeit that adds days");
+  if (row.kind == "opening") {
+    const LeaveAdjustmentInput input{.employee_id = row.employee_id, .type_id = row.type_id};
+    const bool opened = TAVORO_TRY(has_opening(books, input, row.leave_year));
+    if (opened) return Reason("A second opening balance of that leave year");
+    return Reason();
+  }
+  if (row.kind == "reversal") {
+    const std::optional<RowMap> reversed = TAVORO_TRY(query_first_row(
+        books.connection, "SELECT employee_id,type_id,days_milli FROM leave_ledger WHERE id=?",
+        {row.reverses_id}));
+    // One that names a row not here waits with it, as any row naming a kept row.
+    if (!reversed) return Reason();
+    const std::string_view employee = TAVORO_TRY(row_str(*reversed, "employee_id"));
+    const std::string_view type = TAVORO_TRY(row_str(*reversed, "type_id"));
+    const std::int64_t days = TAVORO_TRY(row_int(*reversed, "days_milli"));
+    // A shortened request gives back part of the days it took.
+    const bool opposite = (days < 0) != (row.days_milli < 0) && std::llabs(days) >= size;
+    if (employee != row.employee_id || type != row.type_id || !opposite)
+      return Reason("A leave reversal that is not the opposite of the row it reverses");
+    return Reason();
+  }
+  if (row.kind != "encashment") return Reason();
+  if (row.days_milli > 0) return Reason("A leave pay-out that adds days");
+  auto employee = load_leave_employee(books, row.employee_id);
+  if (!employee) {
+    if (core::error_code(employee.error()) == "NOT_FOUND")
+      return Reason("A leave pay-out: Its employee is not on this device");
+    return std::unexpected(employee.error());
+  }
+  auto type = load_leave_type(books, row.type_id);
+  if (!type) {
+    if (core::error_code(type.error()) == "NOT_FOUND")
+      return Reason("A leave pay-out: Its leave type is not on this device");
+    return std::unexpected(type.error());
+  }
+  const LeaveBalance balance =
+      TAVORO_TRY(leave_balance(books, *employee, *type, row.effective_date));
+  if (balance.available_milli < size)
+    return Reason("A leave pay-out: Only " + format_milli(balance.available_milli) +
+                  " days are available to pay out");
+  return Reason();
+}
+
+namespace {
+
 // The balance is read as at the books' today inside the write, so the days
 // extended are those the leave year holds when the row is written.
 core::Result<LeaveLedgerEntry> write_extension(BooksContext& books,

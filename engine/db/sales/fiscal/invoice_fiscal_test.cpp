@@ -21,7 +21,7 @@ constexpr std::string_view kSigned =
     R"("totalReceiptNumber":"70","signedAt":"2024-02-02T10:00:00Z"})";
 
 // The outbox's writers come with the eTIMS queue; its rows are written here as
-// the queue would leave them.
+// the queue would leave them, each a second after the one before.
 class InvoiceFiscalTest : public SalesTest {
  protected:
   void SetUp() override {
@@ -35,12 +35,13 @@ class InvoiceFiscalTest : public SalesTest {
              std::string_view state) {
     ++seq_;
     const SqlValue original = kind == "sale" ? SqlValue() : SqlValue(std::string("INV-0001"));
-    ASSERT_TRUE(sql_execute(db(),
-                            "INSERT INTO etims_outbox(id,ref,kind,invoice_id,original_ref,seq,"
-                            "state,payload_json,subtotal,tax,created_at,updated_at) "
-                            "VALUES(?,?,?,?,?,?,?,'{}',1000,160,'t','t')",
-                            {std::string(id), std::string(id), std::string(kind),
-                             std::string(invoice_id), original, seq_, std::string(state)}));
+    ASSERT_TRUE(sql_execute(
+        db(),
+        "INSERT INTO etims_outbox(id,ref,kind,invoice_id,original_ref,seq,"
+        "state,payload_json,subtotal,tax,created_at,updated_at) "
+        "VALUES(?,?,?,?,?,?,?,'{}',1000,160,?8,?8)",
+        {std::string(id), std::string(id), std::string(kind), std::string(invoice_id), original,
+         seq_, std::string(state), "2024-02-02T09:00:0" + std::to_string(seq_) + ".000Z"}));
   }
 
   core::Result<Json> fiscal(std::string_view invoice_id) {

@@ -123,6 +123,26 @@ struct SyncApplyServices {
   std::function<core::Result<std::optional<std::string>>(BooksContext&, std::string_view kind,
                                                          std::string_view document_id)>
       check_approved_document;
+  // Whether a document's status that its approval decides (approved, or past
+  // it) stands decided here, set by another device: its submission approved at
+  // its last step or needing no approval, or, with no submission here, of a
+  // kind this device also decides without one. None, or why it waits.
+  std::function<core::Result<std::optional<std::string>>(BooksContext&, std::string_view kind,
+                                                         std::string_view document_id,
+                                                         bool decided_without_submission)>
+      check_decided_status;
+  // Whether an approval policy of this device holds a document of that kind,
+  // amount and branch as another device's write stamped `hlc` met it (a policy
+  // saved after that write held nothing there).
+  std::function<core::Result<bool>(BooksContext&, std::string_view kind, std::int64_t amount,
+                                   const std::optional<std::string>& branch, std::string_view hlc)>
+      policy_holds;
+  // Whether a peer's movement of a leave balance (neither leave taken nor
+  // settled at an exit, which their causes judge) is one a local write of its
+  // kind could have made here: a pay-out within the balance, one opening a
+  // year. None, or why it waits.
+  std::function<core::Result<std::optional<std::string>>(BooksContext&, const SyncOp& movement)>
+      check_leave_movement;
   // Whether a peer's pay change that names no approval (employee, effective
   // date, its data as stored, its stamp) is one a local write records at once:
   // none, or why it waits.
@@ -296,6 +316,59 @@ core::Result<std::optional<std::string>> check_synced_cause(BooksContext& ctx,
                                                             const SyncApplyServices& services,
                                                             const SyncTable& table,
                                                             const SyncOp& change);
+
+// ---- decided statuses and what a decision releases -------------------------------
+
+// What the set says a held document released: the held journal each entry was
+// posted for, the set's movements by the entry they post, and the held stock
+// count each movement recorded.
+struct SetReleases {
+  std::map<std::string, std::string, std::less<>> journal_of_entry;
+  std::map<std::string, const SyncOp*, std::less<>> move_of_entry;
+  std::map<std::string, std::string, std::less<>> request_of_move;
+  // The held credit note each credit note was issued for, and the set's credit
+  // notes by the entry they post.
+  std::map<std::string, std::string, std::less<>> request_of_credit_note;
+  std::map<std::string, std::string, std::less<>> credit_note_of_entry;
+  // The documents the set sends for approval, by their submission's key.
+  std::set<std::string, std::less<>> submissions;
+};
+
+// A table one of whose statuses only an approval's decision sets.
+bool may_decide_status(std::string_view table);
+
+// None when the change sets no status an approval decides, or sets one whose
+// decision stands here; else why it waits.
+core::Result<std::optional<std::string>> check_decided_status(BooksContext& ctx,
+                                                              const SyncApplyServices& services,
+                                                              const SetReleases& releases,
+                                                              const SyncTable& table,
+                                                              const SyncOp& change);
+
+// A peer's new credit note: none when the held request it was issued for
+// stands approved here, or it was issued at once; else why it waits.
+core::Result<std::optional<std::string>> check_released_credit_note(
+    BooksContext& ctx, const SyncApplyServices& services, const SetReleases& releases,
+    const SyncOp& credit_note);
+
+// A peer's new journal entry with its lines: none when what released it stands
+// here (the held journal approved, the count's movement taken) or a local
+// posting of it would not have been held; else why it waits.
+core::Result<std::optional<std::string>> check_released_entry(BooksContext& ctx,
+                                                              const SyncApplyServices& services,
+                                                              const SetReleases& releases,
+                                                              const SyncOp& entry,
+                                                              std::span<const SyncOp* const> lines);
+
+// A peer's new stock movement: none when the held count it records stands
+// approved here, or a count recorded at once that no policy here holds.
+core::Result<std::optional<std::string>> check_released_move(BooksContext& ctx,
+                                                             const SyncApplyServices& services,
+                                                             const SetReleases& releases,
+                                                             const SyncOp& move);
+
+// The statements those checks read by key (for the plan test).
+std::span<const std::string_view> released_reads();
 
 // ---- the set ----------------------------------------------------------------------
 

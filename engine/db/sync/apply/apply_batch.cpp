@@ -15,6 +15,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
+#include "db/base/sync/sync_state.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/sync/apply/apply.hpp"
 #include "db/sync/conflicts/record_refusal.hpp"
@@ -143,12 +144,17 @@ struct BatchRun {
   std::map<std::string, std::vector<SyncedColumn>, std::less<>> columns;
   // The set's changes kept aside for their cause, by table and key.
   std::set<std::pair<std::string, std::string>> held;
+  // What the set's markers say a held document released.
+  SetReleases releases;
+  // Whether any change waits aside here, so a change of its row waits with it.
+  bool any_held = false;
 
   // The lines of each entry, and the claims whose losses the set carries.
   void index_set() {
     static const SyncTable& losses = *synced_table("claim_losses");
     static const SyncTable& lines = *synced_table("entry_lines");
     for (const SyncOp& change : input.changes) {
+      index_release(change);
       if (change.tbl == losses.name && change.op == 'i' && is_readable_change(losses, change)) {
         if (const auto* id = std::get_if<std::string>(&change.pk.front()))
           collections.lost_claims.insert(*id);
@@ -157,6 +163,38 @@ struct BatchRun {
         continue;
       if (const auto* id = std::get_if<std::string>(&change.pk.front()))
         entry_lines[*id].push_back(&change);
+    }
+  }
+
+  // The held journal an entry was posted for, the entry a movement posts and
+  // the held count a movement recorded, as the set's own rows say them.
+  void index_release(const SyncOp& change) {
+    if (change.op != 'i' || !change.cols || change.pk.empty()) return;
+    const auto* id = std::get_if<std::string>(&change.pk.front());
+    if (id == nullptr) return;
+    const auto column = [&change](std::string_view name) -> std::string {
+      for (const auto& [named, value] : *change.cols) {
+        const auto* text = std::get_if<std::string>(&value);
+        if (named == name && text != nullptr) return *text;
+      }
+      return {};
+    };
+    if (change.tbl == "approval_journal_postings") {
+      releases.journal_of_entry[*id] = column("doc_id");
+    } else if (change.tbl == "stock_moves") {
+      if (std::string entry = column("entry_id"); !entry.empty())
+        releases.move_of_entry[std::move(entry)] = &change;
+    } else if (change.tbl == "stock_adjustment_results") {
+      if (std::string move = column("move_id"); !move.empty())
+        releases.request_of_move[std::move(move)] = column("doc_id");
+    } else if (change.tbl == "credit_note_request_results") {
+      if (std::string note = column("result_id"); !note.empty())
+        releases.request_of_credit_note[std::move(note)] = column("doc_id");
+    } else if (change.tbl == "credit_notes") {
+      if (std::string entry = column("entry_id"); !entry.empty())
+        releases.credit_note_of_entry[std::move(entry)] = *id;
+    } else if (change.tbl == "approval_submissions") {
+      releases.submissions.insert(*id);
     }
   }
 
@@ -171,12 +209,81 @@ struct BatchRun {
 
   // Kept aside, not applied: counted as rejected unless a later change of the
   // set brings its cause.
-  core::Status hold(const SyncOp& change, std::string_view reason) {
+  core::Status hold(const SyncOp& change, std::string_view reason,
+                    std::span<const SyncOp* const> with = {}) {
     auto key_json = change_key_json(change.pk);
     if (!key_json) return std::unexpected(core::storage_error());
-    TAVORO_TRY(record_held_change(ctx, change, *key_json, reason));
+    TAVORO_TRY(record_held_change(ctx, change, *key_json, reason, with));
     held.emplace(change.tbl, *key_json);
+    any_held = true;
     return {};
+  }
+
+  // A change of a row this device does not hold yet whose earlier change waits
+  // aside: applied now it would name no row (an update) or race the one kept.
+  core::Result<bool> follows_held_row(const SyncTable& table, const SyncOp& change) {
+    if (!any_held) return false;
+    auto key_json = change_key_json(change.pk);
+    if (!key_json) return std::unexpected(core::storage_error());
+    const SqlValue waiting = TAVORO_TRY(query_scalar(
+        ctx.connection,
+        "SELECT 1 FROM ext_quarantine WHERE table_name=? AND pk_json=? AND change_json IS NOT "
+        "NULL",
+        {change.tbl, *key_json}));
+    if (std::holds_alternative<std::monostate>(waiting)) return false;
+    const bool here = TAVORO_TRY(row_held_here(table, change));
+    return !here;
+  }
+
+  core::Result<bool> row_held_here(const SyncTable& table, const SyncOp& change) {
+    std::string clause;
+    for (std::size_t i = 0; i < table.key_columns.size(); ++i) {
+      if (i > 0) clause += " AND ";
+      clause += quote_identifier(table.key_columns[i]) + "=?";
+    }
+    const std::vector<SqlValue> key(change.pk.begin(), change.pk.end());
+    const SqlValue found = TAVORO_TRY(query_scalar(
+        ctx.connection, "SELECT 1 FROM " + quote_identifier(table.name) + " WHERE " + clause, key));
+    return !std::holds_alternative<std::monostate>(found);
+  }
+
+  // Why a peer's change of a row that changes may not go in yet: a status an
+  // approval decides without its decision here, or a stock count a held
+  // document or a policy here holds.
+  // A row written under a claim that lost is taken back on every device by
+  // what the loss brings with it, so it goes in as it came.
+  core::Result<bool> under_lost_claim(const SyncOp& change) {
+    if (!change.cols) return false;
+    for (const auto& [column, value] : *change.cols) {
+      const auto* claim = std::get_if<std::string>(&value);
+      if (column != "claim_id" || claim == nullptr) continue;
+      if (collections.lost_claims.contains(*claim)) return true;
+      const SqlValue standing = TAVORO_TRY(query_scalar(
+          ctx.connection, "SELECT 1 FROM doc_claims WHERE id=? AND standing='lost'", {*claim}));
+      return !std::holds_alternative<std::monostate>(standing);
+    }
+    return false;
+  }
+
+  core::Result<std::optional<std::string>> released_entry_waits(
+      const SyncOp& change, std::span<const SyncOp* const> lines) {
+    const bool lost = TAVORO_TRY(under_lost_claim(change));
+    if (lost) return std::optional<std::string>();
+    return check_released_entry(ctx, services, releases, change, lines);
+  }
+
+  core::Result<std::optional<std::string>> decision_missing(const SyncTable& table,
+                                                            const SyncOp& change) {
+    if (table.name == "stock_moves") {
+      const bool lost = TAVORO_TRY(under_lost_claim(change));
+      if (lost) return std::optional<std::string>();
+    }
+    if (may_decide_status(table.name))
+      return check_decided_status(ctx, services, releases, table, change);
+    if (table.name == "stock_moves") return check_released_move(ctx, services, releases, change);
+    if (table.name == "credit_notes")
+      return check_released_credit_note(ctx, services, releases, change);
+    return std::optional<std::string>();
   }
 
   // Whether the change names, by one of its table's foreign keys, a row that
@@ -294,6 +401,14 @@ struct BatchRun {
           TAVORO_TRY(check_synced_cause(ctx, services, *table, change));
       if (reason) return hold(change, *reason);
     }
+    if (table->mutable_rows) {
+      const bool follows = TAVORO_TRY(follows_held_row(*table, change));
+      if (follows) return hold(change, "Follows a change of its row that is kept aside");
+    }
+    if (change.tbl != "entries") {
+      const std::optional<std::string> reason = TAVORO_TRY(decision_missing(*table, change));
+      if (reason) return hold(change, *reason);
+    }
 
     if (std::optional<std::string> record = changed_xr_record(change))
       collections.xr_records.insert(std::move(*record));
@@ -304,6 +419,8 @@ struct BatchRun {
         const auto found = entry_lines.find(*id);
         if (found != entry_lines.end()) lines = found->second;
       }
+      const std::optional<std::string> reason = TAVORO_TRY(released_entry_waits(change, lines));
+      if (reason) return hold(change, *reason, lines);
       const bool posted =
           TAVORO_TRY(post_synced_entry(ctx, services, change, lines, collections.lost_claims));
       return count(posted);
@@ -387,9 +504,53 @@ struct BatchRun {
           TAVORO_TRY(check_synced_cause(ctx, services, *table, change));
       if (reason) return false;
     }
+    const std::optional<std::string> reason = TAVORO_TRY(decision_missing(*table, change));
+    if (reason) return false;
     const std::optional<bool> applied =
         TAVORO_TRY(apply_in_savepoint(*table, change, change_targets()));
     return applied.has_value();
+  }
+
+  // A kept entry, with the lines it was kept with, posted once what released it
+  // stands here.
+  core::Result<bool> apply_held_entry(const SyncOp& entry, std::span<const SyncOp> lines) {
+    std::vector<const SyncOp*> kept;
+    for (const SyncOp& line : lines) kept.push_back(&line);
+    const std::optional<std::string> reason = TAVORO_TRY(released_entry_waits(entry, kept));
+    if (reason) return false;
+    TAVORO_TRY(post_synced_entry(ctx, services, entry, kept, collections.lost_claims));
+    return true;
+  }
+
+  // The changes of one kept row tried again in order: how many went in, those
+  // still waiting left in `waiting`. A row written once goes in with whichever
+  // of its copies' causes stands (the others are then repeats).
+  core::Result<std::size_t> apply_held_row(const SyncTable& table, std::span<const SyncOp> ops,
+                                           std::vector<SyncOp>& waiting) {
+    if (table.name == "entries") {
+      const bool posted = TAVORO_TRY(apply_held_entry(ops.front(), ops.subspan(1)));
+      return posted ? ops.size() : 0;
+    }
+    if (!table.mutable_rows) {
+      for (const SyncOp& op : ops) {
+        const bool applied = TAVORO_TRY(apply_held_change(op));
+        if (applied) return ops.size();
+      }
+      return 0;
+    }
+    // Each change of a row that changes merges by its stamps, so any that may
+    // go in does, whatever waits before it; an update waits for its row.
+    for (const SyncOp& op : ops) {
+      bool applied = false;
+      if (op.op == 'i') {
+        applied = TAVORO_TRY(apply_held_change(op));
+      } else {
+        const bool here = TAVORO_TRY(row_held_here(table, op));
+        if (here) applied = TAVORO_TRY(apply_held_change(op));
+      }
+      if (!applied) waiting.push_back(op);
+    }
+    return ops.size() - waiting.size();
   }
 
   // Kept changes whose cause this set brought go in, each pass taking what the
@@ -404,14 +565,22 @@ struct BatchRun {
       for (const RowMap& row : rows) {
         const std::string body = TAVORO_TRY(row_string(row, "change_json"));
         const core::Json kept = core::Json::parse(body, nullptr, false);
-        auto changes = read_sync_ops(core::Json::array({kept}));
-        if (!changes || changes->size() != 1) return std::unexpected(core::storage_error());
-        const bool applied = TAVORO_TRY(apply_held_change(changes->front()));
-        if (!applied) continue;
+        auto changes = read_sync_ops(kept.is_array() ? kept : core::Json::array({kept}));
+        if (!changes || changes->empty()) return std::unexpected(core::storage_error());
+        const SyncTable* table = synced_table(changes->front().tbl);
+        if (table == nullptr) return std::unexpected(core::storage_error());
+        std::vector<SyncOp> waiting;
+        const std::size_t taken = TAVORO_TRY(apply_held_row(*table, *changes, waiting));
+        if (taken == 0) continue;
         progress = true;
-        std::string table = TAVORO_TRY(row_string(row, "table_name"));
+        std::string name = TAVORO_TRY(row_string(row, "table_name"));
         std::string key = TAVORO_TRY(row_string(row, "pk_json"));
-        held.erase({std::move(table), std::move(key)});
+        if (!waiting.empty()) {
+          TAVORO_TRY(keep_held_changes(ctx, name, key, waiting));
+          continue;
+        }
+        TAVORO_TRY(clear_held_change(ctx, name, key));
+        held.erase({std::move(name), std::move(key)});
         ++result.applied;
       }
     }
@@ -495,9 +664,17 @@ struct BatchRun {
     return {};
   }
 
+  core::Status note_held_rows() {
+    const SqlValue any = TAVORO_TRY(query_scalar(
+        ctx.connection, "SELECT 1 FROM ext_quarantine WHERE change_json IS NOT NULL LIMIT 1"));
+    any_held = !std::holds_alternative<std::monostate>(any);
+    return {};
+  }
+
   core::Status run() {
     for (const SyncClaim& claim : input.claims) collections.claim_ids.insert(claim.claim_id);
     index_set();
+    TAVORO_TRY(note_held_rows());
     for (const SyncOp& change : input.changes) {
       TAVORO_TRY(apply_one(change));
       // A record step later in the set is checked against the list its
@@ -574,7 +751,7 @@ core::Status without_capture(BooksContext& ctx, const std::function<core::Status
 
 core::Result<SyncApplyResult> apply_sync_batch(BooksContext& ctx, const SyncApplyServices& services,
                                                const SyncApplyInput& input) {
-  BatchRun run{ctx, services, input, {}, {}, input.clock, {}, {}, {}};
+  BatchRun run{ctx, services, input, {}, {}, input.clock, {}, {}, {}, {}, false};
   TAVORO_TRY(without_capture(ctx, [&run] { return run.run(); }));
   const bool moved = !run.result.leave_requests.empty() || !run.result.holiday_dates.empty();
   if (moved && services.recount_leave)
@@ -585,7 +762,7 @@ core::Result<SyncApplyResult> apply_sync_batch(BooksContext& ctx, const SyncAppl
 core::Result<std::uint64_t> apply_held_changes(BooksContext& ctx,
                                                const SyncApplyServices& services) {
   const SyncApplyInput none;
-  BatchRun run{ctx, services, none, {}, {}, none.clock, {}, {}, {}};
+  BatchRun run{ctx, services, none, {}, {}, none.clock, {}, {}, {}, {}, false};
   TAVORO_TRY(without_capture(ctx, [&run]() -> core::Status {
     TAVORO_TRY(run.apply_held());
     TAVORO_TRY(run.recompute());
@@ -626,6 +803,8 @@ core::Result<SyncApplyResult> sync_apply_command(BooksContext& ctx,
 
   std::optional<SyncApplyResult> result;
   TAVORO_TRY(write_transaction(ctx, [&](BooksContext& books) -> core::Status {
+    // The member list handed with the set judges its steps and every one kept.
+    if (incoming.members) TAVORO_TRY(set_meta_value(books, kSyncMembersKey, *incoming.members));
     result = TAVORO_TRY(apply_sync_batch(books, services, input));
     return {};
   }));

@@ -367,10 +367,12 @@ TEST_F(SyncApplyTest, ARowOfATableWrittenOnceNeverChanges) {
                          {"status", "approved"},   {"actor_id", "m-1"},
                          {"actor_name", "Akinyi"}, {"at", "2024-02-01T00:00:00Z"},
                          {"note", nullptr},        {"claim_id", "k-1"}};
-  ASSERT_EQ(at_receiver_ok("syncApply",
-                           {change_set(core::Json::array({sync_change(
-                               "approvals", {"a-1"}, "i", approval, peer_stamp(1))}))})["applied"],
-            1);
+  // m-1 is a member of the space who may approve, as its list says.
+  core::Json decided = change_set(
+      core::Json::array({sync_change("approvals", {"a-1"}, "i", approval, peer_stamp(1))}));
+  decided["members"] = core::Json::array(
+      {core::Json{{"id", "m-1"}, {"role", nullptr}, {"grants", {"approvals.approve"}}}});
+  ASSERT_EQ(at_receiver_ok("syncApply", {decided})["applied"], 1);
   approval["status"] = "rejected";
   // The same insert again is a repeat; an update no local write makes.
   for (const auto& [op, result] :

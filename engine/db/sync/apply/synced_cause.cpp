@@ -66,6 +66,8 @@ constexpr std::string_view kRunShareOfAsset =
     "'$.amount')=? AND json_extract(i.value,'$.branch') IS ?";
 constexpr std::string_view kAssetAdded =
     "SELECT 1 FROM asset_events WHERE asset_id=? AND kind='addition'";
+constexpr std::string_view kAdditionEntry =
+    "SELECT 1 FROM asset_events WHERE asset_id=? AND kind='addition' AND entry_id=?";
 constexpr std::string_view kEntryPostsAccount =
     "SELECT 1 FROM entry_lines WHERE entry_id=? AND account_id=?";
 // An asset of no branch has its lines posted on the branch the posting fills
@@ -236,9 +238,15 @@ core::Result<Reason> check_employee_event(BooksContext& ctx, const SyncApplyServ
 }
 
 // Days taken are booked by the approval of the employee's request; days settled
-// at an exit by that exit. Other movements are HR's and payroll's own entries.
-core::Result<Reason> check_leave_movement(BooksContext& ctx, const SyncOp& change) {
+// at an exit by that exit. Other movements are HR's own entries, bounded as a
+// local write of them is.
+core::Result<Reason> check_leave_movement(BooksContext& ctx, const SyncApplyServices& services,
+                                          const SyncOp& change) {
   const std::string kind = cause_text(change, "kind");
+  if (kind != "exit_settlement" && kind != "taken") {
+    if (!services.check_leave_movement) return std::unexpected(core::storage_error());
+    return services.check_leave_movement(ctx, change);
+  }
   const std::string employee = cause_text(change, "employee_id");
   const std::string source = cause_text(change, "source_id");
   if (kind == "exit_settlement") {
@@ -257,7 +265,6 @@ core::Result<Reason> check_leave_movement(BooksContext& ctx, const SyncOp& chang
     if (settled_it) return Reason();
     return Reason("Leave settled at an exit: " + *reason);
   }
-  if (kind != "taken") return Reason();
   const std::optional<RowMap> request =
       TAVORO_TRY(query_first_row(ctx.connection, kLeaveRequest, {source}));
   if (!request) return Reason("Leave taken without its request on this device");
@@ -415,9 +422,17 @@ core::Result<Reason> check_asset_event(BooksContext& ctx, const SyncOp& change) 
                 {entry, account, cause_value(change, "cost"), cause_value(change, "branch")}));
     }
   } else {
-    posted = TAVORO_TRY(
-        found(ctx.connection, kEntryPostsLine,
-              {entry, account, cause_value(change, "cost"), cause_value(change, "branch")}));
+    // What leaves the register is taken off its cost, by an entry of its own:
+    // the addition's entry posts the asset in, never out.
+    const SqlValue cost = cause_value(change, "cost");
+    const auto* amount = std::get_if<std::int64_t>(&cost);
+    if ((kind == "disposal" || kind == "write_off" || kind == "transfer_out") &&
+        (amount == nullptr || *amount >= 0))
+      return Reason("An asset's movement: It does not take the asset off its cost");
+    const bool addition = TAVORO_TRY(found(ctx.connection, kAdditionEntry, {asset, entry}));
+    if (addition) return Reason("An asset's movement: Its entry is the asset's addition");
+    posted = TAVORO_TRY(found(ctx.connection, kEntryPostsLine,
+                              {entry, account, cost, cause_value(change, "branch")}));
   }
   if (!posted) return Reason("An asset's movement: Its entry does not post it");
   return Reason();
@@ -507,7 +522,7 @@ constexpr std::string_view kCauseReads[] = {
     kAssetPolicy,    kRunShareOfAsset,     kAssetAdded,       kEntryPostsAccount,
     kEntryPostsLine, kDepreciationClaim,   kEmptyRun,         kMonthsDepreciationEntry,
     kSwapAgreed,     kSwapSentForApproval, kSwapRejected,     kBillLineOfAddition,
-    kSwapParties,    kSwapApprovedBy};
+    kSwapParties,    kSwapApprovedBy,      kAdditionEntry};
 
 }  // namespace
 
@@ -531,7 +546,7 @@ core::Result<std::optional<std::string>> check_synced_cause(BooksContext& ctx,
   if (repeat) return Reason();
   const std::string_view rule = table.cause.rule;
   if (rule == "employee_event") return check_employee_event(ctx, services, change);
-  if (rule == "leave_movement") return check_leave_movement(ctx, change);
+  if (rule == "leave_movement") return check_leave_movement(ctx, services, change);
   if (rule == "exit_action") return check_exit_action(ctx, change);
   if (rule == "approved_journal") return check_approved_document(ctx, services, change, "journal");
   if (rule == "approved_credit_note")

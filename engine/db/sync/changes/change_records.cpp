@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/sync/changes/wire_bounds.hpp"
 #include "db/sync/sync.hpp"
@@ -230,10 +231,52 @@ core::Json sync_claim_json(const SyncClaim& claim) {
   return value;
 }
 
+namespace {
+
+constexpr std::size_t kMaxSpaceMembers = 10'000;
+constexpr std::size_t kMaxMemberGrants = 256;
+constexpr std::size_t kMaxMemberText = 128;
+
+bool member_text(const core::Json& value) {
+  return value.is_string() && !value.get_ref<const std::string&>().empty() &&
+         value.get_ref<const std::string&>().size() <= kMaxMemberText;
+}
+
+// Each member an object of an id, a role (or null) and its grants, nothing
+// else; the list as compact text.
+core::Result<std::string> read_space_members(const core::Json& value) {
+  if (!value.is_array() || value.size() > kMaxSpaceMembers)
+    return std::unexpected(core::fields_error());
+  core::Json kept = core::Json::array();
+  for (const core::Json& member : value) {
+    if (!member.is_object()) return std::unexpected(core::fields_error());
+    for (const auto& [name, item] : member.items()) {
+      if (name != "id" && name != "role" && name != "grants")
+        return std::unexpected(core::fields_error());
+    }
+    const auto id = member.find("id");
+    const auto role = member.find("role");
+    const auto grants = member.find("grants");
+    if (id == member.end() || !member_text(*id) || grants == member.end() || !grants->is_array() ||
+        grants->size() > kMaxMemberGrants ||
+        (role != member.end() && !role->is_null() && !member_text(*role)))
+      return std::unexpected(core::fields_error());
+    for (const core::Json& grant : *grants) {
+      if (!member_text(grant)) return std::unexpected(core::fields_error());
+    }
+    kept.push_back(core::Json{
+        {"id", *id}, {"role", role == member.end() ? core::Json() : *role}, {"grants", *grants}});
+  }
+  return compact_json_text(kept);
+}
+
+}  // namespace
+
 core::Result<SyncIncoming> read_sync_incoming(const core::Json& value) {
   if (!value.is_object()) return std::unexpected(core::fields_error());
   for (const auto& [name, member] : value.items()) {
-    if (name != "ops" && name != "claims" && name != "cursor" && name != "resolver")
+    if (name != "ops" && name != "claims" && name != "cursor" && name != "resolver" &&
+        name != "members")
       return std::unexpected(core::fields_error());
   }
   const auto ops = value.find("ops");
@@ -253,6 +296,8 @@ core::Result<SyncIncoming> read_sync_incoming(const core::Json& value) {
       incoming.claims.push_back(std::move(claim));
     }
   }
+  if (const auto members = value.find("members"); members != value.end() && !members->is_null())
+    incoming.members = TAVORO_TRY(read_space_members(*members));
   incoming.cursor = cursor->get<std::uint64_t>();
   incoming.resolver = static_cast<std::uint32_t>(resolver->get<std::uint64_t>());
   if (incoming.ops.size() > kMaxIncomingOps || incoming.claims.size() > kMaxIncomingClaims ||

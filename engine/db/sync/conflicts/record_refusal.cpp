@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json.hpp"
 #include "core/result.hpp"
 #include "core/stable_id.hpp"
 #include "db/base/store.hpp"
@@ -80,18 +81,56 @@ core::Status clear_refused_change(BooksContext& ctx, const SyncOp& change,
 }
 
 core::Status record_held_change(BooksContext& ctx, const SyncOp& change, std::string_view key_json,
-                                std::string_view reason) {
-  const std::string body = TAVORO_TRY(compact_json_text(sync_op_json(change)));
-  const std::int64_t kept = TAVORO_TRY(sql_execute(
+                                std::string_view reason, std::span<const SyncOp* const> with) {
+  core::Json kept = sync_op_json(change);
+  if (!with.empty()) {
+    kept = core::Json::array({std::move(kept)});
+    for (const SyncOp* other : with) kept.push_back(sync_op_json(*other));
+  }
+  const std::string body = TAVORO_TRY(compact_json_text(kept));
+  const std::int64_t inserted = TAVORO_TRY(sql_execute(
       ctx.connection,
       "INSERT INTO ext_quarantine(table_name,pk_json,reason,hlc,change_json) VALUES(?,?,?,?,?) "
       "ON CONFLICT(table_name,pk_json) DO NOTHING",
       {change.tbl, std::string(key_json), std::string(reason),
        first_characters(change.hlc, kCutChars), body}));
-  if (kept == 0) return {};
+  if (inserted == 0) {
+    // A later change of a row whose earlier one waits joins it, in order;
+    // the same change sent again is kept once.
+    const SqlValue stored = TAVORO_TRY(
+        query_scalar(ctx.connection,
+                     "SELECT change_json FROM ext_quarantine WHERE table_name=? AND pk_json=? AND "
+                     "change_json IS NOT NULL",
+                     {change.tbl, std::string(key_json)}));
+    const auto* text = std::get_if<std::string>(&stored);
+    if (text == nullptr || !with.empty()) return {};
+    core::Json ops = core::parse_json(*text);
+    if (ops.is_discarded()) return std::unexpected(core::storage_error());
+    if (!ops.is_array()) ops = core::Json::array({std::move(ops)});
+    for (const core::Json& op : ops) {
+      if (op == kept) return {};
+    }
+    ops.push_back(std::move(kept));
+    const std::string joined = TAVORO_TRY(compact_json_text(ops));
+    TAVORO_TRY(sql_execute(
+        ctx.connection, "UPDATE ext_quarantine SET change_json=? WHERE table_name=? AND pk_json=?",
+        {joined, change.tbl, std::string(key_json)}));
+    return {};
+  }
   return insert_reject(ctx, change.hlc, change.tbl, std::string(key_json), change.op,
                        std::string(kHeldPrefix) + std::string(reason) +
                            ". It goes in once what it records reaches this device.");
+}
+
+core::Status keep_held_changes(BooksContext& ctx, std::string_view table, std::string_view key_json,
+                               std::span<const SyncOp> waiting) {
+  core::Json ops = core::Json::array();
+  for (const SyncOp& op : waiting) ops.push_back(sync_op_json(op));
+  const std::string body = TAVORO_TRY(compact_json_text(ops));
+  TAVORO_TRY(sql_execute(ctx.connection,
+                         "UPDATE ext_quarantine SET change_json=? WHERE table_name=? AND pk_json=?",
+                         {body, std::string(table), std::string(key_json)}));
+  return {};
 }
 
 core::Status clear_held_change(BooksContext& ctx, std::string_view table,

@@ -5,6 +5,7 @@
 // same event is listed once however often it arrives.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -29,11 +30,17 @@ core::Status record_refused_change(BooksContext& ctx, const SyncOp& change,
 core::Status clear_refused_change(BooksContext& ctx, const SyncOp& change,
                                   std::string_view key_json);
 
-// Keeps a change that waits for its cause in the quarantine with its body, and
-// lists it in sync_rejects with why ("Kept aside: ..."); a change kept already is
-// left as it is.
+// Keeps a change that waits for its cause in the quarantine with its body (and
+// the changes it travels with, `with`: an entry's lines), and lists it in
+// sync_rejects with why ("Kept aside: ..."). A change of a row whose earlier
+// change waits already joins it, after it, and waits with it (the body is then
+// the row's changes in order); the same change kept again is kept once.
 core::Status record_held_change(BooksContext& ctx, const SyncOp& change, std::string_view key_json,
-                                std::string_view reason);
+                                std::string_view reason, std::span<const SyncOp* const> with = {});
+
+// The changes of a row still waiting, once the ones before them went in.
+core::Status keep_held_changes(BooksContext& ctx, std::string_view table, std::string_view key_json,
+                               std::span<const SyncOp> waiting);
 
 // Removes a kept change's quarantine row and its listing once it went in.
 core::Status clear_held_change(BooksContext& ctx, std::string_view table,

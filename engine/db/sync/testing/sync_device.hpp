@@ -5,6 +5,7 @@
 // and the feed followed in order however the pages arrive.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -36,6 +37,30 @@ inline core::Json space_state(std::string_view node, std::string_view series) {
                     {"node", node}, {"series", series},     {"cursor", 0u}};
 }
 
+// The space's member list as its service keeps it: every member who signed
+// in on a device of the space, with their role and grants, handed with each
+// set a device applies as the interface hands the list its team screens read.
+inline core::Json& space_members() {
+  static core::Json members = core::Json::array();
+  return members;
+}
+
+// The list names a member once under each role they signed in with, keeping
+// every grant seen of them in it.
+inline void note_space_member(const core::Actor& actor) {
+  const core::Json role = actor.role ? core::Json(*actor.role) : core::Json();
+  for (core::Json& known : space_members()) {
+    if (known["id"] != actor.id || known["role"] != role) continue;
+    for (const std::string& grant : actor.permissions) {
+      if (std::find(known["grants"].begin(), known["grants"].end(), grant) == known["grants"].end())
+        known["grants"].push_back(grant);
+    }
+    return;
+  }
+  space_members().push_back(
+      core::Json{{"id", actor.id}, {"role", role}, {"grants", actor.permissions}});
+}
+
 class SyncDevice {
  public:
   SyncDevice(std::filesystem::path file, std::string node, std::string series,
@@ -63,6 +88,7 @@ class SyncDevice {
   void close() { books_.reset(); }
 
   core::Result<core::Json> call(std::string_view method, std::vector<core::Json> args = {}) {
+    if (books_->session_actor) note_space_member(*books_->session_actor);
     return dispatch(*books_, method, args);
   }
 
@@ -195,7 +221,8 @@ class SyncDevice {
     const auto reply = must("syncApply", {core::Json{{"ops", std::move(ops)},
                                                      {"claims", core::Json::array()},
                                                      {"cursor", cursor_},
-                                                     {"resolver", 6u}}});
+                                                     {"resolver", 6u},
+                                                     {"members", space_members()}}});
     return reply ? *reply : core::Json(failure_);
   }
 
@@ -211,8 +238,11 @@ class SyncDevice {
   }
 
   static core::Json apply_argument(const RelayBatch& batch) {
-    return core::Json{
-        {"ops", batch.ops}, {"claims", batch.claims}, {"cursor", batch.seq}, {"resolver", 6u}};
+    return core::Json{{"ops", batch.ops},
+                      {"claims", batch.claims},
+                      {"cursor", batch.seq},
+                      {"resolver", 6u},
+                      {"members", space_members()}};
   }
 
   bool fail(std::string why) {
