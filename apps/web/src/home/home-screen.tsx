@@ -502,7 +502,7 @@ export function HomeScreen() {
     branch,
     mayStartPayroll,
     mayApprovePayroll,
-    clashes: clashes.data?.map((clash) => ({ id: clash.id, text: `${recordOf(clash.doc).word}: ${conflictReason(clash.kind, clash.detail)}` })),
+    clashes: clashes.data?.map((clash) => ({ id: clash.id, text: `${recordOf(clash.doc).word}: ${conflictReason(clash.kind, clash.detail, clash.doc)}` })),
     approvals: inbox.data,
     requests: requests.data,
     requestSteps: {

@@ -38,7 +38,8 @@ const RECORD_WORDS: Record<string, string> = {
   accounts: "Account",
   po: "Purchase order",
   receipt: "Goods receipt",
-  payroll: "Pay run",
+  payroll: "Pay",
+  exit: "Exit",
   asset: "Asset",
   lock: "Lock date",
   etimsdoc: "KRA signed document",
@@ -73,9 +74,17 @@ export function recordOf(doc: string): { word: string; key: string } {
 /** A long id cut to what tells two apart on a phone's width; the whole stays in the tooltip. */
 export const shortId = (id: string) => (id.length > 12 ? `${id.slice(0, 8)}…` : id);
 
-/** The sentence of a conflict; a rename also says from what to what. */
-export function conflictReason(kind: string, detail: unknown): string {
+// What an undone change leaves a person to do again, by the kind of record it was.
+const REDO: Record<string, string> = {
+  exit: "Approve the exit again and settle it, as it stands now.",
+  payroll: "Look at the pay run again before you pay it.",
+};
+
+/** The sentence of a conflict; a rename also says from what to what, an undone exit or pay what to do again. */
+export function conflictReason(kind: string, detail: unknown, doc?: string): string {
   const reason = CONFLICT_REASONS[kind] ?? OTHER_REASON;
+  const redo = doc && kind !== "renamed" && kind !== "rejected" && kind !== "superseded_edit" ? REDO[doc.slice(0, doc.indexOf(":"))] : undefined;
+  if (redo) return `${reason} ${redo}`;
   if (kind !== "renamed" || typeof detail !== "object" || detail === null) return reason;
   const { from, to } = detail as { from?: unknown; to?: unknown };
   return typeof from === "string" && typeof to === "string" ? `${reason} “${from}” is now “${to}”.` : reason;

@@ -44,7 +44,7 @@ function ConflictRow({ conflict, name, dismissing, onDismiss }: { conflict: Sync
             )
           )}
         </p>
-        <p className="text-sm">{conflictReason(conflict.kind, conflict.detail)}</p>
+        <p className="text-sm">{conflictReason(conflict.kind, conflict.detail, conflict.doc)}</p>
         {conflict.winner && (
           <p className="text-sm text-muted-foreground">
             {WORDS.kept}:{" "}
