@@ -135,7 +135,7 @@ test("a card tells how the request was read, its file, what stays, outside value
   assert.match(await sale.getByRole("region", { name: "Where the values came from" }).innerText(), /Customer or supplier[\s\S]*Untrusted thread content; check against the source document/);
 
   const files = filing.getByRole("region", { name: "Files it makes" });
-  assert.match(await files.innerText(), /Withholding return\s+0 rows · KES 0\.00/);
+  assert.match(await files.innerText(), /Withholding return\s+0 rows · KSh 0\.00/);
   assert.equal(await filing.getByRole("region", { name: "Can't be undone" }).getByRole("listitem").innerText(), RETURN_NOT_UNDONE);
   await shot(page, "proposed");
 
@@ -205,7 +205,7 @@ test("a payroll file's change opens the exact file and names the automatic chang
   await file.getByText("Waiting for your tap").waitFor({ timeout: 20_000 });
   await file.getByText("Review the exact file before downloading").waitFor();
   const files = file.getByRole("region", { name: "Files it makes" });
-  assert.match(await files.innerText(), /Payroll file\s+1 row · KES [\d,]+\.\d\d/);
+  assert.match(await files.innerText(), /Payroll file\s+1 row · KSh [\d,]+\.\d\d/);
   assert.equal(
     await file.getByRole("region", { name: "Can't be undone" }).getByRole("listitem").innerText(),
     "Not undone: a payroll file may have been downloaded. File production does not record a payment or filing.",
@@ -217,6 +217,8 @@ test("a payroll file's change opens the exact file and names the automatic chang
   const review = page.getByRole("dialog", { name: "Payroll file" });
   const contents = review.getByLabel("File contents");
   await contents.waitFor({ timeout: 20_000 });
+  // Its total in the book's own money, as the card above writes it.
+  await review.getByText(/^1 row · KSh [\d,]+\.\d\d$/).waitFor();
   const shown = await contents.innerText();
   assert.ok(shown.split("\n").length >= 2 && shown.includes("254712345678"), `the employee's line shows: ${shown}`);
   await shot(page, "payroll-file-review");

@@ -2,7 +2,8 @@
 // Chromium through the real engine on Kenyan cloud books: in January an opening for a
 // cashier takes Achieng, whose offer she accepts; HR hires her from the recruitment
 // screen and lands on her record. She is paid in February's pay run like anyone else.
-// In May she resigns: HR starts her exit from her page, sends it for approval, the owner approves it
+// In May she resigns: HR starts her exit from her page, sends it for approval (her page then
+// leads to that exit instead of offering another), the owner approves it
 // in the inbox, and settling puts her final pay into a pay run that approving in Payroll
 // posts, which settles the exit; her final payslip is the one payroll printed.
 // Screenshots go to build/web-screenshots/people-hire-to-exit-*.png.
@@ -91,6 +92,15 @@ test("a cashier hired from an opening in January leaves in May and is settled th
   await submitting.getByRole("button", { name: "Submit for approval" }).click();
   await card.getByText("Waiting for approval", { exact: true }).waitFor();
   await dismissToasts(hr);
+
+  // Her page no longer offers a second exit: it leads to the one under way.
+  await hr.goto(`/people/${employeeId}`);
+  const header = hr.locator("[data-slot=page-header]");
+  await header.getByRole("link", { name: "Open the exit" }).waitFor({ timeout: 20_000 });
+  assert.equal(await header.getByRole("link", { name: "Start an exit" }).count(), 0);
+  await shot(hr, "profile-leaving");
+  await header.getByRole("link", { name: "Open the exit" }).click();
+  await card.getByText("Waiting for approval", { exact: true }).waitFor({ timeout: 20_000 });
 
   // The owner approves it in the inbox; it is her own request, so she says why.
   await approveExitInInbox(hr, "Resignation letter on file");

@@ -150,6 +150,7 @@ export function ChangeCard({ threadId, change }: { threadId: string; change: Cha
   const draftOpen = change.status === "applied" && change.request.title === DRAFT_TO_EDIT ? draftRoute(change) : null;
   const summary = change.preview.summary?.trim();
   const currency = typeof frame.status?.company?.currency === "string" ? frame.status.company.currency : firstCurrency;
+  const money = currency ? moneyOf(currency) : null;
   return (
     <Card size="sm" role="article" aria-label={title} data-slot="assistant-change">
       <CardHeader>
@@ -189,8 +190,8 @@ export function ChangeCard({ threadId, change }: { threadId: string; change: Cha
             Amount: <span className="font-medium tabular-nums">{moneyOf(firstCurrency).exact(amount)}</span>
           </p>
         )}
-        <PreviewDetails change={change} />
-        <ReceiptDetails change={change} money={currency ? moneyOf(currency) : null} />
+        <PreviewDetails change={change} money={money} />
+        <ReceiptDetails change={change} money={money} />
         {notes.length > 0 && canDecide(change) && (
           <ul className="list-disc pl-5 text-amber-800 dark:text-amber-300" aria-label="Check before applying">
             {notes.map((text, index) => (

@@ -93,7 +93,7 @@ function warningTexts(file: ChangeFile): string[] {
 const PREVIEW_ROWS = 12;
 
 /** The exact file a step makes, as the engine computed it for this preview or produced it. */
-function FileReview({ change, file, onClose }: { change: ChangeRecord; file: FilePreview; onClose: () => void }) {
+function FileReview({ change, file, total, onClose }: { change: ChangeRecord; file: FilePreview; total: string; onClose: () => void }) {
   const read = useQuery({
     queryKey: ["db", "aiChangeFile", change.id, change.previewHash, file.step],
     queryFn: async () => (await db.aiChangeFile(change.id, change.previewHash, file.step)) as ChangeFile | null,
@@ -129,7 +129,7 @@ function FileReview({ change, file, onClose }: { change: ChangeRecord; file: Fil
       open
       onOpenChange={(next) => !next && onClose()}
       title={file.title}
-      description={`${file.rowCount} ${file.rowCount === 1 ? "row" : "rows"} · ${file.total.display}`}
+      description={`${file.rowCount} ${file.rowCount === 1 ? "row" : "rows"} · ${total}`}
       desktopClassName="sm:max-w-2xl"
       footer={
         <>
@@ -147,12 +147,15 @@ function FileReview({ change, file, onClose }: { change: ChangeRecord; file: Fil
   );
 }
 
-function Files({ change }: { change: ChangeRecord }) {
+// The engine's display of a total is written for the assistant to read; the person reads
+// it as every other screen writes the book's money.
+function Files({ change, money }: { change: ChangeRecord; money: MoneyFormatter | null }) {
   const frame = useFrame();
   const [open, setOpen] = useState<FilePreview | null>(null);
   const files = change.preview.filePreviews ?? [];
   if (files.length === 0) return null;
   const reviewable = frame.offers("aiChangeFile") && (canDecide(change) || change.status === "applied");
+  const totalOf = (file: FilePreview) => (money ? money.exact(file.total.value_minor) : file.total.display);
   return (
     <Part label="Files it makes">
       <ul className="flex flex-col gap-1.5">
@@ -160,7 +163,7 @@ function Files({ change }: { change: ChangeRecord }) {
           <li key={file.step} className="flex flex-wrap items-center gap-2">
             <span className="font-medium">{file.title}</span>
             <span className="text-muted-foreground">
-              {file.rowCount} {file.rowCount === 1 ? "row" : "rows"} · <span className="tabular-nums">{file.total.display}</span>
+              {file.rowCount} {file.rowCount === 1 ? "row" : "rows"} · <span className="tabular-nums">{totalOf(file)}</span>
             </span>
             {file.hasWarnings && <Badge variant="warning">Has warnings</Badge>}
             {reviewable && (
@@ -171,7 +174,7 @@ function Files({ change }: { change: ChangeRecord }) {
           </li>
         ))}
       </ul>
-      {open && <FileReview change={change} file={open} onClose={() => setOpen(null)} />}
+      {open && <FileReview change={change} file={open} total={totalOf(open)} onClose={() => setOpen(null)} />}
     </Part>
   );
 }
@@ -197,7 +200,7 @@ function Unreviewed({ ids }: { ids: readonly string[] }) {
 }
 
 /** What deserves a look before the person decides, beyond the lines and the amounts. */
-export function PreviewDetails({ change }: { change: ChangeRecord }) {
+export function PreviewDetails({ change, money }: { change: ChangeRecord; money: MoneyFormatter | null }) {
   const { interpretation = [], irreversible = [], tainted = false, taintSources = [], unreviewed = [], approvalRequired = false } = change.preview;
   const deciding = canDecide(change);
   const isUndo = change.undoOf.length > 0;
@@ -217,7 +220,7 @@ export function PreviewDetails({ change }: { change: ChangeRecord }) {
           <Texts items={interpretation} />
         </Part>
       )}
-      <Files change={change} />
+      <Files change={change} money={money} />
       {irreversible.length > 0 && (isUndo || deciding) && (
         <Part label={isUndo ? "Not undone" : "Can't be undone"} tone="warn">
           <Texts items={irreversible} />

@@ -11,6 +11,14 @@ export const exitsQuery = (filter: StatusFilter) =>
     meta: { inlineError: true },
   });
 
+/** One person's exits, of every spell and standing. */
+export const personExitsQuery = (employeeId: string) =>
+  queryOptions({
+    queryKey: ["db", "people", "exits", "of", employeeId],
+    queryFn: async () => ((await db.exits({ employeeId })) ?? []) as Exit[],
+    meta: { inlineError: true },
+  });
+
 export const exitQuery = (id: string) =>
   queryOptions({
     queryKey: ["db", "people", "exit", id],

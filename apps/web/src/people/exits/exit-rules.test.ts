@@ -1,8 +1,9 @@
 // The exit screens' own rules: what the start and edit form sends for a reason, how a
-// changed figure replaces the one before it, and what an exit's standing offers.
+// changed figure replaces the one before it, what an exit's standing offers, and which
+// exit a person is already leaving by.
 import { describe, expect, it } from "vitest";
-import { actionsFor, blankForm, exitInput, formFromInput, withFigure, type ExitActions, type ExitForm } from "./exit-rules";
-import type { Exit, ExitInput } from "./exit-types";
+import { actionsFor, blankForm, exitInput, exitUnderWay, formFromInput, withFigure, type ExitActions, type ExitForm } from "./exit-rules";
+import type { Exit, ExitInput, ExitStatus } from "./exit-types";
 
 const redundancy: ExitForm = {
   ...blankForm("2026-06-30"),
@@ -66,5 +67,23 @@ describe("what an exit offers", () => {
     ["cancelled: nothing", { status: "cancelled", payrollRunId: null, certificateIssuedOn: null }, {}],
   ])("%s", (_, exit, offered) => {
     expect(actionsFor(exit)).toEqual({ ...none, ...offered });
+  });
+});
+
+describe("the exit a person is already leaving by", () => {
+  // Her present spell began on 1 March 2026, when she was rehired.
+  const spell = "2026-03-01";
+  const exit = (id: string, status: ExitStatus, lastDay: string) => ({ id, status, input: { ...exitInput(redundancy), lastDay } });
+  it.each<[string, ReturnType<typeof exit>[], string | undefined]>([
+    ["none at all", [], undefined],
+    ["a draft only: a second may still start", [exit("x1", "draft", "2026-06-30")], undefined],
+    ["cancelled", [exit("x1", "cancelled", "2026-06-30")], undefined],
+    ["waiting for approval", [exit("x1", "submitted", "2026-06-30")], "x1"],
+    ["approved, beside a cancelled one", [exit("x0", "cancelled", "2026-05-31"), exit("x1", "approved", "2026-06-30")], "x1"],
+    ["settled, leaving later this spell", [exit("x1", "settled", "2026-06-30")], "x1"],
+    ["settled before the rehire: history", [exit("x1", "settled", "2026-02-28")], undefined],
+    ["on the spell's first day", [exit("x1", "submitted", spell)], "x1"],
+  ])("%s", (_, exits, id) => {
+    expect(exitUnderWay(exits, spell)?.id).toBe(id);
   });
 });

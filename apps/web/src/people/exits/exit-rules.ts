@@ -1,7 +1,8 @@
 // What the exit screens decide before they ask the engine: which procedure facts a reason
 // calls for, what the start and edit form sends (facts the reason does not call for are
 // left out, so switching the reason carries no hidden evidence), the figure overrides a
-// person may set, and which actions an exit's standing offers.
+// person may set, which actions an exit's standing offers, and the exit a person is
+// already leaving by.
 import type { DuesLine, Exit, ExitInput, ExitReason, ExitStatus, FinalDues, NoticeMode, Override, Payee, ProcedureRecord } from "./exit-types";
 
 export const REASONS: readonly ExitReason[] = [
@@ -231,3 +232,11 @@ export function actionsFor(exit: Pick<Exit, "status" | "payrollRunId" | "certifi
 
 /** The seven dues lines in the order they are paid and listed everywhere. */
 export const duesLines = (dues: FinalDues): DuesLine[] => [dues.salaryToLastDay, dues.leavePay, dues.noticePay, dues.severance, dues.servicePay, dues.overtimeDue, dues.reimbursementsDue];
+
+// The standings the engine refuses a second exit beside; a draft or a cancelled exit holds no one.
+const UNDER_WAY: ReadonlySet<ExitStatus> = new Set(["submitted", "approved", "settled"]);
+
+/** The exit a person is leaving by in her present spell of service; an exit of a spell before a rehire is history. */
+export function exitUnderWay<E extends Pick<Exit, "status" | "input">>(exits: readonly E[], spellStart: string): E | undefined {
+  return exits.find((exit) => UNDER_WAY.has(exit.status) && exit.input.lastDay >= spellStart);
+}

@@ -2,7 +2,7 @@
 // to this viewer, "Record change" for a dated change of job, place, manager, status,
 // probation or contract, "Rehire" for a leaver, the pay with "Change pay" and "Confirm
 // pay details", the login, the history with its reversals, the documents, and the
-// contract versions.
+// contract versions. One already leaving is led to her exit rather than offered another.
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useMemo, useState, type ReactNode } from "react";
@@ -18,6 +18,8 @@ import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
 import { ContractsCard } from "../contracts/contracts-card";
+import { personExitsQuery } from "../exits/exit-reads";
+import { exitUnderWay } from "../exits/exit-rules";
 import { WaitingChanges } from "../requests/waiting-changes";
 import { ChangeDialog } from "./change-dialog";
 import { EditDialog } from "./edit-dialog";
@@ -64,6 +66,7 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
   const canConfirm = useMethodsAllowed("confirmPayDetailChange");
   const canRecord = useMethodsAllowed("recordEmployeeEvent");
   const canStartExit = useMethodsAllowed("startExit");
+  const canReadExits = useMethodsAllowed("exits");
   const linkShown = useLinkShown();
   const canSave = useMethodsAllowed("saveEmployee");
   const [open, setOpen] = useState<"pay" | "confirm" | "change" | "edit" | "rehire" | null>(null);
@@ -81,6 +84,9 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
   const paymentMasked = profile.fields.paymentMethod?.kind !== "value";
   const payment = useQuery({ ...listedPaymentQuery(person.id), enabled: canSave && !asOf && paymentMasked }).data;
   const stored = useMemo(() => (canSave && !asOf ? storedRecord(profile, payment ?? undefined) : null), [canSave, asOf, profile, payment]);
+  const exitsShown = canStartExit && status !== "exited" && linkShown("/people/exits");
+  const exits = useQuery({ ...personExitsQuery(person.id), enabled: exitsShown && canReadExits }).data;
+  const leaving = exits ? exitUnderWay(exits, profile.state.spellStart ?? person.startDate) : undefined;
 
   const description = (
     <span className="flex flex-wrap items-center gap-2">
@@ -136,11 +142,16 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
                 {WORDS.recordChange}
               </Button>
             )}
-            {canStartExit && status !== "exited" && linkShown("/people/exits") && (
-              <Link to="/people/exits" search={{ leaver: person.id } as never} className={buttonClass("ghost")}>
-                {WORDS.startExit}
-              </Link>
-            )}
+            {exitsShown &&
+              (leaving ? (
+                <Link to="/people/exits" search={{ exit: leaving.id } as never} className={buttonClass("ghost")}>
+                  {WORDS.openExit}
+                </Link>
+              ) : (
+                <Link to="/people/exits" search={{ leaver: person.id } as never} className={buttonClass("ghost")}>
+                  {WORDS.startExit}
+                </Link>
+              ))}
           </>
         }
       />
