@@ -784,6 +784,16 @@ const std::vector<WriteRow>& write_rows() {
        }},
       {"acknowledgeContract",
        [](BooksContext& books) { return by_employee({Json(issued_contract(books))}); }},
+      {"markHrNoticeSent",
+       [](BooksContext& books) {
+         (void)sql_execute(books.connection,
+                           "INSERT INTO hr_notices(id,kind,employee_id,channel,recipient,text,"
+                           "created_at) VALUES('n-race','hr.pay_details.changed','e-1','email',"
+                           "'w@home.example','Your salary payment details were changed.',"
+                           "'2024-03-01T08:00:00Z')",
+                           {});
+         return by_owner({Json("n-race")});
+       }},
       {"hireEmployee",
        [](BooksContext&) {
          return by_owner(

@@ -1,5 +1,5 @@
-// HR's own settings with a longer approval escalation, the night shift type archived, and Amina's
-// acknowledgement of a contract issued to her.
+// HR's own settings with a longer approval escalation, the night shift type archived, Amina's
+// acknowledgement of a contract issued to her, and the notice of her letter marked delivered.
 #pragma once
 
 #include <string>
@@ -35,6 +35,16 @@ inline std::vector<WriteDriver> hr_settings_drivers() {
          book.must("issueContract", {next["id"]});
          as_amina(book);
          return {next["id"]};
+       }},
+      {"markHrNoticeSent",
+       [](DrivenBook& book) -> Args {
+         // Her request for a letter tells HR's people; the owner marks the notice delivered.
+         as_amina(book);
+         book.must("requestEmploymentLetter",
+                   {{{"addressee", "Duka Bank"}, {"purpose", "A house loan."}}});
+         book.device().books().session_actor.reset();
+         const Json notices = book.must("hrNotices", {});
+         return {notices.empty() ? Json() : notices[0]["id"]};
        }},
   };
 }
