@@ -99,6 +99,15 @@ core::Result<PayrollItem> hr_pay_item(std::string_view id, std::string_view labe
 core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployeeView& employee,
                                            std::string_view start, std::string_view end,
                                            core::Amount basic_pay) {
+  return attendance_pay_of_days(books, employee, start, end, start, end, basic_pay);
+}
+
+core::Result<AttendancePay> attendance_pay_of_days(BooksContext& books,
+                                                   const HrEmployeeView& employee,
+                                                   std::string_view start, std::string_view end,
+                                                   std::string_view first, std::string_view last,
+                                                   core::Amount basic_pay) {
+  const auto outside = [&](std::string_view date) { return date < first || date > last; };
   const HrPaySources& hr = hr_pay_sources();
   const std::vector<std::string> holidays = TAVORO_TRY(holidays_between(books, start, end));
   const std::vector<HrLeaveDay> leave =
@@ -113,6 +122,7 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
   };
   std::map<std::string, DayParts> parts;
   for (const HrLeaveDay& day : leave) {
+    if (outside(day.date)) continue;
     const bool rest = TAVORO_TRY(is_rest_day(employee.rest_days, day.date));
     if (rest || contains(holidays, day.date)) continue;
     DayParts& on = parts[day.date];
@@ -134,6 +144,7 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
   std::uint32_t worked = 0;
   for (const HrAttendanceDay& day : attendance) {
     TAVORO_TRY(core::parse_iso_date(day.date));
+    if (outside(day.date)) continue;
     if (day.status == "present") worked += 1000;
     if (day.status == "half") worked += 500;
     const bool rest = TAVORO_TRY(is_rest_day(employee.rest_days, day.date));

@@ -52,6 +52,15 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
                                            std::string_view start, std::string_view end,
                                            core::Amount basic_pay);
 
+// The same for the days from `first` to `last` of the period alone, priced
+// as the period's: its day divisor and the basic pay of the whole period, so
+// a day a leaver's line does not pay whole costs what it costs on any line.
+core::Result<AttendancePay> attendance_pay_of_days(BooksContext& books,
+                                                   const HrEmployeeView& employee,
+                                                   std::string_view start, std::string_view end,
+                                                   std::string_view first, std::string_view last,
+                                                   core::Amount basic_pay);
+
 // The summed amounts of the attendance deductions among the items; other items
 // are ignored.
 core::Result<core::Amount> attendance_deduction_total(std::span<const PayrollItem> items);

@@ -410,6 +410,9 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
   }
   const std::optional<SpellShare> share = TAVORO_TRY(spell_share_of_period(
       books, view, out.feed.pay_segments, run.period_start, run.period_end, run.id));
+  // A day of unpaid leave or absence costs the period's day rate, however few
+  // of the period's days the line pays.
+  const core::Amount period_basic = input.basic_pay;
   if (share && share->basic_pay) input.basic_pay = *share->basic_pay;
   if (share && share->units_milli) input.basic_units_milli = *share->units_milli;
   {
@@ -419,8 +422,9 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
     input.items.erase(input.items.begin(), recurring_end);
     input.items.insert(input.items.begin(), recurring.begin(), recurring.end());
   }
-  const AttendancePay attendance =
-      TAVORO_TRY(attendance_pay(books, view, run.period_start, run.period_end, input.basic_pay));
+  const AttendancePay attendance = TAVORO_TRY(attendance_pay_of_days(
+      books, view, run.period_start, run.period_end, share ? share->first : run.period_start,
+      share ? share->last : run.period_end, period_basic));
   input.items.insert(input.items.end(), attendance.items.begin(), attendance.items.end());
   if (attendance.days_worked_milli) input.basic_units_milli = attendance.days_worked_milli;
   if (attendance.days_worked_milli && share && share->units_milli) {

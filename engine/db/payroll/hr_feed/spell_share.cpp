@@ -80,7 +80,13 @@ struct DaysWorth {
       return run_days_worth(books, view, events, period_start, period_end, first, last);
     }
     if (segments.empty()) return core::Amount{0};
-    return period_days_pay(books, view, segments, period_start, period_end, first, last);
+    // What the final pay left to the runs is net of the days' attendance
+    // deductions, as the line made again pays them.
+    const core::Amount worth =
+        TAVORO_TRY(period_days_pay(books, view, segments, period_start, period_end, first, last));
+    const core::Amount absent = TAVORO_TRY(
+        days_attendance_deduction(books, view, segments, period_start, period_end, first, last));
+    return money_sub(worth, absent);
   }
 };
 
