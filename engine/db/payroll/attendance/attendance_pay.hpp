@@ -53,13 +53,16 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
                                            core::Amount basic_pay);
 
 // The same for the days from `first` to `last` of the period alone, priced
-// as the period's: its day divisor and the basic pay of the whole period, so
-// a day a leaver's line does not pay whole costs what it costs on any line.
+// as the period's (its day divisor), each day at the basic pay of the
+// segment holding it when `day_rates` are given, else at `basic_pay`: a day
+// of a leaver's final period costs what that day is worth, however few of
+// the period's days her line pays.
 core::Result<AttendancePay> attendance_pay_of_days(BooksContext& books,
                                                    const HrEmployeeView& employee,
                                                    std::string_view start, std::string_view end,
                                                    std::string_view first, std::string_view last,
-                                                   core::Amount basic_pay);
+                                                   core::Amount basic_pay,
+                                                   std::span<const PaySegment> day_rates);
 
 // The summed amounts of the attendance deductions among the items; other items
 // are ignored.

@@ -482,8 +482,8 @@ core::Result<core::Amount> days_attendance_deduction(
     const std::string& last) {
   if (last < first || view.frequency == PayFrequency::Daily) return core::Amount{0};
   const core::Amount basic = TAVORO_TRY(segments_basic_pay(segments));
-  const AttendancePay pay =
-      TAVORO_TRY(attendance_pay_of_days(books, view, period_start, period_end, first, last, basic));
+  const AttendancePay pay = TAVORO_TRY(
+      attendance_pay_of_days(books, view, period_start, period_end, first, last, basic, segments));
   return attendance_deduction_total(pay.items);
 }
 

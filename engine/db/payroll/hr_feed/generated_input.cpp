@@ -422,9 +422,18 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
     input.items.erase(input.items.begin(), recurring_end);
     input.items.insert(input.items.begin(), recurring.begin(), recurring.end());
   }
+  // In a leaver's final period each day is priced at the pay in force on it,
+  // as the final period's account prices it.
+  bool in_final_period = false;
+  if (view.spell_end && *view.spell_end >= run.period_start) {
+    const std::string final_first = TAVORO_TRY(final_period_first(view, *view.spell_end));
+    in_final_period = run.period_end >= final_first;
+  }
+  std::span<const PaySegment> day_rates;
+  if (in_final_period) day_rates = out.feed.pay_segments;
   const AttendancePay attendance = TAVORO_TRY(attendance_pay_of_days(
       books, view, run.period_start, run.period_end, share ? share->first : run.period_start,
-      share ? share->last : run.period_end, period_basic));
+      share ? share->last : run.period_end, period_basic, day_rates));
   input.items.insert(input.items.end(), attendance.items.begin(), attendance.items.end());
   if (attendance.days_worked_milli) input.basic_units_milli = attendance.days_worked_milli;
   if (attendance.days_worked_milli && share && share->units_milli) {
