@@ -32,8 +32,6 @@ class FinalPeriodDaysTest : public test_support::FinalPeriodFixture {
   void SetUp() override {
     FinalPeriodFixture::SetUp();
     set_module("attendance", true);
-    add_type(test_support::TypeRow{
-        .id = "unpaid", .accrual = "none", .entitlement_milli = 0, .pauses_accrual = true});
   }
 
   // Her line of the run: its basic amount and its items as "name amount".
