@@ -112,6 +112,20 @@ struct PeriodLine {
   PayrollLine line{};
 };
 
+// A line and its run's period from a row of id, data_json, period_start,
+// period_end and kind.
+core::Result<PeriodLine> period_line_of(const RowMap& row) {
+  PeriodLine one;
+  one.id = TAVORO_TRY(row_string(row, "id"));
+  const std::string kind = TAVORO_TRY(row_string(row, "kind"));
+  one.regular = kind == "regular";
+  one.start = TAVORO_TRY(row_string(row, "period_start"));
+  one.end = TAVORO_TRY(row_string(row, "period_end"));
+  const std::string text = TAVORO_TRY(row_string(row, "data_json"));
+  one.line = TAVORO_TRY(deserialize_payroll_line(text));
+  return one;
+}
+
 core::Result<std::vector<PeriodLine>> standing_period_lines(BooksContext& books,
                                                             const HrEmployeeView& view,
                                                             const std::string& first,
@@ -126,14 +140,7 @@ core::Result<std::vector<PeriodLine>> standing_period_lines(BooksContext& books,
   std::vector<PeriodLine> lines;
   lines.reserve(rows.size());
   for (const RowMap& row : rows) {
-    PeriodLine one;
-    one.id = TAVORO_TRY(row_string(row, "id"));
-    const std::string kind = TAVORO_TRY(row_string(row, "kind"));
-    one.regular = kind == "regular";
-    one.start = TAVORO_TRY(row_string(row, "period_start"));
-    one.end = TAVORO_TRY(row_string(row, "period_end"));
-    const std::string text = TAVORO_TRY(row_string(row, "data_json"));
-    one.line = TAVORO_TRY(deserialize_payroll_line(text));
+    PeriodLine one = TAVORO_TRY(period_line_of(row));
     lines.push_back(std::move(one));
   }
   return lines;
@@ -519,14 +526,7 @@ core::Result<core::Amount> final_period_left_to_runs(
       {view.id, ids_text}));
   core::Amount found = 0;
   for (const RowMap& row : rows) {
-    PeriodLine one;
-    one.id = TAVORO_TRY(row_string(row, "id"));
-    const std::string kind = TAVORO_TRY(row_string(row, "kind"));
-    one.regular = kind == "regular";
-    one.start = TAVORO_TRY(row_string(row, "period_start"));
-    one.end = TAVORO_TRY(row_string(row, "period_end"));
-    const std::string text = TAVORO_TRY(row_string(row, "data_json"));
-    one.line = TAVORO_TRY(deserialize_payroll_line(text));
+    const PeriodLine one = TAVORO_TRY(period_line_of(row));
     const core::Amount in_period =
         TAVORO_TRY(line_pay_in_period(books, view, events, first, last_day, one));
     found = TAVORO_TRY(money_add(found, in_period));
