@@ -251,21 +251,36 @@ core::Result<std::vector<PaySegment>> line_paid_segments(BooksContext& books,
                                                          const PeriodLine& one) {
   if (view.frequency == PayFrequency::Daily) return daily_line_segments(books, view, one);
   const PayrollLineInput& input = one.line.input;
-  const core::Amount rate = one.line.employee.data.basic_pay;
-  if (view.frequency == PayFrequency::Weekly && !input.basic_units_milli && rate > 0) {
-    std::vector<PaySegment> single{
-        PaySegment{.start_date = one.start, .end_date = one.end, .basic_pay = rate}};
-    bool at_rate = input.basic_pay == rate;
-    if (!at_rate) {
-      const std::string first = std::max(one.start, view.spell_start);
-      const std::string last = view.spell_end ? std::min(one.end, *view.spell_end) : one.end;
+  std::vector<PaySegment> now =
+      TAVORO_TRY(period_pay_segments(books, view, events, one.start, one.end));
+  if (view.frequency == PayFrequency::Weekly && !input.basic_units_milli) {
+    const std::string first = std::max(one.start, view.spell_start);
+    const std::string last = view.spell_end ? std::min(one.end, *view.spell_end) : one.end;
+    // The pay of each segment as it stands, the whole week or the days it
+    // was cut to, when that is what it paid; else the pay its line carries.
+    const auto paid_at = [&](const std::vector<PaySegment>& segments) -> core::Result<bool> {
+      const core::Amount whole = TAVORO_TRY(segments_basic_pay(segments));
+      if (whole == input.basic_pay) return true;
       const core::Amount cut =
-          TAVORO_TRY(days_worth_at(books, view, single, one.start, one.end, first, last));
-      at_rate = cut == input.basic_pay;
-    }
-    if (at_rate) return single;
+          TAVORO_TRY(days_worth_at(books, view, segments, one.start, one.end, first, last));
+      return cut == input.basic_pay;
+    };
+    if (TAVORO_TRY(paid_at(now))) return now;
+    const auto single = [&](core::Amount rate) {
+      return std::vector<PaySegment>{
+          PaySegment{.start_date = one.start, .end_date = one.end, .basic_pay = rate}};
+    };
+    // At the record's pay it carries: the whole week, or the days it was cut to.
+    const core::Amount rate = one.line.employee.data.basic_pay;
+    if (rate > 0 && TAVORO_TRY(paid_at(single(rate)))) return single(rate);
+    // A week paid whole (no word of a spell cutting it) at its own basic pay,
+    // which a copy keeps as its source paid it.
+    const bool cut = std::ranges::any_of(one.line.warnings, [](const std::string& warning) {
+      return warning.starts_with("Leaves ") || warning.starts_with("Rehired ");
+    });
+    if (!cut && input.basic_pay > 0) return single(input.basic_pay);
   }
-  return period_pay_segments(books, view, events, one.start, one.end);
+  return now;
 }
 
 // The segments of the period as its line priced the days before the final

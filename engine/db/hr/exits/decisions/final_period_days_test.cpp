@@ -134,7 +134,8 @@ TEST_F(FinalPeriodDaysTest, AnUnpaidDayOfTheFinalPeriodIsDeductedAtThePeriodsDay
 // 27 Jul after, last day Mon 2 Aug: the final pay owes 2 Aug alone, 1,332.00
 // (592.00 before, 740.00 of July's week taken back). Weekly 7,700.00, the
 // same week paid, cut to 6,930.00 from 26 Jul, last day Mon 2 Aug: 1,386.00
-// for 2 Aug (616.00 before). Weekly 6,789.01, the week of Mon 28 Feb 2028
+// for 2 Aug (616.00 before), its week reversed and the copy recorded the
+// same (seed 874 of the outside model). Weekly 6,789.01, the week of Mon 28 Feb 2028
 // made once she leaves on Wed 1 Mar: three days, 4,073.41 rounded once, and
 // the final pay takes back no cent of it.
 TEST_F(FinalPeriodDaysTest, DaysBeforeTheFinalPeriodKeepThePayTheirLinePaid) {
@@ -153,6 +154,8 @@ TEST_F(FinalPeriodDaysTest, DaysBeforeTheFinalPeriodKeepThePayTheirLinePaid) {
        "Final pay: salary 138600"},
       {"weekly week reaching back", PayFrequency::Weekly, 6'789'01, std::nullopt,
        6'789'01 + 4'073'41, ""},
+      {"weekly cut into the week paid, its copy recorded", PayFrequency::Weekly, 7'700'00, 6'930'00,
+       9'086'00, "Final pay: salary 138600"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,10 +165,12 @@ TEST_F(FinalPeriodDaysTest, DaysBeforeTheFinalPeriodKeepThePayTheirLinePaid) {
     const char* word = test_support::frequency_word(c.frequency);
     if (c.cut) {
       host->now = "2027-07-28T09:00:00.000Z";
-      make_run(run_of(word, "2027-07", "2027-07-26", "2027-08-01"));
+      const std::string week = make_run(run_of(word, "2027-07", "2027-07-26", "2027-08-01"));
       const char* from = c.frequency == PayFrequency::Daily ? "2027-07-27" : "2027-07-26";
       ok("recordPayChange",
          {test_support::pay_change("e-1", from, *c.cut, Json::array(), "Short time")});
+      // A copy pays as the run it copies did, whatever its line's record says now.
+      if (std::string(c.name).ends_with("copy recorded")) reverse_and_make_again(week);
       start_exit("2027-08-02");
       submit();
       approve();
