@@ -330,13 +330,20 @@ core::Result<core::Amount> owed_for_period(BooksContext& books, const HrEmployee
       const core::Amount earlier = TAVORO_TRY(
           days_worth_at(books, view, segments, piece.start, piece.end, paid_first, day_before));
       worth = TAVORO_TRY(money_sub(to_last, earlier));
+      // Its days away the same way: the week's deduction rounded once.
+      const core::Amount away_to_last = TAVORO_TRY(days_attendance_deduction(
+          books, view, segments, piece.start, piece.end, paid_first, piece.last));
+      const core::Amount away_earlier = TAVORO_TRY(days_attendance_deduction(
+          books, view, segments, piece.start, piece.end, paid_first, day_before));
+      worth = TAVORO_TRY(money_sub(worth, TAVORO_TRY(money_sub(away_to_last, away_earlier))));
     } else {
       worth = TAVORO_TRY(
           run_days_worth(books, view, events, piece.start, piece.end, piece.first, piece.last));
+      const core::Amount absent = TAVORO_TRY(run_days_attendance(
+          books, view, events, piece.start, piece.end, piece.first, piece.last));
+      worth = TAVORO_TRY(money_sub(worth, absent));
     }
-    const core::Amount absent = TAVORO_TRY(
-        run_days_attendance(books, view, events, piece.start, piece.end, piece.first, piece.last));
-    total = TAVORO_TRY(money_add(total, TAVORO_TRY(money_sub(worth, absent))));
+    total = TAVORO_TRY(money_add(total, worth));
   }
   return total;
 }
