@@ -99,6 +99,23 @@ core::Result<PayrollItem> hr_pay_item(std::string_view id, std::string_view labe
 core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployeeView& employee,
                                            std::string_view start, std::string_view end,
                                            core::Amount basic_pay) {
+  return attendance_pay_of_days(books, employee, start, end, start, end, basic_pay, {});
+}
+
+core::Result<AttendancePay> attendance_pay_of_days(BooksContext& books,
+                                                   const HrEmployeeView& employee,
+                                                   std::string_view start, std::string_view end,
+                                                   std::string_view first, std::string_view last,
+                                                   core::Amount basic_pay,
+                                                   std::span<const PaySegment> day_rates) {
+  const auto outside = [&](std::string_view date) { return date < first || date > last; };
+  // The basic pay a day is priced at: the period's, or the day's own.
+  const auto basic_on = [&](std::string_view date) -> core::Wide {
+    for (const PaySegment& segment : day_rates) {
+      if (segment.start_date <= date && date <= segment.end_date) return segment.basic_pay;
+    }
+    return day_rates.empty() ? basic_pay : day_rates.back().basic_pay;
+  };
   const HrPaySources& hr = hr_pay_sources();
   const std::vector<std::string> holidays = TAVORO_TRY(holidays_between(books, start, end));
   const std::vector<HrLeaveDay> leave =
@@ -113,6 +130,7 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
   };
   std::map<std::string, DayParts> parts;
   for (const HrLeaveDay& day : leave) {
+    if (outside(day.date)) continue;
     const bool rest = TAVORO_TRY(is_rest_day(employee.rest_days, day.date));
     if (rest || contains(holidays, day.date)) continue;
     DayParts& on = parts[day.date];
@@ -124,22 +142,34 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
   }
   std::uint32_t unpaid_days = 0;
   std::uint32_t half_days = 0;
+  // Each kind's days weighted by the basic pay they are priced at.
+  std::array<core::Wide, 3> weighted{0, 0, 0};
   for (const auto& [date, on] : parts) {
     // A day at half pay is priced once, by the half-pay item.
     const std::uint32_t half_of_half = on.half / 2;
-    unpaid_days += on.unpaid > half_of_half ? on.unpaid - half_of_half : 0;
+    const std::uint32_t unpaid = on.unpaid > half_of_half ? on.unpaid - half_of_half : 0;
+    unpaid_days += unpaid;
     half_days += on.half;
+    weighted[0] += basic_on(date) * unpaid;
+    weighted[1] += basic_on(date) * on.half;
   }
   std::uint32_t absence_days = 0;
   std::uint32_t worked = 0;
   for (const HrAttendanceDay& day : attendance) {
     TAVORO_TRY(core::parse_iso_date(day.date));
+    if (outside(day.date)) continue;
     if (day.status == "present") worked += 1000;
     if (day.status == "half") worked += 500;
     const bool rest = TAVORO_TRY(is_rest_day(employee.rest_days, day.date));
     if (parts.contains(day.date) || rest || contains(holidays, day.date)) continue;
-    if (day.status == "absent") absence_days += 1000;
-    if (day.status == "absent_authorised") unpaid_days += 1000;
+    if (day.status == "absent") {
+      absence_days += 1000;
+      weighted[2] += basic_on(day.date) * 1000;
+    }
+    if (day.status == "absent_authorised") {
+      unpaid_days += 1000;
+      weighted[0] += basic_on(day.date) * 1000;
+    }
   }
 
   AttendancePay pay;
@@ -151,8 +181,8 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
   const std::uint32_t divisor = TAVORO_TRY(day_divisor(books, employee, start, end, holidays));
   for (std::size_t i = 0; i < kDeductions.size(); ++i) {
     if (days[i] == 0) continue;
-    const core::Amount amount = TAVORO_TRY(wide_ratio_round(
-        core::Wide{basic_pay} * days[i] * kDeductions[i].rate_bps, core::Wide{divisor} * 10'000));
+    const core::Amount amount = TAVORO_TRY(
+        wide_ratio_round(weighted[i] * kDeductions[i].rate_bps, core::Wide{divisor} * 10'000));
     const std::string label =
         std::string(kDeductions[i].name) + " (" + format_milli_count(days[i], "day") + ")";
     PayrollItem item = TAVORO_TRY(hr_pay_item(kDeductions[i].id, label, false, amount));

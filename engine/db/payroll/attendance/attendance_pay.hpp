@@ -52,6 +52,18 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
                                            std::string_view start, std::string_view end,
                                            core::Amount basic_pay);
 
+// The same for the days from `first` to `last` of the period alone, priced
+// as the period's (its day divisor), each day at the basic pay of the
+// segment holding it when `day_rates` are given, else at `basic_pay`: a day
+// of a leaver's final period costs what that day is worth, however few of
+// the period's days her line pays.
+core::Result<AttendancePay> attendance_pay_of_days(BooksContext& books,
+                                                   const HrEmployeeView& employee,
+                                                   std::string_view start, std::string_view end,
+                                                   std::string_view first, std::string_view last,
+                                                   core::Amount basic_pay,
+                                                   std::span<const PaySegment> day_rates);
+
 // The summed amounts of the attendance deductions among the items; other items
 // are ignored.
 core::Result<core::Amount> attendance_deduction_total(std::span<const PayrollItem> items);

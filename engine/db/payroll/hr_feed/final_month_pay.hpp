@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,14 @@ struct FinalPeriodPay {
   // The period's days worth, period by period: the periods of the live
   // regular runs of the leaver's frequency holding a line of the leaver, and
   // the days none of them covers as seven-day periods from the first such day
-  // (the month, for monthly and ad hoc pay).
+  // (the month, for monthly and ad hoc pay), less the attendance deductions
+  // of those days; a week reaching back before the period is priced and
+  // rounded whole, its earlier days at the pay its standing line paid them.
   core::Amount owed = 0;
   // What posted, unreversed lines of the leaver paid for the period's days:
-  // their basic amount less the worth of their days before the period.
+  // their basic amount less their attendance deductions and the worth of
+  // their days before the period (at the pay they paid them) and of a later
+  // spell's days.
   core::Amount paid = 0;
   std::vector<std::string> paid_line_ids{};  // those lines, by run start and id
 };
@@ -75,6 +80,21 @@ core::Result<core::Amount> run_days_worth(BooksContext& books, const HrEmployeeV
                                           std::string_view period_start,
                                           std::string_view period_end, const std::string& first,
                                           const std::string& last);
+
+// What the attendance deductions of the regular run of the period take for
+// the days from `first` to `last` of it: unpaid leave, half pay and absence
+// priced at the period's day rate, from its basic pay as the pay segments
+// give it. Nothing for the daily paid, whose days are paid as worked.
+core::Result<core::Amount> run_days_attendance(BooksContext& books, const HrEmployeeView& view,
+                                               const std::vector<HrPayEvent>& events,
+                                               std::string_view period_start,
+                                               std::string_view period_end,
+                                               const std::string& first, const std::string& last);
+// The same over the period's segments in hand.
+core::Result<core::Amount> days_attendance_deduction(
+    BooksContext& books, const HrEmployeeView& view, std::span<const PaySegment> segments,
+    std::string_view period_start, std::string_view period_end, const std::string& first,
+    const std::string& last);
 
 // What a final pay left to the regular runs of the final period: what the
 // posted lines it found paying the period paid for its days, less what the

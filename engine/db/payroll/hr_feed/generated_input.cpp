@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
+#include <variant>
 
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
@@ -267,9 +268,31 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
     earlier.push_back(&*line);
   }
   if (!earlier.empty() && !carried_read) return std::unexpected(carried_read.error());
+  // The last days of her exits that stand: a line of a final period is
+  // squared by the final period's account, which counts the leave and
+  // attendance of its days as they stand (at the pay of each day), so no
+  // later line squares it again.
+  std::vector<std::string> last_days;
+  if (!earlier.empty()) {
+    TAVORO_TRY(query_each_column_row(
+        books.connection,
+        "SELECT e.effective_date FROM employee_events e WHERE e.employee_id=? AND "
+        "e.kind='exit' AND NOT EXISTS(SELECT 1 FROM employee_events x WHERE x.reverses_id=e.id)",
+        {SqlValue(employee.id)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+          const std::string_view day = TAVORO_TRY(row.text(0));
+          last_days.emplace_back(day);
+          return RowFlow::Continue;
+        }));
+  }
+  const auto in_final_period = [&](const SquaredLine& one) {
+    return std::ranges::any_of(last_days, [&](const std::string& day) {
+      return day >= one.start && day.substr(0, 8) + "01" <= one.end;
+    });
+  };
   std::vector<PayrollItem> items;
   for (const SquaredLine* squared : earlier) {
     const SquaredLine& one = *squared;
+    if (in_final_period(one)) continue;
     const PayrollLineInput& input = one.input;
     const AttendancePay now =
         TAVORO_TRY(attendance_pay(books, employee, one.start, one.end, input.basic_pay));
@@ -304,6 +327,26 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
 }
 
 namespace {
+
+// The last day of the spell the view is of, when an exit on or after `from`
+// ends it: the view's own, or the standing exit event's, which a view brought
+// to a date before the last day may not carry.
+core::Result<std::optional<std::string>> spell_end_from(BooksContext& books,
+                                                        const HrEmployeeView& view,
+                                                        std::string_view from) {
+  if (view.spell_end) {
+    if (*view.spell_end < from) return std::nullopt;
+    return view.spell_end;
+  }
+  const SqlValue found = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT MIN(e.effective_date) FROM employee_events e WHERE e.employee_id=? AND "
+      "e.kind='exit' AND e.effective_date>=? AND e.effective_date>=? AND NOT EXISTS(SELECT 1 "
+      "FROM employee_events x WHERE x.reverses_id=e.id)",
+      {SqlValue(view.id), SqlValue(std::string(from)), SqlValue(view.spell_start)}));
+  if (const auto* date = std::get_if<std::string>(&found)) return *date;
+  return std::nullopt;
+}
 
 // What one generation of a regular line reads of HR: the feed, the employee's
 // view and the adjustments of earlier periods. The snapshot hashes the same
@@ -414,6 +457,9 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
   }
   const std::optional<SpellShare> share = TAVORO_TRY(spell_share_of_period(
       books, view, out.feed.pay_segments, run.period_start, run.period_end, run.id));
+  // A day of unpaid leave or absence costs the period's day rate, however few
+  // of the period's days the line pays.
+  const core::Amount period_basic = input.basic_pay;
   if (share && share->basic_pay) input.basic_pay = *share->basic_pay;
   if (share && share->units_milli) input.basic_units_milli = *share->units_milli;
   {
@@ -423,8 +469,20 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
     input.items.erase(input.items.begin(), recurring_end);
     input.items.insert(input.items.begin(), recurring.begin(), recurring.end());
   }
-  const AttendancePay attendance =
-      TAVORO_TRY(attendance_pay(books, view, run.period_start, run.period_end, input.basic_pay));
+  // In a leaver's final period each day is priced at the pay in force on it,
+  // as the final period's account prices it.
+  bool in_final_period = false;
+  const std::optional<std::string> last_day =
+      TAVORO_TRY(spell_end_from(books, view, run.period_start));
+  if (last_day) {
+    const std::string final_first = TAVORO_TRY(final_period_first(view, *last_day));
+    in_final_period = run.period_end >= final_first;
+  }
+  std::span<const PaySegment> day_rates;
+  if (in_final_period) day_rates = out.feed.pay_segments;
+  const AttendancePay attendance = TAVORO_TRY(attendance_pay_of_days(
+      books, view, run.period_start, run.period_end, share ? share->first : run.period_start,
+      share ? share->last : run.period_end, period_basic, day_rates));
   input.items.insert(input.items.end(), attendance.items.begin(), attendance.items.end());
   if (attendance.days_worked_milli) input.basic_units_milli = attendance.days_worked_milli;
   if (attendance.days_worked_milli && share && share->units_milli) {

@@ -80,7 +80,13 @@ struct DaysWorth {
       return run_days_worth(books, view, events, period_start, period_end, first, last);
     }
     if (segments.empty()) return core::Amount{0};
-    return period_days_pay(books, view, segments, period_start, period_end, first, last);
+    // What the final pay left to the runs is net of the days' attendance
+    // deductions, as the line made again pays them.
+    const core::Amount worth =
+        TAVORO_TRY(period_days_pay(books, view, segments, period_start, period_end, first, last));
+    const core::Amount absent = TAVORO_TRY(
+        days_attendance_deduction(books, view, segments, period_start, period_end, first, last));
+    return money_sub(worth, absent);
   }
 };
 
@@ -130,6 +136,11 @@ core::Result<bool> final_period_closed_to_run(BooksContext& books, std::string_v
       TAVORO_TRY(final_pay_held_elsewhere(books, employee_id, period_start.substr(0, 7), run_id));
   if (!held) return false;
   const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee_id, period_end));
+  // Rehired inside the period: the days of her new spell are owed as its own,
+  // whatever the old spell's final pay settled.
+  const bool rehired_inside = view.spell_start > period_start && view.spell_start <= period_end &&
+                              (!view.spell_end || *view.spell_end >= period_end);
+  if (rehired_inside) return false;
   const std::optional<FinalPeriodHeld> left =
       TAVORO_TRY(final_period_held_elsewhere(books, view, period_start, period_end, run_id));
   return !left || left->left_to_runs <= 0;

@@ -470,6 +470,11 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   // history stands now: no regular line of hers follows the final pay.
   TAVORO_TRY(
       add_pay_arrears_items(books, final.view, final.account.first, exit.last_day, run.id, items));
+  // And the leave and attendance of her earlier posted months as they stand
+  // now, which a later regular line would square.
+  const std::vector<PayrollItem> squared =
+      TAVORO_TRY(hr_adjustment_items(books, context, final.view));
+  items.insert(items.end(), squared.begin(), squared.end());
   TAVORO_TRY(add_recurring_left(books, run, exit.id, final, items));
   PayrollLineInput input = TAVORO_TRY(host_days_before(books, run, final));
   input.items = std::move(items);

@@ -1863,18 +1863,28 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // line leaving out an allowance taken off her record inside its period
   // while owing its earlier days (422), and the check counting the final
   // pay's top-up after a change dated inside a paid period as a second
-  // payment of the allowance (1296).
+  // payment of the allowance (1296). With days away unpaid drawn for
+  // monthly and weekly leavers: the model priced a day away on a line made
+  // before she was leaving at the day's own pay, where such a line takes
+  // the period's averaged pay (8, 53, 59, 96, 130, 137, 197, 218, 233, 255,
+  // 272, and the kept 177, 978, 1341, 1525, 1761, 4027, 4079), a week of the
+  // final period added back to its draft by name priced its days away at the
+  // averaged pay and a later week squared that again (1161), a cancelled
+  // exit's weeks were owed at the averaged pay where they paid each day's
+  // (1338, 1561), and a month's line left a day's house allowance under
+  // SHIF's floor (304, 659).
   const std::vector<std::uint32_t> kept{
-      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
-      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
-      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
-      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
-      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
-      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
-      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986,
-      511,  2166, 2402, 5890, 8214, 1672, 113,  198,  1421, 3526, 4027, 4041, 4079, 4102,
-      4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901, 79,   283,  211,  80,   128,
-      2812, 1,    16,   19,   39,   68,   69,   84,   4493, 105,  205,  661,  1393};
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
+      276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
+      564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,  845,  868,  881,
+      902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
+      1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
+      1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
+      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
+      198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445, 468,  711,  1118,
+      7901, 79,   283,  211,  80,   128,  2812, 1,    16,   19,   39,   68,   69,   84,   4493,
+      105,  205,  661,  1393, 8,    53,   59,   96,   130,  137,  197,  218,  233,  255,  272,
+      1161, 1338, 1561, 304,  659};
   // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
   // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
   // with every range that starts at 1.

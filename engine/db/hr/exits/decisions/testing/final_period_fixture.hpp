@@ -33,6 +33,9 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
       set_module(id, true);
     }
     add_type(TypeRow{.id = "annual", .accrual = "monthly", .pack_key = "ke.annual"});
+    // Unpaid leave, paid at nothing.
+    add_type(
+        TypeRow{.id = "unpaid", .accrual = "none", .entitlement_milli = 0, .pauses_accrual = true});
   }
 
   // Wanjiru ("e-1") leaving, and Otieno ("e-2") staying on, so no run is empty.

@@ -40,7 +40,8 @@ core::Amount FinalPeriodModel::half_up(core::Wide number, core::Wide by) {
   return static_cast<core::Amount>((number * 2 + by) / (2 * by));
 }
 
-core::Amount FinalPeriodModel::worth(const ModelSlot& slot, const std::string& to) const {
+core::Amount FinalPeriodModel::worth(const ModelSlot& slot, const std::string& to,
+                                     bool averaged) const {
   const std::string until = std::min(to, slot.end);
   if (frequency != PayFrequency::Daily) {
     // Each working day at the pay in force on it, a month's (or a week's) pay
@@ -49,7 +50,23 @@ core::Amount FinalPeriodModel::worth(const ModelSlot& slot, const std::string& t
     for (std::string d = slot.start; d <= until; d = *core::add_days(d, 1)) {
       if (working(d)) sum += basic_on(d);
     }
-    return half_up(sum, days(slot.start, slot.end));
+    const int all = days(slot.start, slot.end);
+    core::Amount worth = half_up(sum, all);
+    core::Wide period = 0;
+    for (std::string d = slot.start; d <= slot.end; d = *core::add_days(d, 1)) {
+      if (working(d)) period += basic_on(d);
+    }
+    const core::Amount average = all == 0 ? basic_on(slot.end) : half_up(period, all);
+    for (const int kind : {0, 1}) {
+      core::Wide off = 0;
+      for (const auto& [day, of] : away) {
+        if (of == kind && day >= slot.start && day <= until && working(day)) {
+          off += averaged ? average : basic_on(day);
+        }
+      }
+      if (off > 0) worth -= half_up(off, std::max(all, 1));
+    }
+    return worth;
   }
   // A day's pay for each day but Sunday, at the pay in force on it.
   core::Amount sum = 0;
@@ -68,7 +85,7 @@ core::Amount FinalPeriodModel::owed_final() const {
 }
 
 core::Amount FinalPeriodModel::pays(const ModelSlot& slot) const {
-  if (!in_final(slot) || !leaving()) return worth(slot, slot.end);
+  if (!in_final(slot) || !leaving()) return worth(slot, slot.end, true);
   if (exit == Exit::Approved) return worth(slot, last_day);
   // Its days from the first, as many as what was given back pays.
   const std::string to = settled_paid_to(slot);

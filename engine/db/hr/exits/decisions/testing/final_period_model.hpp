@@ -24,7 +24,9 @@
 // Sunday); a line of the final period made once she is leaving pays it so for
 // its days, one made before pays it whole at the allowance of its period's
 // last day; the final pay pays what no standing line pays of it, or takes
-// back what they paid above what is owed.
+// back what they paid above what is owed. A day away unpaid in the final
+// period is deducted at the pay in force on it over the period's working days,
+// on the line of its period and in what the final period owes.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +90,12 @@ struct FinalPeriodModel {
   core::Amount lent = 0;
   core::Amount requested = 0;  // the staff request's stock she keeps, to be recovered
   std::vector<ModelClaim> claims;
+  // The days she was away unpaid in the final period: unpaid leave or a day
+  // marked absent with leave (kind 0), or marked absent without (kind 1).
+  // Each kind is deducted, for monthly and weekly pay, as one item: the days'
+  // pay in force on each over the period's working days, rounded once. The
+  // daily paid are paid the days a daily run counts.
+  std::vector<std::pair<std::string, int>> away;
   std::vector<std::int64_t> encashed;    // days in thousandths, each paid out alone
   std::vector<std::string> encashed_on;  // the day each was paid out on
   std::int64_t leave_milli = 0;          // the balance on the last day
@@ -97,8 +105,11 @@ struct FinalPeriodModel {
   bool working(const std::string& date) const;
   int days(const std::string& from, const std::string& to) const;
   static core::Amount half_up(core::Wide number, core::Wide by);
-  // What the slot's days from its start to `to` are worth.
-  core::Amount worth(const ModelSlot& slot, const std::string& to) const;
+  // What the slot's days from its start to `to` are worth, less the days
+  // away among them: each at the pay in force on it, as a leaver's final
+  // period prices it, or with `averaged` at the period's pay averaged over
+  // its working days, as a line of anyone else's prices it.
+  core::Amount worth(const ModelSlot& slot, const std::string& to, bool averaged = false) const;
   bool in_final(const ModelSlot& slot) const { return slot.end >= first; }
   bool leaving() const { return exit != Exit::None && exit != Exit::Cancelled; }
   core::Amount owed_final() const;

@@ -96,13 +96,15 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         "employee_id='e-1' AND removed_at IS NULL",
         {id});
     if (text.empty()) return core::Amount{0};
-    // A daily line pays the changes of pay inside its days as items.
+    // A daily line pays the changes of pay inside its days as items; a line
+    // deducts the days she was away.
     const std::string changes = rows_text(
         "SELECT COALESCE(sum(CASE WHEN json_extract(i.value,'$.definition.kind')='deduction' "
         "THEN -1 ELSE 1 END*json_extract(l.data_json,'$.itemAmounts['||i.key||']')),0) FROM "
         "payroll_lines l, json_each(l.data_json,'$.input.items') i WHERE l.run_id=? AND "
         "l.employee_id='e-1' AND l.removed_at IS NULL AND "
-        "json_extract(i.value,'$.definition.id') LIKE 'hr_adjustment:pay:%'",
+        "(json_extract(i.value,'$.definition.id') LIKE 'hr_adjustment:%' OR "
+        "json_extract(i.value,'$.definition.id') IN ('unpaid_leave','absence'))",
         {id});
     return static_cast<core::Amount>(std::stoll(text) + std::stoll(changes));
   };
@@ -146,7 +148,9 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     EXPECT_EQ(her_arrears(id), slot.arrears) << log << ": the pay arrears of the run";
     slot.paid = copied ? *copied : model.pays(slot);
     // A copy owes what the run it copies owed when it was reckoned.
-    if (!copied) slot.full = model.worth(slot, slot.end);
+    // A line of the final period made while she is leaving priced her days
+    // away at the pay of each day, and keeps that if the exit is cancelled.
+    if (!copied) slot.full = model.worth(slot, slot.end, !model.leaving() || !model.in_final(slot));
     if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
       model.left -= slot.paid;
     }
@@ -476,6 +480,52 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
   };
 
+  // A day of the final period she was away unpaid, monthly or weekly paid:
+  // unpaid leave recorded, or the day sheet marking her absent with leave or
+  // without, before the exit is settled, while no run of the day's period
+  // pays it yet. A generator of its own, so the other writes' draws stand.
+  std::mt19937 away_random(seed ^ 0x27d4eb2fU);
+  const auto pick_away = [&](int n) {
+    return static_cast<int>(away_random() % static_cast<unsigned>(n));
+  };
+  const auto away_step = [&] {
+    if (model.exit == FinalPeriodModel::Exit::Settled) return;
+    std::vector<std::string> open;
+    for (std::string d = model.first; d <= model.last_day; d = *core::add_days(d, 1)) {
+      const bool taken_then =
+          std::any_of(taken.begin(), taken.end(), [&](const auto& one) { return one.second == d; });
+      const bool away_then = std::any_of(model.away.begin(), model.away.end(),
+                                         [&](const auto& one) { return one.first == d; });
+      // A day no standing run pays yet: one it paid a later line squares,
+      // which the model leaves to the fixed cases.
+      const bool run_stands = std::any_of(model.slots.begin(), model.slots.end(), [&](auto& s) {
+        return !s.run.empty() && s.start <= d && d <= s.end;
+      });
+      if (model.working(d) && !taken_then && !away_then && !run_stands) open.push_back(d);
+    }
+    // A line left to pay less than the statutory floors (SHIF's 300.00) nets
+    // below nil, which no rule of the final period mends: a day away is drawn
+    // only while three of the final period's days are free.
+    if (open.size() < 3) return;
+    const std::string day =
+        open[static_cast<std::size_t>(pick_away(static_cast<int>(open.size())))];
+    const int how = pick_away(3);
+    log += std::string(how == 0 ? " unpaid " : how == 1 ? " absent-with-leave " : " absent ") + day;
+    bool done = false;
+    if (how == 0) {
+      done = taken_or_refused("recordLeave", annual_leave_day("e-1", "unpaid", day));
+    } else {
+      done = taken_or_refused(
+          "recordAttendance",
+          Json{{"date", day},
+               {"rows", Json::array({Json{{"employeeId", "e-1"},
+                                          {"status", how == 1 ? "absent_authorised" : "absent"},
+                                          {"hoursMilli", nullptr},
+                                          {"note", ""}}})}});
+    }
+    if (done) model.away.emplace_back(day, how == 2 ? 1 : 0);
+  };
+
   const int steps = 1 + pick(15);
   // Whether and when a staff request's stock is issued to her, recovered from
   // her pay: a third generator, which the other writes' draws never move.
@@ -504,6 +554,10 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
     if (pick_house(4) == 0) {
       allowance_step();
+      if (fatal_failures() != fatal_before) return;
+    }
+    if (model.frequency != PayFrequency::Daily && pick_away(5) == 0) {
+      away_step();
       if (fatal_failures() != fatal_before) return;
     }
     ModelSlot& slot =
@@ -666,7 +720,9 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         }
         const std::string day = some_day([&](const std::string& d) {
           return std::none_of(taken.begin(), taken.end(),
-                              [&](const auto& one) { return one.second == d; });
+                              [&](const auto& one) { return one.second == d; }) &&
+                 std::none_of(model.away.begin(), model.away.end(),
+                              [&](const auto& one) { return one.first == d; });
         });
         if (day.empty()) break;
         log += " leave " + day;

@@ -181,7 +181,9 @@ struct FinalPeriodPaid {
       const std::string id = definition["id"];
       const core::Amount signed_amount = definition["kind"] == "deduction" ? -amount : amount;
       // A daily line pays the changes of pay inside its days as items.
-      if (id == exit_item + "salary" || id.starts_with("hr_adjustment:pay:")) {
+      // So do its leave and attendance deductions, and their squaring since.
+      if (id == exit_item + "salary" || id.starts_with("hr_adjustment:") || id == "unpaid_leave" ||
+          id == "sick_half_pay" || id == "absence") {
         salary += signed_amount;
       }
       if (definition["treatment"] == "advance") advance += amount;

@@ -1,0 +1,246 @@
+// The days of a leaver's final period priced as their own facts stand:
+// unpaid leave and absence at the day rate of the whole period, whichever
+// road pays the period; a weekly or daily line's days before the final
+// period kept at the pay it paid them (back pay is the monthly paid's alone);
+// a week reaching back rounded once; and a rehire's days owed as her new
+// spell's. Wanjiru ("e-1") leaves, Otieno ("e-2") stays on. Every figure is
+// counted by hand.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/hr/exits/decisions/testing/final_period_fixture.hpp"
+#include "db/hr/exits/decisions/testing/final_period_writes.hpp"
+#include "db/hr/exits/exits.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::run_of;
+
+// Which run pays the days of the period that holds the absence.
+enum class Road : std::uint8_t {
+  FinalPayAlone,   // none: the final pay pays them
+  RunOnceLeaving,  // a run made once the exit is approved, cut to the last day
+  RunBeforeExit,   // a run recorded whole before the exit, the final pay taking back
+};
+
+class FinalPeriodDaysTest : public test_support::FinalPeriodFixture {
+ public:
+  void SetUp() override {
+    FinalPeriodFixture::SetUp();
+    set_module("attendance", true);
+  }
+
+  // Her line of the run: its basic amount and its items as "name amount".
+  std::string her_line(const std::string& run) {
+    return rows_text(
+        "SELECT json_extract(l.data_json,'$.basicAmount')||COALESCE((SELECT group_concat(' '||"
+        "json_extract(i.value,'$.definition.name')||' '||json_extract(l.data_json,"
+        "'$.itemAmounts['||i.key||']'),'') FROM json_each(l.data_json,'$.input.items') i),'') "
+        "FROM payroll_lines l WHERE l.run_id=? AND l.employee_id='e-1' AND l.removed_at IS NULL",
+        {run});
+  }
+
+  std::string final_pay_salary() {
+    return rows_text(
+        "SELECT COALESCE(group_concat(json_extract(i.value,'$.definition.name')||' '||"
+        "json_extract(l.data_json,'$.itemAmounts['||i.key||']'),'; '),'') FROM exits x JOIN "
+        "payroll_lines l ON l.run_id=x.payroll_run_id AND l.employee_id='e-1', "
+        "json_each(l.data_json,'$.input.items') i WHERE x.id='x-1' AND "
+        "json_extract(i.value,'$.definition.id') LIKE 'exit:x-1:salary%'");
+  }
+
+  // A day off she did not work: unpaid leave, or a mark of the day sheet.
+  void away(const std::string& how, const std::string& day) {
+    if (how == "leave") {
+      ok("recordLeave", {test_support::annual_leave_day("e-1", "unpaid", day)});
+      return;
+    }
+    ok("recordAttendance", {Json{{"date", day},
+                                 {"rows", Json::array({Json{{"employeeId", "e-1"},
+                                                            {"status", how},
+                                                            {"hoursMilli", nullptr},
+                                                            {"note", ""}}})}}});
+  }
+};
+
+// 45,500.00 a month, last day Mon 16 Aug 2027 (11 of August's 22 working
+// days, a day 2,068.18), away Tue 10 Aug: owed 10/22, 20,681.82. Weekly
+// 7,700.00, last day Wed 11 Aug, the week of 2 Aug paid, away Tue 10 Aug:
+// the week of 9 Aug owes 3 of its 5 days less one, 3,080.00, so 10,780.00 in
+// all. The day costs the period's day rate on every road, the line's too
+// (not the cut basic's: 1,034.09 and 924.00 before).
+TEST_F(FinalPeriodDaysTest, AnUnpaidDayOfTheFinalPeriodIsDeductedAtThePeriodsDayRate) {
+  struct Case {
+    const char* name;
+    bool weekly;
+    const char* how;  // unpaid leave, or the mark of the day
+    Road road;
+    const char* line;          // her line of the last day's period, if a run pays it
+    const char* final_salary;  // what the final pay pays of the salary, or takes back
+  };
+  const Case cases[] = {
+      {"monthly, unpaid leave, no run", false, "leave", Road::FinalPayAlone, "",
+       "Final pay: salary 2068182"},
+      {"monthly, absent, run once leaving", false, "absent", Road::RunOnceLeaving,
+       "2275000 Unauthorised absence (1 day) 206818", ""},
+      {"monthly, absent authorised, run before", false, "absent_authorised", Road::RunBeforeExit,
+       "4550000 Unpaid leave (1 day) 206818",
+       "Salary already paid above final entitlement 2275000"},
+      {"weekly, unpaid leave, no run", true, "leave", Road::FinalPayAlone, "",
+       "Final pay: salary 308000"},
+      {"weekly, unpaid leave, run once leaving", true, "leave", Road::RunOnceLeaving,
+       "462000 Unpaid leave (1 day) 154000", ""},
+      {"weekly, absent, run before", true, "absent", Road::RunBeforeExit,
+       "770000 Unauthorised absence (1 day) 154000",
+       "Salary already paid above final entitlement 308000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    host->now = "2027-08-11T09:00:00.000Z";
+    hire(c.weekly ? PayFrequency::Weekly : PayFrequency::Monthly, c.weekly ? 7'700'00 : 45'500'00);
+    const Json last_period = c.weekly ? run_of("weekly", "2027-08", "2027-08-09", "2027-08-15")
+                                      : Json{{"period", "2027-08"},
+                                             {"frequency", "monthly"},
+                                             {"payDate", "2027-08-11"},
+                                             {"kind", "regular"}};
+    if (c.weekly) make_run(run_of("weekly", "2027-08", "2027-08-02", "2027-08-08"));
+    away(c.how, "2027-08-10");
+    std::string last;
+    if (c.road == Road::RunBeforeExit) last = make_run(last_period);
+    start_exit(c.weekly ? "2027-08-11" : "2027-08-16");
+    submit();
+    approve();
+    if (c.road == Road::RunOnceLeaving) last = make_run(last_period);
+    if (!last.empty()) {
+      EXPECT_EQ(her_line(last), c.line);
+    }
+    host->now = "2027-08-17T09:00:00.000Z";
+    settle();
+    EXPECT_EQ(final_pay_salary(), c.final_salary);
+    EXPECT_EQ(paid().salary, c.weekly ? 10'780'00 : 20'681'82);
+    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "") << "nothing apart";
+  }
+}
+
+// A daily or weekly line's days before the final period keep the pay it paid
+// them: back pay is owed to the monthly paid alone. Daily 1,480.00, the week
+// of Mon 26 Jul 2027 paid on 28 Jul (6 days, 8,880.00), cut to 1,332.00 from
+// 27 Jul after, last day Mon 2 Aug: the final pay owes 2 Aug alone, 1,332.00
+// (592.00 before, 740.00 of July's week taken back). Weekly 7,700.00, the
+// same week paid, cut to 6,930.00 from 26 Jul, last day Mon 2 Aug: 1,386.00
+// for 2 Aug (616.00 before), its week reversed and the copy recorded the
+// same (seed 874 of the outside model). Weekly 6,789.01, the week of Mon 28 Feb 2028
+// made once she leaves on Wed 1 Mar: three days, 4,073.41 rounded once, and
+// the final pay takes back no cent of it.
+TEST_F(FinalPeriodDaysTest, DaysBeforeTheFinalPeriodKeepThePayTheirLinePaid) {
+  struct Case {
+    const char* name;
+    PayFrequency frequency;
+    core::Amount basic;
+    std::optional<core::Amount> cut;  // from 27 Jul 2027 (daily) or 26 Jul (weekly)
+    core::Amount salary;              // paid in all
+    const char* final_salary;
+  };
+  const Case cases[] = {
+      {"daily cut into the week paid", PayFrequency::Daily, 1'480'00, 1'332'00, 10'212'00,
+       "Final pay: salary 133200"},
+      {"weekly cut into the week paid", PayFrequency::Weekly, 7'700'00, 6'930'00, 9'086'00,
+       "Final pay: salary 138600"},
+      {"weekly week reaching back", PayFrequency::Weekly, 6'789'01, std::nullopt,
+       6'789'01 + 4'073'41, ""},
+      {"weekly cut into the week paid, its copy recorded", PayFrequency::Weekly, 7'700'00, 6'930'00,
+       9'086'00, "Final pay: salary 138600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    hire(c.frequency, c.basic);
+    const char* word = test_support::frequency_word(c.frequency);
+    if (c.cut) {
+      host->now = "2027-07-28T09:00:00.000Z";
+      const std::string week = make_run(run_of(word, "2027-07", "2027-07-26", "2027-08-01"));
+      const char* from = c.frequency == PayFrequency::Daily ? "2027-07-27" : "2027-07-26";
+      ok("recordPayChange",
+         {test_support::pay_change("e-1", from, *c.cut, Json::array(), "Short time")});
+      // A copy pays as the run it copies did, whatever its line's record says now.
+      if (std::string(c.name).ends_with("copy recorded")) reverse_and_make_again(week);
+      start_exit("2027-08-02");
+      submit();
+      approve();
+      host->now = "2027-08-03T09:00:00.000Z";
+    } else {
+      host->now = "2028-02-28T09:00:00.000Z";
+      make_run(run_of(word, "2028-02", "2028-02-21", "2028-02-27"));
+      start_exit("2028-03-01");
+      submit();
+      approve();
+      const std::string week = make_run(run_of(word, "2028-02", "2028-02-28", "2028-03-05"));
+      EXPECT_EQ(her_line(week), "407341");
+      host->now = "2028-03-02T09:00:00.000Z";
+    }
+    settle();
+    EXPECT_EQ(final_pay_salary(), c.final_salary);
+    EXPECT_EQ(paid().salary, c.salary);
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode), "") << "nothing moved since the freeze";
+  }
+}
+
+// Rehired on Mon 23 Aug 2027 after a last day of Mon 16 Aug, settled: the
+// month's run pays her new spell's 7 of 22 days, 14,477.27, and the exit
+// says nothing apart. With August recorded whole before the exit (the final
+// pay took 22,750.00 back), reversed after the rehire and its copy refreshed:
+// the copy pays her new spell alone, which is no pay of the old final period,
+// and the exit says the old period's 45,500.00 is short.
+TEST_F(FinalPeriodDaysTest, ARehireInTheSettledMonthIsPaidAsANewSpell) {
+  const Json august{{"period", "2027-08"},
+                    {"frequency", "monthly"},
+                    {"payDate", "2027-08-31"},
+                    {"kind", "regular"}};
+  const auto rehire = [&] {
+    host->now = "2027-08-20T09:00:00.000Z";
+    ok("recordEmployeeEvent", {Json{{"employeeId", "e-1"},
+                                    {"kind", "rehire"},
+                                    {"effectiveDate", "2027-08-23"},
+                                    {"data", Json{{"basicPay", 45'500'00}}},
+                                    {"note", "Back"}}});
+    host->now = "2027-08-30T09:00:00.000Z";
+  };
+  for (const bool recorded_before : {false, true}) {
+    SCOPED_TRACE(recorded_before ? "August recorded before the exit" : "no August run");
+    TearDown();
+    SetUp();
+    host->now = "2027-08-05T09:00:00.000Z";
+    hire(PayFrequency::Monthly, 45'500'00);
+    std::string before;
+    if (recorded_before) before = make_run(august);
+    start_exit("2027-08-16");
+    submit();
+    approve();
+    host->now = "2027-08-17T09:00:00.000Z";
+    settle();
+    rehire();
+    if (!recorded_before) {
+      EXPECT_EQ(her_line(make_run(august)), "1447727");
+      EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+      continue;
+    }
+    const std::string copy =
+        ok("reversePayrollRun", {Json(before), Json(posted_on(before))})["id"].get<std::string>();
+    ok("refreshPayrollHr", {Json(copy)});
+    record_run(copy);
+    EXPECT_EQ(her_line(copy), "1447727");
+    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
+              "The final period's salary comes to 22,750.00 and the standing runs and final pay "
+              "pay -22,750.00: make the reversed run again, or pay 45,500.00 apart.");
+  }
+}
+
+}  // namespace
+}  // namespace tavoro::db
