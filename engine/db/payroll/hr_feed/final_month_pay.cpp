@@ -210,9 +210,12 @@ core::Result<std::vector<PaySegment>> daily_line_segments(BooksContext& books,
   }
   const std::vector<HrAttendanceDay> marks =
       TAVORO_TRY(hr_pay_sources().attendance_days_between(books, view.id, one.start, one.end));
-  const std::uint32_t all_units = input.basic_units_milli
-                                      ? *input.basic_units_milli
-                                      : TAVORO_TRY(daily_units(marks, one.start, one.end));
+  std::uint32_t all_units = 0;
+  if (input.basic_units_milli) {
+    all_units = *input.basic_units_milli;
+  } else {
+    all_units = TAVORO_TRY(daily_units(marks, one.start, one.end));
+  }
   const std::string first = std::max(one.start, view.spell_start);
   std::string before = TAVORO_TRY(core::add_days(changes.front().first, -1));
   std::uint32_t counted = TAVORO_TRY(daily_units(marks, first, before));
@@ -220,8 +223,8 @@ core::Result<std::vector<PaySegment>> daily_line_segments(BooksContext& books,
       PaySegment{.start_date = one.start, .end_date = before, .basic_pay = input.basic_pay});
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const bool final_change = i + 1 == changes.size();
-    const std::string end =
-        final_change ? one.end : TAVORO_TRY(core::add_days(changes[i + 1].first, -1));
+    std::string end = one.end;
+    if (!final_change) end = TAVORO_TRY(core::add_days(changes[i + 1].first, -1));
     std::uint32_t units = 0;
     if (final_change) {
       units = all_units > counted ? all_units - counted : 0;
@@ -231,8 +234,9 @@ core::Result<std::vector<PaySegment>> daily_line_segments(BooksContext& books,
     counted += units;
     core::Amount rate = input.basic_pay;
     if (units > 0) {
-      rate = TAVORO_TRY(money_add(
-          rate, TAVORO_TRY(wide_ratio_round(core::Wide{changes[i].second} * 1000, units))));
+      const core::Amount change =
+          TAVORO_TRY(wide_ratio_round(core::Wide{changes[i].second} * 1000, units));
+      rate = TAVORO_TRY(money_add(rate, change));
     }
     segments.push_back(
         PaySegment{.start_date = changes[i].first, .end_date = end, .basic_pay = rate});
@@ -265,14 +269,18 @@ core::Result<std::vector<PaySegment>> line_paid_segments(BooksContext& books,
           TAVORO_TRY(days_worth_at(books, view, segments, one.start, one.end, first, last));
       return cut == input.basic_pay;
     };
-    if (TAVORO_TRY(paid_at(now))) return now;
+    const bool paid_now = TAVORO_TRY(paid_at(now));
+    if (paid_now) return now;
     const auto single = [&](core::Amount rate) {
       return std::vector<PaySegment>{
           PaySegment{.start_date = one.start, .end_date = one.end, .basic_pay = rate}};
     };
     // At the record's pay it carries: the whole week, or the days it was cut to.
     const core::Amount rate = one.line.employee.data.basic_pay;
-    if (rate > 0 && TAVORO_TRY(paid_at(single(rate)))) return single(rate);
+    if (rate > 0) {
+      const bool paid_whole = TAVORO_TRY(paid_at(single(rate)));
+      if (paid_whole) return single(rate);
+    }
     // A week paid whole (no word of a spell cutting it) at its own basic pay,
     // which a copy keeps as its source paid it.
     const bool cut = std::ranges::any_of(one.line.warnings, [](const std::string& warning) {
@@ -335,7 +343,8 @@ core::Result<core::Amount> owed_for_period(BooksContext& books, const HrEmployee
           books, view, segments, piece.start, piece.end, paid_first, piece.last));
       const core::Amount away_earlier = TAVORO_TRY(days_attendance_deduction(
           books, view, segments, piece.start, piece.end, paid_first, day_before));
-      worth = TAVORO_TRY(money_sub(worth, TAVORO_TRY(money_sub(away_to_last, away_earlier))));
+      const core::Amount away = TAVORO_TRY(money_sub(away_to_last, away_earlier));
+      worth = TAVORO_TRY(money_sub(worth, away));
     } else {
       worth = TAVORO_TRY(
           run_days_worth(books, view, events, piece.start, piece.end, piece.first, piece.last));
@@ -376,7 +385,8 @@ core::Result<core::Amount> line_pay_in_period(BooksContext& books, const HrEmplo
         TAVORO_TRY(run_days_worth(books, view, events, one.start, one.end, *rehired, one.end));
     const core::Amount absent =
         TAVORO_TRY(run_days_attendance(books, view, events, one.start, one.end, *rehired, one.end));
-    earlier = TAVORO_TRY(money_add(earlier, TAVORO_TRY(money_sub(later, absent))));
+    const core::Amount kept = TAVORO_TRY(money_sub(later, absent));
+    earlier = TAVORO_TRY(money_add(earlier, kept));
   }
   // A daily line that paid its days by the day pays its changes of pay as items.
   const core::Amount changes = TAVORO_TRY(pay_change_total(line.input.items));
