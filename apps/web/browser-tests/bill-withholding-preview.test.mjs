@@ -1,6 +1,7 @@
 // The bill form's withholding preview in Chromium through the real engine: a bill of
 // KSh 50,000 with 16% VAT and 5% professional fees withheld previews what the payment
-// will pay, VAT included; the issued bill shows the same, as the payment works it out.
+// will pay, VAT included; the issued bill shows the same, as the payment works it out;
+// replacing it warns that the withholding is not carried over.
 // Screenshots go to build/web-screenshots/bill-withholding-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -48,5 +49,11 @@ test("the withholding preview of a bill with VAT is what the payment pays", asyn
   const [bill] = await call("listBills");
   const paid = await call("previewBillWithholding", [[{ billId: bill.id, amount: bill.outstanding }]]);
   assert.deepEqual([paid.gross, paid.withheld, paid.cash], [5_800_000, 250_000, 5_550_000]);
+
+  // Replacing the bill says its withholding stays behind.
+  await page.getByRole("link", { name: "Replace" }).click();
+  await page.getByRole("heading", { level: 1, name: `Replace ${bill.number}` }).waitFor();
+  await page.getByText(`Withholding on ${bill.number} won't carry over to the new bill.`).waitFor();
+  await shot(page, "replace");
   assert.deepEqual(page.problems, []);
 });

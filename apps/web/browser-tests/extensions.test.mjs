@@ -1,7 +1,7 @@
 // Your own lists and tasks in Chromium through the real engine, with packages signed by a
 // key made for this run: the module off, then nothing installed; a package added through
-// its sheet, set up and switched on; its list's records added, refused, edited, moved and
-// discarded; 120 records paged by "Load more"; the report the package adds; a task's run
+// its sheet (each list's fields with their kinds), set up, back and set up again, and
+// switched on; its list's records added, refused, edited, moved and discarded; 120 records paged by "Load more"; the report the package adds; a task's run
 // counted on its row and listed under "What it did"; and a sole owner's switch-on with
 // its note, its lists in the sidebar, a pause and a removal from the extension's row.
 // Screenshots go to build/web-screenshots/extensions-*.png.
@@ -103,6 +103,10 @@ test("a package added from its file, set up and switched on; its trips added, re
   // Owner holds every permission and cannot be changed; a viewer may see trips.
   assert.equal(await sheet(page).getByRole("checkbox", { name: "Owner: Record trips" }).isDisabled(), true);
   assert.equal(await sheet(page).getByRole("checkbox", { name: "Viewer: See trips" }).isChecked(), true);
+  // Each list's fields with the kind of entry each takes.
+  const kinds = async (list) => (await sheet(page).getByLabel(`Fields of ${list}`).locator('[data-slot="field-kind"]').allInnerTexts()).map((text) => text.replace(/\s+/g, " ").trim());
+  assert.ok((await kinds("Trips")).includes("Trip cost Money"), "the trip's cost is money");
+  assert.deepEqual(await kinds("Vehicles"), ["Plate Words"]);
   await shot(page, "add-sheet");
   await sheet(page).getByRole("button", { name: "Add Fleet" }).click();
 
@@ -115,6 +119,13 @@ test("a package added from its file, set up and switched on; its trips added, re
   await page.getByRole("option", { name: "zero_rated", exact: true }).click();
   await choose(sheet(page), page, "Approvers? *", "Accountant");
   await shot(page, "set-up");
+  await next.click();
+  // "Back" returns to the settings just bound, as they were chosen.
+  await sheet(page).getByRole("button", { name: "Switch on" }).waitFor();
+  await shot(page, "switch-step");
+  await sheet(page).getByRole("button", { name: "Back" }).click();
+  await sheet(page).getByRole("combobox", { name: "Tax class" }).getByText("zero_rated").waitFor();
+  await sheet(page).getByRole("combobox", { name: "Approvers? *" }).getByText("Accountant").waitFor();
   await next.click();
 
   const switchOn = sheet(page).getByRole("button", { name: "Switch on" });
@@ -310,7 +321,7 @@ test("switching on from its row as the only one who can give the OK asks for a n
   await engine("extInstall", [fleetWithVehicles(), null]);
   await engine("extBind", ["x.fleet", { approvers: "Accountant", limit: "5000.00", vat: "standard" }]);
   await go("/settings/extensions", "Your own lists and tasks");
-  await page.getByRole("switch", { name: "Fleet" }).click();
+  await page.getByRole("switch", { name: "Switch on Fleet" }).click();
   const ask = page.getByRole("dialog");
   await ask.getByText("You're the only one who can give the OK. Add a note.").waitFor();
   await ask.getByLabel("Note for the record").fill("Checked with the fleet manager");
@@ -328,9 +339,14 @@ test("switching on from its row as the only one who can give the OK asks for a n
   await sidebar.getByRole("link", { name: "Vehicles" }).click();
   await page.getByRole("heading", { level: 1, name: "Vehicles" }).waitFor();
   await go("/settings/extensions", "Your own lists and tasks");
-  // Pausing needs no note, and takes its lists out of the sidebar.
-  await page.getByRole("switch", { name: "Fleet" }).click();
+  // Pausing takes its lists out of the sidebar.
+  // The switch of a list that is on reads "Pause"; pausing needs no note.
+  const pause = page.getByRole("switch", { name: "Pause Fleet" });
+  assert.equal((await page.locator('[data-slot="extension"] label').innerText()).trim(), "Pause");
+  await shot(page, "row-on");
+  await pause.click();
   await page.getByText("Fleet paused").waitFor();
+  await page.getByRole("switch", { name: "Switch on Fleet" }).waitFor();
   assert.equal((await engine("extList"))[0].enabled, false);
   await sidebar.getByRole("link", { name: "Trips" }).waitFor({ state: "detached" });
   assert.equal(await sidebar.getByRole("link", { name: "Vehicles" }).count(), 0);

@@ -56,6 +56,10 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   await advancesCard.getByText("Balance KSh 5,000").waitFor();
   assert.deepEqual((await engine("salaryAdvanceBalances")).map((b) => [b.employeeId, b.balance]), [["emp-kamau", 500_000]]);
 
+  // A draft one-off run far back, made before the books are locked: the tax screen
+  // offers its month, though it adds no PAYE until recorded.
+  const oldDraft = await engine("createPayrollRun", [{ period: "2025-06", frequency: "adHoc", payDate: "2025-06-20", kind: "oneOff" }]);
+
   // A run whose pay date falls in a locked month: the engine's words, in the dialog.
   const locked = await engine("createPayrollRun", [{ period: LAST_MONTH, frequency: "monthly", payDate: `${LAST_MONTH}-25`, kind: "regular" }]);
   const lastDay = new Date(Date.UTC(Number(MONTH.slice(0, 4)), Number(MONTH.slice(5, 7)) - 1, 0)).toISOString().slice(0, 10);
@@ -183,7 +187,23 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   const payeCard = page.locator("[data-slot=paye-card]");
   await payeCard.getByText("KSh 7,698.98").waitFor({ timeout: 20_000 });
   await payeCard.getByText("From the recorded pay runs of this period.").waitFor();
-  await go(`/payroll/${run.id}`, longMonth(MONTH));
+  const payRuns = payeCard.getByRole("list", { name: "Pay runs of this period" });
+  const runRow = payRuns.getByRole("link");
+  assert.equal(await runRow.count(), 1, "the month's one recorded run");
+  assert.match(await runRow.innerText(), new RegExp(`^Payroll ${run.label.replace(/[-/\\^$*+?.()|[\]{}]/g, "\\$&")} · Due \\S.*$`));
+  await payeCard.getByRole("combobox", { name: "PAYE period" }).click();
+  const offered = (await page.getByRole("option").allInnerTexts()).map((text) => text.trim());
+  assert.equal(offered[0], longMonth(MONTH), "the current month first");
+  assert.equal(offered.at(-1), longMonth("2025-06"), "a month of a pay run, however far back");
+  await shot(page, "tax-paye");
+  await page.getByRole("option", { name: longMonth("2025-06") }).click();
+  await payeCard.getByText("No recorded payroll for this period.").waitFor();
+  assert.equal(await payRuns.count(), 0, "a draft is not listed");
+  await engine("discardPayrollRun", [oldDraft.id, "Made by mistake"]);
+  await payeCard.getByRole("combobox", { name: "PAYE period" }).click();
+  await page.getByRole("option", { name: longMonth(MONTH) }).click();
+  await runRow.click();
+  await page.getByRole("heading", { level: 1, name: longMonth(MONTH) }).waitFor({ timeout: 20_000 });
 
   // A payslip from Achieng's line, and every payslip at once.
   await page.locator("tr[data-row-index]", { hasText: "Achieng Otieno" }).click();

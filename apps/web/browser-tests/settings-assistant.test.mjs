@@ -16,6 +16,7 @@ test("the owner's mode and the team policy are saved and stick", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/settings/assistant", { viewport: { width: 1280, height: 1000 } });
   const modes = page.getByRole("radiogroup", { name: "Assistant mode" });
   await modes.getByText(AUTONOMOUS_DEFAULT).waitFor({ timeout: 20_000 });
+  await page.getByText("Mode, team policy and activity", { exact: true }).waitFor();
   assert.ok(await modes.getByRole("radio", { name: /^Auto\b/ }).isChecked(), "a person starts in Auto");
 
   await modes.getByRole("radio", { name: /^Autonomous/ }).check();

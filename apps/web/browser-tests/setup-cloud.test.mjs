@@ -34,6 +34,10 @@ test("a team's cloud books are made once and set up with the same steps", async 
   await next(page, "Where should it live?");
   assert.ok(await page.getByRole("radio", { name: /Tavoro Cloud/ }).isChecked(), "cloud is the recommendation for a team");
   await page.getByText(`Signed in as ${EMAIL}`).waitFor();
+  const stepList = page.getByRole("list", { name: "Steps" });
+  assert.deepEqual((await stepList.getByRole("listitem").allInnerTexts()).map((t) => t.trim()), ["Your business", "Where it lives", "Features", "Your money", "Details"]);
+  assert.equal((await stepList.locator('[aria-current="step"]').innerText()).trim(), "Where it lives");
+  await page.getByText("Step 2 of 5").waitFor();
   await fullPageShot(page, path.join(SHOTS, "setup-cloud-where.png"));
   await next(page, "What does your business use?");
   await next(page, "Your money");

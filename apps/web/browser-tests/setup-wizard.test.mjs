@@ -53,8 +53,14 @@ test("a Kenyan shop with two branches, cash and M-PESA and a KRA PIN is set up a
   await page.getByLabel("What does it do?").selectOption("shop");
   await page.getByRole("radio", { name: "2–19" }).check();
   await page.getByRole("radio", { name: "2", exact: true }).check();
+  // Device books without the cloud skip "Where it lives"; the list marks where the user is.
+  const stepList = page.getByRole("list", { name: "Steps" });
+  assert.deepEqual((await stepList.getByRole("listitem").allInnerTexts()).map((t) => t.trim()), ["Your business", "Features", "Your money", "Details"]);
+  assert.equal((await stepList.locator('[aria-current="step"]').innerText()).trim(), "Your business");
+  await page.getByText("Step 1 of 4").waitFor();
   await shot(page, "1-business");
   await next(page, "What does your business use?");
+  assert.equal((await stepList.locator('[aria-current="step"]').innerText()).trim(), "Features");
 
   await page.getByText("Picked for a shop with 2–19 people and 2 branches.").waitFor();
   if (branchesServed) {

@@ -45,6 +45,8 @@ export interface BillFormProps {
   contactId?: string;
   /** The draft's stored elections, by line position. */
   elections?: readonly BillWithholdingElection[];
+  /** The bill being replaced withholds tax, which the new bill does not take over. */
+  withheld?: boolean;
 }
 
 function counter() {
@@ -191,6 +193,11 @@ export function BillForm(props: BillFormProps) {
           void (props.replacing ? replace() : issue());
         }}
       >
+        {props.replacing && props.withheld && (
+          <Alert variant="warning" data-slot="withholding-dropped">
+            <AlertDescription>{`Withholding on ${props.bill?.number} won't carry over to the new bill.`}</AlertDescription>
+          </Alert>
+        )}
         <div className="grid gap-4 sm:grid-cols-2">
           <Labelled id="bill-supplier" label="Supplier" className="sm:col-span-2" error={supplierProblem}>
             <SupplierField

@@ -93,8 +93,9 @@ export function NewBillScreen() {
 
 function ReplaceBill({ id }: { id: string }) {
   const old = useQuery(billQuery(id));
+  const withholding = useWithholding(old.data);
   if (!old.data) return <Loading read={old} retry={() => void old.refetch()} />;
-  return <BillForm key={old.data.id} bill={old.data} replacing />;
+  return <BillForm key={old.data.id} bill={old.data} replacing withheld={(withholding.data?.length ?? 0) > 0} />;
 }
 
 function PaymentRow({ payment, billId }: { payment: SupplierPayment; billId: string }) {

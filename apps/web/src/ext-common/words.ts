@@ -1,6 +1,6 @@
 // The words the extension screens share: humanised keys, field labels, the names of
 // link targets and the built-in roles offered for grants and role settings.
-import type { Field } from "./manifest";
+import type { Field, FieldType } from "./manifest";
 
 /** Runs of underscores and dots as one space, trimmed, the first letter upper-cased. */
 export function humanizeKey(key: string): string {
@@ -29,6 +29,21 @@ export function linkTargetName(target: string): string {
   return LINK_NAMES[target] ?? "Link";
 }
 
+/** What kind of entry a field takes, in the words the screens show it with. */
+export const FIELD_KINDS: Record<FieldType, string> = {
+  text: "Words",
+  longtext: "Long notes",
+  number: "Number",
+  quantity: "Quantity",
+  money: "Money",
+  date: "Date",
+  boolean: "Yes or no",
+  choice: "Choice",
+  link: "Link",
+  attachment: "Photo or file",
+  lines: "Lines",
+};
+
 export const OWNER = "Owner";
 
 /** The roles "Add a role" offers in the add sheet's grants. */
@@ -49,5 +64,6 @@ export const EXT_TEXTS = {
   noteLabel: "Note for the record",
   notePlaceholder: "For example: checked with the fleet manager",
   switchOn: "Switch on",
+  pause: "Pause",
   moduleOff: "Your own lists and tasks is off. Switch it on in Settings → Features, or ask an Owner.",
 } as const;

@@ -100,6 +100,16 @@ const STEP_TITLES: Record<Step, string> = {
   details: "Invoice and tax details",
 };
 
+// The short names of the steps, listed under the progress bar so the user sees
+// what is left as well as how far they are.
+const STEP_NAMES: Record<Step, string> = {
+  business: "Your business",
+  where: "Where it lives",
+  blocks: "Features",
+  money: "Your money",
+  details: "Details",
+};
+
 const NOTE_MS = 3_000;
 const CLOUD_STATUS_MS = 5 * 60_000;
 
@@ -359,6 +369,13 @@ function SetupWizard() {
           <div className="h-1.5 overflow-hidden rounded-full bg-muted" role="progressbar" aria-valuemin={1} aria-valuemax={steps.length} aria-valuenow={index + 1}>
             <div className="h-full bg-primary transition-all" style={{ width: `${((index + 1) / steps.length) * 100}%` }} />
           </div>
+          <ol aria-label="Steps" className="flex flex-wrap gap-x-4 gap-y-1 text-xs text-muted-foreground">
+            {steps.map((name, at) => (
+              <li key={name} aria-current={at === index ? "step" : undefined} className={at === index ? "font-medium text-foreground" : at < index ? "text-foreground/70" : undefined}>
+                {STEP_NAMES[name]}
+              </li>
+            ))}
+          </ol>
         </header>
         <section className="grid gap-5 rounded-xl border bg-background p-6 shadow-sm sm:p-8">
           <h1 ref={heading} tabIndex={-1} className="text-2xl font-semibold tracking-tight outline-none">

@@ -85,7 +85,7 @@ export const SETTINGS_AREAS: readonly SettingsArea[] = [
     gate: "signedIn",
   },
   { id: "rewards", path: "/settings/rewards", title: "Rewards", description: "Your link, businesses you brought, payouts", gate: "rewardsOpen" },
-  { id: "assistant", path: "/settings/assistant", title: "AI", description: "On or off, mode, names, team policy and activity" },
+  { id: "assistant", path: "/settings/assistant", title: "AI", description: "Mode, team policy and activity" },
   { id: "categories", path: "/settings/categories", title: "Categories", description: "Money in, money out, where money lives" },
   { id: "approvals", path: "/settings/approvals", title: "Approvals", description: "Which documents need a yes, and from whom" },
   {

@@ -1,11 +1,12 @@
-// The PAYE figure of a month from its recorded (and not reversed) pay runs; without
-// payroll in this version of the books the card says the figure is unavailable.
+// The PAYE figure of a month from its recorded (and not reversed) pay runs, with
+// those runs listed; without payroll in this version of the books the card says
+// the figure is unavailable.
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { db, methodServed } from "@/engine/client";
-import { core } from "@/wasm/core";
 import { Card, formatMonth, Select, useLinkShown, type MoneyFormatter } from "@/kit";
+import type { FormatDay } from "./standing";
 
 const PAYE_UNAVAILABLE = "PAYE unavailable";
 
@@ -14,22 +15,50 @@ interface PeriodTotals {
   gross?: unknown;
 }
 
-const MONTHS_OFFERED = 12;
-
-/** This month and the eleven before it, newest first. */
-export function payeMonths(today: string): string[] {
-  const months: string[] = [];
-  let first = `${today.slice(0, 7)}-01`;
-  for (let i = 0; i < MONTHS_OFFERED; i++) {
-    months.push(first.slice(0, 7));
-    first = `${core.addDays(first, -1).slice(0, 7)}-01`;
-  }
-  return months;
+/** The parts of a pay run the card shows. */
+interface PayRunSummary {
+  id: string;
+  period: string;
+  kind: "regular" | "oneOff";
+  status: string;
+  label: string;
+  dueDate: string;
+  reversalEntryId: string | null;
 }
 
-export function PayeCard({ today, money }: { today: string; money: MoneyFormatter }) {
-  const months = payeMonths(today);
-  const [month, setMonth] = useState(months[0]!);
+/** This month and every month of a pay run, newest first. */
+export function payeMonths(today: string, runs: readonly { period: string }[]): string[] {
+  const months = new Set([today.slice(0, 7), ...runs.map((run) => run.period).filter((period) => /^\d{4}-\d{2}$/.test(period))]);
+  return [...months].sort().reverse();
+}
+
+/** The runs a month's PAYE comes from: recorded and not reversed. */
+export function standingRuns<Run extends PayRunSummary>(runs: readonly Run[], month: string): Run[] {
+  return runs.filter((run) => run.period === month && run.status !== "draft" && !run.reversalEntryId);
+}
+
+function RunText({ run, formatDue }: { run: PayRunSummary; formatDue: FormatDay }) {
+  return (
+    <>
+      <span className="font-medium">{run.kind === "oneOff" ? "One-off pay" : "Payroll"}</span> {run.label}
+      <span className="text-muted-foreground"> · Due {formatDue(run.dueDate)}</span>
+    </>
+  );
+}
+
+export function PayeCard({ today, money, formatDue }: { today: string; money: MoneyFormatter; formatDue: FormatDay }) {
+  const runsServed = methodServed("payrollRuns");
+  // The same key as the payroll screens' list, so a run recorded there shows here.
+  const runs = useQuery({
+    queryKey: ["db", "payroll", "runs"],
+    queryFn: async () => ((await db.payrollRuns()) ?? []) as PayRunSummary[],
+    enabled: runsServed,
+    meta: { inlineError: true },
+  });
+  const allRuns = runs.data ?? [];
+  const months = payeMonths(today, allRuns);
+  const [month, setMonth] = useState(today.slice(0, 7));
+  const monthRuns = standingRuns(allRuns, month);
   const served = methodServed("payrollPeriodTotals");
   const shown = useLinkShown();
   const totals = useQuery({
@@ -61,6 +90,21 @@ export function PayeCard({ today, money }: { today: string; money: MoneyFormatte
           />
         </div>
       </div>
+      {monthRuns.length > 0 && (
+        <ul aria-label="Pay runs of this period" className="flex flex-col gap-1 text-sm">
+          {monthRuns.map((run) => (
+            <li key={run.id}>
+              {shown("/payroll") ? (
+                <Link to="/payroll/$id" params={{ id: run.id }} className="underline-offset-2 hover:underline">
+                  <RunText run={run} formatDue={formatDue} />
+                </Link>
+              ) : (
+                <RunText run={run} formatDue={formatDue} />
+              )}
+            </li>
+          ))}
+        </ul>
+      )}
       <p className="text-sm text-muted-foreground">
         {totals.isSuccess && !recorded ? "No recorded payroll for this period." : "From the recorded pay runs of this period."}
         {shown("/payroll") && (

@@ -167,7 +167,7 @@ export function TaxesView({ facts, pack, rows, open, money, formatDue, filingPan
   );
   return (
     <div className="flex flex-col gap-4">
-      <PayeCard today={facts.today} money={money} />
+      <PayeCard today={facts.today} money={money} formatDue={formatDue} />
       {rows.length > 0 && <WorkingsTable rows={rows} facts={facts} money={money} formatDue={formatDue} />}
       {opened && (
         <WorkingDetail

@@ -1,7 +1,9 @@
-// The add sheet's review: what the package adds, does, keeps and needs, its automatic
-// tasks in sentences, how often they run, and who may use it (toggles per role).
+// The add sheet's review: what the package adds (each list with its fields and the kind
+// of entry each takes), does, keeps and needs, its automatic tasks in sentences, how
+// often they run, and who may use it (toggles per role).
 import { useId, useState } from "react";
-import type { Manifest } from "@/ext-common/manifest";
+import { shownInForms, type Manifest } from "@/ext-common/manifest";
+import { FIELD_KINDS, fieldLabel } from "@/ext-common/words";
 import { Alert, AlertDescription, Checkbox, Select } from "@/kit";
 import { PackageDiagram } from "./diagram";
 import {
@@ -32,6 +34,29 @@ function Section({ title, items, none }: { title: string; items: string[]; none?
         <p className="text-sm text-muted-foreground">{none}</p>
       )}
     </section>
+  );
+}
+
+/** Under "What it adds": each list's fields with the kind of entry each takes. */
+function ListFields({ manifest }: { manifest: Manifest }) {
+  const lists = manifest.records.map((record) => ({ record, fields: record.fields.filter(shownInForms) })).filter(({ fields }) => fields.length > 0);
+  if (!lists.length) return null;
+  return (
+    <div className="flex flex-col gap-2 pl-5">
+      {lists.map(({ record, fields }) => (
+        <div key={record.type} className="flex flex-col gap-0.5 text-sm">
+          <p className="font-medium">{record.label.many}</p>
+          <dl aria-label={`Fields of ${record.label.many}`} className="grid grid-cols-[auto_1fr] gap-x-4 text-muted-foreground">
+            {fields.map((field) => (
+              <div key={field.key} className="contents" data-slot="field-kind">
+                <dt>{fieldLabel(field)}</dt>
+                <dd>{FIELD_KINDS[field.type] ?? field.type}</dd>
+              </div>
+            ))}
+          </dl>
+        </div>
+      ))}
+    </div>
   );
 }
 
@@ -103,6 +128,7 @@ export function AddReview({ reply, manifest, grants, onGrants }: { reply: ExtIns
       {preview && (
         <>
           <Section title="What it adds" items={preview.adds} />
+          {manifest && <ListFields manifest={manifest} />}
           <Section title="Can do" items={preview.canDo} />
           <Section title="What it keeps about people" items={preview.stores} none="Nothing about people" />
           <Section title="Needs" items={preview.needs} none="Nothing else" />

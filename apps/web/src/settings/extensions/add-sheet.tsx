@@ -19,7 +19,8 @@ import { AddReview } from "./add-review";
 import { AddSetup } from "./add-setup";
 import { setEnabled } from "./switch-on";
 
-type Stage = { step: "review" } | { step: "setup"; summary: ExtSummary } | { step: "switch"; summary: ExtSummary };
+// "back" is the stage the switch step's "Back" returns to: the settings just bound, to change them.
+type Stage = { step: "review" } | { step: "setup"; summary: ExtSummary } | { step: "switch"; summary: ExtSummary; back: ExtSummary | null };
 
 function packageManifest(text: string): Manifest | null {
   try {
@@ -32,7 +33,7 @@ function packageManifest(text: string): Manifest | null {
 
 const hasSettings = (manifest: Manifest) => (manifest.slots?.length ?? 0) + (manifest.params?.length ?? 0) > 0;
 
-function SwitchStep({ summary, onDone }: { summary: ExtSummary; onDone: () => void }) {
+function SwitchStep({ summary, onDone, onBack }: { summary: ExtSummary; onDone: () => void; onBack: (() => void) | null }) {
   const [note, setNote] = useState("");
   const [needNote, setNeedNote] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -70,22 +71,38 @@ function SwitchStep({ summary, onDone }: { summary: ExtSummary; onDone: () => vo
           <Textarea id="ext-switch-note" rows={2} value={note} placeholder={EXT_TEXTS.notePlaceholder} onChange={(event) => setNote(event.target.value)} />
         </div>
       )}
-      <div>
+      <div className="flex flex-wrap gap-2">
         <Button disabled={busy || (needNote && !note.trim())} onClick={() => void go()}>
           {EXT_TEXTS.switchOn}
         </Button>
+        {onBack && (
+          <Button variant="outline" disabled={busy} onClick={onBack}>
+            Back
+          </Button>
+        )}
       </div>
     </div>
   );
 }
 
-function SetupStep({ summary, onNext }: { summary: ExtSummary; onNext: (summary: ExtSummary) => void }) {
+function SetupStep({
+  summary,
+  values,
+  setValues,
+  onNext,
+}: {
+  summary: ExtSummary;
+  /** Held by the sheet, so coming back to this step shows what was chosen. */
+  values: SetupValues | null;
+  setValues: (values: SetupValues) => void;
+  onNext: (summary: ExtSummary) => void;
+}) {
   const manifest = useQuery(manifestQuery(summary.id));
-  const [values, setValues] = useState<SetupValues | null>(null);
+  const [bound, setBound] = useState(values);
   const [busy, setBusy] = useState(false);
   const [refusal, setRefusal] = useState<string | null>(null);
   // Settings changed and not yet bound: the sheet asks before it closes over them.
-  useUnsavedForm("", values !== null);
+  useUnsavedForm("", values !== bound);
   if (manifest.isPending) return <Skeleton className="h-40" />;
   if (manifest.isError) return <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void manifest.refetch()} error={manifest.error} />;
   const shown = values ?? initialSetup(manifest.data);
@@ -95,6 +112,8 @@ function SetupStep({ summary, onNext }: { summary: ExtSummary; onNext: (summary:
     try {
       const reply = (await db.extBind(summary.id, settingsObject(manifest.data, shown))) as ExtSummary;
       await invalidateBooks();
+      setValues(shown);
+      setBound(shown);
       onNext(reply);
     } catch (error) {
       setRefusal(engineSentence(error));
@@ -126,6 +145,7 @@ export function AddSheet({ packageText, onClose }: { packageText: string; onClos
   });
   const [stage, setStage] = useState<Stage>({ step: "review" });
   const [grants, setGrants] = useState<Grants | null>(null);
+  const [setupValues, setSetupValues] = useState<SetupValues | null>(null);
   const [busy, setBusy] = useState(false);
   const [refusal, setRefusal] = useState<string | null>(null);
   const reply = inspect.data;
@@ -140,7 +160,7 @@ export function AddSheet({ packageText, onClose }: { packageText: string; onClos
     try {
       const summary = (await db[method]!(packageText, shownGrants)) as ExtSummary;
       await invalidateBooks();
-      setStage(own && hasSettings(own) && !update ? { step: "setup", summary } : { step: "switch", summary });
+      setStage(own && hasSettings(own) && !update ? { step: "setup", summary } : { step: "switch", summary, back: null });
     } catch (error) {
       setRefusal(engineSentence(error));
     } finally {
@@ -151,8 +171,12 @@ export function AddSheet({ packageText, onClose }: { packageText: string; onClos
   let body;
   if (inspect.isPending) body = <Skeleton className="h-64" />;
   else if (inspect.isError) body = <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void inspect.refetch()} error={inspect.error} />;
-  else if (stage.step === "setup") body = <SetupStep summary={stage.summary} onNext={(summary) => setStage({ step: "switch", summary })} />;
-  else if (stage.step === "switch") body = <SwitchStep summary={stage.summary} onDone={onClose} />;
+  else if (stage.step === "setup")
+    body = <SetupStep summary={stage.summary} values={setupValues} setValues={setSetupValues} onNext={(summary) => setStage({ step: "switch", summary, back: summary })} />;
+  else if (stage.step === "switch") {
+    const back = stage.back;
+    body = <SwitchStep summary={stage.summary} onDone={onClose} onBack={back ? () => setStage({ step: "setup", summary: back }) : null} />;
+  }
   else {
     const addable = inspectionProblem(inspect.data) === null && frame.offers(method);
     body = (

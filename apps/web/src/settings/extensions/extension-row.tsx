@@ -1,11 +1,12 @@
 // One installed extension on "Switched on": its name, badge and lines, "Open", "Remove"
-// with the note it needs, and the switch.
+// with the note it needs, and the switch that pauses it or switches it on.
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { engineSentence } from "@/notify/engine-sentence";
 import type { ExtSummary } from "@/ext-common/summary";
+import { EXT_TEXTS } from "@/ext-common/words";
 import { Badge, buttonClass, Button, Card, CardAction, CardDescription, CardHeader, CardTitle, NoteDialog, Switch } from "@/kit";
 import { toast } from "@/notify/notify";
 import { rowView, type PageFacts } from "./page-rules";
@@ -25,7 +26,6 @@ export function ExtensionRow({
   const view = rowView(summary, facts, ranToday);
   const [removing, setRemoving] = useState(false);
   const [busy, setBusy] = useState(false);
-  const titleId = `ext-${summary.id}`;
 
   const toggle = async (on: boolean) => {
     setBusy(true);
@@ -57,7 +57,7 @@ export function ExtensionRow({
   return (
     <Card data-slot="extension">
       <CardHeader>
-        <CardTitle id={titleId} className="flex flex-wrap items-center gap-2">
+        <CardTitle className="flex flex-wrap items-center gap-2">
           {summary.name}
           {view.badge && <Badge variant="warning">{view.badge}</Badge>}
         </CardTitle>
@@ -76,7 +76,18 @@ export function ExtensionRow({
               Remove
             </Button>
           )}
-          {view.toggle && <Switch aria-labelledby={titleId} checked={summary.enabled} disabled={busy} onCheckedChange={(on) => void toggle(on)} />}
+          {view.toggle && (
+            // The switch is named by what it does next: "Pause" while on, "Switch on" while off.
+            <label className="flex items-center gap-2 text-sm">
+              <span aria-hidden>{summary.enabled ? EXT_TEXTS.pause : EXT_TEXTS.switchOn}</span>
+              <Switch
+                aria-label={`${summary.enabled ? EXT_TEXTS.pause : EXT_TEXTS.switchOn} ${summary.name}`}
+                checked={summary.enabled}
+                disabled={busy}
+                onCheckedChange={(on) => void toggle(on)}
+              />
+            </label>
+          )}
         </CardAction>
       </CardHeader>
       {removing && (
