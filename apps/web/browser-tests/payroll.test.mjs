@@ -202,7 +202,7 @@ test("an empty book, its employees, a month's run edited and overridden, a refus
   await dialog(page).getByText("Ruling on the housing benefit").or(dialog(page).getByLabel("PAYE Why")).first().waitFor();
   await shot(page, "line-390");
   await go("/payroll?tab=employees");
-  // The shared pay details alert names her too; the card is her name alone.
+  // The shared pay details alert names Kamau too; the card is the name alone.
   await page.getByText("Kamau Njoroge", { exact: true }).first().waitFor();
   await shot(page, "employees-390");
   assert.deepEqual(page.problems, []);
