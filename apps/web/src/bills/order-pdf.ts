@@ -2,7 +2,7 @@
 // kit's PDF writer from `purchaseOrderPdf` (the business, the supplier and the order),
 // with what is ordered, when it is wanted, each line priced by the engine's rule and
 // the order's own totals.
-import { PaperPage, PRODUCT_NAME, exportFileName, slug, truncate, type MoneyFormatter } from "@/kit";
+import { PaperPage, PRODUCT_NAME, exportFileName, slug, type MoneyFormatter } from "@/kit";
 import type { SaleLinePricing, SaleTotals } from "@/wasm/core";
 import type { PurchaseOrder } from "./records";
 
@@ -56,45 +56,18 @@ export function purchaseOrderPdf(paper: PurchaseOrderPaper, words: OrderPaperWor
   const { money } = words;
   const page = new PaperPage(MARGIN, ROW);
   const { pdf, right } = page;
-  const rightText = page.rightText.bind(page);
-  pdf.text(MARGIN, page.y, paper.company.name, { font: "F2", size: 16 });
-  rightText(right, page.y, order.status === "cancelled" ? "CANCELLED ORDER" : "PURCHASE ORDER", "F2", 16);
-  page.y -= 16;
-  rightText(right, page.y, order.number, "F2", 11);
-  const reach = [words.businessTaxId?.trim() && `PIN ${words.businessTaxId.trim()}`, words.businessPhone?.trim() && `Tel ${words.businessPhone.trim()}`].filter(
-    (line): line is string => !!line,
-  );
-  for (const line of reach) {
-    pdf.text(MARGIN, page.y, truncate(line, "F1", 9, right - 180 - MARGIN), { color: "grey" });
-    page.y -= 12;
-  }
-  page.y -= reach.length > 0 ? 16 : 28;
-
-  pdf.text(MARGIN, page.y, "To", { color: "grey" });
+  page.heading(paper.company.name, order.status === "cancelled" ? "CANCELLED ORDER" : "PURCHASE ORDER", order.number, [
+    words.businessTaxId?.trim() && `PIN ${words.businessTaxId.trim()}`,
+    words.businessPhone?.trim() && `Tel ${words.businessPhone.trim()}`,
+  ]);
   const facts: [string, string][] = [["Order date", words.formatDate(order.input.date)]];
   if (order.input.expectedDate) facts.push(["Deliver by", words.formatDate(order.input.expectedDate)]);
-  let factsY = page.y;
-  for (const [label, value] of facts) {
-    pdf.text(right - 180, factsY, label, { color: "grey" });
-    rightText(right, factsY, value);
-    factsY -= ROW;
-  }
-  page.y -= ROW;
-  pdf.text(MARGIN, page.y, truncate(paper.supplier?.name ?? "", "F2", 11, right - 200 - MARGIN), { font: "F2", size: 11 });
-  for (const detail of [paper.supplier?.taxId && `PIN ${paper.supplier.taxId}`, paper.supplier?.phone && `Tel ${paper.supplier.phone}`, paper.supplier?.email]) {
-    if (!detail) continue;
-    page.y -= ROW;
-    pdf.text(MARGIN, page.y, truncate(detail, "F1", 9, right - 200 - MARGIN));
-  }
-  page.y = Math.min(page.y, factsY) - 24;
+  const supplier = paper.supplier;
+  page.party("To", supplier?.name ?? "", [supplier?.taxId && `PIN ${supplier.taxId}`, supplier?.phone && `Tel ${supplier.phone}`, supplier?.email], facts);
 
   // Columns: description, quantity, unit price, amount before VAT.
   const columns = [right - 200, right - 110, right];
-  pdf.text(MARGIN, page.y, "Description", { font: "F2" });
-  ["Qty", "Unit price", "Amount"].forEach((label, index) => rightText(columns[index]!, page.y, label, "F2"));
-  page.y -= 6;
-  pdf.line(MARGIN, page.y, right, page.y, 0.6);
-  page.y -= ROW;
+  page.columnHeads(columns, ["Qty", "Unit price", "Amount"]);
   const nets = lineNets(order, words.price);
   page.lines(
     order.lines.map((line, at) => ({ description: line.description, cells: [String(line.quantity), money.plain(line.unitPrice), nets[at] == null ? "" : money.plain(nets[at]!)] })),

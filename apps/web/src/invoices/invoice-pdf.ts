@@ -60,51 +60,21 @@ export function invoicePdf(invoice: Invoice, paper: InvoicePaper): Uint8Array {
   const { money } = paper;
   const page = new PaperPage(MARGIN, ROW);
   const { pdf, right } = page;
-  const rightText = page.rightText.bind(page);
   const room = page.room.bind(page);
-  pdf.text(MARGIN, page.y, paper.business, { font: "F2", size: 16 });
   const title = invoice.status === "void" ? "VOID INVOICE" : paper.vatRegistered ? "TAX INVOICE" : "INVOICE";
-  rightText(right, page.y, title, "F2", 16);
-  page.y -= 16;
-  rightText(right, page.y, invoice.number, "F2", 11);
-  const reach = [
-    paper.businessTaxId?.trim() ? `PIN ${paper.businessTaxId.trim()}` : null,
-    paper.businessPhone?.trim() ? `Tel ${paper.businessPhone.trim()}` : null,
-    paper.tillNumber?.trim() ? `M-PESA till ${paper.tillNumber.trim()}` : null,
-  ].filter((line): line is string => line !== null);
-  for (const line of reach) {
-    pdf.text(MARGIN, page.y, truncate(line, "F1", 9, right - 180 - MARGIN), { color: "grey" });
-    page.y -= 12;
-  }
-  page.y -= reach.length > 0 ? 16 : 28;
-
-  pdf.text(MARGIN, page.y, "Bill to", { color: "grey" });
-  const facts: [string, string][] = [
+  page.heading(paper.business, title, invoice.number, [
+    paper.businessTaxId?.trim() && `PIN ${paper.businessTaxId.trim()}`,
+    paper.businessPhone?.trim() && `Tel ${paper.businessPhone.trim()}`,
+    paper.tillNumber?.trim() && `M-PESA till ${paper.tillNumber.trim()}`,
+  ]);
+  page.party("Bill to", invoice.customerName, [paper.customerTaxId && `PIN ${paper.customerTaxId}`], [
     ["Issue date", paper.formatDate(invoice.issueDate)],
     ["Due date", paper.formatDate(invoice.dueDate)],
-  ];
-  let factsY = page.y;
-  for (const [label, value] of facts) {
-    pdf.text(right - 180, factsY, label, { color: "grey" });
-    rightText(right, factsY, value);
-    factsY -= ROW;
-  }
-  page.y -= ROW;
-  pdf.text(MARGIN, page.y, invoice.customerName, { font: "F2", size: 11 });
-  if (paper.customerTaxId) {
-    page.y -= ROW;
-    pdf.text(MARGIN, page.y, `PIN ${paper.customerTaxId}`);
-  }
-  page.y = Math.min(page.y, factsY) - 24;
+  ]);
 
   // Columns: description, quantity, price, discount, VAT, amount.
   const columns = [right - 300, right - 230, right - 160, right - 100, right];
-  const head = ["Qty", "Price", "Discount", "VAT", "Amount"];
-  pdf.text(MARGIN, page.y, "Description", { font: "F2" });
-  head.forEach((label, index) => rightText(columns[index]!, page.y, label, "F2"));
-  page.y -= 6;
-  pdf.line(MARGIN, page.y, right, page.y, 0.6);
-  page.y -= ROW;
+  page.columnHeads(columns, ["Qty", "Price", "Discount", "VAT", "Amount"]);
   const amounts = storedLineAmounts(invoice.lines, core.saleTotals);
   page.lines(
     invoice.lines.map((line, at) => {

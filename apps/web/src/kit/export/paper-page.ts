@@ -32,6 +32,49 @@ export class PaperPage {
     this.y = this.pdf.height - this.margin;
   }
 
+  /** The business at the top left, the document's title and number at the right, and how to reach the business under its name. */
+  heading(business: string, title: string, number: string, reach: readonly (string | null | undefined | false)[]): void {
+    this.pdf.text(this.margin, this.y, business, { font: "F2", size: 16 });
+    this.rightText(this.right, this.y, title, "F2", 16);
+    this.y -= 16;
+    this.rightText(this.right, this.y, number, "F2", 11);
+    const lines = reach.filter((line): line is string => typeof line === "string" && line.trim() !== "");
+    for (const line of lines) {
+      this.pdf.text(this.margin, this.y, truncate(line, "F1", 9, this.right - 180 - this.margin), { color: "grey" });
+      this.y -= LINE;
+    }
+    this.y -= lines.length > 0 ? 16 : 28;
+  }
+
+  /** Who the document is for under its caption ("Bill to"), with the document's dates beside it at the right. */
+  party(caption: string, name: string, details: readonly (string | null | undefined | false)[], facts: readonly [string, string][]): void {
+    const width = this.right - 200 - this.margin;
+    this.pdf.text(this.margin, this.y, caption, { color: "grey" });
+    let factsY = this.y;
+    for (const [label, value] of facts) {
+      this.pdf.text(this.right - 180, factsY, label, { color: "grey" });
+      this.rightText(this.right, factsY, value);
+      factsY -= this.row;
+    }
+    this.y -= this.row;
+    this.pdf.text(this.margin, this.y, truncate(name, "F2", 11, width), { font: "F2", size: 11 });
+    for (const detail of details) {
+      if (!detail) continue;
+      this.y -= this.row;
+      this.pdf.text(this.margin, this.y, truncate(detail, "F1", 9, width));
+    }
+    this.y = Math.min(this.y, factsY) - 24;
+  }
+
+  /** "Description" and the columns' heads set right at `columns`, over a rule. */
+  columnHeads(columns: readonly number[], heads: readonly string[]): void {
+    this.pdf.text(this.margin, this.y, "Description", { font: "F2" });
+    heads.forEach((label, index) => this.rightText(columns[index]!, this.y, label, "F2"));
+    this.y -= 6;
+    this.pdf.line(this.margin, this.y, this.right, this.y, 0.6);
+    this.y -= this.row;
+  }
+
   /** Each line's description wrapped at the left, its cells set right at `columns`, then a rule. */
   lines(rows: readonly { description: string; cells: string[] }[], columns: readonly number[], cellWidth: number): void {
     const descriptionWidth = columns[0]! - 40 - this.margin;
