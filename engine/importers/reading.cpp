@@ -661,13 +661,17 @@ std::optional<std::int64_t> read_amount(std::string_view text, int exponent, Dec
   std::optional<std::size_t> decimal;
   if (dots > 0 && commas > 0) {
     decimal = std::max(last_dot, last_comma);
-  } else if (dots == 1 && !(groups_thousands(cleaned, last_dot) &&
-                            (mark == DecimalMark::Comma || exponent < 3))) {
+  } else if (dots == 1 &&
+             !(groups_thousands(cleaned, last_dot) &&
+               (mark == DecimalMark::Comma || (exponent < 3 && mark != DecimalMark::Point)))) {
     // A mark followed by three digits, in a currency of fewer decimals, parts
-    // thousands: "45.000" is forty-five thousand shillings.
+    // thousands: "45.000" is forty-five thousand shillings. Where the file's other
+    // figures show that mark to be its decimal mark ("1,234.5"), it stays one.
     decimal = last_dot;
-  } else if (commas == 1 && (!groups_thousands(cleaned, last_comma) ||
-                             (mark == DecimalMark::Comma && exponent >= 3))) {
+  } else if (commas == 1 &&
+             (!groups_thousands(cleaned, last_comma) || mark == DecimalMark::Comma)) {
+    // A file whose figures show a decimal comma ("1.250,50") never parts thousands
+    // with a comma: its "1,250" is 1.250, as its balance then says.
     decimal = last_comma;
   } else if (dots > 1 && cleaned.size() - last_dot - 1 != 3) {
     return std::nullopt;

@@ -410,10 +410,11 @@ TEST(StatementTables, ABankLayoutReadsMarkersAndBalanceRowsAlike) {
   EXPECT_TRUE(read->issues.empty()) << to_json(*read).dump();
 }
 
-// A mark followed by three digits parts thousands in a currency of two decimals,
-// whatever the file's decimal mark: "1,250" and "1.250" are 1,250, and a ";" file of
-// whole shillings with dot thousands reads at their scale. The statement's guess and
-// the cash book alike.
+// A mark followed by three digits parts thousands in a currency of two decimals
+// unless the file's own figures show that mark to be its decimal mark: "1,250" is
+// 1.25 in a file of "1.250,50" or "12,5", and 1,250 where the mark is the point or
+// nothing says; a ";" file of whole shillings with dot thousands reads at their
+// scale. The statement's guess and the cash book alike.
 TEST(StatementTables, AFilesDecimalMarkReadsItsAmbiguousAmounts) {
   const struct {
     const char* name;
@@ -421,9 +422,9 @@ TEST(StatementTables, AFilesDecimalMarkReadsItsAmbiguousAmounts) {
     std::int64_t second;
   } cases[] = {
       {"the comma", "Date;Description;Amount\n01/05/2026;Rent;-1.250,50\n02/05/2026;Sale;1,250\n",
-       125000},
+       125},
       {"the comma alone", "Date;Description;Amount\n01/05/2026;Rent;-12,5\n02/05/2026;Sale;1,250\n",
-       125000},
+       125},
       {"dot thousands of whole shillings",
        "Datum;Description;Paid In;Paid Out;Saldo\n03/02/2025;Salary Acme Ltd;45.000;;50.000\n"
        "11/02/2025;KPLC token;;1.500;48.500\n20/02/2025;Rent Ngara;;18.500;30.000\n",

@@ -415,8 +415,10 @@ async function assistantVoidUndone(road, page) {
   const card = (name) => page.getByRole("article", { name, exact: true });
   const reversal = card("Reverse the doubled diesel");
   await reversal.getByText("Applied by the assistant").waitFor();
-  const terms = await reversal.getByRole("term").allInnerTexts();
-  const amounts = await reversal.getByRole("definition").allInnerTexts();
+  // The amounts the change moves, apart from the balances its receipt gives after it.
+  const moved = reversal.getByLabel("Amounts", { exact: true });
+  const terms = await moved.getByRole("term").allInnerTexts();
+  const amounts = await moved.getByRole("definition").allInnerTexts();
   assert.deepEqual(Object.fromEntries(terms.map((term, at) => [term, amounts[at]])), { "Cash on hand": ksh(DIESEL), [fuel.name]: `−${ksh(DIESEL)}` });
   await shot(page, "11-void-applied");
   const cashBalance = async () => (await call("balances", [{ to: "2026-07-20" }])).find((row) => row.accountId === cash.id)?.signed ?? 0;

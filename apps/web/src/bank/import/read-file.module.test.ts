@@ -144,11 +144,11 @@ describe("the import page's read of a statement file", () => {
     expect(asBalance).toMatchObject({ step: "done", done: { result: { openingBalance: 1_000_000 } } });
   });
 
-  it("reads a mark followed by three digits as thousands of shillings, whatever the file's decimal mark", async () => {
+  it("reads a mark followed by three digits as thousands of shillings, unless the file's figures show it to be the decimal mark", async () => {
     const step = await read("Date;Description;Amount\n15/05/2026;Rent;-1.250,50\n16/05/2026;Sale;1,250\n");
     expect(dated(step).lines).toEqual([
       ["2026-05-15", -125_050],
-      ["2026-05-16", 125_000],
+      ["2026-05-16", 125],
     ]);
     const whole = await read("Datum;Description;Paid In;Paid Out;Saldo\n03/02/2025;Salary Acme Ltd;45.000;;50.000\n11/02/2025;KPLC token;;1.500;48.500\n20/02/2025;Rent Ngara;;18.500;30.000\n");
     expect(dated(whole).lines).toEqual([
