@@ -52,7 +52,8 @@ test("an empty book, its employees, a month's run edited and overridden, a refus
     ["emp-kamau", "Kamau Njoroge", 3_500_000, null],
   ]);
   await go("/payroll?tab=employees");
-  await page.getByText("Achieng Otieno").waitFor();
+  // The shared pay details alert names both; the row is the name alone.
+  await page.getByText("Achieng Otieno", { exact: true }).first().waitFor();
   const grid = await page.getByRole("table").innerText();
   assert.match(grid, /Kamau Njoroge[\s\S]*Missing KRA PIN/);
   assert.match(grid, /KSh 50,000/);
@@ -196,9 +197,9 @@ test("an empty book, its employees, a month's run edited and overridden, a refus
   // 390 px: the lines and the runs as cards.
   await page.setViewportSize({ width: 390, height: 844 });
   await go(`/payroll/${runId}`, longMonth(MONTH));
-  await page.getByText("Kamau Njoroge").waitFor();
+  await page.getByText("Kamau Njoroge", { exact: true }).first().waitFor();
   await shot(page, "run-390");
-  await page.getByText("Achieng Otieno").click();
+  await page.getByText("Achieng Otieno", { exact: true }).first().click();
   await dialog(page).getByText("Ruling on the housing benefit").or(dialog(page).getByLabel("PAYE Why")).first().waitFor();
   await shot(page, "line-390");
   await go("/payroll?tab=employees");
