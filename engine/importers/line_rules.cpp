@@ -165,8 +165,7 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
   // of one day).
   if (const auto period = heading_period(rows, header_row)) {
     const auto inside = [&](const DateColumn& c) {
-      return !c.days.empty() && *c.days.begin() >= period->start &&
-             *c.days.rbegin() <= period->end;
+      return !c.days.empty() && *c.days.begin() >= period->start && *c.days.rbegin() <= period->end;
     };
     const auto own_inside = [&](const DateColumn& c) {
       return (c.line || c.plain) && !c.statement && inside(c);
