@@ -398,7 +398,20 @@ core::Result<core::Amount> line_pay_in_period(BooksContext& books, const HrEmplo
   const std::optional<core::Amount> squared = TAVORO_TRY(
       item_total_in_recorded_runs(books, view.id, "hr_adjustment:" + one.id, std::nullopt));
   basic = TAVORO_TRY(money_add(basic, squared.value_or(0)));
-  return std::max<core::Amount>(basic - earlier, 0);
+  core::Amount paid = std::max<core::Amount>(basic - earlier, 0);
+  // So does what a later line squared for the lines of these days a reversal
+  // set aside, whichever of the days it was for: this line prices the same
+  // days again, so that squaring was taken from her on top of it.
+  if (!one.regular) return paid;
+  const std::vector<std::string> keys =
+      TAVORO_TRY(squared_line_keys(books, view.id, one.id, one.start, one.end));
+  for (const std::string& key : keys) {
+    if (key == one.id) continue;
+    const std::optional<core::Amount> set_aside = TAVORO_TRY(
+        item_total_in_recorded_runs(books, view.id, "hr_adjustment:" + key, std::nullopt));
+    paid = TAVORO_TRY(money_add(paid, set_aside.value_or(0)));
+  }
+  return paid;
 }
 
 core::Status add_paid(BooksContext& books, const HrEmployeeView& view,

@@ -44,6 +44,16 @@ class FinalPeriodDaysTest : public test_support::FinalPeriodFixture {
         {run});
   }
 
+  // Her items of the run whose ids start so, as "name amount".
+  std::string her_items(const std::string& run, const std::string& prefix) {
+    return rows_text(
+        "SELECT COALESCE(group_concat(json_extract(i.value,'$.definition.name')||' '||"
+        "json_extract(l.data_json,'$.itemAmounts['||i.key||']'),'; '),'') FROM payroll_lines l, "
+        "json_each(l.data_json,'$.input.items') i WHERE l.run_id=? AND l.employee_id='e-1' AND "
+        "l.removed_at IS NULL AND substr(json_extract(i.value,'$.definition.id'),1,length(?))=?",
+        {run, prefix, prefix});
+  }
+
   std::string final_pay_salary() {
     return rows_text(
         "SELECT COALESCE(group_concat(json_extract(i.value,'$.definition.name')||' '||"
@@ -189,6 +199,82 @@ TEST_F(FinalPeriodDaysTest, DaysBeforeTheFinalPeriodKeepThePayTheirLinePaid) {
     EXPECT_EQ(final_pay_salary(), c.final_salary);
     EXPECT_EQ(paid().salary, c.salary);
     EXPECT_EQ(exit_warning(kDuesLeftApartCode), "") << "nothing moved since the freeze";
+  }
+}
+
+// An unpaid day recorded after its period was paid is squared by the next
+// line; the period reversed since and paid again keeps that squaring, so the
+// day is taken once. Monthly 45,500.00, July 2027 paid (22 working days, a
+// day 2,068.18), unpaid Fri 30 Jul, August's line takes the day back, last
+// day Tue 31 Aug, both months recorded before the exit: owed 91,000.00 less
+// the day, 88,931.82. July's copy holds July as it was, so nothing squares
+// it again (the final pay took the day a second time before); July made
+// fresh deducts the day itself, so the final pay gives August's squaring
+// back. Weekly 7,700.00 (1,540.00 a day), the week of Mon 26 Jul paid,
+// unpaid Tue 27 Jul, squared by the week of 2 Aug, the week of 26 Jul made
+// fresh, last day Wed 11 Aug: owed 6,160.00 + 7,700.00 + 3 days 4,620.00 =
+// 18,480.00; that week's line reaches back into July, so the final pay pays
+// the 3 days and gives the squaring back, 6,160.00 (seeds 2412, 6661 and
+// 8430 of the outside model).
+TEST_F(FinalPeriodDaysTest, ADaySquaredOnceStaysSquaredWhenItsPeriodIsPaidAgain) {
+  struct Case {
+    const char* name;
+    bool weekly;
+    bool fresh;  // the reversed run's copy discarded and the period made anew
+    const char* final_salary;
+    core::Amount salary;
+  };
+  const Case cases[] = {
+      {"monthly, July copied", false, false, "", 88'931'82},
+      {"monthly, July made fresh", false, true,
+       "HR adjustment Jul 2027 (leave and attendance) 206818", 88'931'82},
+      {"weekly, the week reaching back made fresh", true, true, "Final pay: salary 616000",
+       18'480'00},
+  };
+  const auto months = [](bool weekly) {
+    if (weekly) {
+      return std::pair{run_of("weekly", "2027-07", "2027-07-26", "2027-08-01"),
+                       run_of("weekly", "2027-08", "2027-08-02", "2027-08-08")};
+    }
+    const auto month = [](const char* period, const char* pay_date) {
+      return Json{
+          {"period", period}, {"frequency", "monthly"}, {"payDate", pay_date}, {"kind", "regular"}};
+    };
+    return std::pair{month("2027-07", "2027-07-28"), month("2027-08", "2027-08-02")};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    host->now = "2027-07-28T09:00:00.000Z";
+    hire(c.weekly ? PayFrequency::Weekly : PayFrequency::Monthly, c.weekly ? 7'700'00 : 45'500'00);
+    const auto [first, second] = months(c.weekly);
+    const std::string paid_first = make_run(first);
+    away("leave", c.weekly ? "2027-07-27" : "2027-07-30");
+    host->now = "2027-08-02T09:00:00.000Z";
+    const std::string squaring = make_run(second);
+    EXPECT_EQ(her_items(squaring, "hr_adjustment:"),
+              c.weekly ? "HR adjustment Jul 2027 (leave and attendance) 154000"
+                       : "HR adjustment Jul 2027 (leave and attendance) 206818");
+    host->now = "2027-08-03T09:00:00.000Z";
+    const std::string copy =
+        ok("reversePayrollRun", {Json(paid_first), Json(posted_on(paid_first))})["id"];
+    if (c.fresh) {
+      ok("discardPayrollRun", {Json(copy)});
+      make_run(first);
+    } else {
+      record_run(copy);
+    }
+    start_exit(c.weekly ? "2027-08-11" : "2027-08-31");
+    submit();
+    approve();
+    host->now = "2027-09-01T09:00:00.000Z";
+    settle();
+    EXPECT_EQ(her_items(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'"),
+                        c.fresh && !c.weekly ? "hr_adjustment:" : "exit:x-1:salary"),
+              c.final_salary);
+    EXPECT_EQ(paid().salary, c.salary);
+    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "") << "nothing apart";
   }
 }
 
