@@ -278,6 +278,43 @@ TEST_F(FinalPeriodDaysTest, ADaySquaredOnceStaysSquaredWhenItsPeriodIsPaidAgain)
   }
 }
 
+// A run that squared an earlier month and is reversed after settlement, not
+// made again, leaves that squaring to no one: the exit says it apart beside
+// the days the run paid. Monthly 39,000.00, August 2027 paid (22 working
+// days, a day 1,772.73), unpaid Tue 31 Aug, last day Mon 13 Sep (9 of 22
+// days, 15,954.55): September's line takes August's day back; reversed once
+// settled, the exit says 15,954.55 to pay and the day 1,772.73 to recover
+// (seed 10500 of the outside model: 15,954.55 alone before).
+TEST_F(FinalPeriodDaysTest, ASquaringLeftByAReversedRunIsSaidApart) {
+  host->now = "2027-08-20T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 39'000'00);
+  make_run(Json{{"period", "2027-08"},
+                {"frequency", "monthly"},
+                {"payDate", "2027-08-25"},
+                {"kind", "regular"}});
+  host->now = "2027-09-01T09:00:00.000Z";
+  away("leave", "2027-08-31");
+  start_exit("2027-09-13");
+  submit();
+  approve();
+  const std::string september = make_run(Json{{"period", "2027-09"},
+                                              {"frequency", "monthly"},
+                                              {"payDate", "2027-09-13"},
+                                              {"kind", "regular"}});
+  EXPECT_EQ(her_items(september, "hr_adjustment:"),
+            "HR adjustment Aug 2027 (leave and attendance) 177273");
+  host->now = "2027-09-15T09:00:00.000Z";
+  settle();
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "") << "nothing apart while it stands";
+  const std::string copy =
+      ok("reversePayrollRun", {Json(september), Json(posted_on(september))})["id"];
+  ok("discardPayrollRun", {Json(copy)});
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
+            "HR adjustment Aug 2027 (leave and attendance) is carried by no standing run: recover "
+            "1,772.73 apart.The final period's salary comes to 15,954.55 and the standing runs "
+            "and final pay pay 0.00: make the reversed run again, or pay 15,954.55 apart.");
+}
+
 // Rehired on Mon 23 Aug 2027 after a last day of Mon 16 Aug, settled: the
 // month's run pays her new spell's 7 of 22 days, 14,477.27, and the exit
 // says nothing apart. With August recorded whole before the exit (the final
