@@ -53,10 +53,16 @@ core::Result<std::vector<RunPeriod>> covering_run_periods(BooksContext& books,
   return periods;
 }
 
+// A Monday: the pay weeks of a frequency no run was ever made of start on
+// one, as the week of the rota does. Were they laid from the final period's
+// first day instead, a first run made after her dues are frozen would lay
+// them anew and move what they come to by a cent of rounding.
+constexpr std::string_view kMonday = "2024-01-01";
+
 // The first day of a pay week of the frequency as the books' runs have set
 // them out (any regular run's, standing or not), so that days no run covers
-// are shared over the weeks a run of them would hold; none when no run of the
-// frequency was ever made.
+// are shared over the weeks a run of them would hold; a Monday when no run of
+// the frequency was ever made.
 core::Result<std::optional<std::string>> pay_week_start(BooksContext& books,
                                                         const HrEmployeeView& view) {
   const std::string frequency(kPayFrequencyWords[static_cast<std::size_t>(view.frequency)]);
@@ -65,7 +71,7 @@ core::Result<std::optional<std::string>> pay_week_start(BooksContext& books,
       "SELECT period_start FROM payroll_runs WHERE frequency=? AND kind='regular' ORDER BY "
       "period_start DESC,id DESC LIMIT 1",
       {SqlValue(frequency)}));
-  if (!row) return std::nullopt;
+  if (!row) return std::string(kMonday);
   std::string start = TAVORO_TRY(row_string(*row, "period_start"));
   return start;
 }
@@ -271,6 +277,18 @@ core::Result<std::vector<PaySegment>> line_paid_segments(BooksContext& books,
     };
     const bool paid_now = TAVORO_TRY(paid_at(now));
     if (paid_now) return now;
+    // As the pay stood before one change recorded since the line was made: a
+    // change dated back into its week moves none of its days (back pay is the
+    // monthly paid's alone), and each of them keeps the pay it was paid at.
+    for (std::size_t at = 0; at < events.size(); ++at) {
+      if (events[at].kind != "pay" || events[at].effective_date > one.end) continue;
+      std::vector<HrPayEvent> before = events;
+      before.erase(before.begin() + static_cast<std::ptrdiff_t>(at));
+      std::vector<PaySegment> then =
+          TAVORO_TRY(period_pay_segments(books, view, before, one.start, one.end));
+      const bool paid_then = TAVORO_TRY(paid_at(then));
+      if (paid_then) return then;
+    }
     const auto single = [&](core::Amount rate) {
       return std::vector<PaySegment>{
           PaySegment{.start_date = one.start, .end_date = one.end, .basic_pay = rate}};

@@ -315,6 +315,72 @@ TEST_F(FinalPeriodDaysTest, ASquaringLeftByAReversedRunIsSaidApart) {
             "and final pay pay 0.00: make the reversed run again, or pay 15,954.55 apart.");
 }
 
+// A week paid at two pays keeps each day's when a change dated back into it
+// is recorded since. Weekly 10,500.00, the week of Mon 30 Aug 2027 paid,
+// raised to 11,025.00 from Tue 31 Aug, the week made fresh: 2,100.00 + 4 x
+// 2,205.00 = 10,920.00; then a change to 12,600.00 dated Mon 30 Aug, last day
+// Wed 1 Sep: owed 2,100.00 + 2,205.00 for the days before September as the
+// line paid them, and 1 Sep at the pay in force, 2,205.00 (the later-dated
+// change): 6,510.00, so the final pay takes back 4,410.00 (4,347.00 before,
+// the line's days read at its averaged pay; seed 2000135 of the outside model).
+TEST_F(FinalPeriodDaysTest, AWeekPaidAtTwoPaysKeepsEachDaysPayWhenAChangeIsDatedIntoIt) {
+  host->now = "2027-09-03T09:00:00.000Z";
+  hire(PayFrequency::Weekly, 10'500'00);
+  const auto change = [&](const char* from, core::Amount basic) {
+    ok("recordPayChange", {test_support::pay_change("e-1", from, basic, Json::array(), "Change")});
+  };
+  // Her pay history from her hire, which the fixture's record alone lacks.
+  change("2025-01-01", 10'500'00);
+  const Json week = run_of("weekly", "2027-08", "2027-08-30", "2027-09-05");
+  const std::string first = make_run(week);
+  change("2027-08-31", 11'025'00);
+  host->now = "2027-09-09T09:00:00.000Z";
+  const std::string copy = ok("reversePayrollRun", {Json(first), Json(posted_on(first))})["id"];
+  ok("discardPayrollRun", {Json(copy)});
+  EXPECT_EQ(her_line(make_run(week)), "1092000");
+  change("2027-08-30", 12'600'00);
+  start_exit("2027-09-01");
+  submit();
+  approve();
+  settle();
+  EXPECT_EQ(final_pay_salary(), "Salary already paid above final entitlement 441000");
+  EXPECT_EQ(paid().salary, 6'510'00);
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+}
+
+// A weekly leaver's dues frozen before any weekly run was made are read in
+// the weeks a run would hold, from a Monday, so that the first run made after
+// moves nothing. Weekly 6,789.01, last day Wed 23 Feb 2028: the week of Mon
+// 31 Jan holds 4 of its days in February, priced whole and rounded once,
+// 6,789.01 - 1,357.80 = 5,431.21; two whole weeks 13,578.02; 21-23 Feb 3 days,
+// 4,073.41: 23,082.64. Laid from Tue 1 Feb the weeks came to 23,082.63, and a
+// run of the week of 21 Feb made before or after settlement left "Salary: pay
+// 0.01 apart." or "pay 0.01 apart".
+TEST_F(FinalPeriodDaysTest, AWeeklyLeaversDuesFrozenBeforeAnyWeeklyRunHoldWhenOneIsMade) {
+  for (const bool before_settling : {true, false}) {
+    SCOPED_TRACE(before_settling ? "the week run before settlement" : "after settlement");
+    TearDown();
+    SetUp();
+    host->now = "2028-02-20T09:00:00.000Z";
+    hire(PayFrequency::Weekly, 6'789'01);
+    start_exit("2028-02-23");
+    submit();
+    approve();
+    const Json week = run_of("weekly", "2028-02", "2028-02-21", "2028-02-27");
+    if (before_settling) {
+      EXPECT_EQ(her_line(make_run(week)), "407341");
+    }
+    host->now = "2028-02-28T09:00:00.000Z";
+    settle();
+    if (!before_settling) make_run(week);
+    EXPECT_EQ(final_pay_salary(),
+              before_settling ? "Final pay: salary 1900923" : "Final pay: salary 2308264");
+    EXPECT_EQ(paid().salary, 23'082'64);
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+  }
+}
+
 // Rehired on Mon 23 Aug 2027 after a last day of Mon 16 Aug, settled: the
 // month's run pays her new spell's 7 of 22 days, 14,477.27, and the exit
 // says nothing apart. With August recorded whole before the exit (the final
