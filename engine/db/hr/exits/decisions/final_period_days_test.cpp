@@ -63,6 +63,19 @@ class FinalPeriodDaysTest : public test_support::FinalPeriodFixture {
         "json_extract(i.value,'$.definition.id') LIKE 'exit:x-1:salary%'");
   }
 
+  // A fresh book at `now` with the two hired at `basic`.
+  void begin(const char* now, PayFrequency frequency, core::Amount basic) {
+    TearDown();
+    SetUp();
+    host->now = now;
+    hire(frequency, basic);
+  }
+
+  static Json month_of(const char* period, const char* pay_date) {
+    return Json{
+        {"period", period}, {"frequency", "monthly"}, {"payDate", pay_date}, {"kind", "regular"}};
+  }
+
   // A day off she did not work: unpaid leave, or a mark of the day sheet.
   void away(const std::string& how, const std::string& day) {
     if (how == "leave") {
@@ -110,15 +123,10 @@ TEST_F(FinalPeriodDaysTest, AnUnpaidDayOfTheFinalPeriodIsDeductedAtThePeriodsDay
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    host->now = "2027-08-11T09:00:00.000Z";
-    hire(c.weekly ? PayFrequency::Weekly : PayFrequency::Monthly, c.weekly ? 7'700'00 : 45'500'00);
+    begin("2027-08-11T09:00:00.000Z", c.weekly ? PayFrequency::Weekly : PayFrequency::Monthly,
+          c.weekly ? 7'700'00 : 45'500'00);
     const Json last_period = c.weekly ? run_of("weekly", "2027-08", "2027-08-09", "2027-08-15")
-                                      : Json{{"period", "2027-08"},
-                                             {"frequency", "monthly"},
-                                             {"payDate", "2027-08-11"},
-                                             {"kind", "regular"}};
+                                      : month_of("2027-08", "2027-08-11");
     if (c.weekly) make_run(run_of("weekly", "2027-08", "2027-08-02", "2027-08-08"));
     away(c.how, "2027-08-10");
     std::string last;
@@ -236,18 +244,12 @@ TEST_F(FinalPeriodDaysTest, ADaySquaredOnceStaysSquaredWhenItsPeriodIsPaidAgain)
       return std::pair{run_of("weekly", "2027-07", "2027-07-26", "2027-08-01"),
                        run_of("weekly", "2027-08", "2027-08-02", "2027-08-08")};
     }
-    const auto month = [](const char* period, const char* pay_date) {
-      return Json{
-          {"period", period}, {"frequency", "monthly"}, {"payDate", pay_date}, {"kind", "regular"}};
-    };
-    return std::pair{month("2027-07", "2027-07-28"), month("2027-08", "2027-08-02")};
+    return std::pair{month_of("2027-07", "2027-07-28"), month_of("2027-08", "2027-08-02")};
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    host->now = "2027-07-28T09:00:00.000Z";
-    hire(c.weekly ? PayFrequency::Weekly : PayFrequency::Monthly, c.weekly ? 7'700'00 : 45'500'00);
+    begin("2027-07-28T09:00:00.000Z", c.weekly ? PayFrequency::Weekly : PayFrequency::Monthly,
+          c.weekly ? 7'700'00 : 45'500'00);
     const auto [first, second] = months(c.weekly);
     const std::string paid_first = make_run(first);
     away("leave", c.weekly ? "2027-07-27" : "2027-07-30");
@@ -288,19 +290,13 @@ TEST_F(FinalPeriodDaysTest, ADaySquaredOnceStaysSquaredWhenItsPeriodIsPaidAgain)
 TEST_F(FinalPeriodDaysTest, ASquaringLeftByAReversedRunIsSaidApart) {
   host->now = "2027-08-20T09:00:00.000Z";
   hire(PayFrequency::Monthly, 39'000'00);
-  make_run(Json{{"period", "2027-08"},
-                {"frequency", "monthly"},
-                {"payDate", "2027-08-25"},
-                {"kind", "regular"}});
+  make_run(month_of("2027-08", "2027-08-25"));
   host->now = "2027-09-01T09:00:00.000Z";
   away("leave", "2027-08-31");
   start_exit("2027-09-13");
   submit();
   approve();
-  const std::string september = make_run(Json{{"period", "2027-09"},
-                                              {"frequency", "monthly"},
-                                              {"payDate", "2027-09-13"},
-                                              {"kind", "regular"}});
+  const std::string september = make_run(month_of("2027-09", "2027-09-13"));
   EXPECT_EQ(her_items(september, "hr_adjustment:"),
             "HR adjustment Aug 2027 (leave and attendance) 177273");
   host->now = "2027-09-15T09:00:00.000Z";
@@ -359,10 +355,7 @@ TEST_F(FinalPeriodDaysTest, AWeekPaidAtTwoPaysKeepsEachDaysPayWhenAChangeIsDated
 TEST_F(FinalPeriodDaysTest, AWeeklyLeaversDuesFrozenBeforeAnyWeeklyRunHoldWhenOneIsMade) {
   for (const bool before_settling : {true, false}) {
     SCOPED_TRACE(before_settling ? "the week run before settlement" : "after settlement");
-    TearDown();
-    SetUp();
-    host->now = "2028-02-20T09:00:00.000Z";
-    hire(PayFrequency::Weekly, 6'789'01);
+    begin("2028-02-20T09:00:00.000Z", PayFrequency::Weekly, 6'789'01);
     start_exit("2028-02-23");
     submit();
     approve();
@@ -388,10 +381,7 @@ TEST_F(FinalPeriodDaysTest, AWeeklyLeaversDuesFrozenBeforeAnyWeeklyRunHoldWhenOn
 // the copy pays her new spell alone, which is no pay of the old final period,
 // and the exit says the old period's 45,500.00 is short.
 TEST_F(FinalPeriodDaysTest, ARehireInTheSettledMonthIsPaidAsANewSpell) {
-  const Json august{{"period", "2027-08"},
-                    {"frequency", "monthly"},
-                    {"payDate", "2027-08-31"},
-                    {"kind", "regular"}};
+  const Json august = month_of("2027-08", "2027-08-31");
   const auto rehire = [&] {
     host->now = "2027-08-20T09:00:00.000Z";
     ok("recordEmployeeEvent", {Json{{"employeeId", "e-1"},
