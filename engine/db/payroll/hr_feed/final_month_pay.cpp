@@ -255,6 +255,47 @@ core::Result<std::vector<PaySegment>> daily_line_segments(BooksContext& books,
 // what it paid; else, not knowing, the pay now in force on each day. Days a
 // daily or weekly line paid before the final period keep that pay: back pay
 // is owed only to the monthly paid, and a month never reaches back.
+// The pay history as it stood when the run (and each run it copies) was
+// made and recorded, the earliest first: the events recorded before then. One
+// recorded in the same instant is left out too, as the clock cannot order
+// them; the caller keeps a history only when the line's pay bears it out.
+core::Result<std::vector<std::vector<HrPayEvent>>> events_known_when_recorded(
+    BooksContext& books, const std::string& employee_id, const std::string& run_id,
+    const std::vector<HrPayEvent>& events) {
+  std::vector<std::string> times;
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "WITH RECURSIVE chain(id,copied_from,created_at,approved_at) AS (SELECT id,copied_from,"
+      "created_at,approved_at FROM payroll_runs WHERE id=? UNION ALL SELECT r.id,r.copied_from,"
+      "r.created_at,r.approved_at FROM payroll_runs r JOIN chain c ON r.id=c.copied_from) "
+      "SELECT at FROM (SELECT created_at AS at FROM chain UNION SELECT approved_at FROM chain) "
+      "WHERE at IS NOT NULL ORDER BY at",
+      {SqlValue(run_id)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view at = TAVORO_TRY(row.text(0));
+        times.emplace_back(at);
+        return RowFlow::Continue;
+      }));
+  std::vector<std::vector<HrPayEvent>> out;
+  for (const std::string& at : times) {
+    std::vector<std::string> later;
+    TAVORO_TRY(query_each_column_row(
+        books.connection,
+        "SELECT id FROM employee_events WHERE employee_id=? AND created_at>=? ORDER BY id",
+        {SqlValue(employee_id), SqlValue(at)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+          const std::string_view id = TAVORO_TRY(row.text(0));
+          later.emplace_back(id);
+          return RowFlow::Continue;
+        }));
+    if (later.empty()) continue;
+    std::vector<HrPayEvent> known = events;
+    std::erase_if(known, [&](const HrPayEvent& event) {
+      return std::ranges::find(later, event.id) != later.end();
+    });
+    if (known.size() != events.size()) out.push_back(std::move(known));
+  }
+  return out;
+}
+
 core::Result<std::vector<PaySegment>> line_paid_segments(BooksContext& books,
                                                          const HrEmployeeView& view,
                                                          const std::vector<HrPayEvent>& events,
@@ -275,6 +316,18 @@ core::Result<std::vector<PaySegment>> line_paid_segments(BooksContext& books,
           TAVORO_TRY(days_worth_at(books, view, segments, one.start, one.end, first, last));
       return cut == input.basic_pay;
     };
+    // The pay as it stood when the line was made (its run's, or the run it
+    // copies, first): pay changes recorded since move none of a week's
+    // days, and an average of the pay now that happens to come to the same
+    // basic is no sign the line paid it.
+    const std::vector<std::vector<HrPayEvent>> known =
+        TAVORO_TRY(events_known_when_recorded(books, view.id, one.line.run_id, events));
+    for (const std::vector<HrPayEvent>& then_known : known) {
+      std::vector<PaySegment> then =
+          TAVORO_TRY(period_pay_segments(books, view, then_known, one.start, one.end));
+      const bool paid_then = TAVORO_TRY(paid_at(then));
+      if (paid_then) return then;
+    }
     const bool paid_now = TAVORO_TRY(paid_at(now));
     if (paid_now) return now;
     // As the pay stood before one change recorded since the line was made: a

@@ -344,6 +344,36 @@ TEST_F(FinalPeriodDaysTest, AWeekPaidAtTwoPaysKeepsEachDaysPayWhenAChangeIsDated
   EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
 }
 
+// A week paid whole before any change keeps that pay though the changes
+// recorded since happen to average to it. Weekly 6,789.01, the week of Mon
+// 28 Feb 2028 paid; then cut to 6,110.11 from Thu 2 Mar and raised to
+// 7,467.91 from Tue 29 Feb, last day Thu 9 Mar. Owed: 28 and 29 Feb as paid,
+// 1,357.80 each, 1 Mar 1,493.58 and 2-3 Mar 1,222.02 each, the week rounded
+// once, (2 x 6,789.01 + 7,467.91 + 2 x 6,110.11) / 5 = 6,653.23; 6-9 Mar
+// 4,888.09: 11,541.32, so the final pay pays 4,752.31 (4,888.09 before, the
+// week read as paid at today's pay; seed 6001231 of the outside model).
+TEST_F(FinalPeriodDaysTest, APayNowAveragingToTheLinesBasicIsNoSignTheLinePaidIt) {
+  begin("2028-01-03T09:00:00.000Z", PayFrequency::Weekly, 6'789'01);
+  const auto change = [&](const char* from, core::Amount basic) {
+    ok("recordPayChange", {test_support::pay_change("e-1", from, basic, Json::array(), "Change")});
+  };
+  // Her pay history from her hire, which the fixture's record alone lacks.
+  change("2025-01-01", 6'789'01);
+  host->now = "2028-03-02T09:00:00.000Z";
+  make_run(run_of("weekly", "2028-02", "2028-02-28", "2028-03-05"));
+  change("2028-03-02", 6'110'11);
+  host->now = "2028-03-04T09:00:00.000Z";
+  change("2028-02-29", 7'467'91);
+  start_exit("2028-03-09");
+  submit();
+  approve();
+  host->now = "2028-03-10T09:00:00.000Z";
+  settle();
+  EXPECT_EQ(final_pay_salary(), "Final pay: salary 475231");
+  EXPECT_EQ(paid().salary, 11'541'32);
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+}
+
 // A weekly leaver's dues frozen before any weekly run was made are read in
 // the weeks a run would hold, from a Monday, so that the first run made after
 // moves nothing. Weekly 6,789.01, last day Wed 23 Feb 2028: the week of Mon
