@@ -45,4 +45,4 @@ for freq in "${freqs[@]}"; do
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
 cat "$out"/*.jsonl | python3 bench/outside_final_period.py | tee "$out/sorted.txt"
-! grep -qE '^[a-z]+ (whole|negative-net):' "$out/sorted.txt"
+! grep -qE '^[a-z]+ (whole|negative-net)(\+paye-refund)?:' "$out/sorted.txt"
