@@ -283,6 +283,11 @@ core::Result<std::optional<std::string>> check_extension_change(BooksContext& ct
 // workflow runtime writes, or they are refused.
 bool is_run_table(std::string_view table);
 
+// Whether a run row this device holds already arrives again with other
+// content: a row written once has one copy, so the second is no repeat.
+core::Result<bool> differs_from_held_copy(BooksContext& ctx, const SyncTable& table,
+                                          const SyncOp& change);
+
 // None when the insert may be applied (a row already here is a repeat), else
 // why a local write could not have made it; an error of the store fails the set.
 core::Result<std::optional<std::string>> check_run_change(BooksContext& ctx,

@@ -380,6 +380,18 @@ struct BatchRun {
       if (reason) return refuse(change);
     }
     if (change.op == 'i' && is_run_table(change.tbl)) {
+      // Neither copy replaces the other: the one here stays, the other is
+      // kept aside with words, where the person sees the two disagree.
+      const bool differs = TAVORO_TRY(differs_from_held_copy(ctx, *table, change));
+      if (differs) {
+        auto key_json = change_key_json(change.pk);
+        if (!key_json) return std::unexpected(core::storage_error());
+        TAVORO_TRY(quarantine_change(ctx, change.tbl, change.pk, kDifferingCopy, change.hlc));
+        TAVORO_TRY(record_refused_change(ctx, change, *key_json, kDifferingCopy));
+        ++result.rejected;
+        ++result.skipped;
+        return {};
+      }
       const std::optional<std::string> reason =
           TAVORO_TRY(check_run_change(ctx, services, *table, change));
       if (reason) return refuse(change);
