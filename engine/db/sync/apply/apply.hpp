@@ -334,7 +334,14 @@ struct SetReleases {
   // The held credit note each credit note was issued for, and the set's credit
   // notes by the entry they post.
   std::map<std::string, std::string, std::less<>> request_of_credit_note;
-  std::map<std::string, std::string, std::less<>> credit_note_of_entry;
+  std::map<std::string, const SyncOp*, std::less<>> credit_note_of_entry;
+  // The staff request each issue of stock fulfils, as the set's update of the
+  // movement names it (its insert does not).
+  std::map<std::string, std::string, std::less<>> request_of_issue;
+  // The claims of the writes that record a held count's result, and the
+  // writes (by their number in the set) that issue stock for a request.
+  std::set<std::string, std::less<>> count_claims;
+  std::set<std::int64_t> issue_txns;
   // The documents the set sends for approval, by their submission's key.
   std::set<std::string, std::less<>> submissions;
 };
