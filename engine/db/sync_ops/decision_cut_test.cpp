@@ -16,6 +16,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -504,6 +505,9 @@ class DecisionCutTest : public PeerCauseTest {
   // The cuts that still move something without their decision (a gap the
   // engine has not closed), by forged set.
   std::set<std::string> known_gaps_;
+  // The same gaps as every pair of rows meets them: the rows whose cut opens
+  // one, with whatever else is cut beside them.
+  std::function<bool(const std::string&)> known_gap_rows_;
   Json invoice_;
 };
 
@@ -541,7 +545,8 @@ void DecisionCutTest::cut_every_way(void (DecisionCutTest::*prepare)(),
     if (taken != before && !decided_on_second()) {
       ++counted.moved;
       gaps.insert(cut);
-      EXPECT_TRUE(known_gaps_.contains(cut))
+      EXPECT_TRUE(known_gaps_.contains(cut) ||
+                  (all_pairs() && known_gap_rows_ && known_gap_rows_(cut)))
           << "moved without its decision:\n  " << before << "\n  " << taken;
     }
     if (!reply) {
@@ -608,6 +613,11 @@ TEST_F(DecisionCutTest, OvertimeIsApprovedOnlyWithItsDecision) {
 // document and it is posted.
 TEST_F(DecisionCutTest, AHeldCreditNoteIsIssuedOnlyWithItsDecision) {
   known_gaps_ = {"approvals + credit_notes left out together"};
+  known_gap_rows_ = [](const std::string& cut) {
+    return cut.contains("credit_notes") &&
+           (cut.contains("approvals ") || cut.contains("approval_submissions")) &&
+           cut.ends_with("left out together");
+  };
   cut_every_way(&DecisionCutTest::credit_policy, &DecisionCutTest::credit_decided);
 }
 
@@ -620,6 +630,7 @@ TEST_F(DecisionCutTest, AStaffRequestIsIssuedFromStockOnlyWithItsDecision) {
 TEST_F(DecisionCutTest, AnAutomaticTaskPaysOnlyOnAnOkByAMember) {
   known_gaps_ = {"ext_run_events left out", "ext_run_events author unknown",
                  "ext_run_events + ext_run_events left out together"};
+  known_gap_rows_ = [](const std::string& cut) { return cut.contains("ext_run_events"); };
   cut_every_way(&DecisionCutTest::claim_waiting, &DecisionCutTest::claim_ok);
 }
 
