@@ -7,7 +7,7 @@
 // Screenshots go to build/web-screenshots/etims-two-devices-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, joinedSecondDevice, pageOnSetUpBook, protectBooks, screenshots, waitUntil } from "./helpers.mjs";
+import { changedFirstOn, harnessForFile, joinedSecondDevice, pageOnSetUpBook, protectBooks, screenshots, waitUntil } from "./helpers.mjs";
 import { dismissToasts } from "./sales-helpers.mjs";
 
 const shot = screenshots("etims-two-devices");
@@ -57,7 +57,7 @@ test("one invoice queued on both devices apart is sent by the device that reache
   assert.equal((await other("etimsDocs", [{ invoiceId: invoice.id }]))[0].kraHold, "elsewhere");
   await second.page.goto("/settings/sync");
   const clashed = second.page.locator("[data-slot=sync-conflicts] li").filter({ hasText: `Sale of ${invoice.number}` });
-  await clashed.getByText("Another device changed this first, so the change made here was undone.").waitFor({ timeout: 30_000 });
+  await clashed.getByText(changedFirstOn(fake, (await call("syncInfo")).state.spaceId)).waitFor({ timeout: 30_000 });
   await shot(second.page, "queued-twice-clash");
   assert.deepEqual(await call("syncConflicts"), [], "the device that came first lists nothing");
   assert.deepEqual(await other("syncRejects"), [], "nothing was refused");

@@ -11,6 +11,7 @@ import { deflateSync } from "node:zlib";
 import { fullPageShot, startHarness } from "../../../tools/web-harness/index.mjs";
 export { fullPageShot };
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
 import "./keep-failures.mjs";
 
 export const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
@@ -276,6 +277,16 @@ export async function joinedSecondDevice(harness, page, businessId, email) {
   await join.getByRole("button", { name: "Join" }).click();
   await join.waitFor({ state: "detached", timeout: 60_000 });
   return second;
+}
+
+/**
+ * What a clash says on the device that lost to the space's first device: the
+ * first device by the name the sharing settings gave it.
+ */
+export function changedFirstOn(fake, spaceId) {
+  const space = syncOf(fake.state).spaces.get(spaceId);
+  const label = space.members.find((member) => member.series === "").label;
+  return `This was changed first on ${label}, so the change made here was undone.`;
 }
 
 export async function waitUntil(check, timeout = 10_000) {

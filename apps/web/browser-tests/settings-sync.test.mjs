@@ -18,7 +18,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
-import { harnessForFile, joinedSecondDevice, newBusinessId, pageOnSetUpBook, protectBooks, receiptPng, screenshots, SHOTS, waitUntil } from "./helpers.mjs";
+import { changedFirstOn, harnessForFile, joinedSecondDevice, newBusinessId, pageOnSetUpBook, protectBooks, receiptPng, screenshots, SHOTS, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("settings-sync");
 const PASSPHRASE = "mangoes ripen slowly";
@@ -169,8 +169,11 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await call("reverseEntry", [entryId, "2026-03-06"]);
   await waitUntil(() => space.parts.length > pushed, 30_000);
   await harness.setOffline(second.page, false);
+  // The clash names the device whose cancel came first, as the devices list names it.
   const clashed = second.page.locator("[data-slot=sync-conflicts] li");
-  await clashed.getByText("Another device changed this first, so the change made here was undone.").waitFor({ timeout: 30_000 });
+  const undone = changedFirstOn(fake, space.spaceId);
+  assert.match(undone, /^This was changed first on Chrome on Linux, so/);
+  await clashed.getByText(undone).waitFor({ timeout: 30_000 });
   await second.page.locator('[data-slot="sync-chip-count"]').getByText("1", { exact: true }).waitFor({ timeout: 20_000 });
   assert.equal((await second.call("syncConflicts")).length, 1);
   await shot(second.page, "14-clashed-390");
@@ -181,7 +184,7 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await second.page.getByRole("link", { name: "Home" }).first().click();
   const queue = second.page.locator('[data-tile="needs"]');
   await queue.getByText("1 offline change clashed").waitFor({ timeout: 30_000 });
-  await queue.getByText("Money entry: Another device changed this first, so the change made here was undone.").waitFor();
+  await queue.getByText(`Money entry: ${undone}`).waitFor();
   await queue.getByRole("button", { name: "Dismiss" }).waitFor();
   await shot(second.page, "14-clashed-home-390");
   await second.page.goto("/settings/sync");
@@ -344,7 +347,7 @@ test("a KRA supplier invoice answered and a KRA credit note booked on both devic
   // credit: the same books on both.
   await second.page.goto("/settings/sync");
   const clashed = second.page.locator("[data-slot=sync-conflicts] li");
-  const undone = "Another device changed this first, so the change made here was undone.";
+  const undone = changedFirstOn(fake, (await call("syncInfo")).state.spaceId);
   await clashed.filter({ hasText: "KRA supplier invoice" }).getByText(undone).waitFor({ timeout: 30_000 });
   await clashed.filter({ hasText: "KRA signed document" }).getByText(undone).waitFor({ timeout: 30_000 });
   await clashed.getByText("INV-7 from Mombasa Stationers", { exact: true }).waitFor({ timeout: 20_000 });

@@ -33,7 +33,13 @@ struct SyncTurnOn {
   SyncState state;
   std::string key;
   bool seed = false;
+  // The name the person knows this device by in the sharing settings; it
+  // travels with the book so another device's conflicts can name it.
+  std::optional<std::string> label;
 };
+
+// The synced meta key of a device's name, after its node id.
+inline constexpr std::string_view kDeviceNamePrefix = "device.name.";
 
 struct SyncInfo {
   std::optional<SyncState> state;
@@ -58,7 +64,8 @@ core::Status reset_sync_outbox(BooksContext& ctx);
 
 // The bodies syncTurnOn and syncTurnOff run inside their write transaction.
 core::Status turn_on_sync(BooksContext& ctx, bool seed, const SyncState& state,
-                          std::string_view key, std::int64_t now_ms);
+                          std::string_view key, std::int64_t now_ms,
+                          const std::optional<std::string>& label = std::nullopt);
 core::Status turn_off_sync(BooksContext& ctx);
 
 core::Result<SyncInfo> sync_info(BooksContext& ctx);
@@ -218,6 +225,10 @@ struct SyncConflict {
   std::string action;
   std::optional<std::string> winner;
   core::Json detail;
+  // The device whose write won, where the winning claim is here: its node
+  // and the name it was given, when it has one.
+  std::optional<std::string> winner_node;
+  std::optional<std::string> winner_name;
 };
 
 struct SyncReject {

@@ -314,17 +314,17 @@ TEST_F(SyncedRunsTest, RunRowsForgedInSequenceNeverPayAClaimTwiceOrCloseItUnpaid
   EXPECT_EQ(retry.error().message, "Only an automatic task that failed can be tried again.");
   // An OK by an id no member of the space holds is refused with its outcome,
   // and so is the outcome of an owner's OK naming other money than the
-  // record's: the run still waits for its OK, and the owner's OK here pays the
-  // claim once.
+  // record's: the run still waits for its OK (listed as the OK whose outcome
+  // never came), and the owner's OK here pays the claim once.
   for (const auto& [ok, value, step, refused] :
        {std::tuple<std::string_view, std::int64_t, int, int>{"m-nobody", 0, 11, 2},
         {"device-owner", 99900, 13, 1}}) {
     const core::Json reply = second_.apply_forged(core::Json::array(
-        {run_event("s" + std::to_string(step), held, "running", ok, 0, step, step),
-         run_event("s" + std::to_string(step + 1), held, "done", ok, value, step + 1, step)}));
+        {run_event("ok" + std::to_string(step), held, "running", ok, 0, step, step),
+         run_event("ok" + std::to_string(step + 1), held, "done", ok, value, step + 1, step)}));
     EXPECT_EQ(reply["rejected"], refused) << ok << ": " << reply.dump();
   }
-  EXPECT_EQ(runs(second_), R"(1 done []; 2 done []; 3 held ["approve"]; 4 done [])");
+  EXPECT_EQ(runs(second_), R"(1 done []; 2 done []; 3 running ["approve"]; 4 done [])");
   EXPECT_EQ((*second_.must("wfApproveRun", {held}))["status"], "done") << second_.failure();
   EXPECT_EQ(spent(second_), "10000");
   exchange();
@@ -332,6 +332,73 @@ TEST_F(SyncedRunsTest, RunRowsForgedInSequenceNeverPayAClaimTwiceOrCloseItUnpaid
     EXPECT_EQ(runs(*device), R"(1 done []; 2 done []; 3 done []; 4 done [])") << device->node();
     EXPECT_EQ(spent(*device), "10000") << device->node();
   }
+}
+
+// A copy of a run whose record says 999.00 for a 25.00 claim, sent ahead of
+// the genuine set or after it: neither order leaves a device with the forged
+// copy, the writer keeps its own, and a second copy that differs is kept
+// aside with words rather than skipped as a repeat.
+TEST_F(SyncedRunsTest, AForgedCopyOfARunsRecordNeverStandsForTheWritersOwn) {
+  const auto forge = [](const core::Json& ops) {
+    core::Json forged = core::Json::array();
+    for (core::Json op : ops) {
+      if (op["tbl"] == "ext_runs") {
+        core::Json record = core::parse_json(op["cols"]["record_json"].get<std::string>());
+        record["fields"]["amount"] = "999.00";
+        record["amount"] = "999.00";
+        op["cols"]["record_json"] = record.dump();
+      }
+      forged.push_back(std::move(op));
+    }
+    return forged;
+  };
+  const auto only_runs = [](const core::Json& ops) {
+    core::Json runs = core::Json::array();
+    for (const core::Json& op : ops) {
+      if (op["tbl"] == "ext_runs") runs.push_back(op);
+    }
+    return runs;
+  };
+  const auto record_of = [](SyncDevice& device, const std::string& run) {
+    return text(device, "SELECT record_json FROM ext_runs WHERE id='" + run + "'");
+  };
+  const auto kept_aside = [](SyncDevice& device) {
+    return text(device, "SELECT error FROM sync_rejects WHERE tbl='ext_runs'");
+  };
+  constexpr std::string_view kWords =
+      "Another device sent a different copy of an automatic task's run these books keep: it was "
+      "kept aside, not taken";
+
+  // Forged first: the record this device holds as the writer held it says
+  // otherwise, so the copy is refused and the genuine one goes in after it.
+  const std::string first_run = claim(first_, "c1");
+  const core::Json first_set = (*first_.must("syncRead"))["ops"];
+  const std::string genuine = record_of(first_, first_run);
+  ASSERT_NE(genuine.find("25.00"), std::string::npos);
+  second_.apply_forged(forge(first_set));
+  EXPECT_EQ(record_of(second_, first_run), "");
+  exchange();
+  EXPECT_EQ(record_of(second_, first_run), genuine);
+
+  // Genuine first: the forged copy meets the row each device keeps.
+  const std::string second_run = claim(first_, "c2");
+  const core::Json second_set = (*first_.must("syncRead"))["ops"];
+  exchange();
+  const std::string genuine_second = record_of(first_, second_run);
+  for (SyncDevice* device : {&second_, &first_}) {
+    const core::Json reply = device->apply_forged(only_runs(forge(second_set)));
+    EXPECT_EQ(reply["applied"], 0) << device->node() << ": " << reply.dump();
+    EXPECT_EQ(reply["rejected"], 1) << device->node() << ": " << reply.dump();
+    EXPECT_EQ(record_of(*device, second_run), genuine_second) << device->node();
+    EXPECT_EQ(kept_aside(*device), kWords) << device->node();
+  }
+  // The same genuine copy again is a repeat, with nothing said.
+  const core::Json again = second_.apply_forged(only_runs(second_set));
+  EXPECT_EQ(again["rejected"], 0) << again.dump();
+  for (SyncDevice* device : {&first_, &second_}) {
+    EXPECT_EQ(runs(*device), R"(1 held ["approve"]; 2 held ["approve"])") << device->node();
+  }
+  EXPECT_EQ(synced_dump(first_.books().connection), synced_dump(second_.books().connection));
 }
 
 // A step only an automatic task takes reaches another device with the run

@@ -359,13 +359,60 @@ core::Result<std::optional<std::string>> check_run_notice(BooksContext& books, s
   return refused("a notice is posted only by a step of its run");
 }
 
+// Whether this device holds the record as the run's writer held it when the
+// run began: every stamp the record carries here (its columns and its
+// transitions) is the writer's own and no later than the run. A stamp of
+// another device, or a later one, means the writer may have read something
+// else, and the copy cannot be judged.
+core::Result<bool> holds_record_as_run_began(BooksContext& books, const std::string& record_id,
+                                             std::string_view run_stamp) {
+  const std::string writer = node_of(run_stamp);
+  if (writer.empty()) return false;
+  const std::vector<RowMap> stamps = TAVORO_TRY(
+      query_all_rows(books.connection,
+                     "SELECT hlc FROM sync_clock WHERE tbl='xr_records' AND pk=json_array(?1) "
+                     "UNION ALL SELECT hlc FROM xr_transitions WHERE record_id=?1",
+                     {record_id}));
+  if (stamps.empty()) return false;
+  for (const RowMap& row : stamps) {
+    const std::optional<std::string> stamp = TAVORO_TRY(row_text(row, "hlc"));
+    if (!stamp || node_of(*stamp) != writer || *stamp > run_stamp) return false;
+  }
+  return true;
+}
+
+// What a record's writer wrote of it, as a run's copy shows it: its fields
+// (also read at the top, as steps read them), its dimensions and its maker.
+// What the book works out from its history (state, number) is rebuilt after
+// a set goes in, so it is not read while the set is applied.
+core::Json written_part(const core::Json& record) {
+  if (!record.is_object()) return record;
+  core::Json part = core::Json::object();
+  for (const std::string_view key : {"id", "type", "fields", "dims", "createdById"}) {
+    const auto found = record.find(key);
+    part[key] = found == record.end() ? core::Json() : *found;
+  }
+  const auto fields = record.find("fields");
+  if (fields == record.end() || !fields->is_object()) return part;
+  core::Json top = core::Json::object();
+  for (const auto& [key, value] : fields->items()) {
+    (void)value;
+    const auto found = record.find(key);
+    top[key] = found == record.end() ? core::Json() : *found;
+  }
+  part["top"] = std::move(top);
+  return part;
+}
+
 // A run's start: of an extension installed here, with the workflow its
 // manifest names, about a record these books hold where it names one. A run
 // of a record's event is about a record of the list its trigger names, and a
 // record's creation starts the workflow once; a run started by hand about no
 // record keeps none. The copy of the record a run keeps is never what its
-// steps read where the book holds the record (read_kept_run): the record may
-// have moved on since the run began, so the copy is not compared.
+// steps read where the book holds the record (read_kept_run), yet it is what
+// the run shows: where this device holds the record as the writer held it
+// when the run began, the copy must be that record. Where it cannot tell, a
+// second copy that differs meets the first as a conflict (check_run_change).
 core::Result<std::optional<std::string>> check_run_start(BooksContext& books, Columns columns) {
   const std::string* ext_id = text_column(columns, "ext_id");
   const std::string* workflow_id = text_column(columns, "workflow_id");
@@ -397,6 +444,16 @@ core::Result<std::optional<std::string>> check_run_start(BooksContext& books, Co
   if (kind == ext::TriggerKind::Manual && trigger.manual && !trigger.manual->record &&
       (record_id != nullptr || kept != core::Json::object()))
     return refused("a run started by hand about no record keeps a record");
+  if (record) {
+    const std::string* stamp = text_column(columns, "created_hlc");
+    if (stamp == nullptr) return refused("an unreadable run");
+    const bool judged = TAVORO_TRY(holds_record_as_run_began(books, record->id, *stamp));
+    if (judged) {
+      const core::Json held = TAVORO_TRY(record_for_run(books, record->id));
+      if (written_part(kept) != written_part(held))
+        return refused("a run keeping another copy of its record than it read");
+    }
+  }
   if (!of_record_event) return std::optional<std::string>();
   if (!record || record->type != trigger.record.value_or(""))
     return refused("a run of a record's workflow about no record of its list");

@@ -321,6 +321,12 @@ export function isCloudBook(): boolean {
   return activeBusiness().mode === "cloud";
 }
 
+/** The cloud book id of the open business, or null for device books. */
+export function openCloudBookId(): string | null {
+  const business = activeBusiness();
+  return business.mode === "cloud" && typeof business.bookId === "string" ? business.bookId : null;
+}
+
 /** Forgets the resolved business so the next read resolves again (tests). */
 export function resetActiveBusiness(): void {
   active = null;

@@ -16,7 +16,7 @@ import { useBackupNudge } from "@/page/backup-state";
 import { useHasEmployeeHome } from "@/page/employee-home";
 import { useEntryPoint } from "@/page/entry-points";
 import { approvalInboxQuery, balancesQuery, monthlyQuery, myLeaveQuery, myPayslipsQuery } from "@/page/shared-reads";
-import { conflictReason, recordOf, type SyncConflictRow } from "@/page/sync-conflicts";
+import { conflictReason, recordOf, winnerDeviceName, type SyncConflictRow } from "@/page/sync-conflicts";
 import { isDbError } from "@/base/db-error";
 import { FULFIL_GRANT, requestsQuery, type StaffRequest } from "@/approval-common/staff-requests";
 import type { InboxRow } from "@/approval-common/approval-records";
@@ -502,7 +502,7 @@ export function HomeScreen() {
     branch,
     mayStartPayroll,
     mayApprovePayroll,
-    clashes: clashes.data?.map((clash) => ({ id: clash.id, text: `${recordOf(clash.doc).word}: ${conflictReason(clash.kind, clash.detail, clash.doc)}` })),
+    clashes: clashes.data?.map((clash) => ({ id: clash.id, text: `${recordOf(clash.doc).word}: ${conflictReason(clash.kind, clash.detail, clash.doc, winnerDeviceName(clash.winnerDevice))}` })),
     approvals: inbox.data,
     requests: requests.data,
     requestSteps: {

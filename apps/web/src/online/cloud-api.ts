@@ -20,6 +20,18 @@ export interface Page<T = unknown> {
   nextCursor?: string;
 }
 
+/** Every item of a paged list, each read by `read`. */
+export async function allPages<T>(load: (cursor?: string) => Promise<Page>, read: (raw: unknown) => T): Promise<T[]> {
+  const items: T[] = [];
+  let cursor: string | undefined;
+  do {
+    const page = await load(cursor);
+    items.push(...page.items.map(read));
+    cursor = page.nextCursor;
+  } while (cursor);
+  return items;
+}
+
 export interface CloudStatus {
   enabled: boolean;
   branches: boolean;

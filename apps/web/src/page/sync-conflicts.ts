@@ -10,6 +10,8 @@ export interface SyncConflictRow {
   action: string;
   winner: string | null;
   detail: unknown;
+  /** The device whose change won, where this device holds its claim: its id and the name it was given. */
+  winnerDevice?: { node: string; name: string | null } | null;
 }
 
 /** Why sync undid or skipped something here, in the owner's words, per kind of conflict. */
@@ -80,9 +82,21 @@ const REDO: Record<string, string> = {
   payroll: "Look at the pay run again before you pay it.",
 };
 
-/** The sentence of a conflict; a rename also says from what to what, an undone exit or pay what to do again. */
-export function conflictReason(kind: string, detail: unknown, doc?: string): string {
-  const reason = CONFLICT_REASONS[kind] ?? OTHER_REASON;
+/** The device that won a clash in words: the name it was given, else the short form of its id. */
+export function winnerDeviceName(device: SyncConflictRow["winnerDevice"]): string | undefined {
+  if (!device) return undefined;
+  return device.name?.trim() || shortId(device.node);
+}
+
+/**
+ * The sentence of a conflict; a rename also says from what to what, an undone exit or pay what to do
+ * again, and a change undone because another device's came first names that device where it is known.
+ */
+export function conflictReason(kind: string, detail: unknown, doc?: string, winnerDevice?: string): string {
+  const reason =
+    kind === "stale" && winnerDevice
+      ? `This was changed first on ${winnerDevice}, so the change made here was undone.`
+      : (CONFLICT_REASONS[kind] ?? OTHER_REASON);
   const redo = doc && kind !== "renamed" && kind !== "rejected" && kind !== "superseded_edit" ? REDO[doc.slice(0, doc.indexOf(":"))] : undefined;
   if (redo) return `${reason} ${redo}`;
   if (kind !== "renamed" || typeof detail !== "object" || detail === null) return reason;

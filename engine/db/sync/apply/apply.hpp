@@ -283,6 +283,11 @@ core::Result<std::optional<std::string>> check_extension_change(BooksContext& ct
 // workflow runtime writes, or they are refused.
 bool is_run_table(std::string_view table);
 
+// Whether a run row this device holds already arrives again with other
+// content: a row written once has one copy, so the second is no repeat.
+core::Result<bool> differs_from_held_copy(BooksContext& ctx, const SyncTable& table,
+                                          const SyncOp& change);
+
 // None when the insert may be applied (a row already here is a repeat), else
 // why a local write could not have made it; an error of the store fails the set.
 core::Result<std::optional<std::string>> check_run_change(BooksContext& ctx,
@@ -329,7 +334,14 @@ struct SetReleases {
   // The held credit note each credit note was issued for, and the set's credit
   // notes by the entry they post.
   std::map<std::string, std::string, std::less<>> request_of_credit_note;
-  std::map<std::string, std::string, std::less<>> credit_note_of_entry;
+  std::map<std::string, const SyncOp*, std::less<>> credit_note_of_entry;
+  // The staff request each issue of stock fulfils, as the set's update of the
+  // movement names it (its insert does not).
+  std::map<std::string, std::string, std::less<>> request_of_issue;
+  // The claims of the writes that record a held count's result, and the
+  // writes (by their number in the set) that issue stock for a request.
+  std::set<std::string, std::less<>> count_claims;
+  std::set<std::int64_t> issue_txns;
   // The documents the set sends for approval, by their submission's key.
   std::set<std::string, std::less<>> submissions;
 };

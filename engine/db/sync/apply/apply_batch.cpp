@@ -169,7 +169,7 @@ struct BatchRun {
   // The held journal an entry was posted for, the entry a movement posts and
   // the held count a movement recorded, as the set's own rows say them.
   void index_release(const SyncOp& change) {
-    if (change.op != 'i' || !change.cols || change.pk.empty()) return;
+    if (change.op == 'd' || !change.cols || change.pk.empty()) return;
     const auto* id = std::get_if<std::string>(&change.pk.front());
     if (id == nullptr) return;
     const auto column = [&change](std::string_view name) -> std::string {
@@ -179,6 +179,14 @@ struct BatchRun {
       }
       return {};
     };
+    if (change.op == 'u') {
+      if (change.tbl != "stock_moves") return;
+      if (std::string request = column("request_id"); !request.empty()) {
+        releases.request_of_issue[*id] = std::move(request);
+        releases.issue_txns.insert(change.txn);
+      }
+      return;
+    }
     if (change.tbl == "approval_journal_postings") {
       releases.journal_of_entry[*id] = column("doc_id");
     } else if (change.tbl == "stock_moves") {
@@ -187,12 +195,14 @@ struct BatchRun {
     } else if (change.tbl == "stock_adjustment_results") {
       if (std::string move = column("move_id"); !move.empty())
         releases.request_of_move[std::move(move)] = column("doc_id");
+      if (std::string claim = column("claim_id"); !claim.empty())
+        releases.count_claims.insert(std::move(claim));
     } else if (change.tbl == "credit_note_request_results") {
       if (std::string note = column("result_id"); !note.empty())
         releases.request_of_credit_note[std::move(note)] = column("doc_id");
     } else if (change.tbl == "credit_notes") {
       if (std::string entry = column("entry_id"); !entry.empty())
-        releases.credit_note_of_entry[std::move(entry)] = *id;
+        releases.credit_note_of_entry[std::move(entry)] = &change;
     } else if (change.tbl == "approval_submissions") {
       releases.submissions.insert(*id);
     }
@@ -380,6 +390,18 @@ struct BatchRun {
       if (reason) return refuse(change);
     }
     if (change.op == 'i' && is_run_table(change.tbl)) {
+      // Neither copy replaces the other: the one here stays, the other is
+      // kept aside with words, where the person sees the two disagree.
+      const bool differs = TAVORO_TRY(differs_from_held_copy(ctx, *table, change));
+      if (differs) {
+        auto key_json = change_key_json(change.pk);
+        if (!key_json) return std::unexpected(core::storage_error());
+        TAVORO_TRY(quarantine_change(ctx, change.tbl, change.pk, kDifferingCopy, change.hlc));
+        TAVORO_TRY(record_refused_change(ctx, change, *key_json, kDifferingCopy));
+        ++result.rejected;
+        ++result.skipped;
+        return {};
+      }
       const std::optional<std::string> reason =
           TAVORO_TRY(check_run_change(ctx, services, *table, change));
       if (reason) return refuse(change);

@@ -63,6 +63,22 @@ constexpr std::string_view kRequestOfMove =
 constexpr std::string_view kKeptRequestOfMove =
     "SELECT json_extract(change_json,'$.cols.doc_id') FROM ext_quarantine WHERE "
     "table_name='stock_adjustment_results' AND json_extract(change_json,'$.cols.move_id')=?";
+constexpr std::string_view kMoveMissing = "Its stock movement is not on this device";
+// The entry kept aside already for want of its movement.
+constexpr std::string_view kEntryWaitsForMove =
+    "SELECT 1 FROM ext_quarantine WHERE table_name='entries' AND pk_json=json_array(?) AND "
+    "reason='Its stock movement is not on this device'";
+// A held count's result kept aside, recorded by the write of this claim.
+constexpr std::string_view kKeptCountOfClaim =
+    "SELECT 1 FROM ext_quarantine WHERE table_name='stock_adjustment_results' AND "
+    "json_extract(change_json,'$.cols.claim_id')=?";
+// The request a kept movement's own later change names.
+constexpr std::string_view kKeptRequestOfIssue =
+    "SELECT json_extract(j.value,'$.cols.request_id') FROM ext_quarantine q,"
+    "json_each(CASE json_type(q.change_json) WHEN 'array' THEN q.change_json ELSE "
+    "json_array(json(q.change_json)) END) j WHERE q.table_name='stock_moves' AND "
+    "q.pk_json=json_array(?) AND json_extract(j.value,'$.op')='u' AND "
+    "json_extract(j.value,'$.cols.request_id') IS NOT NULL";
 constexpr std::string_view kKeptMoveOfEntry =
     "SELECT change_json FROM ext_quarantine WHERE table_name='stock_moves' AND "
     "json_extract(change_json,'$.cols.entry_id')=?";
@@ -187,8 +203,9 @@ core::Result<std::string> credit_request_of(BooksContext& ctx, const SetReleases
 
 std::span<const std::string_view> released_reads() {
   static constexpr std::string_view kReads[] = {
-      kJournalOfEntry,      kRequestOfMove, kExitSettlement,  kRequestFulfilled,
-      kRequestOfCreditNote, kOwnLogin,      kStoredLeaveAsker};
+      kJournalOfEntry,      kRequestOfMove,    kExitSettlement,   kRequestFulfilled,
+      kRequestOfCreditNote, kOwnLogin,         kStoredLeaveAsker, kKeptRequestOfIssue,
+      kKeptCountOfClaim,    kEntryWaitsForMove};
   return kReads;
 }
 
@@ -216,6 +233,13 @@ core::Result<std::optional<std::string>> check_decided_status(BooksContext& ctx,
   const bool sent_for_approval =
       releases.submissions.contains("approval|" + std::string(decided->kind) + "|" + id);
   bool without_submission = decided->decided_without_submission && !sent_for_approval;
+  if (without_submission && table.name == "shift_swaps") {
+    // A swap goes for approval when a rule of this device holds swaps; one it
+    // holds arrives approved only with its submission.
+    const bool held =
+        TAVORO_TRY(policy_holds(ctx, services, decided->kind, 0, std::nullopt, change.hlc));
+    without_submission = !held;
+  }
   if (without_submission && table.name == "leave_requests") {
     // HR records leave at once; an employee's own request always goes for
     // approval, so one asked by the employee's own login needs its decision.
@@ -244,6 +268,24 @@ core::Result<std::optional<std::string>> check_released_move(BooksContext& ctx,
   if (!request.empty())
     return approved_here(ctx, services, "stock_adjustment", request,
                          "What a held stock count recorded");
+  // Stock is issued only to fulfil a member of staff's request, which an
+  // approval decides: it goes in with the request's decision standing here, as
+  // the request's own status does. The write names the request by updating the
+  // movement it inserted, so the set (or the row's kept changes) says which.
+  if (decided_text(move, "kind") == "issue") {
+    std::string asked = decided_text(move, "request_id");
+    if (const auto named = releases.request_of_issue.find(id);
+        asked.empty() && named != releases.request_of_issue.end())
+      asked = named->second;
+    if (asked.empty()) asked = TAVORO_TRY(decided_cell(ctx.connection, kKeptRequestOfIssue, {id}));
+    if (asked.empty()) return Reason("An issue of stock that names no staff request");
+    const DecidedStatus& requests = *decided_status_of("requests");
+    if (!services.check_decided_status) return std::unexpected(core::storage_error());
+    const Reason reason = TAVORO_TRY(services.check_decided_status(
+        ctx, requests.kind, asked, requests.decided_without_submission));
+    if (reason) return Reason("What a staff request issued: " + *reason);
+    return Reason();
+  }
   // A count a person recorded at once: held here when a policy of this device
   // holds a change of its worth.
   const std::string kind = decided_text(move, "kind");
@@ -267,6 +309,31 @@ core::Result<std::optional<std::string>> check_released_move(BooksContext& ctx,
   return Reason();
 }
 
+namespace {
+
+// Why a credit note (or its posting, `what`) waits: the held request it was
+// issued for is not approved here, or, with no word of one, a policy of this
+// device holds a credit note of its total, as a local issue of it would have
+// been held.
+core::Result<Reason> held_credit_note_waits(BooksContext& ctx, const SyncApplyServices& services,
+                                            const SetReleases& releases, const SyncOp& credit_note,
+                                            const std::string& what) {
+  const std::string request =
+      TAVORO_TRY(credit_request_of(ctx, releases, decided_key(credit_note)));
+  if (!request.empty()) return approved_here(ctx, services, "credit_note", request, what);
+  const SyncValue* total = decided_column(credit_note, "total");
+  const auto* amount = total == nullptr ? nullptr : std::get_if<std::int64_t>(total);
+  if (amount == nullptr) return Reason();
+  std::optional<std::string> branch;
+  if (!decided_null(credit_note, "branch_id")) branch = decided_text(credit_note, "branch_id");
+  const bool held =
+      TAVORO_TRY(policy_holds(ctx, services, "credit_note", *amount, branch, credit_note.hlc));
+  if (held) return Reason(what + ": an approval policy holds it, and it came without its approval");
+  return Reason();
+}
+
+}  // namespace
+
 core::Result<std::optional<std::string>> check_released_credit_note(
     BooksContext& ctx, const SyncApplyServices& services, const SetReleases& releases,
     const SyncOp& credit_note) {
@@ -278,9 +345,7 @@ core::Result<std::optional<std::string>> check_released_credit_note(
   const bool posted = TAVORO_TRY(
       decided_row_here(ctx.connection, kReleasedEntryHere, decided_text(credit_note, "entry_id")));
   if (posted) return Reason();
-  const std::string request = TAVORO_TRY(credit_request_of(ctx, releases, id));
-  if (request.empty()) return Reason();
-  return approved_here(ctx, services, "credit_note", request, "A held credit note");
+  return held_credit_note_waits(ctx, services, releases, credit_note, "A held credit note");
 }
 
 core::Result<std::optional<std::string>> check_released_entry(
@@ -293,9 +358,8 @@ core::Result<std::optional<std::string>> check_released_entry(
       credit != releases.credit_note_of_entry.end()) {
     const bool here = TAVORO_TRY(decided_row_here(ctx.connection, kReleasedEntryHere, id));
     if (here) return Reason();
-    const std::string request = TAVORO_TRY(credit_request_of(ctx, releases, credit->second));
-    if (request.empty()) return Reason();
-    return approved_here(ctx, services, "credit_note", request, "A held credit note's posting");
+    return held_credit_note_waits(ctx, services, releases, *credit->second,
+                                  "A held credit note's posting");
   }
   if (source == "stock") {
     const bool here = TAVORO_TRY(decided_row_here(ctx.connection, kReleasedEntryHere, id));
@@ -309,7 +373,23 @@ core::Result<std::optional<std::string>> check_released_entry(
       return Reason();
     }
     const std::string kept = TAVORO_TRY(decided_cell(ctx.connection, kKeptMoveOfEntry, {id}));
-    if (kept.empty()) return Reason();
+    if (kept.empty()) {
+      // An entry of a write that records a held count's result, or issues
+      // stock for a request, posts that movement, written with it in one
+      // write and so one set: with the movement neither beside it nor kept
+      // aside, what released it cannot be told, and it waits for it, however
+      // often it is tried again. (A sale's cost posts with no movement of its
+      // own.)
+      const std::string claim = decided_text(entry, "claim_id");
+      bool released =
+          releases.count_claims.contains(claim) || releases.issue_txns.contains(entry.txn);
+      if (!released && !claim.empty())
+        released = TAVORO_TRY(decided_row_here(ctx.connection, kKeptCountOfClaim, claim));
+      if (!released)
+        released = TAVORO_TRY(decided_row_here(ctx.connection, kEntryWaitsForMove, id));
+      if (released) return Reason(std::string(kMoveMissing));
+      return Reason();
+    }
     // Kept aside itself, the movement goes in after the entry it names.
     auto moves = read_sync_ops(core::Json::array({core::parse_json(kept)}));
     if (!moves || moves->size() != 1) return std::unexpected(core::storage_error());

@@ -5,6 +5,7 @@
 // and validate here, and a workflow run's row must be one the runtime writes. A row that fails
 // stays out and is kept in the quarantine with its reason, so one device's fault never spreads.
 // What needs the extension layer reaches the apply through its services.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
@@ -121,6 +122,39 @@ core::Result<std::optional<std::string>> check_extension_change(BooksContext& ct
 
 bool is_run_table(std::string_view table) {
   return table == "ext_runs" || table == "ext_run_events" || table == "ext_notices";
+}
+
+core::Result<bool> differs_from_held_copy(BooksContext& ctx, const SyncTable& table,
+                                          const SyncOp& change) {
+  if (!change.cols) return false;
+  const bool exists = TAVORO_TRY(row_exists(ctx.connection, table, change));
+  if (!exists) return false;
+  std::string clause;
+  std::vector<SqlValue> values;
+  for (std::size_t i = 0; i < table.key_columns.size(); ++i) {
+    if (i > 0) clause += " AND ";
+    clause += quote_identifier(table.key_columns[i]) + "=?";
+    values.emplace_back(change.pk[i]);
+  }
+  const std::vector<RowMap> info = TAVORO_TRY(query_all_rows(
+      ctx.connection, "SELECT name FROM pragma_table_info(?)", {std::string(table.name)}));
+  const auto has_column = [&info](const std::string& name) {
+    return std::ranges::any_of(info, [&name](const RowMap& row) {
+      const auto found = row.find("name");
+      return found != row.end() && found->second == SqlValue(name);
+    });
+  };
+  for (const auto& [column, value] : *change.cols) {
+    if (table.is_local(column)) continue;
+    // A column these books do not have is content no copy here holds.
+    if (!has_column(column)) return true;
+    clause += " AND " + quote_identifier(column) + " IS ?";
+    values.emplace_back(value);
+  }
+  const std::optional<RowMap> same = TAVORO_TRY(query_first_row(
+      ctx.connection, "SELECT 1 FROM " + quote_identifier(table.name) + " WHERE " + clause,
+      values));
+  return !same.has_value();
 }
 
 core::Result<std::optional<std::string>> check_run_change(BooksContext& ctx,

@@ -33,6 +33,13 @@ core::Json sync_conflict_json(const SyncConflict& conflict) {
   value["action"] = conflict.action;
   value["winner"] = conflict.winner ? core::Json(*conflict.winner) : core::Json(nullptr);
   value["detail"] = conflict.detail;
+  if (conflict.winner_node) {
+    value["winnerDevice"] = core::Json{
+        {"node", *conflict.winner_node},
+        {"name", conflict.winner_name ? core::Json(*conflict.winner_name) : core::Json(nullptr)}};
+  } else {
+    value["winnerDevice"] = nullptr;
+  }
   return value;
 }
 
@@ -57,9 +64,10 @@ core::Result<std::int64_t> read_sync_list_limit(const core::Json& argument) {
 core::Result<std::vector<SyncConflict>> list_sync_conflicts(BooksContext& ctx, std::int64_t limit) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       ctx.connection,
-      "SELECT id,at,kind,doc,action,winner,detail_json FROM sync_conflicts WHERE dismissed=0 "
-      "ORDER BY at DESC, id LIMIT ?",
-      {limit}));
+      "SELECT c.id,c.at,c.kind,c.doc,c.action,c.winner,c.detail_json,d.node AS winner_node,"
+      "m.value AS winner_name FROM sync_conflicts c LEFT JOIN doc_claims d ON d.id=c.winner "
+      "LEFT JOIN meta m ON m.key=?||d.node WHERE c.dismissed=0 ORDER BY c.at DESC, c.id LIMIT ?",
+      {std::string(kDeviceNamePrefix), limit}));
   std::vector<SyncConflict> conflicts;
   conflicts.reserve(rows.size());
   for (const RowMap& row : rows) {
@@ -70,6 +78,8 @@ core::Result<std::vector<SyncConflict>> list_sync_conflicts(BooksContext& ctx, s
     conflict.doc = TAVORO_TRY(required_text(row, "doc"));
     conflict.action = TAVORO_TRY(required_text(row, "action"));
     conflict.winner = TAVORO_TRY(row_text(row, "winner"));
+    conflict.winner_node = TAVORO_TRY(row_text(row, "winner_node"));
+    conflict.winner_name = TAVORO_TRY(row_text(row, "winner_name"));
     const std::string detail = TAVORO_TRY(required_text(row, "detail_json"));
     conflict.detail = core::Json::parse(detail, nullptr, false);
     if (conflict.detail.is_discarded()) return std::unexpected(core::storage_error());

@@ -35,9 +35,10 @@ TEST_F(ConflictListTest, OpenConflictsAreListedNewestFirstAndByIdForEqualTimes) 
   conflict("c-new", "2024-03-02T10:00:00.000Z");
   const core::Json listed = ok("syncConflicts", {});
   EXPECT_EQ(ids(listed), "c-new c-a c-b c-old");
-  EXPECT_EQ(listed[1].dump(),
-            R"({"id":"c-a","at":"2024-03-01T10:00:00.000Z","kind":"stale","doc":"bill:B1",)"
-            R"("action":"pay","winner":null,"detail":{"undone":[],"docs":[]}})");
+  EXPECT_EQ(
+      listed[1].dump(),
+      R"({"id":"c-a","at":"2024-03-01T10:00:00.000Z","kind":"stale","doc":"bill:B1",)"
+      R"("action":"pay","winner":null,"detail":{"undone":[],"docs":[]},"winnerDevice":null})");
   EXPECT_EQ(ids(ok("syncConflicts", {2})), "c-new c-a");
   EXPECT_EQ(ok("syncConflicts", {0}).dump(), "[]");
   EXPECT_EQ(ok("syncConflicts", {nullptr}).size(), 4u);

@@ -58,9 +58,8 @@ core::Status record_unreadable_change(BooksContext& ctx, const SyncOp& change) {
 }
 
 core::Status record_refused_change(BooksContext& ctx, const SyncOp& change,
-                                   std::string_view key_json) {
-  TAVORO_TRY(insert_reject(ctx, change.hlc, change.tbl, std::string(key_json), change.op,
-                           "Refused by this device's books"));
+                                   std::string_view key_json, std::string_view words) {
+  TAVORO_TRY(insert_reject(ctx, change.hlc, change.tbl, std::string(key_json), change.op, words));
   const std::string id =
       core::stable_id("reject|" + change.tbl + "|" + std::string(key_json) + "|" + change.hlc);
   core::Json detail = core::Json::object();

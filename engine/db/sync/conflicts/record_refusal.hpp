@@ -19,10 +19,17 @@ struct BooksContext;
 // characters and the key "[]".
 core::Status record_unreadable_change(BooksContext& ctx, const SyncOp& change);
 
-// A sync_rejects row "Refused by this device's books" and a 'rejected'
-// conflict under stable_id("reject|" + table + "|" + key + "|" + stamp).
+// A sync_rejects row with `words` ("Refused by this device's books" unless
+// the refusal says more) and a 'rejected' conflict under
+// stable_id("reject|" + table + "|" + key + "|" + stamp).
 core::Status record_refused_change(BooksContext& ctx, const SyncOp& change,
-                                   std::string_view key_json);
+                                   std::string_view key_json,
+                                   std::string_view words = "Refused by this device's books");
+
+// Why a second copy of a row written once, with other content, is not taken.
+inline constexpr std::string_view kDifferingCopy =
+    "Another device sent a different copy of an automatic task's run these books keep: it "
+    "was kept aside, not taken";
 
 // Takes back the refusal recorded for this very change (its row and its
 // 'rejected' conflict), once the change is applied: one refused because it

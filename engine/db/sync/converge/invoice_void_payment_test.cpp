@@ -63,7 +63,7 @@ TEST(SyncInvoiceVoidAndPayment, TheFirstToReachTheSpaceStandsAndTheOtherIsUndone
     const auto invoice = voider.must("createInvoice", {maize_invoice("2024-02-01")});
     ASSERT_TRUE(invoice) << voider.failure();
     const std::string id = (*invoice)["id"];
-    ASSERT_TRUE(voider.turn_on(true));
+    ASSERT_TRUE(voider.turn_on(true, "Front desk"));
     ASSERT_TRUE(voider.drain(relay, random, none));
     ASSERT_TRUE(payer.turn_on(false));
     payer.catch_up(relay, random, none);
@@ -102,6 +102,14 @@ TEST(SyncInvoiceVoidAndPayment, TheFirstToReachTheSpaceStandsAndTheOtherIsUndone
           << "the losing move's entry is taken back";
       EXPECT_EQ(dispatch(device->books(), "verifyChain", {})->dump(), R"({"ok":true})");
     }
+    // The loser is told which device won: by the name it was given, or by its
+    // id where it was given none.
+    SyncDevice& loser = c.loser == voider.node() ? voider : payer;
+    const auto listed = dispatch(loser.books(), "syncConflicts", {});
+    ASSERT_TRUE(listed && listed->size() == 1);
+    EXPECT_EQ((*listed)[0]["winnerDevice"].dump(),
+              c.void_first ? R"({"node":"dev0seed","name":"Front desk"})"
+                           : R"({"node":"dev0join","name":null})");
     EXPECT_EQ(synced_dump(voider.books().connection), synced_dump(payer.books().connection));
   }
 }

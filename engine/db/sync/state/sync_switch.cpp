@@ -15,6 +15,7 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::size_t kMaxSyncKeyBytes = 256;
+constexpr std::size_t kMaxDeviceLabelBytes = 100;
 
 Result<std::int64_t> count_of(Connection& connection, std::string_view sql) {
   const SqlValue value = TAVORO_TRY(query_scalar(connection, sql));
@@ -30,24 +31,33 @@ core::Result<SyncTurnOn> read_sync_turn_on(const core::Json& value) {
   const core::Json* state = nullptr;
   const core::Json* key = nullptr;
   const core::Json* seed = nullptr;
+  const core::Json* label = nullptr;
   if (value.is_array()) {
     if (value.size() != 3) return std::unexpected(core::fields_error());
     state = &value[0];
     key = &value[1];
     seed = &value[2];
   } else if (value.is_object()) {
-    if (value.size() != 3 || !value.contains("state") || !value.contains("key") ||
-        !value.contains("seed")) {
+    const bool labelled = value.contains("label");
+    if (value.size() != (labelled ? 4U : 3U) || !value.contains("state") ||
+        !value.contains("key") || !value.contains("seed")) {
       return std::unexpected(core::fields_error());
     }
     state = &value["state"];
     key = &value["key"];
     seed = &value["seed"];
+    if (labelled) label = &value["label"];
   } else {
     return std::unexpected(core::fields_error());
   }
   if (!key->is_string() || !seed->is_boolean()) return std::unexpected(core::fields_error());
   SyncTurnOn turn_on;
+  if (label != nullptr && !label->is_null()) {
+    if (!label->is_string() || label->get_ref<const std::string&>().empty() ||
+        label->get_ref<const std::string&>().size() > kMaxDeviceLabelBytes)
+      return std::unexpected(core::invalid_input("Name the device in 100 characters or fewer"));
+    turn_on.label = label->get<std::string>();
+  }
   turn_on.state = TAVORO_TRY(sync_state_from_json(*state));
   turn_on.key = key->get<std::string>();
   turn_on.seed = seed->get<bool>();
@@ -82,7 +92,8 @@ core::Status reset_sync_outbox(BooksContext& ctx) {
 }
 
 core::Status turn_on_sync(BooksContext& ctx, bool seed, const SyncState& state,
-                          std::string_view key, std::int64_t now_ms) {
+                          std::string_view key, std::int64_t now_ms,
+                          const std::optional<std::string>& label) {
   bool reset = seed;
   if (!seed) {
     const std::optional<SyncState> current = TAVORO_TRY(read_sync_state(ctx));
@@ -94,6 +105,8 @@ core::Status turn_on_sync(BooksContext& ctx, bool seed, const SyncState& state,
   TAVORO_TRY(store_sync_key(ctx, key));
   TAVORO_TRY(enable_sync_clock(ctx.connection, state, now_ms));
   if (seed) TAVORO_TRY(seed_sync_outbox(ctx, now_ms));
+  // Written once sharing is on, so it travels like any other change.
+  if (label) TAVORO_TRY(set_meta_value(ctx, std::string(kDeviceNamePrefix) + state.node, *label));
   return {};
 }
 
@@ -131,7 +144,7 @@ core::Result<SyncInfo> sync_turn_on_command(BooksContext& books, const core::Jso
   }
   const std::int64_t now_ms = TAVORO_TRY(clock_now_ms(books));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) {
-    return turn_on_sync(ctx, turn_on.seed, turn_on.state, turn_on.key, now_ms);
+    return turn_on_sync(ctx, turn_on.seed, turn_on.state, turn_on.key, now_ms, turn_on.label);
   }));
   return sync_info(books);
 }

@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kSettings = "INVALID_INPUT: Invalid device sync settings";
 constexpr std::string_view kNode = "INVALID_INPUT: Invalid sync clock node";
 constexpr std::string_view kKey = "INVALID_INPUT: Invalid sync key";
+constexpr std::string_view kLabel = "INVALID_INPUT: Name the device in 100 characters or fewer";
 
 using SyncSwitchTest = SyncTest;
 
@@ -35,6 +36,16 @@ TEST_F(SyncSwitchTest, TurningOnStoresTheStateAndKeyAndSwitchesCaptureOn) {
   EXPECT_EQ(count("SELECT count(*) FROM sync_outbox"), 0);
   add_contact("c-1", "Wanjiru");
   EXPECT_EQ(ok("syncInfo", {})["pending"], 1);
+}
+
+// The device's name travels with the book, under its node, so the other
+// devices can say which device won a clash.
+TEST_F(SyncSwitchTest, TheNameGivenToTheDeviceTravelsUnderItsNode) {
+  core::Json argument = turn_on_json(false);
+  argument["label"] = "Front desk";
+  ASSERT_EQ(ok("syncTurnOn", {argument})["pending"], 1);
+  EXPECT_EQ(rows_text("SELECT tbl||' '||pk FROM sync_outbox"), R"(meta ["device.name.ab12cd34"])");
+  EXPECT_EQ(rows_text("SELECT value FROM meta WHERE key='device.name.ab12cd34'"), "Front desk");
 }
 
 TEST_F(SyncSwitchTest, RefusalsComeInTheOrderOfTheChecksAndWriteNothing) {
@@ -62,6 +73,9 @@ TEST_F(SyncSwitchTest, RefusalsComeInTheOrderOfTheChecksAndWriteNothing) {
       {"/state/name", "extra", kSyncFields},
       {"/name", "extra", kSyncFields},
       {"/seed", "yes", kSyncFields},
+      {"/label", "", kLabel},
+      {"/label", std::string(101, 'd'), kLabel},
+      {"/label", 7, kLabel},
       {"/state/cursor", -1, kSyncFields},
       // A settings failure outranks a bad node, and both outrank a bad key.
       {"/state",

@@ -102,11 +102,11 @@ class SyncDevice {
     return std::move(*reply);
   }
 
-  bool turn_on(bool seed) {
-    return must("syncTurnOn",
-                {core::Json{
-                    {"state", space_state(node_, series_)}, {"key", kSpaceKey}, {"seed", seed}}})
-        .has_value();
+  // Turns sharing on, naming the device `label` where one is given.
+  bool turn_on(bool seed, std::string_view label = {}) {
+    core::Json argument{{"state", space_state(node_, series_)}, {"key", kSpaceKey}, {"seed", seed}};
+    if (!label.empty()) argument["label"] = label;
+    return must("syncTurnOn", {std::move(argument)}).has_value();
   }
 
   // Sends everything pending, as far as the network lets it. False when the

@@ -268,12 +268,23 @@ class PeerCauseTest : public TwoDeviceSyncTest {
   // Amina asks for two bags of flour; Finance approves, which sets them aside,
   // and the store issues them to her.
   void stock_request_fulfilled() {
+    stock_request_policy();
+    stock_request_decided();
+  }
+
+  // Flour in stock, and staff requests held for Finance.
+  void stock_request_policy() {
     ASSERT_TRUE(first_.must("setModuleEnabled", {"requests", true})) << first_.failure();
-    const std::string flour = stocked_item("Maize flour");
+    flour_ = stocked_item("Maize flour");
     ASSERT_TRUE(first_.must(
         "saveApprovalPolicy",
         {Json{{"docKind", "request"}, {"minAmount", 0}, {"steps", {role_step("Finance")}}}}))
         << first_.failure();
+  }
+
+  // The request asked, approved and issued.
+  void stock_request_decided() {
+    const std::string& flour = flour_;
     const auto saved = first_.must("saveRequest", {Json{{"kind", "stock"},
                                                         {"employeeId", amina_},
                                                         {"lines",
@@ -297,13 +308,7 @@ class PeerCauseTest : public TwoDeviceSyncTest {
   // The same, or with the laptop held at 0 by a noted override, a run that
   // depreciates nothing.
   void laptop_depreciated_in_march(bool held_at_nothing) {
-    depreciation_accounts();
-    ASSERT_TRUE(first_.must("createAsset", {Json{{"name", "Laptop"},
-                                                 {"classId", computers_},
-                                                 {"acquisitionDate", "2026-03-01"},
-                                                 {"cost", 3'600'000},
-                                                 {"fundingAccount", bank()}}}))
-        << first_.failure();
+    ASSERT_NO_FATAL_FAILURE(laptop_bought());
     Json overrides = Json::array();
     if (held_at_nothing) {
       overrides.push_back(
@@ -313,6 +318,17 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     }
     ASSERT_TRUE(first_.must("runDepreciation",
                             {Json{{"period", "2026-03"}, {"overrides", std::move(overrides)}}}))
+        << first_.failure();
+  }
+
+  // A laptop on the register, bought on 1 March for 36,000.00.
+  void laptop_bought() {
+    depreciation_accounts();
+    ASSERT_TRUE(first_.must("createAsset", {Json{{"name", "Laptop"},
+                                                 {"classId", computers_},
+                                                 {"acquisitionDate", "2026-03-01"},
+                                                 {"cost", 3'600'000},
+                                                 {"fundingAccount", bank()}}}))
         << first_.failure();
   }
 
@@ -401,6 +417,13 @@ class PeerCauseTest : public TwoDeviceSyncTest {
   // Wednesday; he agrees, and the swap, held by the rule for a manager, is
   // approved.
   void swap_approved() {
+    swap_rota();
+    swap_decided_here();
+  }
+
+  // The published rota of the week of 23 March, its two shifts, and swaps
+  // held for a manager.
+  void swap_rota() {
     ASSERT_TRUE(first_.must("setModuleEnabled", {"attendance", true})) << first_.failure();
     Connection& book = first_.books().connection;
     for (const auto& [employee, user] : {std::pair{amina_, "m-ami"}, {otieno_, "m-oti"}}) {
@@ -425,6 +448,10 @@ class PeerCauseTest : public TwoDeviceSyncTest {
         "saveApprovalPolicy",
         {Json{{"docKind", "shift_swap"}, {"minAmount", 0}, {"steps", {role_step("Manager")}}}}))
         << first_.failure();
+  }
+
+  // The swap asked, agreed and approved.
+  void swap_decided_here() {
     first_.books().session_actor = approver("m-ami", "Staff", {});
     const auto asked = first_.call("requestShiftSwap", {Json{{"shiftId", "s-1"},
                                                              {"kind", "swap"},
@@ -501,6 +528,7 @@ class PeerCauseTest : public TwoDeviceSyncTest {
   std::string otieno_;
   std::string exit_;
   std::string computers_;
+  std::string flour_;
 };
 
 }  // namespace tavoro::db::test_support

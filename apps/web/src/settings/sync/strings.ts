@@ -2,7 +2,7 @@
 
 import { DbError } from "@/base/db-error";
 import { errorMessage } from "@/notify/errors";
-export { CONFLICT_REASONS, OTHER_REASON, conflictReason, recordOf, recordWord, shortId } from "@/page/sync-conflicts";
+export { CONFLICT_REASONS, OTHER_REASON, conflictReason, recordOf, recordWord, shortId, winnerDeviceName } from "@/page/sync-conflicts";
 export const WORDS = {
   title: "Your other devices",
   description: "Share these books with your other computers and phones",

@@ -4,7 +4,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/kit";
-import { OPERATIONS, WORDS, conflictReason, failureText, recordOf, recordWord, shortId } from "./strings";
+import { OPERATIONS, WORDS, conflictReason, failureText, recordOf, recordWord, shortId, winnerDeviceName } from "./strings";
 import type { SyncConflict } from "./sync-runner";
 import { syncEngine } from "./sync-runtime";
 import { useRecordNames } from "./record-names";
@@ -44,7 +44,7 @@ function ConflictRow({ conflict, name, dismissing, onDismiss }: { conflict: Sync
             )
           )}
         </p>
-        <p className="text-sm">{conflictReason(conflict.kind, conflict.detail, conflict.doc)}</p>
+        <p className="text-sm">{conflictReason(conflict.kind, conflict.detail, conflict.doc, winnerDeviceName(conflict.winnerDevice))}</p>
         {conflict.winner && (
           <p className="text-sm text-muted-foreground">
             {WORDS.kept}:{" "}

@@ -8,6 +8,7 @@ import {
   type FeedPage, type FeedPart, type PushReply, type SyncBatch, type SyncClaim, type SyncEngine, type SyncOp, type SyncStateValue,
 } from "./sync-runner";
 import { SYNC_MESSAGES, createStatusStore } from "@/page/sync-status";
+import type { SpaceMember } from "./space-members";
 
 const KEY = makeSpaceKey();
 const STATE: SyncStateValue = { v: 1, spaceId: "sp_1", businessId: "biz00001", node: "node0001", series: "", cursor: 0 };
@@ -22,7 +23,7 @@ function batchOf(through: number, ops: SyncOp[] = [op(through)], claims: SyncCla
 // An engine whose outbox hands out the scripted batches until acknowledged.
 function scriptedEngine(outbox: SyncBatch[] = []) {
   const calls: string[] = [];
-  const applied: { cursor: number; ops: unknown[] }[] = [];
+  const applied: { cursor: number; ops: unknown[]; members?: unknown }[] = [];
   let cursor = 0;
   const engine: SyncEngine & { applyError?: Error } = {
     syncInfo: async () => ({ state: { ...STATE, cursor }, pending: outbox.reduce((n, b) => n + b.ops.length, 0), conflicts: 0 }),
@@ -36,7 +37,7 @@ function scriptedEngine(outbox: SyncBatch[] = []) {
     },
     syncApply: async (incoming) => {
       if (engine.applyError) throw engine.applyError;
-      applied.push({ cursor: incoming.cursor, ops: incoming.ops });
+      applied.push({ cursor: incoming.cursor, ops: incoming.ops, ...("members" in incoming ? { members: incoming.members } : {}) });
       cursor = incoming.cursor;
       return { applied: incoming.ops.length };
     },
@@ -88,10 +89,18 @@ async function pushedBy(ops: ReturnType<typeof op>[], claims: SyncClaim[], first
   }));
 }
 
-function run(engine: SyncEngine, backend: ReturnType<typeof memoryBackend>["backend"], online = () => true) {
+function run(
+  engine: SyncEngine,
+  backend: ReturnType<typeof memoryBackend>["backend"],
+  online = () => true,
+  members?: () => Promise<SpaceMember[] | undefined>,
+) {
   const status = createStatusStore();
   const refresh = vi.fn();
-  const runner = createSyncRunner({ engine, backend, key: KEY, state: STATE, status, refresh, online, now: () => new Date("2026-12-30T08:00:00Z") });
+  const runner = createSyncRunner({
+    engine, backend, key: KEY, state: STATE, status, refresh, online, now: () => new Date("2026-12-30T08:00:00Z"),
+    ...(members ? { members } : {}),
+  });
   return { runner, status, refresh };
 }
 
@@ -236,6 +245,28 @@ describe("following the feed", () => {
     expect(refresh).toHaveBeenCalled();
     expect(runner.cursor).toBe(3);
     expect(status.get().phase).toBe("synced");
+  });
+
+  const amina: SpaceMember[] = [{ id: "u-amina", role: "Approver", grants: ["approvals.approve"] }];
+  type ReadMembers = () => Promise<SpaceMember[] | undefined>;
+  it.each<[string, ReadMembers, boolean]>([
+    ["the list it reads", async () => amina, true],
+    ["none when the list cannot be read", async () => undefined, false],
+    ["none when reading it fails", () => Promise.reject(new Error("offline")), false],
+  ])("hands the space's members with every set: %s", async (_, members, handed) => {
+    const a = await pushedBy([op(10)], [], 1);
+    const b = await pushedBy([op(20)], [], 2);
+    const { engine, applied } = scriptedEngine();
+    const feed = memoryBackend([...a, ...b]);
+    const read = vi.fn(members);
+    const { runner } = run(engine, feed.backend, () => true, read);
+    runner.start();
+    await settledUntil(() => applied.length === 2);
+    expect(applied.map((x) => x.cursor)).toEqual([1, 2]);
+    for (const set of applied) {
+      if (handed) expect(set.members).toEqual(amina);
+      else expect("members" in set).toBe(false);
+    }
   });
 
   it.each([

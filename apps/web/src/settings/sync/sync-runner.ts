@@ -9,6 +9,7 @@ import { DbError } from "@/base/db-error";
 import { encodeDbArgs } from "@/base/value-encoding";
 import { type BatchContext, openBatch, sealBatch, sha256Base64Url, splitParts } from "./sync-crypto";
 import { SYNC_MESSAGES, type StatusStore } from "@/page/sync-status";
+import type { SpaceMember } from "./space-members";
 
 export const READ_BUDGET = 393_216;
 export const PART_BYTES = 524_288;
@@ -79,7 +80,7 @@ export interface SyncEngine {
   syncInfo(): Promise<SyncInfo>;
   syncRead(budget: number): Promise<SyncBatch | null>;
   syncAck(through: number): Promise<unknown>;
-  syncApply(incoming: { ops: unknown[]; claims: SyncClaim[]; cursor: number; resolver: number }): Promise<{ applied: number }>;
+  syncApply(incoming: { ops: unknown[]; claims: SyncClaim[]; cursor: number; resolver: number; members?: SpaceMember[] }): Promise<{ applied: number }>;
   /** How many pending claims stand and how many lost (and were undone) in this ruling. */
   syncRule(): Promise<{ kept: number; lost: number }>;
 }
@@ -129,6 +130,11 @@ export interface RunnerDeps {
   now?: () => Date;
   /** The engine can apply other devices' changes; without it the runner only sends. */
   receives?: boolean;
+  /**
+   * The space's members, handed with every set so a peer's approval step is
+   * judged by who may take it; none when the list cannot be read.
+   */
+  members?: () => Promise<SpaceMember[] | undefined>;
 }
 
 export interface SyncRunner {
@@ -163,6 +169,15 @@ export function createSyncRunner(deps: RunnerDeps): SyncRunner {
   const { engine, backend, key, state, status } = deps;
   const online = deps.online ?? (() => navigator.onLine);
   const now = deps.now ?? (() => new Date());
+  // A list that cannot be read hands none: the engine then knows only the
+  // device owner and the list it took last.
+  const readMembers = async (): Promise<SpaceMember[] | undefined> => {
+    try {
+      return (await deps.members?.()) ?? undefined;
+    } catch {
+      return undefined;
+    }
+  };
   let cursor = state.cursor;
   let greatestHead = 0;
   let stopped = false;
@@ -235,6 +250,7 @@ export function createSyncRunner(deps: RunnerDeps): SyncRunner {
     }
     buffer.sort((a, b) => a.seq - b.seq);
     let applied = 0;
+    let members: SpaceMember[] | undefined | null = null;
     while (buffer.length > 0 && buffer.length >= buffer[0]!.parts) {
       // A later part at the front while the feed's next positions are still on
       // their way (parts out of order) waits for them rather than reading as a gap.
@@ -249,7 +265,14 @@ export function createSyncRunner(deps: RunnerDeps): SyncRunner {
         if (payload?.v !== 1 || !Array.isArray(payload.ops)) throw new UnreadBatch();
         status.set({ phase: "syncing", message: SYNC_MESSAGES.syncing });
         const last = front[front.length - 1]!.seq;
-        const result = await engine.syncApply({ ops: payload.ops, claims: head.claims, cursor: last, resolver: head.resolver });
+        if (members === null) members = await readMembers();
+        const result = await engine.syncApply({
+          ops: payload.ops,
+          claims: head.claims,
+          cursor: last,
+          resolver: head.resolver,
+          ...(members ? { members } : {}),
+        });
         cursor = last;
         buffer.splice(0, front.length);
         applied += 1;

@@ -13,6 +13,7 @@ import { decryptBackup } from "@/wasm/sealing";
 import { keyFromText } from "./sync-crypto";
 import { createSyncRunner, type SyncConflict, type SyncEngine, type SyncInfo, type SyncReject, type SyncRunner } from "./sync-runner";
 import { createSyncBackend, syncService } from "./sync-service";
+import { readSpaceMembers } from "./space-members";
 import { noteSyncSnapshot, type SetupDeps, type SetupEngine } from "./sync-setup";
 import { SYNC_MESSAGES, syncStatus } from "@/page/sync-status";
 
@@ -72,6 +73,7 @@ export async function startSync(): Promise<void> {
     status: syncStatus,
     refresh: () => void queryClient.invalidateQueries(),
     receives: methodServed("syncApply"),
+    members: () => readSpaceMembers(),
   });
   syncStatus.set({ phase: "syncing", message: SYNC_MESSAGES.syncing, reason: null });
   const visible = () => document.visibilityState === "visible";

@@ -25,7 +25,7 @@ export class SnapshotNeededError extends Error {
 }
 
 export interface SetupEngine {
-  syncTurnOn(argument: { state: SyncStateValue; key: string; seed: boolean }): Promise<SyncInfo>;
+  syncTurnOn(argument: { state: SyncStateValue; key: string; seed: boolean; label?: string }): Promise<SyncInfo>;
   syncTurnOff(): Promise<SyncInfo>;
   syncInfo(): Promise<SyncInfo>;
   syncKey(): Promise<string | null>;
@@ -93,14 +93,16 @@ export async function turnOnSync(deps: SetupDeps): Promise<SyncInfo> {
   const name = (await deps.engine.status()).company?.name ?? "";
   const key = makeSpaceKey();
   const proof = await joinProof(key);
+  const label = deviceLabel(deps.userAgent);
   const space = await deps.service.createSpace({
     wrappedKey: await wrapSpaceKey(key, recoveryKey),
     sealedMeta: await sealMeta(key, { businessId, name }),
     joinCheck: await sha256Hex(proof),
-    label: deviceLabel(deps.userAgent),
+    label,
   });
   const state: SyncStateValue = { v: 1, spaceId: space.spaceId, businessId, node: nodeIdFrom(), series: space.series, cursor: 0 };
-  return deps.engine.syncTurnOn({ state, key: keyToText(key), seed: true });
+  // The book carries the device's name too, so another device's clash list can say who won.
+  return deps.engine.syncTurnOn({ state, key: keyToText(key), seed: true, label });
 }
 
 export interface PairingCode {
@@ -153,7 +155,8 @@ function readObject(stored: unknown): Record<string, unknown> | null {
 
 async function join(deps: SetupDeps, joining: Joining): Promise<void> {
   const proof = await joinProof(joining.key);
-  const joined = await deps.service.join({ spaceId: joining.spaceId, proof, label: deviceLabel(deps.userAgent) });
+  const label = deviceLabel(deps.userAgent);
+  const joined = await deps.service.join({ spaceId: joining.spaceId, proof, label });
   let cursor = 0;
   const backup = await deps.latestCloudBackup(joining.businessId);
   if (backup) {
@@ -163,7 +166,7 @@ async function join(deps: SetupDeps, joining: Joining): Promise<void> {
   }
   if (cursor < joined.trimmedThrough) throw new SnapshotNeededError();
   const state: SyncStateValue = { v: 1, spaceId: joining.spaceId, businessId: joining.businessId, node: nodeIdFrom(), series: joined.series, cursor };
-  await deps.engine.syncTurnOn({ state, key: keyToText(joining.key), seed: false });
+  await deps.engine.syncTurnOn({ state, key: keyToText(joining.key), seed: false, label });
   const stored = await deps.engine.getMeta(CLOUD_BACKUP_META);
   const cloud = readObject(stored);
   if (cloud && typeof cloud.businessId === "string" && cloud.businessId !== joining.businessId) {

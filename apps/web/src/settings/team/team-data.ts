@@ -4,7 +4,7 @@ import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-quer
 import { useCallback } from "react";
 import { activeBusiness } from "@/device/businesses";
 import { cloudAccessQuery } from "@/engine/hosts/cloud-book";
-import { cloudApi, type Page } from "@/online/cloud-api";
+import { allPages, cloudApi } from "@/online/cloud-api";
 import { toast } from "@/notify/notify";
 import { guarded, isStepUpCancelled } from "@/signin/step-up";
 import { useSession } from "@/signin/session";
@@ -12,22 +12,7 @@ import { cloudMessage, readInvitation, readMember, readRole, type Invitation, ty
 
 export const teamKey = (bookId: string) => ["cloud", "team", bookId] as const;
 
-/** The cloud book id of the open business, or null for device books. */
-export function openCloudBookId(): string | null {
-  const business = activeBusiness();
-  return business.mode === "cloud" && typeof business.bookId === "string" ? business.bookId : null;
-}
-
-async function allPages<T>(load: (cursor?: string) => Promise<Page>, read: (raw: unknown) => T): Promise<T[]> {
-  const items: T[] = [];
-  let cursor: string | undefined;
-  do {
-    const page = await load(cursor);
-    items.push(...page.items.map(read));
-    cursor = page.nextCursor;
-  } while (cursor);
-  return items;
-}
+export { openCloudBookId } from "@/device/businesses";
 
 const quiet = { meta: { inlineError: true }, retry: false } as const;
 
