@@ -53,16 +53,10 @@ core::Result<std::vector<RunPeriod>> covering_run_periods(BooksContext& books,
   return periods;
 }
 
-// A Monday: the pay weeks of a frequency no run was ever made of start on
-// one, as the week of the rota does. Were they laid from the final period's
-// first day instead, a first run made after her dues are frozen would lay
-// them anew and move what they come to by a cent of rounding.
-constexpr std::string_view kMonday = "2024-01-01";
-
 // The first day of a pay week of the frequency as the books' runs have set
 // them out (any regular run's, standing or not), so that days no run covers
-// are shared over the weeks a run of them would hold; a Monday when no run of
-// the frequency was ever made.
+// are shared over the weeks a run of them would hold; none when no run of the
+// frequency was ever made.
 core::Result<std::optional<std::string>> pay_week_start(BooksContext& books,
                                                         const HrEmployeeView& view) {
   const std::string frequency(kPayFrequencyWords[static_cast<std::size_t>(view.frequency)]);
@@ -71,7 +65,7 @@ core::Result<std::optional<std::string>> pay_week_start(BooksContext& books,
       "SELECT period_start FROM payroll_runs WHERE frequency=? AND kind='regular' ORDER BY "
       "period_start DESC,id DESC LIMIT 1",
       {SqlValue(frequency)}));
-  if (!row) return std::string(kMonday);
+  if (!row) return std::nullopt;
   std::string start = TAVORO_TRY(row_string(*row, "period_start"));
   return start;
 }

@@ -374,15 +374,14 @@ TEST_F(FinalPeriodDaysTest, APayNowAveragingToTheLinesBasicIsNoSignTheLinePaidIt
   EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
 }
 
-// A weekly leaver's dues frozen before any weekly run was made are read in
-// the weeks a run would hold, from a Monday, so that the first run made after
-// moves nothing. Weekly 6,789.01, last day Wed 23 Feb 2028: the week of Mon
-// 31 Jan holds 4 of its days in February, priced whole and rounded once,
-// 6,789.01 - 1,357.80 = 5,431.21; two whole weeks 13,578.02; 21-23 Feb 3 days,
-// 4,073.41: 23,082.64. Laid from Tue 1 Feb the weeks came to 23,082.63, and a
-// run of the week of 21 Feb made before or after settlement left "Salary: pay
-// 0.01 apart." or "pay 0.01 apart".
-TEST_F(FinalPeriodDaysTest, AWeeklyLeaversDuesFrozenBeforeAnyWeeklyRunHoldWhenOneIsMade) {
+// A weekly leaver's dues frozen before any weekly run was made are laid in
+// weeks from the final period's first day: weekly 6,789.01, last day Wed 23
+// Feb 2028, 23,082.63 from Tue 1 Feb. The first weekly run, of Mon 21 Feb,
+// lays them from a Monday: the week of 31 Jan holds 4 of its days in February,
+// 6,789.01 - 1,357.80 = 5,431.21, two whole weeks 13,578.02, 21-23 Feb 4,073.41:
+// 23,082.64. The cent that moves is not lost: settled on the frozen figures,
+// the exit says it apart, whether the run comes before settlement or after.
+TEST_F(FinalPeriodDaysTest, ACentAFirstWeeklyRunMovesInFrozenDuesIsSaidApart) {
   for (const bool before_settling : {true, false}) {
     SCOPED_TRACE(before_settling ? "the week run before settlement" : "after settlement");
     begin("2028-02-20T09:00:00.000Z", PayFrequency::Weekly, 6'789'01);
@@ -396,11 +395,18 @@ TEST_F(FinalPeriodDaysTest, AWeeklyLeaversDuesFrozenBeforeAnyWeeklyRunHoldWhenOn
     host->now = "2028-02-28T09:00:00.000Z";
     settle();
     if (!before_settling) make_run(week);
-    EXPECT_EQ(final_pay_salary(),
-              before_settling ? "Final pay: salary 1900923" : "Final pay: salary 2308264");
-    EXPECT_EQ(paid().salary, 23'082'64);
-    EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
-    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+    EXPECT_EQ(paid().salary, 23'082'63);
+    if (before_settling) {
+      EXPECT_EQ(final_pay_salary(), "Final pay: salary 1900922");
+      EXPECT_EQ(exit_warning(kDuesLeftApartCode),
+                "The final dues came to 111,000.32 gross at settlement, not the 111,000.31 frozen "
+                "at submission. Settled on the approved figures. Salary: pay 0.01 apart.");
+    } else {
+      EXPECT_EQ(final_pay_salary(), "Final pay: salary 2308263");
+      EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
+                "The final period's salary comes to 23,082.64 and the standing runs and final pay "
+                "pay 23,082.63: pay 0.01 apart.");
+    }
   }
 }
 
