@@ -86,6 +86,14 @@ inline core::Json one_off_item(bool deduction, core::Amount amount) {
   return once_item(kOneOffItem, deduction ? "Canteen" : "Stocktake bonus", deduction, amount);
 }
 
+// The ad hoc lines typed beside it: an earning and a deduction of their own.
+inline constexpr const char* kAdHocEarning = "fare";
+inline constexpr const char* kAdHocDeduction = "breakage";
+inline core::Json ad_hoc_item(bool deduction, core::Amount amount) {
+  return deduction ? once_item(kAdHocDeduction, "Broken crate", true, amount)
+                   : once_item(kAdHocEarning, "Fare refund", false, amount);
+}
+
 // A house allowance paid with every run, as a pay change's recurring item.
 inline core::Json house_allowance(core::Amount rate) {
   return once_item("house", "House allowance", false, rate);
@@ -159,9 +167,10 @@ struct FinalPeriodPaid {
   core::Amount advance = 0;
   core::Amount overtime = 0;        // the claims' items and the final pay's overtime due
   core::Amount leave = 0;           // leave paid out and the final pay's leave pay
-  core::Amount one_off = 0;         // the one-off lines typed on her lines
+  core::Amount one_off = 0;         // the one-off and ad hoc lines typed on her lines
   core::Amount arrears = 0;         // pay arrears of earlier months, less what they take back
   core::Amount request = 0;         // the staff request's stock recovered
+  core::Amount asset = 0;           // an asset she keeps, recovered by the final pay
   std::size_t allowances = 0;       // the lines paying her house allowance
   core::Amount house = 0;           // and what they pay of it
   std::vector<std::string> claims;  // the overtime claims paid, once each
@@ -199,7 +208,8 @@ struct FinalPeriodPaid {
       }
       if (id == exit_item + "recurring:house") house += signed_amount;
       if (id.starts_with("arrears:")) arrears += signed_amount;
-      if (id == kOneOffItem) {
+      if (id.starts_with(exit_item + "recovery:asset:")) asset += amount;
+      if (id == kOneOffItem || id == kAdHocEarning || id == kAdHocDeduction) {
         one_off += signed_amount;
         if (signed_amount < 0) typed -= signed_amount;
       }
