@@ -2007,6 +2007,7 @@ class FinalPeriodTwoDevicesTest : public FinalPeriodTest {
     folder_ = pattern;
     counters_.clear();
     on_second_ = false;
+    moves_ = 0;
     return writer(kFirst);
   }
 
@@ -2022,8 +2023,10 @@ class FinalPeriodTwoDevicesTest : public FinalPeriodTest {
   Result<BooksContext> writer(const std::string& node) {
     std::shared_ptr<int>& counter = counters_[node];
     if (!counter) counter = std::make_shared<int>(0);
+    // Ids in the order they are made, as an order of the day's changes reads them.
     HostIdSource ids = [prefix = node + "-w-", n = counter] {
-      return prefix + std::to_string(++*n);
+      const std::string number = std::to_string(++*n);
+      return prefix + std::string(6 - std::min<std::size_t>(number.size(), 6), '0') + number;
     };
     auto opened = open_books_file((folder_ / (node + ".sqlite3")).string(), fixed_clock(host),
                                   std::move(ids));
@@ -2058,9 +2061,14 @@ class FinalPeriodTwoDevicesTest : public FinalPeriodTest {
     }
   }
 
-  // The writes that follow are played on the other device.
+  // The writes that follow are played on the other device, a minute later:
+  // two changes of one day made on the two devices stand in the order made.
   void move_over() {
     on_second_ = !on_second_;
+    ++moves_;
+    const std::string minute = std::to_string(moves_ % 60);
+    host->now =
+        host->now.substr(0, 11) + "09:" + (minute.size() == 1 ? "0" : "") + minute + ":00.000Z";
     auto opened = writer(on_second_ ? kSecond : kFirst);
     ASSERT_TRUE(opened) << opened.error().message;
     ctx.emplace(std::move(*opened));
@@ -2083,12 +2091,16 @@ class FinalPeriodTwoDevicesTest : public FinalPeriodTest {
   std::filesystem::path folder_;
   std::map<std::string, std::shared_ptr<int>> counters_;
   bool on_second_ = false;
+  int moves_ = 0;
 };
 
 // TAVORO_FINAL_PERIOD_DEVICES_SEEDS gives the range (bench/final_period_seeds.sh
 // runs a few hundred); the other variables are the one-book sequences'.
 TEST_F(FinalPeriodTwoDevicesTest, TheFinalPeriodsAccountHoldsOnBothDevices) {
-  const std::vector<std::uint32_t> kept{};
+  // Two changes of one day made on the two devices within one second stood
+  // in the order of their ids, not the order made (the clock held still, the
+  // ids unpadded): the writes now move a minute on.
+  const std::vector<std::uint32_t> kept{9, 39, 47, 53, 80, 113, 148, 152, 208, 220, 221, 260, 278};
   over_seeds(kept, "TAVORO_FINAL_PERIOD_DEVICES_SEEDS", 3,
              [&](std::uint32_t seed, FinalPeriodModel& model, std::string& log) {
                // Where the writes move, from a generator of its own.
