@@ -113,12 +113,13 @@ core::Result<core::Amount> settled_arrears(BooksContext& books, EarlierLines* re
   core::Amount settled = 0;
   for (const KeyedLine& keyed : lines) {
     if (keyed.run == run_id) continue;
-    // A line of a run ended before her spell began paid an earlier spell's
-    // arrears, which that spell's final pay squared.
-    const std::optional<RowMap> ended = TAVORO_TRY(query_first_row(
-        books.connection, "SELECT 1 AS before FROM payroll_runs WHERE id=? AND period_end<?",
+    // A line of a run begun before her spell is an earlier spell's (its final
+    // pay, in the month she came back too) or one that paid no arrears of
+    // this spell's months: what it paid or took back the final pay squared.
+    const std::optional<RowMap> earlier = TAVORO_TRY(query_first_row(
+        books.connection, "SELECT 1 AS before FROM payroll_runs WHERE id=? AND period_start<?",
         {SqlValue(std::string(keyed.run)), SqlValue(std::string(spell_start))}));
-    if (ended) continue;
+    if (earlier) continue;
     const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(keyed.text));
     for (const PayrollItem& item : line.input.items) {
       if (item.definition.id != key) continue;

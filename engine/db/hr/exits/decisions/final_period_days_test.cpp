@@ -293,6 +293,48 @@ TEST_F(FinalPeriodDaysTest, ARehiresFirstRunPaysNoArrearsOfTheOldSpell) {
   }
 }
 
+// Monthly 45,500.00 with July and August recorded before the exit, her last
+// day Mon 9 Aug 2027, her pay raised to 50,050.00 from 20 Jul once the exit
+// is approved: the final pay pays July's arrears, 1,861.36, and takes August
+// back past the last day. Rehired on Tue 24 Aug at 50,050.00, August's run
+// reversed and its copy refreshed pays her new spell's 6 of 22 days,
+// 13,650.00, and no arrears of the old spell's months (it paid 1,861.36 as
+// "Pay arrears Aug 2027": the final pay's line stands in a run ending after
+// the new spell began).
+TEST_F(FinalPeriodDaysTest, ARehireInTheExitsMonthTakesBackNoArrearsTheFinalPayPaid) {
+  host->now = "2027-08-05T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 45'500'00);
+  record_event("e-1", EventKind::Hire, "2025-01-01",
+               "{\"basicPay\":4550000,\"recurringItems\":[]}");
+  make_run(Json{{"period", "2027-07"},
+                {"frequency", "monthly"},
+                {"payDate", "2027-07-30"},
+                {"kind", "regular"}});
+  const std::string august = make_run(Json{{"period", "2027-08"},
+                                           {"frequency", "monthly"},
+                                           {"payDate", "2027-08-06"},
+                                           {"kind", "regular"}});
+  start_exit("2027-08-09");
+  submit();
+  approve();
+  ok("recordPayChange", {test_support::pay_change("e-1", "2027-07-20", 50'050'00, Json::array(),
+                                                  "Back-dated review")});
+  host->now = "2027-08-10T09:00:00.000Z";
+  settle();
+  EXPECT_EQ(rows_text("SELECT COALESCE(SUM(json_extract(i.value,'$.rate')),0) FROM exits x "
+                      "JOIN payroll_lines l ON l.run_id=x.payroll_run_id AND "
+                      "l.employee_id='e-1', json_each(l.data_json,'$.input.items') i WHERE "
+                      "json_extract(i.value,'$.definition.id') LIKE 'arrears:%'"),
+            "186136");
+  host->now = "2027-08-30T09:00:00.000Z";
+  rehire("2027-08-24", 50'050'00);
+  const std::string copy =
+      ok("reversePayrollRun", {Json(august), Json(posted_on(august))})["id"].get<std::string>();
+  ok("refreshPayrollHr", {Json(copy)});
+  record_run(copy);
+  EXPECT_EQ(her_line(copy), "1365000");
+}
+
 // Weekly 10,500.00, her last day Tue 16 Nov 2027, settled, then rehired: the
 // weeks of her new spell are paid as its own by the runs of their weeks,
 // those filed under the exit's month too. Before, every week starting in

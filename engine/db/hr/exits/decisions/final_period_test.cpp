@@ -1966,25 +1966,27 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // moves after its run, without the squaring a later line makes (3074); a
   // rehired monthly leaver's first run paid the old spell's August raise
   // again as arrears, or took back July's arrears her final pay had paid
-  // (3107, and the kept 283); a rehired weekly leaver was left out of every
-  // week starting in the exit's month (645); the model had a refreshed copy
-  // add her line, which a run made while the final pay left her nothing
-  // never held (1479, and the kept 1402); 951, 1521, 1785 and 1976 failed
-  // with these; and a rehire after a run of the last week that paid leave
-  // out, reversed, left a day of that leave neither paid nor said (5025),
-  // which the drawn rehires leave aside.
+  // (3107, and the kept 283), the final pay's line counted as this spell's
+  // when she came back in the exit's month (3663, 4271); a rehired weekly
+  // leaver was left out of every week starting in the exit's month (645);
+  // the model had a refreshed copy add her line, which a run made while the
+  // final pay left her nothing never held (1479, and the kept 1402); 951,
+  // 1521, 1785 and 1976 failed with these; and a rehire after a run of the
+  // last week that paid leave out, reversed, left a day of that leave
+  // neither paid nor said (5025), which the drawn rehires leave aside.
   const std::vector<std::uint32_t> kept{
-      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
-      276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
-      564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,  845,  868,  881,
-      902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
-      1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
-      1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
-      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
-      198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445, 468,  711,  1118,
-      7901, 79,   283,  211,  80,   128,  2812, 1,    16,   19,   39,   68,   69,   84,   4493,
-      105,  205,  661,  1393, 8,    53,   59,   96,   130,  137,  197,  218,  233,  255,  272,
-      1161, 1338, 1561, 304,  659,  3074, 3107, 1521, 645,  951,  1785, 1976, 1479, 5025};
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
+      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
+      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
+      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
+      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
+      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
+      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986,
+      511,  2166, 2402, 5890, 8214, 1672, 113,  198,  1421, 3526, 4027, 4041, 4079, 4102,
+      4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901, 79,   283,  211,  80,   128,
+      2812, 1,    16,   19,   39,   68,   69,   84,   4493, 105,  205,  661,  1393, 8,
+      53,   59,   96,   130,  137,  197,  218,  233,  255,  272,  1161, 1338, 1561, 304,
+      659,  3074, 3107, 1521, 645,  951,  1785, 1976, 1479, 5025, 3663, 4271};
   over_seeds(kept, "TAVORO_FINAL_PERIOD_SEEDS", 24,
              [&](std::uint32_t seed, FinalPeriodModel& model, std::string& log) {
                const int fatal_before = fatal_failures();
