@@ -54,6 +54,44 @@ class FinalPeriodDaysTest : public test_support::FinalPeriodFixture {
         "json_extract(i.value,'$.definition.id') LIKE 'exit:x-1:salary%'");
   }
 
+  // Monthly 45,500.00 from her hire event, the months recorded before her
+  // exit (last day `last_day`), raised to 50,050.00 from `from` once it is
+  // approved, and settled: the runs recorded, in order.
+  std::vector<std::string> raised_and_settled(const std::vector<std::string>& months,
+                                              const char* last_day, const char* from) {
+    host->now = "2027-08-05T09:00:00.000Z";
+    hire(PayFrequency::Monthly, 45'500'00);
+    record_event("e-1", EventKind::Hire, "2025-01-01",
+                 "{\"basicPay\":4550000,\"recurringItems\":[]}");
+    std::vector<std::string> runs;
+    for (const std::string& month : months) runs.push_back(make_run(monthly(month)));
+    start_exit(last_day);
+    submit();
+    approve();
+    ok("recordPayChange",
+       {test_support::pay_change("e-1", from, 50'050'00, Json::array(), "Back-dated review")});
+    host->now = "2027-08-26T09:00:00.000Z";
+    settle();
+    return runs;
+  }
+
+  // A monthly run of the month, paid on its 5th.
+  static Json monthly(const std::string& month) {
+    return Json{{"period", month},
+                {"frequency", "monthly"},
+                {"payDate", month + "-05"},
+                {"kind", "regular"}};
+  }
+
+  // The pay arrears her final pay pays (below nil when it takes some back).
+  std::string final_pay_arrears() {
+    return rows_text(
+        "SELECT COALESCE(SUM(json_extract(i.value,'$.rate')),0) FROM exits x JOIN payroll_lines l "
+        "ON l.run_id=x.payroll_run_id AND l.employee_id='e-1', "
+        "json_each(l.data_json,'$.input.items') i WHERE "
+        "json_extract(i.value,'$.definition.id') LIKE 'arrears:%'");
+  }
+
   // A day off she did not work: unpaid leave, or a mark of the day sheet.
   void away(const std::string& how, const std::string& day) {
     if (how == "leave") {
@@ -263,33 +301,11 @@ TEST_F(FinalPeriodDaysTest, ARehiresFirstRunPaysNoArrearsOfTheOldSpell) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    host->now = "2027-08-05T09:00:00.000Z";
-    hire(PayFrequency::Monthly, 45'500'00);
-    record_event("e-1", EventKind::Hire, "2025-01-01",
-                 "{\"basicPay\":4550000,\"recurringItems\":[]}");
-    make_run(Json{{"period", c.recorded},
-                  {"frequency", "monthly"},
-                  {"payDate", std::string(c.recorded) + "-28"},
-                  {"kind", "regular"}});
-    start_exit(c.last_day);
-    submit();
-    approve();
-    ok("recordPayChange", {test_support::pay_change("e-1", c.raised_from, 50'050'00, Json::array(),
-                                                    "Back-dated review")});
-    host->now = "2027-08-26T09:00:00.000Z";
-    settle();
-    EXPECT_EQ(rows_text("SELECT COALESCE(SUM(json_extract(i.value,'$.rate')),0) FROM exits x "
-                        "JOIN payroll_lines l ON l.run_id=x.payroll_run_id AND "
-                        "l.employee_id='e-1', json_each(l.data_json,'$.input.items') i WHERE "
-                        "json_extract(i.value,'$.definition.id') LIKE 'arrears:%'"),
-              c.final_pay_arrears);
+    raised_and_settled({c.recorded}, c.last_day, c.raised_from);
+    EXPECT_EQ(final_pay_arrears(), c.final_pay_arrears);
     host->now = "2027-10-04T09:00:00.000Z";
     rehire("2027-09-24", 50'050'00);
-    EXPECT_EQ(her_line(make_run(Json{{"period", "2027-09"},
-                                     {"frequency", "monthly"},
-                                     {"payDate", "2027-09-30"},
-                                     {"kind", "regular"}})),
-              "1137500");
+    EXPECT_EQ(her_line(make_run(monthly("2027-09"))), "1137500");
   }
 }
 
@@ -302,30 +318,9 @@ TEST_F(FinalPeriodDaysTest, ARehiresFirstRunPaysNoArrearsOfTheOldSpell) {
 // "Pay arrears Aug 2027": the final pay's line stands in a run ending after
 // the new spell began).
 TEST_F(FinalPeriodDaysTest, ARehireInTheExitsMonthTakesBackNoArrearsTheFinalPayPaid) {
-  host->now = "2027-08-05T09:00:00.000Z";
-  hire(PayFrequency::Monthly, 45'500'00);
-  record_event("e-1", EventKind::Hire, "2025-01-01",
-               "{\"basicPay\":4550000,\"recurringItems\":[]}");
-  make_run(Json{{"period", "2027-07"},
-                {"frequency", "monthly"},
-                {"payDate", "2027-07-30"},
-                {"kind", "regular"}});
-  const std::string august = make_run(Json{{"period", "2027-08"},
-                                           {"frequency", "monthly"},
-                                           {"payDate", "2027-08-06"},
-                                           {"kind", "regular"}});
-  start_exit("2027-08-09");
-  submit();
-  approve();
-  ok("recordPayChange", {test_support::pay_change("e-1", "2027-07-20", 50'050'00, Json::array(),
-                                                  "Back-dated review")});
-  host->now = "2027-08-10T09:00:00.000Z";
-  settle();
-  EXPECT_EQ(rows_text("SELECT COALESCE(SUM(json_extract(i.value,'$.rate')),0) FROM exits x "
-                      "JOIN payroll_lines l ON l.run_id=x.payroll_run_id AND "
-                      "l.employee_id='e-1', json_each(l.data_json,'$.input.items') i WHERE "
-                      "json_extract(i.value,'$.definition.id') LIKE 'arrears:%'"),
-            "186136");
+  const std::string august =
+      raised_and_settled({"2027-07", "2027-08"}, "2027-08-09", "2027-07-20").back();
+  EXPECT_EQ(final_pay_arrears(), "186136");
   host->now = "2027-08-30T09:00:00.000Z";
   rehire("2027-08-24", 50'050'00);
   const std::string copy =
