@@ -205,7 +205,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     model.final_run = (*prepared)["payrollRunId"].get<std::string>();
     // The laptop she holds handed back once the final pay is prepared: the
     // prepared final pay is refused with what to do, and prepared again.
-    if (model.asset_held && asset_random() % 3 == 0) {
+    if (model.asset_held && asset_random() % 2 == 0) {
       const bool write_off = asset_random() % 2 == 0;
       log += write_off ? " (prepared) write-off" : " (prepared) hand-back";
       ASSERT_TRUE(hand_back(write_off)) << log;
