@@ -7,6 +7,7 @@
 
 #include "importers/importers.hpp"
 #include "importers/reading.hpp"
+#include "importers/stated_period.hpp"
 #include "importers/statement_text.hpp"
 
 namespace tavoro::importers {
@@ -80,26 +81,6 @@ std::optional<std::string> counterparty_of(std::string_view details) {
   return name;
 }
 
-// Every date in a line ("Statement Period: 01 Mar 2026 - 31 Mar 2026").
-std::vector<std::string> dates_in(std::string_view line) {
-  std::vector<std::string> found;
-  const auto words = split_words(line);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    for (std::size_t count = 3; count >= 1; --count) {
-      if (i + count > words.size()) continue;
-      std::string text;
-      for (std::size_t j = i; j < i + count; ++j)
-        text += std::string(j > i ? " " : "") + std::string(words[j]);
-      if (auto date = read_date(text, DateOrder::DayMonthYear)) {
-        found.push_back(std::move(*date));
-        i += count - 1;
-        break;
-      }
-    }
-  }
-  return found;
-}
-
 // The till, paybill or store number a business statement is of: the digits after
 // "Short Code", "Till Number" and the like, on a line of text or in the cells of
 // a row above the table.
@@ -133,15 +114,10 @@ void note_business_number(ReaderResult& result, std::string_view line) {
 // which runs wider than its first and last lines.
 void note_period(ReaderResult& result, std::string_view line) {
   if (result.period_start) return;
-  const std::string lower = lower_text(line);
-  if (lower.find("statement period") == std::string::npos &&
-      lower.find("time period") == std::string::npos) {
-    return;
-  }
-  const auto dates = dates_in(line);
-  if (dates.size() < 2) return;
-  result.period_start = dates.front();
-  result.period_end = dates.back();
+  auto period = stated_period(line);
+  if (!period) return;
+  result.period_start = std::move(period->start);
+  result.period_end = std::move(period->end);
 }
 
 struct MpesaEntry {

@@ -9,6 +9,7 @@
 
 #include "importers/cash_book.hpp"
 #include "importers/reading.hpp"
+#include "importers/stated_period.hpp"
 #include "importers/summary_rows.hpp"
 
 namespace tavoro::importers {
@@ -95,6 +96,16 @@ DateColumn date_column(const Rows& rows, std::size_t header_row, DateCandidate c
   return out;
 }
 
+// The period a row of the heading above the table states.
+std::optional<StatedPeriod> heading_period(const Rows& rows, std::size_t header_row) {
+  for (std::size_t r = 0; r < header_row && r < rows.size(); ++r) {
+    std::string line;
+    for (const std::string& cell : rows[r]) line += cell + " ";
+    if (auto period = stated_period(line)) return period;
+  }
+  return std::nullopt;
+}
+
 bool moves(const DateColumn& c) {
   return c.days.size() > 1;
 }
@@ -148,6 +159,23 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
     columns.push_back(date_column(rows, header_row, candidate));
   }
   if (std::ranges::any_of(columns, mostly_dates)) std::erase_if(columns, std::not_fn(mostly_dates));
+  // The heading says which days the lines span: a settlement or value date that
+  // falls outside them is when the money cleared, so a column of the line's own
+  // date that keeps inside them stands, even one that never changes (a statement
+  // of one day).
+  if (const auto period = heading_period(rows, header_row)) {
+    const auto inside = [&](const DateColumn& c) {
+      return !c.days.empty() && *c.days.begin() >= period->start && *c.days.rbegin() <= period->end;
+    };
+    const auto own_inside = [&](const DateColumn& c) {
+      return (c.line || c.plain) && !c.statement && inside(c);
+    };
+    if (std::ranges::any_of(columns, own_inside)) {
+      std::erase_if(columns, [&](const DateColumn& c) {
+        return !c.line && !c.plain && !c.statement && !inside(c);
+      });
+    }
+  }
   // A column whose day never changes over three lines or more dates nothing while
   // another moves: it is the day the statement was drawn up, whatever its header.
   if (std::ranges::any_of(columns, moves)) {

@@ -44,7 +44,10 @@ struct LineDateChoice {
 // taken only when no other stands. Of the rest the lowest standing is taken; two
 // of that standing whose dates differ on a row leave the choice open, and so do a
 // bare "Date" and another date column when neither moves. Candidates whose cells
-// are mostly no dates count only when no other does.
+// are mostly no dates count only when no other does. Where the heading above the
+// table states the period, a column that names neither the line nor a bare date
+// and falls outside it dates nothing while a column of the line's own keeps
+// inside it, however little that one moves.
 LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
                                 std::span<const DateCandidate> candidates);
 

@@ -377,6 +377,22 @@ TEST(StatementTables, AStatementsOwnDatesAreNeverTheLinesDate) {
        "31/03/2025,08/03/2025,Sale,500.00\n31/03/2025,14/03/2025,Fuel,-200.00\n"
        "31/03/2025,21/03/2025,Shop,-20.00\n",
        kConstantDated},
+      // Unless the heading states the period: a statement of one day keeps its
+      // transaction date, and the settlement dates past the period are when the
+      // money cleared.
+      {"a statement of one day: its transaction date beside settlement dates past it",
+       "KENYA TRADERS BANK\nStatement Period: 29/12/2024 to 29/12/2024\n"
+       "Trans Date,Settlement Date,Narrative,Amount,Balance\n"
+       "29/12/2024,29/12/2024,Deposit,500.00,10500.00\n"
+       "29/12/2024,31/12/2024,ATM,-200.00,10300.00\n"
+       "29/12/2024,29/12/2024,Airtime,-20.00,10280.00\n"
+       "29/12/2024,01/01/2025,Shop,-80.00,10200.00\n",
+       {{"2024-12-29", 50000},
+        {"2024-12-29", -20000},
+        {"2024-12-29", -2000},
+        {"2024-12-29", -8000}},
+       1000000,
+       1020000},
   };
   for (const TableCase& c : cases) expect_read(c);
 }

@@ -53,10 +53,16 @@ core::Result<std::vector<RunPeriod>> covering_run_periods(BooksContext& books,
   return periods;
 }
 
+// A Monday: the pay weeks of a frequency no run was ever made of start on
+// one, as the week of the rota does. Were they laid from the final period's
+// first day instead, a first run made after her dues are frozen would lay
+// them anew and move what they come to by a cent of rounding.
+constexpr std::string_view kMonday = "2024-01-01";
+
 // The first day of a pay week of the frequency as the books' runs have set
 // them out (any regular run's, standing or not), so that days no run covers
-// are shared over the weeks a run of them would hold; none when no run of the
-// frequency was ever made.
+// are shared over the weeks a run of them would hold; a Monday when no run of
+// the frequency was ever made.
 core::Result<std::optional<std::string>> pay_week_start(BooksContext& books,
                                                         const HrEmployeeView& view) {
   const std::string frequency(kPayFrequencyWords[static_cast<std::size_t>(view.frequency)]);
@@ -65,7 +71,7 @@ core::Result<std::optional<std::string>> pay_week_start(BooksContext& books,
       "SELECT period_start FROM payroll_runs WHERE frequency=? AND kind='regular' ORDER BY "
       "period_start DESC,id DESC LIMIT 1",
       {SqlValue(frequency)}));
-  if (!row) return std::nullopt;
+  if (!row) return std::string(kMonday);
   std::string start = TAVORO_TRY(row_string(*row, "period_start"));
   return start;
 }
@@ -249,6 +255,47 @@ core::Result<std::vector<PaySegment>> daily_line_segments(BooksContext& books,
 // what it paid; else, not knowing, the pay now in force on each day. Days a
 // daily or weekly line paid before the final period keep that pay: back pay
 // is owed only to the monthly paid, and a month never reaches back.
+// The pay history as it stood when the run (and each run it copies) was
+// made and recorded, the earliest first: the events recorded before then. One
+// recorded in the same instant is left out too, as the clock cannot order
+// them; the caller keeps a history only when the line's pay bears it out.
+core::Result<std::vector<std::vector<HrPayEvent>>> events_known_when_recorded(
+    BooksContext& books, const std::string& employee_id, const std::string& run_id,
+    const std::vector<HrPayEvent>& events) {
+  std::vector<std::string> times;
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "WITH RECURSIVE chain(id,copied_from,created_at,approved_at) AS (SELECT id,copied_from,"
+      "created_at,approved_at FROM payroll_runs WHERE id=? UNION ALL SELECT r.id,r.copied_from,"
+      "r.created_at,r.approved_at FROM payroll_runs r JOIN chain c ON r.id=c.copied_from) "
+      "SELECT at FROM (SELECT created_at AS at FROM chain UNION SELECT approved_at FROM chain) "
+      "WHERE at IS NOT NULL ORDER BY at",
+      {SqlValue(run_id)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view at = TAVORO_TRY(row.text(0));
+        times.emplace_back(at);
+        return RowFlow::Continue;
+      }));
+  std::vector<std::vector<HrPayEvent>> out;
+  for (const std::string& at : times) {
+    std::vector<std::string> later;
+    TAVORO_TRY(query_each_column_row(
+        books.connection,
+        "SELECT id FROM employee_events WHERE employee_id=? AND created_at>=? ORDER BY id",
+        {SqlValue(employee_id), SqlValue(at)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+          const std::string_view id = TAVORO_TRY(row.text(0));
+          later.emplace_back(id);
+          return RowFlow::Continue;
+        }));
+    if (later.empty()) continue;
+    std::vector<HrPayEvent> known = events;
+    std::erase_if(known, [&](const HrPayEvent& event) {
+      return std::ranges::find(later, event.id) != later.end();
+    });
+    if (known.size() != events.size()) out.push_back(std::move(known));
+  }
+  return out;
+}
+
 core::Result<std::vector<PaySegment>> line_paid_segments(BooksContext& books,
                                                          const HrEmployeeView& view,
                                                          const std::vector<HrPayEvent>& events,
@@ -269,8 +316,32 @@ core::Result<std::vector<PaySegment>> line_paid_segments(BooksContext& books,
           TAVORO_TRY(days_worth_at(books, view, segments, one.start, one.end, first, last));
       return cut == input.basic_pay;
     };
+    // The pay as it stood when the line was made (its run's, or the run it
+    // copies, first): pay changes recorded since move none of a week's
+    // days, and an average of the pay now that happens to come to the same
+    // basic is no sign the line paid it.
+    const std::vector<std::vector<HrPayEvent>> known =
+        TAVORO_TRY(events_known_when_recorded(books, view.id, one.line.run_id, events));
+    for (const std::vector<HrPayEvent>& then_known : known) {
+      std::vector<PaySegment> then =
+          TAVORO_TRY(period_pay_segments(books, view, then_known, one.start, one.end));
+      const bool paid_then = TAVORO_TRY(paid_at(then));
+      if (paid_then) return then;
+    }
     const bool paid_now = TAVORO_TRY(paid_at(now));
     if (paid_now) return now;
+    // As the pay stood before one change recorded since the line was made: a
+    // change dated back into its week moves none of its days (back pay is the
+    // monthly paid's alone), and each of them keeps the pay it was paid at.
+    for (std::size_t at = 0; at < events.size(); ++at) {
+      if (events[at].kind != "pay" || events[at].effective_date > one.end) continue;
+      std::vector<HrPayEvent> before = events;
+      before.erase(before.begin() + static_cast<std::ptrdiff_t>(at));
+      std::vector<PaySegment> then =
+          TAVORO_TRY(period_pay_segments(books, view, before, one.start, one.end));
+      const bool paid_then = TAVORO_TRY(paid_at(then));
+      if (paid_then) return then;
+    }
     const auto single = [&](core::Amount rate) {
       return std::vector<PaySegment>{
           PaySegment{.start_date = one.start, .end_date = one.end, .basic_pay = rate}};
@@ -398,7 +469,20 @@ core::Result<core::Amount> line_pay_in_period(BooksContext& books, const HrEmplo
   const std::optional<core::Amount> squared = TAVORO_TRY(
       item_total_in_recorded_runs(books, view.id, "hr_adjustment:" + one.id, std::nullopt));
   basic = TAVORO_TRY(money_add(basic, squared.value_or(0)));
-  return std::max<core::Amount>(basic - earlier, 0);
+  core::Amount paid = std::max<core::Amount>(basic - earlier, 0);
+  // So does what a later line squared for the lines of these days a reversal
+  // set aside, whichever of the days it was for: this line prices the same
+  // days again, so that squaring was taken from her on top of it.
+  if (!one.regular) return paid;
+  const std::vector<std::string> keys =
+      TAVORO_TRY(squared_line_keys(books, view.id, one.id, one.start, one.end));
+  for (const std::string& key : keys) {
+    if (key == one.id) continue;
+    const std::optional<core::Amount> set_aside = TAVORO_TRY(
+        item_total_in_recorded_runs(books, view.id, "hr_adjustment:" + key, std::nullopt));
+    paid = TAVORO_TRY(money_add(paid, set_aside.value_or(0)));
+  }
+  return paid;
 }
 
 core::Status add_paid(BooksContext& books, const HrEmployeeView& view,

@@ -237,6 +237,27 @@ core::Result<std::vector<AdjustmentRow>> own_adjustment_rows(BooksContext& books
 
 }  // namespace
 
+core::Result<std::vector<std::string>> squared_line_keys(BooksContext& books,
+                                                         std::string_view employee_id,
+                                                         std::string_view line_id,
+                                                         std::string_view start,
+                                                         std::string_view end) {
+  std::vector<std::string> ids{std::string(line_id)};
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT l.id FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
+      "l.employee_id=? AND r.kind='regular' AND r.period_start=? AND r.period_end=? AND "
+      "r.reversal_entry_id IS NOT NULL AND l.id<>? ORDER BY l.id",
+      {SqlValue(std::string(employee_id)), SqlValue(std::string(start)), SqlValue(std::string(end)),
+       SqlValue(std::string(line_id))},
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view id = TAVORO_TRY(row.text(0));
+        ids.emplace_back(id);
+        return RowFlow::Continue;
+      }));
+  return ids;
+}
+
 core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
                                                            const PayrollRunContext& run,
                                                            const HrEmployeeView& employee) {
@@ -313,9 +334,20 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
       difference = TAVORO_TRY(money_add(difference, change));
     }
     const std::string key = std::string(kAdjustment) + one.line_id;
-    const auto carried = carried_totals.find(key);
-    const core::Amount remainder =
-        TAVORO_TRY(money_sub(difference, carried == carried_totals.end() ? 0 : carried->second));
+    // What was squared already, for this line or for the lines of its days
+    // that a reversal set aside: a copy holds their figures as they were, and
+    // a run made fresh prices the days as they stand, so either way that
+    // squaring is part of what the days are paid.
+    core::Amount carried = 0;
+    if (!carried_totals.empty()) {
+      const std::vector<std::string> keys =
+          TAVORO_TRY(squared_line_keys(books, employee.id, one.line_id, one.start, one.end));
+      for (const std::string& id : keys) {
+        const auto found = carried_totals.find(std::string(kAdjustment) + id);
+        if (found != carried_totals.end()) carried = TAVORO_TRY(money_add(carried, found->second));
+      }
+    }
+    const core::Amount remainder = TAVORO_TRY(money_sub(difference, carried));
     if (remainder == 0) continue;
     const std::string month = TAVORO_TRY(month_label(one.period));
     const std::string label = "HR adjustment " + month + " (leave and attendance)";

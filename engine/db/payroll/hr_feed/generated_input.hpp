@@ -47,6 +47,16 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
                                                            const PayrollRunContext& run,
                                                            const HrEmployeeView& employee);
 
+// The ids of the employee's lines an earlier squaring of `line_id` may be keyed
+// by: the line's own, and those of the reversed regular runs of the same days
+// (a copy of a reversed run, or a run of its period made fresh, stands in for
+// them, and what was squared for them stays squared).
+core::Result<std::vector<std::string>> squared_line_keys(BooksContext& books,
+                                                         std::string_view employee_id,
+                                                         std::string_view line_id,
+                                                         std::string_view start,
+                                                         std::string_view end);
+
 // The snapshot of a regular line: the SHA-256 of the feed, the adjustments and
 // the generated basic pay, units and HR-keyed items, with the generated input.
 // None for a one-off run.

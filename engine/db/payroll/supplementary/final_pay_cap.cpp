@@ -67,10 +67,11 @@ core::Result<CappedFinalPay> take_no_more_than_paid(PayrollLineInput& input,
   }
   if (recoveries.empty()) return out;
   PayrollLine least = TAVORO_TRY(compute(cut_by(input, recoveries, total)));
-  if (!within(least)) return out;
   // Neither net nor gross pay falls as a recovery is cut, so the least cut
-  // that leaves both at nil or above is found by halving.
-  core::Amount low = 0;
+  // that leaves both at nil or above is found by halving. When the statutory
+  // deductions alone take the line below nil (SHIF's floor on a small gross),
+  // the line pays nothing to recover from: every recovery is cut whole.
+  core::Amount low = within(least) ? 0 : total;
   core::Amount high = total;
   while (high - low > 1) {
     const core::Amount middle = low + (high - low) / 2;

@@ -33,8 +33,9 @@ using ComputeLine = std::function<core::Result<PayrollLine>(const PayrollLineInp
 
 // Cuts the input's recoveries until the computed line's gross and net pay
 // are nil or above, and returns the line computed from the cut input with each cut
-// recovery. Nothing is cut when they are already, or
-// when taking none of the recoveries would not bring it there.
+// recovery. Nothing is cut when they are already; every recovery is cut whole
+// when taking none would not bring them there (a statutory deduction may take
+// a line below nil, a recovery never).
 struct CappedFinalPay {
   PayrollLine line{};
   std::vector<RecoveredApart> apart{};

@@ -124,6 +124,63 @@ TEST_F(FinalPayRoadsTest, ARecoveryTakesNoMoreThanTheLinePaysOnEveryRoad) {
   }
 }
 
+// SHIF's 300.00 floor may take a small line's net below nil, as a statutory
+// deduction may; a recovery never takes it further. A daily 100.00 worker,
+// the daily run of Fri 3 and Sat 4 Mar 2028:
+// gross 200.00, SHIF 300.00, NSSF 12.00 (6 %), housing levy 3.00 (1.5 %),
+// PAYE nil: net -115.00, "Deductions exceed gross pay.", and her 50.00 advance
+// instalment takes nothing on a fresh run or a refreshed copy. A starter of
+// Fri 3 Mar leaving on Sat 4 Mar, no run made: her final pay pays the same
+// days, and the whole 500.00 it would recover is said apart (these took the
+// advance and left the net at -165.00 and -615.00 before).
+TEST_F(FinalPayRoadsTest, ARecoveryTakesNothingFromALineTheStatutoryFloorLeavesBelowNil) {
+  enum class Road : std::uint8_t { Fresh, RefreshedCopy, FinalPay };
+  for (const Road road : {Road::Fresh, Road::RefreshedCopy, Road::FinalPay}) {
+    SCOPED_TRACE(road == Road::Fresh           ? "a fresh run"
+                 : road == Road::RefreshedCopy ? "a refreshed copy"
+                                               : "the final pay");
+    TearDown();
+    SetUp();
+    host->now = "2028-03-06T09:00:00.000Z";
+    // The leaver starts on the Friday, so that no leave is owed her.
+    hire(PayFrequency::Daily, 100'00, road == Road::FinalPay ? "2028-03-03" : "2025-01-01");
+    const Json week = run_of("daily", "2028-03", "2028-03-03", "2028-03-04");
+    std::string first;
+    if (road == Road::RefreshedCopy) first = make_run(week);
+    ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                    {"amount", 500'00},
+                                    {"moneyAccountId", account("1020")},
+                                    {"date", "2028-03-04"},
+                                    {"recoverPerRun", 50'00},
+                                    {"note", "Bus fare"}}});
+    std::string run;
+    if (road == Road::Fresh) run = ok("createPayrollRun", {week})["id"];
+    if (road == Road::RefreshedCopy) {
+      run = ok("reversePayrollRun", {Json(first), Json(posted_on(first))})["id"];
+      ok("refreshPayrollHr", {Json(run)});
+    }
+    if (road == Road::FinalPay) {
+      start_exit("2028-03-04");
+      submit();
+      approve();
+      run =
+          ok("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}})["payrollRunId"];
+    }
+    const Json line = her_line(run);
+    EXPECT_EQ(line["result"]["gross"], 200'00);
+    EXPECT_EQ(line["result"]["shif"], 300'00);
+    EXPECT_EQ(line["result"]["netPay"], -115'00);
+    EXPECT_EQ(taken(line, "advance") + taken(line, "exit:x-1:recovery"), 0);
+    EXPECT_NE(line.dump().find("Deductions exceed gross pay."), std::string::npos);
+    if (road == Road::FinalPay) {
+      record_run(run);
+      EXPECT_EQ(exit_warning(kFinalPayRecoveredApartCode),
+                "The final pay could take back none of the 500.00 of the salary advance: "
+                "recover 500.00 from Wanjiru apart.");
+    }
+  }
+}
+
 // A run takes an advance back on the day it posts, the month's end: a
 // 30,000.00 advance lent on Sat 14 Aug 2027, after August's pay date of Fri
 // 13 Aug, is in the staff loans by 31 Aug, so taking it back falls short of

@@ -45,6 +45,16 @@ class FinalPeriodDaysTest : public test_support::FinalPeriodFixture {
         {run});
   }
 
+  // Her items of the run whose ids start so, as "name amount".
+  std::string her_items(const std::string& run, const std::string& prefix) {
+    return rows_text(
+        "SELECT COALESCE(group_concat(json_extract(i.value,'$.definition.name')||' '||"
+        "json_extract(l.data_json,'$.itemAmounts['||i.key||']'),'; '),'') FROM payroll_lines l, "
+        "json_each(l.data_json,'$.input.items') i WHERE l.run_id=? AND l.employee_id='e-1' AND "
+        "l.removed_at IS NULL AND substr(json_extract(i.value,'$.definition.id'),1,length(?))=?",
+        {run, prefix, prefix});
+  }
+
   std::string final_pay_salary() {
     return rows_text(
         "SELECT COALESCE(group_concat(json_extract(i.value,'$.definition.name')||' '||"
@@ -52,6 +62,19 @@ class FinalPeriodDaysTest : public test_support::FinalPeriodFixture {
         "payroll_lines l ON l.run_id=x.payroll_run_id AND l.employee_id='e-1', "
         "json_each(l.data_json,'$.input.items') i WHERE x.id='x-1' AND "
         "json_extract(i.value,'$.definition.id') LIKE 'exit:x-1:salary%'");
+  }
+
+  // A fresh book at `now` with the two hired at `basic`.
+  void begin(const char* now, PayFrequency frequency, core::Amount basic) {
+    TearDown();
+    SetUp();
+    host->now = now;
+    hire(frequency, basic);
+  }
+
+  static Json month_of(const char* period, const char* pay_date) {
+    return Json{
+        {"period", period}, {"frequency", "monthly"}, {"payDate", pay_date}, {"kind", "regular"}};
   }
 
   // Monthly 45,500.00 from her hire event, the months recorded before her
@@ -77,10 +100,7 @@ class FinalPeriodDaysTest : public test_support::FinalPeriodFixture {
 
   // A monthly run of the month, paid on its 5th.
   static Json monthly(const std::string& month) {
-    return Json{{"period", month},
-                {"frequency", "monthly"},
-                {"payDate", month + "-05"},
-                {"kind", "regular"}};
+    return month_of(month.c_str(), (month + "-05").c_str());
   }
 
   // The pay arrears her final pay pays (below nil when it takes some back).
@@ -139,15 +159,10 @@ TEST_F(FinalPeriodDaysTest, AnUnpaidDayOfTheFinalPeriodIsDeductedAtThePeriodsDay
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    host->now = "2027-08-11T09:00:00.000Z";
-    hire(c.weekly ? PayFrequency::Weekly : PayFrequency::Monthly, c.weekly ? 7'700'00 : 45'500'00);
+    begin("2027-08-11T09:00:00.000Z", c.weekly ? PayFrequency::Weekly : PayFrequency::Monthly,
+          c.weekly ? 7'700'00 : 45'500'00);
     const Json last_period = c.weekly ? run_of("weekly", "2027-08", "2027-08-09", "2027-08-15")
-                                      : Json{{"period", "2027-08"},
-                                             {"frequency", "monthly"},
-                                             {"payDate", "2027-08-11"},
-                                             {"kind", "regular"}};
+                                      : month_of("2027-08", "2027-08-11");
     if (c.weekly) make_run(run_of("weekly", "2027-08", "2027-08-02", "2027-08-08"));
     away(c.how, "2027-08-10");
     std::string last;
@@ -231,6 +246,200 @@ TEST_F(FinalPeriodDaysTest, DaysBeforeTheFinalPeriodKeepThePayTheirLinePaid) {
   }
 }
 
+// An unpaid day recorded after its period was paid is squared by the next
+// line; the period reversed since and paid again keeps that squaring, so the
+// day is taken once. Monthly 45,500.00, July 2027 paid (22 working days, a
+// day 2,068.18), unpaid Fri 30 Jul, August's line takes the day back, last
+// day Tue 31 Aug, both months recorded before the exit: owed 91,000.00 less
+// the day, 88,931.82. July's copy holds July as it was, so nothing squares
+// it again (the final pay took the day a second time before); July made
+// fresh deducts the day itself, so the final pay gives August's squaring
+// back. Weekly 7,700.00 (1,540.00 a day), the week of Mon 26 Jul paid,
+// unpaid Tue 27 Jul, squared by the week of 2 Aug, the week of 26 Jul made
+// fresh, last day Wed 11 Aug: owed 6,160.00 + 7,700.00 + 3 days 4,620.00 =
+// 18,480.00; that week's line reaches back into July, so the final pay pays
+// the 3 days and gives the squaring back, 6,160.00 (seeds 2412, 6661 and
+// 8430 of the outside model).
+TEST_F(FinalPeriodDaysTest, ADaySquaredOnceStaysSquaredWhenItsPeriodIsPaidAgain) {
+  struct Case {
+    const char* name;
+    bool weekly;
+    bool fresh;  // the reversed run's copy discarded and the period made anew
+    const char* final_salary;
+    core::Amount salary;
+  };
+  const Case cases[] = {
+      {"monthly, July copied", false, false, "", 88'931'82},
+      {"monthly, July made fresh", false, true,
+       "HR adjustment Jul 2027 (leave and attendance) 206818", 88'931'82},
+      {"weekly, the week reaching back made fresh", true, true, "Final pay: salary 616000",
+       18'480'00},
+  };
+  const auto months = [](bool weekly) {
+    if (weekly) {
+      return std::pair{run_of("weekly", "2027-07", "2027-07-26", "2027-08-01"),
+                       run_of("weekly", "2027-08", "2027-08-02", "2027-08-08")};
+    }
+    return std::pair{month_of("2027-07", "2027-07-28"), month_of("2027-08", "2027-08-02")};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    begin("2027-07-28T09:00:00.000Z", c.weekly ? PayFrequency::Weekly : PayFrequency::Monthly,
+          c.weekly ? 7'700'00 : 45'500'00);
+    const auto [first, second] = months(c.weekly);
+    const std::string paid_first = make_run(first);
+    away("leave", c.weekly ? "2027-07-27" : "2027-07-30");
+    host->now = "2027-08-02T09:00:00.000Z";
+    const std::string squaring = make_run(second);
+    EXPECT_EQ(her_items(squaring, "hr_adjustment:"),
+              c.weekly ? "HR adjustment Jul 2027 (leave and attendance) 154000"
+                       : "HR adjustment Jul 2027 (leave and attendance) 206818");
+    host->now = "2027-08-03T09:00:00.000Z";
+    const std::string copy =
+        ok("reversePayrollRun", {Json(paid_first), Json(posted_on(paid_first))})["id"];
+    if (c.fresh) {
+      ok("discardPayrollRun", {Json(copy)});
+      make_run(first);
+    } else {
+      record_run(copy);
+    }
+    start_exit(c.weekly ? "2027-08-11" : "2027-08-31");
+    submit();
+    approve();
+    host->now = "2027-09-01T09:00:00.000Z";
+    settle();
+    EXPECT_EQ(her_items(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'"),
+                        c.fresh && !c.weekly ? "hr_adjustment:" : "exit:x-1:salary"),
+              c.final_salary);
+    EXPECT_EQ(paid().salary, c.salary);
+    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "") << "nothing apart";
+  }
+}
+
+// A run that squared an earlier month and is reversed after settlement, not
+// made again, leaves that squaring to no one: the exit says it apart beside
+// the days the run paid. Monthly 39,000.00, August 2027 paid (22 working
+// days, a day 1,772.73), unpaid Tue 31 Aug, last day Mon 13 Sep (9 of 22
+// days, 15,954.55): September's line takes August's day back; reversed once
+// settled, the exit says 15,954.55 to pay and the day 1,772.73 to recover
+// (seed 10500 of the outside model: 15,954.55 alone before).
+TEST_F(FinalPeriodDaysTest, ASquaringLeftByAReversedRunIsSaidApart) {
+  host->now = "2027-08-20T09:00:00.000Z";
+  hire(PayFrequency::Monthly, 39'000'00);
+  make_run(month_of("2027-08", "2027-08-25"));
+  host->now = "2027-09-01T09:00:00.000Z";
+  away("leave", "2027-08-31");
+  start_exit("2027-09-13");
+  submit();
+  approve();
+  const std::string september = make_run(month_of("2027-09", "2027-09-13"));
+  EXPECT_EQ(her_items(september, "hr_adjustment:"),
+            "HR adjustment Aug 2027 (leave and attendance) 177273");
+  host->now = "2027-09-15T09:00:00.000Z";
+  settle();
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "") << "nothing apart while it stands";
+  const std::string copy =
+      ok("reversePayrollRun", {Json(september), Json(posted_on(september))})["id"];
+  ok("discardPayrollRun", {Json(copy)});
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
+            "HR adjustment Aug 2027 (leave and attendance) is carried by no standing run: recover "
+            "1,772.73 apart.The final period's salary comes to 15,954.55 and the standing runs "
+            "and final pay pay 0.00: make the reversed run again, or pay 15,954.55 apart.");
+}
+
+// A week paid at two pays keeps each day's when a change dated back into it
+// is recorded since. Weekly 10,500.00, the week of Mon 30 Aug 2027 paid,
+// raised to 11,025.00 from Tue 31 Aug, the week made fresh: 2,100.00 + 4 x
+// 2,205.00 = 10,920.00; then a change to 12,600.00 dated Mon 30 Aug, last day
+// Wed 1 Sep: owed 2,100.00 + 2,205.00 for the days before September as the
+// line paid them, and 1 Sep at the pay in force, 2,205.00 (the later-dated
+// change): 6,510.00, so the final pay takes back 4,410.00 (4,347.00 before,
+// the line's days read at its averaged pay; seed 2000135 of the outside model).
+TEST_F(FinalPeriodDaysTest, AWeekPaidAtTwoPaysKeepsEachDaysPayWhenAChangeIsDatedIntoIt) {
+  host->now = "2027-09-03T09:00:00.000Z";
+  hire(PayFrequency::Weekly, 10'500'00);
+  const auto change = [&](const char* from, core::Amount basic) {
+    ok("recordPayChange", {test_support::pay_change("e-1", from, basic, Json::array(), "Change")});
+  };
+  // Her pay history from her hire, which the fixture's record alone lacks.
+  change("2025-01-01", 10'500'00);
+  const Json week = run_of("weekly", "2027-08", "2027-08-30", "2027-09-05");
+  const std::string first = make_run(week);
+  change("2027-08-31", 11'025'00);
+  host->now = "2027-09-09T09:00:00.000Z";
+  const std::string copy = ok("reversePayrollRun", {Json(first), Json(posted_on(first))})["id"];
+  ok("discardPayrollRun", {Json(copy)});
+  EXPECT_EQ(her_line(make_run(week)), "1092000");
+  change("2027-08-30", 12'600'00);
+  start_exit("2027-09-01");
+  submit();
+  approve();
+  settle();
+  EXPECT_EQ(final_pay_salary(), "Salary already paid above final entitlement 441000");
+  EXPECT_EQ(paid().salary, 6'510'00);
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+}
+
+// A week paid whole before any change keeps that pay though the changes
+// recorded since happen to average to it. Weekly 6,789.01, the week of Mon
+// 28 Feb 2028 paid; then cut to 6,110.11 from Thu 2 Mar and raised to
+// 7,467.91 from Tue 29 Feb, last day Thu 9 Mar. Owed: 28 and 29 Feb as paid,
+// 1,357.80 each, 1 Mar 1,493.58 and 2-3 Mar 1,222.02 each, the week rounded
+// once, (2 x 6,789.01 + 7,467.91 + 2 x 6,110.11) / 5 = 6,653.23; 6-9 Mar
+// 4,888.09: 11,541.32, so the final pay pays 4,752.31 (4,888.09 before, the
+// week read as paid at today's pay; seed 6001231 of the outside model).
+TEST_F(FinalPeriodDaysTest, APayNowAveragingToTheLinesBasicIsNoSignTheLinePaidIt) {
+  begin("2028-01-03T09:00:00.000Z", PayFrequency::Weekly, 6'789'01);
+  const auto change = [&](const char* from, core::Amount basic) {
+    ok("recordPayChange", {test_support::pay_change("e-1", from, basic, Json::array(), "Change")});
+  };
+  // Her pay history from her hire, which the fixture's record alone lacks.
+  change("2025-01-01", 6'789'01);
+  host->now = "2028-03-02T09:00:00.000Z";
+  make_run(run_of("weekly", "2028-02", "2028-02-28", "2028-03-05"));
+  change("2028-03-02", 6'110'11);
+  host->now = "2028-03-04T09:00:00.000Z";
+  change("2028-02-29", 7'467'91);
+  start_exit("2028-03-09");
+  submit();
+  approve();
+  host->now = "2028-03-10T09:00:00.000Z";
+  settle();
+  EXPECT_EQ(final_pay_salary(), "Final pay: salary 475231");
+  EXPECT_EQ(paid().salary, 11'541'32);
+  EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+}
+
+// A weekly leaver's dues frozen before any weekly run was made are read in
+// the weeks a run would hold, from a Monday, so that the first run made after
+// moves nothing. Weekly 6,789.01, last day Wed 23 Feb 2028: the week of Mon
+// 31 Jan holds 4 of its days in February, priced whole and rounded once,
+// 6,789.01 - 1,357.80 = 5,431.21; two whole weeks 13,578.02; 21-23 Feb 3 days,
+// 4,073.41: 23,082.64. Laid from Tue 1 Feb the weeks came to 23,082.63, and a
+// run of the week of 21 Feb made before or after settlement left "Salary: pay
+// 0.01 apart." or "pay 0.01 apart".
+TEST_F(FinalPeriodDaysTest, AWeeklyLeaversDuesFrozenBeforeAnyWeeklyRunHoldWhenOneIsMade) {
+  for (const bool before_settling : {true, false}) {
+    SCOPED_TRACE(before_settling ? "the week run before settlement" : "after settlement");
+    begin("2028-02-20T09:00:00.000Z", PayFrequency::Weekly, 6'789'01);
+    start_exit("2028-02-23");
+    submit();
+    approve();
+    const Json week = run_of("weekly", "2028-02", "2028-02-21", "2028-02-27");
+    if (before_settling) {
+      EXPECT_EQ(her_line(make_run(week)), "407341");
+    }
+    host->now = "2028-02-28T09:00:00.000Z";
+    settle();
+    if (!before_settling) make_run(week);
+    EXPECT_EQ(final_pay_salary(),
+              before_settling ? "Final pay: salary 1900923" : "Final pay: salary 2308264");
+    EXPECT_EQ(paid().salary, 23'082'64);
+    EXPECT_EQ(exit_warning(kDuesLeftApartCode), "");
+    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
+  }
+}
+
 // Rehired on Mon 23 Aug 2027 after a last day of Mon 16 Aug, settled: the
 // month's run pays her new spell's 7 of 22 days, 14,477.27, and the exit
 // says nothing apart. With August recorded whole before the exit (the final
@@ -238,10 +447,7 @@ TEST_F(FinalPeriodDaysTest, DaysBeforeTheFinalPeriodKeepThePayTheirLinePaid) {
 // the copy pays her new spell alone, which is no pay of the old final period,
 // and the exit says the old period's 45,500.00 is short.
 TEST_F(FinalPeriodDaysTest, ARehireInTheSettledMonthIsPaidAsANewSpell) {
-  const Json august{{"period", "2027-08"},
-                    {"frequency", "monthly"},
-                    {"payDate", "2027-08-31"},
-                    {"kind", "regular"}};
+  const Json august = month_of("2027-08", "2027-08-31");
   const auto back_on_the_23rd = [&] {
     host->now = "2027-08-20T09:00:00.000Z";
     rehire("2027-08-23", 45'500'00);
@@ -359,10 +565,7 @@ TEST_F(FinalPeriodDaysTest, ARehiredWeeklyLeaversNewWeeksArePaidByTheirRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.back);
-    TearDown();
-    SetUp();
-    host->now = "2027-11-05T09:00:00.000Z";
-    hire(PayFrequency::Weekly, 10'500'00);
+    begin("2027-11-05T09:00:00.000Z", PayFrequency::Weekly, 10'500'00);
     start_exit("2027-11-16");
     submit();
     approve();

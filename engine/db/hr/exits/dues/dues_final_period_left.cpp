@@ -11,10 +11,37 @@
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/payroll/hr_feed/final_month_pay.hpp"
+#include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/items/pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
 
 namespace tavoro::db {
+
+namespace {
+
+// The leave and attendance of her earlier months that no standing line
+// squares now: the final pay squared what stood at settlement, so only a run
+// that carried a squaring and was reversed since leaves one, and it is said
+// apart by month (a run made again squares it again).
+core::Status note_squaring_left(BooksContext& books, Exit& exit, const HrEmployeeView& view) {
+  PayrollRunContext run = TAVORO_TRY(effective_payroll_settings(books, *exit.payroll_run_id));
+  // The final pay's own squaring counts as carried.
+  run.id.clear();
+  const std::vector<PayrollItem> items = TAVORO_TRY(hr_adjustment_items(books, run, view));
+  for (const PayrollItem& item : items) {
+    const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+    if (amount == 0) continue;
+    const bool pays = item.definition.kind == PayItemKind::Earning;
+    exit.warnings.push_back(overridable_warning(
+        kFinalPeriodLeftApartCode,
+        item.definition.name + " is carried by no standing run: " + (pays ? "pay " : "recover ") +
+            core::format_amount_text(amount) + " apart."));
+  }
+  return {};
+}
+
+}  // namespace
 
 core::Status note_final_period_left(BooksContext& books, Exit& exit,
                                     const StandingFinalPayLine& final_line) {
@@ -31,6 +58,7 @@ core::Status note_final_period_left(BooksContext& books, Exit& exit,
   const std::optional<DuesChange> settled = TAVORO_TRY(settled_dues_change(books, exit));
   const core::Amount owed =
       TAVORO_TRY(money_sub(account.owed, settled ? settled->salary : core::Amount{0}));
+  TAVORO_TRY(note_squaring_left(books, exit, view));
   const core::Amount left = TAVORO_TRY(money_sub(owed, paid));
   if (left == 0) return {};
   const SqlValue reversed = TAVORO_TRY(query_scalar(
