@@ -602,7 +602,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
     // A line left to pay less than the statutory floors (SHIF's 300.00) nets
     // below nil, which no rule of the final period mends: a day away is drawn
-    // only while three of the final period's days are free.
+    // only while three of the final period's days are free, as the kept
+    // seeds drew it.
     if (open.size() < 3) return;
     const std::string day =
         open[static_cast<std::size_t>(pick_away(static_cast<int>(open.size())))];

@@ -174,7 +174,7 @@ struct FinalPeriodPaid {
   std::size_t allowances = 0;       // the lines paying her house allowance
   core::Amount house = 0;           // and what they pay of it
   std::vector<std::string> claims;  // the overtime claims paid, once each
-  core::Amount lowest_net = 0;
+  core::Amount lowest_net = 0;      // of the lines that take something back
   core::Amount lowest_paye = 0;
 
   // One standing line of hers (its data_json), the final pay of exit `exit` or another run's.
@@ -183,6 +183,7 @@ struct FinalPeriodPaid {
     salary += line["basicAmount"].get<core::Amount>();
     // A deduction typed on the line may take its net below nil; nothing else may.
     core::Amount typed = 0;
+    core::Amount recovered = 0;  // what the line takes back: an advance, stock, an asset
     lowest_paye = std::min(lowest_paye, line["result"]["paye"].get<core::Amount>());
     for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
       const core::Json& definition = line["input"]["items"][i]["definition"];
@@ -196,6 +197,10 @@ struct FinalPeriodPaid {
         salary += signed_amount;
       }
       if (definition["treatment"] == "advance") advance += amount;
+      if (definition["treatment"] == "advance" || id.starts_with("request-") ||
+          id.starts_with(exit_item + "recovery:")) {
+        recovered += amount;
+      }
       if (id.starts_with("overtime:")) claims.push_back(id);
       if (id.starts_with("overtime:") || id == exit_item + "overtime") overtime += signed_amount;
       if (id.starts_with("leave:") || id == exit_item + "leave_pay") leave += signed_amount;
@@ -214,7 +219,10 @@ struct FinalPeriodPaid {
         if (signed_amount < 0) typed -= signed_amount;
       }
     }
-    lowest_net = std::min(lowest_net, line["result"]["netPay"].get<core::Amount>() + typed);
+    // SHIF's floor (300.00, or 2.75 % of gross when more) may leave a line
+    // below nil by the statutory deductions alone; a recovery never does.
+    const core::Amount net = line["result"]["netPay"].get<core::Amount>() + typed;
+    if (recovered > 0) lowest_net = std::min(lowest_net, net);
   }
 };
 
