@@ -106,13 +106,20 @@ core::Result<std::vector<KeyedLine>> lines_naming(BooksContext& books, EarlierLi
 // What live lines of other runs already pay of the arrears under the key.
 core::Result<core::Amount> settled_arrears(BooksContext& books, EarlierLines* readings,
                                            std::string_view employee_id, std::string_view key,
-                                           std::string_view run_id) {
+                                           std::string_view run_id, std::string_view spell_start) {
   std::vector<RowMap> rows;
   const std::vector<KeyedLine> lines =
       TAVORO_TRY(lines_naming(books, readings, employee_id, "\"" + std::string(key) + "\"", rows));
   core::Amount settled = 0;
   for (const KeyedLine& keyed : lines) {
     if (keyed.run == run_id) continue;
+    // A line of a run begun before her spell is an earlier spell's (its final
+    // pay, in the month she came back too) or one that paid no arrears of
+    // this spell's months: what it paid or took back the final pay squared.
+    const std::optional<RowMap> earlier = TAVORO_TRY(query_first_row(
+        books.connection, "SELECT 1 AS before FROM payroll_runs WHERE id=? AND period_start<?",
+        {SqlValue(std::string(keyed.run)), SqlValue(std::string(spell_start))}));
+    if (earlier) continue;
     const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(keyed.text));
     for (const PayrollItem& item : line.input.items) {
       if (item.definition.id != key) continue;
@@ -293,8 +300,10 @@ core::Result<std::vector<ArrearsFeed>> history_pay_arrears(BooksContext& books,
                                                            std::string_view run_id) {
   if (view.frequency != PayFrequency::Monthly) return std::vector<ArrearsFeed>{};
   const auto first_pay = std::ranges::find(history, std::string_view("pay"), &HrPayEvent::kind);
-  const std::string start =
-      first_pay != history.end() ? first_pay->effective_date : view.spell_start;
+  // A rehired employee's months before her new spell were squared by the
+  // final pay of the spell they belong to: none of them owes the new spell.
+  const std::string start = std::max(
+      first_pay != history.end() ? first_pay->effective_date : view.spell_start, view.spell_start);
   const std::string from_month = start.substr(0, 7);
   const std::string to_month(period_start.substr(0, 7));
   EarlierLines* readings = earlier_lines(books, run_id, to_month, view.id);
@@ -321,8 +330,8 @@ core::Result<std::vector<ArrearsFeed>> history_pay_arrears(BooksContext& books,
     last_month = month;
   }
   const std::string event_id = "pay:" + view.id;
-  const core::Amount settled =
-      TAVORO_TRY(settled_arrears(books, readings, view.id, "arrears:" + event_id, run_id));
+  const core::Amount settled = TAVORO_TRY(
+      settled_arrears(books, readings, view.id, "arrears:" + event_id, run_id, view.spell_start));
   const core::Amount amount = TAVORO_TRY(money_sub(total, settled));
   if (amount == 0) return std::vector<ArrearsFeed>{};
   ArrearsFeed feed{.event_id = event_id,

@@ -136,11 +136,16 @@ core::Result<bool> final_period_closed_to_run(BooksContext& books, std::string_v
       TAVORO_TRY(final_pay_held_elsewhere(books, employee_id, period_start.substr(0, 7), run_id));
   if (!held) return false;
   const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee_id, period_end));
-  // Rehired inside the period: the days of her new spell are owed as its own,
-  // whatever the old spell's final pay settled.
-  const bool rehired_inside = view.spell_start > period_start && view.spell_start <= period_end &&
-                              (!view.spell_end || *view.spell_end >= period_end);
-  if (rehired_inside) return false;
+  // Rehired inside the period, or before it since the final pay: the days of
+  // her new spell are owed as its own, whatever the old spell's final pay
+  // settled.
+  const bool spell_runs_on =
+      view.spell_start <= period_end && (!view.spell_end || *view.spell_end >= period_end);
+  if (spell_runs_on && view.spell_start > period_start) return false;
+  if (spell_runs_on) {
+    const bool rehired = TAVORO_TRY(rehired_on(books, view.id, view.spell_start));
+    if (rehired) return false;
+  }
   const std::optional<FinalPeriodHeld> left =
       TAVORO_TRY(final_period_held_elsewhere(books, view, period_start, period_end, run_id));
   return !left || left->left_to_runs <= 0;

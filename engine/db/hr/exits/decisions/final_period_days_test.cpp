@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "db/hr/exits/decisions/testing/final_period_fixture.hpp"
 #include "db/hr/exits/decisions/testing/final_period_writes.hpp"
@@ -74,6 +75,41 @@ class FinalPeriodDaysTest : public test_support::FinalPeriodFixture {
   static Json month_of(const char* period, const char* pay_date) {
     return Json{
         {"period", period}, {"frequency", "monthly"}, {"payDate", pay_date}, {"kind", "regular"}};
+  }
+
+  // Monthly 45,500.00 from her hire event, the months recorded before her
+  // exit (last day `last_day`), raised to 50,050.00 from `from` once it is
+  // approved, and settled: the runs recorded, in order.
+  std::vector<std::string> raised_and_settled(const std::vector<std::string>& months,
+                                              const char* last_day, const char* from) {
+    host->now = "2027-08-05T09:00:00.000Z";
+    hire(PayFrequency::Monthly, 45'500'00);
+    record_event("e-1", EventKind::Hire, "2025-01-01",
+                 "{\"basicPay\":4550000,\"recurringItems\":[]}");
+    std::vector<std::string> runs;
+    for (const std::string& month : months) runs.push_back(make_run(monthly(month)));
+    start_exit(last_day);
+    submit();
+    approve();
+    ok("recordPayChange",
+       {test_support::pay_change("e-1", from, 50'050'00, Json::array(), "Back-dated review")});
+    host->now = "2027-08-26T09:00:00.000Z";
+    settle();
+    return runs;
+  }
+
+  // A monthly run of the month, paid on its 5th.
+  static Json monthly(const std::string& month) {
+    return month_of(month.c_str(), (month + "-05").c_str());
+  }
+
+  // The pay arrears her final pay pays (below nil when it takes some back).
+  std::string final_pay_arrears() {
+    return rows_text(
+        "SELECT COALESCE(SUM(json_extract(i.value,'$.rate')),0) FROM exits x JOIN payroll_lines l "
+        "ON l.run_id=x.payroll_run_id AND l.employee_id='e-1', "
+        "json_each(l.data_json,'$.input.items') i WHERE "
+        "json_extract(i.value,'$.definition.id') LIKE 'arrears:%'");
   }
 
   // A day off she did not work: unpaid leave, or a mark of the day sheet.
@@ -418,13 +454,9 @@ TEST_F(FinalPeriodDaysTest, ACentAFirstWeeklyRunMovesInFrozenDuesIsSaidApart) {
 // and the exit says the old period's 45,500.00 is short.
 TEST_F(FinalPeriodDaysTest, ARehireInTheSettledMonthIsPaidAsANewSpell) {
   const Json august = month_of("2027-08", "2027-08-31");
-  const auto rehire = [&] {
+  const auto back_on_the_23rd = [&] {
     host->now = "2027-08-20T09:00:00.000Z";
-    ok("recordEmployeeEvent", {Json{{"employeeId", "e-1"},
-                                    {"kind", "rehire"},
-                                    {"effectiveDate", "2027-08-23"},
-                                    {"data", Json{{"basicPay", 45'500'00}}},
-                                    {"note", "Back"}}});
+    rehire("2027-08-23", 45'500'00);
     host->now = "2027-08-30T09:00:00.000Z";
   };
   for (const bool recorded_before : {false, true}) {
@@ -440,7 +472,7 @@ TEST_F(FinalPeriodDaysTest, ARehireInTheSettledMonthIsPaidAsANewSpell) {
     approve();
     host->now = "2027-08-17T09:00:00.000Z";
     settle();
-    rehire();
+    back_on_the_23rd();
     if (!recorded_before) {
       EXPECT_EQ(her_line(make_run(august)), "1447727");
       EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), "");
@@ -454,6 +486,103 @@ TEST_F(FinalPeriodDaysTest, ARehireInTheSettledMonthIsPaidAsANewSpell) {
     EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode),
               "The final period's salary comes to 22,750.00 and the standing runs and final pay "
               "pay -22,750.00: make the reversed run again, or pay 45,500.00 apart.");
+  }
+}
+
+// Monthly 45,500.00, rehired on Fri 24 Sep 2027 at 50,050.00 after her exit
+// is settled: September's run pays her new spell's 5 of 22 days, 11,375.00,
+// and no arrears either way, since her earlier months belong to the old
+// spell, which its final pay squared. Before, the line paid the raise's days
+// of August again, or took back July's arrears the final pay had paid.
+TEST_F(FinalPeriodDaysTest, ARehiresFirstRunPaysNoArrearsOfTheOldSpell) {
+  struct Case {
+    const char* what;
+    const char* recorded;  // the month recorded before the exit
+    const char* last_day;
+    const char* raised_from;  // to 50,050.00, once the exit is approved
+    const char* final_pay_arrears;
+  };
+  const Case cases[] = {
+      // August recorded whole, the final pay squaring it to the last day;
+      // the line paid "Pay arrears Aug 2027" 3,102.27 (15 of 22 days).
+      {"a raise inside the final month", "2027-08", "2027-08-25", "2027-08-11", "0"},
+      // 9 of July's 22 days at 4,550.00 more: 1,861.36, which the line took back.
+      {"a raise back into July", "2027-07", "2027-08-13", "2027-07-20", "186136"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    raised_and_settled({c.recorded}, c.last_day, c.raised_from);
+    EXPECT_EQ(final_pay_arrears(), c.final_pay_arrears);
+    host->now = "2027-10-04T09:00:00.000Z";
+    rehire("2027-09-24", 50'050'00);
+    EXPECT_EQ(her_line(make_run(monthly("2027-09"))), "1137500");
+  }
+}
+
+// Monthly 45,500.00 with July and August recorded before the exit, her last
+// day Mon 9 Aug 2027, her pay raised to 50,050.00 from 20 Jul once the exit
+// is approved: the final pay pays July's arrears, 1,861.36, and takes August
+// back past the last day. Rehired on Tue 24 Aug at 50,050.00, August's run
+// reversed and its copy refreshed pays her new spell's 6 of 22 days,
+// 13,650.00, and no arrears of the old spell's months (it paid 1,861.36 as
+// "Pay arrears Aug 2027": the final pay's line stands in a run ending after
+// the new spell began).
+TEST_F(FinalPeriodDaysTest, ARehireInTheExitsMonthTakesBackNoArrearsTheFinalPayPaid) {
+  const std::string august =
+      raised_and_settled({"2027-07", "2027-08"}, "2027-08-09", "2027-07-20").back();
+  EXPECT_EQ(final_pay_arrears(), "186136");
+  host->now = "2027-08-30T09:00:00.000Z";
+  rehire("2027-08-24", 50'050'00);
+  const std::string copy =
+      ok("reversePayrollRun", {Json(august), Json(posted_on(august))})["id"].get<std::string>();
+  ok("refreshPayrollHr", {Json(copy)});
+  record_run(copy);
+  EXPECT_EQ(her_line(copy), "1365000");
+}
+
+// Weekly 10,500.00, her last day Tue 16 Nov 2027, settled, then rehired: the
+// weeks of her new spell are paid as its own by the runs of their weeks,
+// those filed under the exit's month too. Before, every week starting in
+// November was closed to her by the old spell's final pay, so 22 Nov - 5 Dec
+// went unpaid and nothing said.
+TEST_F(FinalPeriodDaysTest, ARehiredWeeklyLeaversNewWeeksArePaidByTheirRuns) {
+  struct Week {
+    const char* period;
+    const char* start;
+    const char* end;
+    const char* line;  // her basic, or "" for no line of hers
+  };
+  struct Case {
+    const char* back;
+    std::vector<Week> weeks;
+  };
+  const Case cases[] = {
+      // The last week's days are the old spell's, which its final pay paid.
+      {"2027-11-22",
+       {{"2027-11", "2027-11-15", "2027-11-21", ""},
+        {"2027-11", "2027-11-22", "2027-11-28", "1050000"},
+        {"2027-12", "2027-11-29", "2027-12-05", "1050000"}}},
+      // Back on Fri 19 Nov: one of the last week's five days, 2,100.00.
+      {"2027-11-19",
+       {{"2027-11", "2027-11-15", "2027-11-21", "210000"},
+        {"2027-11", "2027-11-22", "2027-11-28", "1050000"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.back);
+    begin("2027-11-05T09:00:00.000Z", PayFrequency::Weekly, 10'500'00);
+    start_exit("2027-11-16");
+    submit();
+    approve();
+    host->now = "2027-11-17T09:00:00.000Z";
+    settle();
+    host->now = "2027-12-20T09:00:00.000Z";
+    rehire(c.back, 10'500'00);
+    for (const Week& week : c.weeks) {
+      SCOPED_TRACE(week.start);
+      EXPECT_EQ(her_line(make_run(run_of("weekly", week.period, week.start, week.end))), week.line);
+    }
   }
 }
 

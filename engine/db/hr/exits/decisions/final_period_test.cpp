@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -30,6 +33,7 @@
 #include "db/hr/exits/exits.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
 #include "db/payroll/testing/pdf_text.hpp"
+#include "db/sync/testing/sync_device.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -51,6 +55,11 @@ class FinalPeriodTest : public test_support::FinalPeriodFixture {
   void every_day_and_recovery_taken_once(Afterwards afterwards);
   // What her standing lines pay and the exit says, checked against the model.
   void check_account(const FinalPeriodModel& model, const std::string& log);
+  // Runs `one` over the kept seeds and a range of others, each on books of
+  // its own, naming every seed that failed.
+  using SeedRun = std::function<void(std::uint32_t, FinalPeriodModel&, std::string&)>;
+  void over_seeds(const std::vector<std::uint32_t>& kept, const char* range_variable,
+                  std::uint32_t count, const SeedRun& one);
   void lend_and_leave_on_the_30th();
 
   // Her hire with a house allowance ("house") a pay period.
@@ -1639,7 +1648,9 @@ TEST_F(FinalPeriodTest, AWeeklyLeaversTaxOfTheMonthStandsRightAcrossAReversedWee
 }
 
 void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::string& log) {
-  const Paid total = paid();
+  Paid total = paid();
+  // A new spell she was rehired into is paid apart from the old.
+  total.salary -= model.rehired;
   core::Amount owed = model.standing() + model.final_salary;
   core::Amount salary_paid = owed;
   std::string apart_text;
@@ -1720,9 +1731,29 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
     }
     request_left = model.requested - total.request - apart;
     EXPECT_GE(request_left, 0) << log << ": the staff request said apart past what is owed";
+    // The laptop she keeps as the final pay is made is recovered by it, what
+    // it could not take said to recover from her apart by name; one handed
+    // back or written off is neither recovered nor sold.
+    const core::Amount asset_apart = recovered_from(said, "Laptop");
+    EXPECT_EQ(total.asset + asset_apart, model.asset_sold ? model.asset_cost : 0)
+        << log << ": the laptop recovered; the final pay says " << said;
     // The advance still owed, less what the final pay's own words say of it,
     // is said among the dues left apart (a run that took some reversed since).
-    advance_left = balance - (recovered_from(said) - apart);
+    advance_left = balance - (recovered_from(said) - apart - asset_apart);
+  } else {
+    EXPECT_EQ(total.asset, 0) << log << ": the laptop recovered by no final pay";
+  }
+  if (!model.asset.empty()) {
+    std::string status = "absent";
+    for (const Json& row :
+         ok("assetRegister",
+            {Json{{"asAt", "2027-12-31"}, {"classId", nullptr}, {"branch", nullptr}}})) {
+      if (row["asset"]["id"] == model.asset) status = row["status"];
+    }
+    EXPECT_EQ(status, model.asset_sold          ? "disposed"
+                      : model.asset_written_off ? "written_off"
+                                                : "active")
+        << log << ": the laptop in the register";
   }
   // Pay arrears are paid once: by the lines the model says pay them, and no
   // copy, fresh run or final pay pays them again.
@@ -1790,6 +1821,63 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
                       "json_array_length(json_extract(l.data_json,'$.priorLineIds'))=0"),
             "0")
       << log << ": PAYE below nil on a line reckoned on no earlier line";
+}
+
+void FinalPeriodTest::over_seeds(const std::vector<std::uint32_t>& kept, const char* range_variable,
+                                 std::uint32_t count, const SeedRun& one) {
+  // RANGE_VARIABLE=N runs the seeds 1 to N, =FIRST:COUNT a range of them
+  // (bench/final_period_seeds.sh shares them out so); the kept seeds run
+  // with every range that starts at 1.
+  std::uint32_t first = 1;
+  if (const char* asked = std::getenv(range_variable)) {
+    const std::string text = asked;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+      count = static_cast<std::uint32_t>(std::stoul(text));
+    } else {
+      first = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon)));
+      count = static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)));
+    }
+  }
+  std::vector<std::uint32_t> seeds;
+  if (first == 1) seeds = kept;
+  const bool all = std::getenv("TAVORO_FINAL_PERIOD_ALL") != nullptr;
+  for (std::uint32_t seed = first; seed < first + count; ++seed) {
+    if (std::find(kept.begin(), kept.end(), seed) == kept.end()) seeds.push_back(seed);
+  }
+  // A failing seed replayed alone: TAVORO_FINAL_PERIOD_ONLY=102,106.
+  if (const char* only = std::getenv("TAVORO_FINAL_PERIOD_ONLY")) {
+    seeds.clear();
+    for (std::string_view rest = only; !rest.empty();) {
+      const std::size_t comma = std::min(rest.find(','), rest.size());
+      seeds.push_back(static_cast<std::uint32_t>(std::stoul(std::string(rest.substr(0, comma)))));
+      rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+  }
+  // Failures so far in this test, so that a run over all seeds names each
+  // failing seed once.
+  const auto failures = [] {
+    const ::testing::TestResult& result =
+        *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result.total_part_count(); ++i) {
+      failed += result.GetTestPartResult(i).failed() ? 1 : 0;
+    }
+    return failed;
+  };
+  for (const std::uint32_t seed : seeds) {
+    TearDown();
+    SetUp();
+    std::string log;
+    const int before = failures();
+    FinalPeriodModel model;
+    one(seed, model, log);
+    if (std::getenv("TAVORO_FINAL_PERIOD_LOG") != nullptr) std::cout << seed << ": " << log << "\n";
+    if (failures() != before) {
+      ADD_FAILURE() << "seed " << seed << ": " << log;
+      if (!all) return;
+    }
+  }
 }
 
 // Random sequences, for a monthly, weekly or daily leaver, of runs made (the
@@ -1872,75 +1960,174 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // averaged pay and a later week squared that again (1161), a cancelled
   // exit's weeks were owed at the averaged pay where they paid each day's
   // (1338, 1561), and a month's line left a day's house allowance under
-  // SHIF's floor (304, 659).
+  // SHIF's floor (304, 659). With sick leave at half pay, refreshed copies,
+  // ad hoc lines, a laptop handed back and rehires drawn: the model took a
+  // monthly leaver's sick day of July, a month whose holidays the sequence
+  // moves after its run, without the squaring a later line makes (3074); a
+  // rehired monthly leaver's first run paid the old spell's August raise
+  // again as arrears, or took back July's arrears her final pay had paid
+  // (3107, and the kept 283), the final pay's line counted as this spell's
+  // when she came back in the exit's month (3663, 4271); a rehired weekly
+  // leaver was left out of every week starting in the exit's month (645);
+  // the model had a refreshed copy add her line, which a run made while the
+  // final pay left her nothing never held (1479, and the kept 1402); 951,
+  // 1521, 1785 and 1976 failed with these; and a rehire after a run of the
+  // last week that paid leave out, reversed, left a day of that leave
+  // neither paid nor said (5025), which the drawn rehires leave aside.
   const std::vector<std::uint32_t> kept{
-      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,  268,
-      276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,  531,  532,
-      564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,  845,  868,  881,
-      902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074, 1163, 1169, 1197, 1211,
-      1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377, 1391, 1402, 1404, 1441, 1489,
-      1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709, 1728, 1742, 1752, 1753, 1761, 1796,
-      1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986, 511,  2166, 2402, 5890, 8214, 1672, 113,
-      198,  1421, 3526, 4027, 4041, 4079, 4102, 4185, 4267, 4298, 1985, 2445, 468,  711,  1118,
-      7901, 79,   283,  211,  80,   128,  2812, 1,    16,   19,   39,   68,   69,   84,   4493,
-      105,  205,  661,  1393, 8,    53,   59,   96,   130,  137,  197,  218,  233,  255,  272,
-      1161, 1338, 1561, 304,  659};
-  // TAVORO_FINAL_PERIOD_SEEDS=N runs the seeds 1 to N, =FIRST:COUNT a range of
-  // them (bench/final_period_seeds.sh shares them out so); the kept seeds run
-  // with every range that starts at 1.
-  std::uint32_t first = 1;
-  std::uint32_t count = 24;
-  if (const char* asked = std::getenv("TAVORO_FINAL_PERIOD_SEEDS")) {
-    const std::string text = asked;
-    const std::size_t colon = text.find(':');
-    if (colon == std::string::npos) {
-      count = static_cast<std::uint32_t>(std::stoul(text));
-    } else {
-      first = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon)));
-      count = static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)));
+      40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
+      268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,
+      531,  532,  564,  603,  645,  683,  687,  690,  701,  730,  754,  769,  780,  788,
+      845,  868,  881,  902,  922,  978,  988,  992,  1053, 1058, 1065, 1068, 1072, 1074,
+      1163, 1169, 1197, 1211, 1238, 1265, 1273, 1287, 1296, 1341, 1351, 1352, 1374, 1377,
+      1391, 1402, 1404, 1441, 1489, 1509, 1525, 1588, 1595, 1639, 1672, 1676, 1686, 1709,
+      1728, 1742, 1752, 1753, 1761, 1796, 1810, 1819, 1917, 1938, 1940, 1948, 1956, 1986,
+      511,  2166, 2402, 5890, 8214, 1672, 113,  198,  1421, 3526, 4027, 4041, 4079, 4102,
+      4185, 4267, 4298, 1985, 2445, 468,  711,  1118, 7901, 79,   283,  211,  80,   128,
+      2812, 1,    16,   19,   39,   68,   69,   84,   4493, 105,  205,  661,  1393, 8,
+      53,   59,   96,   130,  137,  197,  218,  233,  255,  272,  1161, 1338, 1561, 304,
+      659,  3074, 3107, 1521, 645,  951,  1785, 1976, 1479, 5025, 3663, 4271};
+  over_seeds(kept, "TAVORO_FINAL_PERIOD_SEEDS", 24,
+             [&](std::uint32_t seed, FinalPeriodModel& model, std::string& log) {
+               const int fatal_before = fatal_failures();
+               model_sequence(seed, model, log);
+               if (fatal_failures() == fatal_before) check_account(model, log);
+             });
+}
+
+// The same sequences over two devices of one space: the writes from some
+// step on played on the second device's book, then on the first again, at
+// random, the two meeting over the relay before each move; once they have
+// met at the end, both books hold the account the model follows. A writer
+// of each device's book opens it beside the device's own connection, which
+// drains and catches up, as a second window would.
+class FinalPeriodTwoDevicesTest : public FinalPeriodTest {
+ protected:
+  Result<BooksContext> open_book() override {
+    char pattern[] = "/tmp/tavoro-devices-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return std::unexpected(core::storage_error());
+    folder_ = pattern;
+    counters_.clear();
+    on_second_ = false;
+    moves_ = 0;
+    return writer(kFirst);
+  }
+
+  void TearDown() override {
+    FinalPeriodTest::TearDown();
+    devices_.reset();
+    ctx.reset();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    folder_.clear();
+  }
+
+  // The device's book opened for the sequence's writes, its ids its own.
+  Result<BooksContext> writer(const std::string& node) {
+    std::shared_ptr<int>& counter = counters_[node];
+    if (!counter) counter = std::make_shared<int>(0);
+    // Ids in the order they are made, as an order of the day's changes reads them.
+    HostIdSource ids = [prefix = node + "-w-", n = counter] {
+      const std::string number = std::to_string(++*n);
+      return prefix + std::string(6 - std::min<std::size_t>(number.size(), 6), '0') + number;
+    };
+    auto opened = open_books_file((folder_ / (node + ".sqlite3")).string(), fixed_clock(host),
+                                  std::move(ids));
+    if (opened) set_meta_sealer(*opened, test_support::test_meta_sealer(node));
+    return opened;
+  }
+
+  // The second device joins what the first holds.
+  void share() {
+    devices_.emplace(folder_, host);
+    ASSERT_TRUE(devices_->first.open() && devices_->second.open());
+    test_support::note_space_member(
+        test_support::approver("m-1", "Owner", {"approvals.approve", "hr.view"}));
+    ASSERT_TRUE(devices_->first.turn_on(true) && devices_->second.turn_on(false))
+        << devices_->first.failure() << devices_->second.failure();
+    ASSERT_NO_FATAL_FAILURE(meet());
+    // A book opened before sync was turned on records no changes to send.
+    auto opened = writer(kFirst);
+    ASSERT_TRUE(opened) << opened.error().message;
+    ctx.emplace(std::move(*opened));
+  }
+
+  // Each pushes what it holds, then takes in the rest.
+  void meet() {
+    for (test_support::SyncDevice* device : {&devices_->first, &devices_->second}) {
+      ASSERT_TRUE(device->drain(devices_->relay, devices_->random, devices_->none))
+          << device->failure();
+    }
+    for (test_support::SyncDevice* device : {&devices_->first, &devices_->second}) {
+      device->catch_up(devices_->relay, devices_->random, devices_->none);
+      ASSERT_TRUE(device->failure().empty()) << device->failure();
     }
   }
-  std::vector<std::uint32_t> seeds;
-  if (first == 1) seeds = kept;
-  const bool all = std::getenv("TAVORO_FINAL_PERIOD_ALL") != nullptr;
-  for (std::uint32_t seed = first; seed < first + count; ++seed) {
-    if (std::find(kept.begin(), kept.end(), seed) == kept.end()) seeds.push_back(seed);
+
+  // The writes that follow are played on the other device, a minute later:
+  // two changes of one day made on the two devices stand in the order made.
+  void move_over() {
+    on_second_ = !on_second_;
+    ++moves_;
+    const std::string minute = std::to_string(moves_ % 60);
+    host->now =
+        host->now.substr(0, 11) + "09:" + (minute.size() == 1 ? "0" : "") + minute + ":00.000Z";
+    auto opened = writer(on_second_ ? kSecond : kFirst);
+    ASSERT_TRUE(opened) << opened.error().message;
+    ctx.emplace(std::move(*opened));
   }
-  // A failing seed replayed alone: TAVORO_FINAL_PERIOD_ONLY=102,106.
-  if (const char* only = std::getenv("TAVORO_FINAL_PERIOD_ONLY")) {
-    seeds.clear();
-    for (std::string_view rest = only; !rest.empty();) {
-      const std::size_t comma = std::min(rest.find(','), rest.size());
-      seeds.push_back(static_cast<std::uint32_t>(std::stoul(std::string(rest.substr(0, comma)))));
-      rest.remove_prefix(std::min(comma + 1, rest.size()));
-    }
-  }
-  // Failures so far in this test, so that a run over all seeds names each
-  // failing seed once.
-  const auto failures = [] {
-    const ::testing::TestResult& result =
-        *::testing::UnitTest::GetInstance()->current_test_info()->result();
-    int failed = 0;
-    for (int i = 0; i < result.total_part_count(); ++i) {
-      failed += result.GetTestPartResult(i).failed() ? 1 : 0;
-    }
-    return failed;
+
+  static constexpr const char* kFirst = "dev0seed";
+  static constexpr const char* kSecond = "dev0join";
+  struct Devices {
+    Devices(const std::filesystem::path& folder,
+            const std::shared_ptr<test_support::FixedHost>& host)
+        : first(folder / "dev0seed.sqlite3", kFirst, "", host),
+          second(folder / "dev0join.sqlite3", kSecond, "B", host) {}
+    test_support::SyncRelay relay{};
+    test_support::SeededRandom random{1};
+    test_support::NetworkFaults none{};
+    test_support::SyncDevice first;
+    test_support::SyncDevice second;
   };
-  for (const std::uint32_t seed : seeds) {
-    TearDown();
-    SetUp();
-    std::string log;
-    const int before = failures();
-    FinalPeriodModel model;
-    const int fatal_before = fatal_failures();
-    model_sequence(seed, model, log);
-    if (fatal_failures() == fatal_before) check_account(model, log);
-    if (std::getenv("TAVORO_FINAL_PERIOD_LOG") != nullptr) std::cout << seed << ": " << log << "\n";
-    if (failures() != before) {
-      ADD_FAILURE() << "seed " << seed << ": " << log;
-      if (!all) return;
-    }
-  }
+  std::optional<Devices> devices_;
+  std::filesystem::path folder_;
+  std::map<std::string, std::shared_ptr<int>> counters_;
+  bool on_second_ = false;
+  int moves_ = 0;
+};
+
+// TAVORO_FINAL_PERIOD_DEVICES_SEEDS gives the range (bench/final_period_seeds.sh
+// runs a few hundred); the other variables are the one-book sequences'.
+TEST_F(FinalPeriodTwoDevicesTest, TheFinalPeriodsAccountHoldsOnBothDevices) {
+  // Two changes of one day made on the two devices within one second stood
+  // in the order of their ids, not the order made (the clock held still, the
+  // ids unpadded): the writes now move a minute on.
+  const std::vector<std::uint32_t> kept{9, 39, 47, 53, 80, 113, 148, 152, 208, 220, 221, 260, 278};
+  over_seeds(kept, "TAVORO_FINAL_PERIOD_DEVICES_SEEDS", 3,
+             [&](std::uint32_t seed, FinalPeriodModel& model, std::string& log) {
+               // Where the writes move, from a generator of its own.
+               std::mt19937 moves(seed ^ 0x5bd1e995U);
+               between_steps = [&](std::string& words) {
+                 if (!devices_) {
+                   ASSERT_NO_FATAL_FAILURE(share());
+                 }
+                 if (moves() % 3 != 0) return;
+                 ASSERT_NO_FATAL_FAILURE(meet());
+                 ASSERT_NO_FATAL_FAILURE(move_over());
+                 words += on_second_ ? " [B]" : " [A]";
+               };
+               const int fatal_before = fatal_failures();
+               model_sequence(seed, model, log);
+               between_steps = nullptr;
+               if (fatal_failures() != fatal_before) return;
+               if (!devices_) {
+                 ASSERT_NO_FATAL_FAILURE(share());
+               }
+               ASSERT_NO_FATAL_FAILURE(meet());
+               check_account(model, log + (on_second_ ? " (on B)" : " (on A)"));
+               ASSERT_NO_FATAL_FAILURE(move_over());
+               check_account(model, log + (on_second_ ? " (on B)" : " (on A)"));
+             });
 }
 
 class FinalPeriodTwoWindowsTest : public test_support::OnBookFile<FinalPeriodTest> {};

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -87,6 +88,17 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
         "procedure_json,clearance_json,status,created_by,created_at,updated_at) "
         "VALUES('x-1','e-1','resignation',?,?,28,'worked',?,'[]','draft','m-5',?,?)",
         {*notice, last_day, procedure, std::string(kFixedNow), std::string(kFixedNow)}));
+  }
+
+  // Her rehire from `day` at `basic`, with no recurring items.
+  void rehire(const std::string& day, core::Amount basic) {
+    ok("recordEmployeeEvent",
+       {core::Json{
+           {"employeeId", "e-1"},
+           {"kind", "rehire"},
+           {"effectiveDate", day},
+           {"data", core::Json{{"basicPay", basic}, {"recurringItems", core::Json::array()}}},
+           {"note", "Back"}}});
   }
 
   void submit() { ok("submitExit", {core::Json{{"id", "x-1"}, {"note", "Handover agreed"}}}); }
@@ -170,6 +182,9 @@ class FinalPeriodFixture : public ApprovalTest<DuesTest> {
   // through the engine from `seed`, the model following each taken write; the
   // sequence's words are put in `log`.
   void model_sequence(std::uint32_t seed, FinalPeriodModel& model, std::string& log);
+  // Called before each step of a sequence, with the sequence's words, so
+  // that a variant can move the writes that follow to another device.
+  std::function<void(std::string& log)> between_steps;
 
   // A pay warning of the exit is not shown to a reader without payroll.view.
   void hidden_without_pay_view(std::string_view code) {

@@ -40,8 +40,8 @@ core::Amount FinalPeriodModel::half_up(core::Wide number, core::Wide by) {
   return static_cast<core::Amount>((number * 2 + by) / (2 * by));
 }
 
-core::Amount FinalPeriodModel::worth(const ModelSlot& slot, const std::string& to,
-                                     bool averaged) const {
+core::Amount FinalPeriodModel::worth(const ModelSlot& slot, const std::string& to, bool averaged,
+                                     bool less_away) const {
   const std::string until = std::min(to, slot.end);
   if (frequency != PayFrequency::Daily) {
     // Each working day at the pay in force on it, a month's (or a week's) pay
@@ -57,14 +57,15 @@ core::Amount FinalPeriodModel::worth(const ModelSlot& slot, const std::string& t
       if (working(d)) period += basic_on(d);
     }
     const core::Amount average = all == 0 ? basic_on(slot.end) : half_up(period, all);
-    for (const int kind : {0, 1}) {
+    // A day at half pay loses half of it, as an item of its own.
+    for (const int kind : {0, 1, 2}) {
       core::Wide off = 0;
       for (const auto& [day, of] : away) {
-        if (of == kind && day >= slot.start && day <= until && working(day)) {
+        if (less_away && of == kind && day >= slot.start && day <= until && working(day)) {
           off += averaged ? average : basic_on(day);
         }
       }
-      if (off > 0) worth -= half_up(off, std::max(all, 1));
+      if (off > 0) worth -= half_up(off, std::max(all, 1) * (kind == 2 ? 2 : 1));
     }
     return worth;
   }
@@ -156,7 +157,7 @@ core::Amount FinalPeriodModel::arrears_owed(const std::string& period) const {
   core::Amount owed = 0;
   for (const ModelSlot& slot : slots) {
     if (slot.run.empty() || slot.without_her || slot.period >= period) continue;
-    owed += worth(slot, slot.end) - slot.paid;
+    owed += worth(slot, slot.end, false, false) - (slot.paid + slot.off);
   }
   return owed;
 }
@@ -231,12 +232,16 @@ core::Amount said_apart(const std::string& text) {
   return total;
 }
 
-core::Amount recovered_from(const std::string& text) {
+core::Amount recovered_from(const std::string& text, const std::string& about) {
   core::Amount total = 0;
   for (std::size_t at = text.find("recover "); at != std::string::npos;
        at = text.find("recover ", at + 1)) {
     const std::size_t end = text.find(' ', at + 8);
     if (end == std::string::npos || text.compare(end, 6, " from ") != 0) continue;
+    // The sentence runs from the last ". " before it.
+    const std::size_t stop = text.rfind(". ", at);
+    const std::size_t from = stop == std::string::npos ? 0 : stop + 2;
+    if (!about.empty() && text.substr(from, at - from).find(about) == std::string::npos) continue;
     std::string digits;
     for (std::size_t i = at + 8; i < end; ++i) {
       if (text[i] >= '0' && text[i] <= '9') digits += text[i];

@@ -26,7 +26,20 @@
 // last day; the final pay pays what no standing line pays of it, or takes
 // back what they paid above what is owed. A day away unpaid in the final
 // period is deducted at the pay in force on it over the period's working days,
-// on the line of its period and in what the final period owes.
+// on the line of its period and in what the final period owes; a day of sick
+// leave at half pay loses half of that, as an item of its own (a daily
+// leaver's run pays the days it counts, every day but Sunday with no day
+// sheet). A copy refreshed from the records pays as a run made anew, keeping
+// the items typed on it and adding no line it did not hold; one-off and ad
+// hoc lines typed on a draft line are paid by that line alone. Nothing a
+// line recovers (an advance, a staff request's stock, an asset) takes its
+// net below nil, and what the final pay cannot take it says to recover apart
+// by name. An asset is recovered by the final pay, at its carrying value,
+// only when she holds it as the final pay is recorded; a final pay prepared
+// while she held one she has handed back since is refused with what to do.
+// A rehire's days are a new spell's: the run of their period pays them at
+// the rehire's pay over the period's working days, with no arrears of the
+// old spell's months, and pays none of the old final period's.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +72,10 @@ struct ModelSlot {
   // The whole period's worth as the facts stood when the standing run was
   // reckoned, which a holiday saved since does not move.
   core::Amount full = 0;
+  // What her line of the standing run deducted for days away, at the pay it
+  // was reckoned on, outside a leaver's final period: arrears are of basic
+  // pay alone.
+  core::Amount off = 0;
 };
 
 struct ModelClaim {
@@ -89,12 +106,29 @@ struct FinalPeriodModel {
   core::Amount final_house = 0;
   core::Amount lent = 0;
   core::Amount requested = 0;  // the staff request's stock she keeps, to be recovered
+  // A laptop handed to her before the exit, at its carrying value (its cost,
+  // no depreciation posted): recovered by the final pay only when she holds
+  // it as the final pay is made, and then sold to her by it; handed back or
+  // written off, it is neither recovered nor sold, and a final pay prepared
+  // while she held it is refused until prepared again.
+  std::string asset;
+  core::Amount asset_cost = 0;
+  bool asset_held = false;  // she holds it now (a sale to her aside)
+  bool asset_sold = false;  // the standing final pay recovered it and sold it to her
+  bool asset_written_off = false;
+  // What her lines pay the new spell she was rehired into after settlement,
+  // which is no pay of the final period.
+  core::Amount rehired = 0;
   std::vector<ModelClaim> claims;
   // The days she was away unpaid in the final period: unpaid leave or a day
-  // marked absent with leave (kind 0), or marked absent without (kind 1).
-  // Each kind is deducted, for monthly and weekly pay, as one item: the days'
-  // pay in force on each over the period's working days, rounded once. The
-  // daily paid are paid the days a daily run counts.
+  // marked absent with leave (kind 0), or marked absent without (kind 1); and
+  // the days of sick leave at half pay, in the final period or before it
+  // (kind 2). Each kind is deducted, for monthly and weekly pay, as one item:
+  // the days' pay in force on each over the period's working days, rounded
+  // once, half of it for a day at half pay; a line of a period outside a
+  // leaver's final period takes the period's averaged pay for each day. The
+  // daily paid are paid the days a daily run counts: with no day sheet of
+  // the period, every day but Sunday, at whatever pay her leave is taken.
   std::vector<std::pair<std::string, int>> away;
   std::vector<std::int64_t> encashed;    // days in thousandths, each paid out alone
   std::vector<std::string> encashed_on;  // the day each was paid out on
@@ -108,8 +142,10 @@ struct FinalPeriodModel {
   // What the slot's days from its start to `to` are worth, less the days
   // away among them: each at the pay in force on it, as a leaver's final
   // period prices it, or with `averaged` at the period's pay averaged over
-  // its working days, as a line of anyone else's prices it.
-  core::Amount worth(const ModelSlot& slot, const std::string& to, bool averaged = false) const;
+  // its working days, as a line of anyone else's prices it; with `less_away`
+  // false, its basic pay alone.
+  core::Amount worth(const ModelSlot& slot, const std::string& to, bool averaged = false,
+                     bool less_away = true) const;
   bool in_final(const ModelSlot& slot) const { return slot.end >= first; }
   bool leaving() const { return exit != Exit::None && exit != Exit::Cancelled; }
   core::Amount owed_final() const;
@@ -154,7 +190,7 @@ struct FinalPeriodModel {
 // "pay X apart" and "recover X apart".
 core::Amount said_apart(const std::string& text);
 // What the final pay's own sentences say to recover from her apart: each
-// "recover X from".
-core::Amount recovered_from(const std::string& text);
+// "recover X from", or only those of the sentences that name `about`.
+core::Amount recovered_from(const std::string& text, const std::string& about = "");
 
 }  // namespace tavoro::db::test_support

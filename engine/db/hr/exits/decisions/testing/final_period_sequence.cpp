@@ -8,8 +8,14 @@
 // days, `daily_pay_step`), or back into periods a recorded run paid and
 // months before the final period (arrears), its house allowance added,
 // raised or removed, or changed alone from any of her working days
-// (`allowance_step`); one-off lines typed on her line, and a staff request's
-// stock issued to her and recovered from her pay.
+// (`allowance_step`); one-off lines typed on her line, with an ad hoc
+// earning and deduction beside them, and a staff request's stock issued to
+// her and recovered from her pay; sick leave at half pay (`sick_step`); a
+// reversed run's copy refreshed before it is recorded; a laptop handed to her
+// and handed back or written off before submission, after it, once the
+// final pay is prepared or after it is reversed (`asset_step`); a daily
+// leaver's pay changed back into a recorded week (`daily_back_step`); and,
+// once settled, a rehire whose new spell's days the runs pay.
 // A new write is best drawn from a generator of its own (as `lend_random`,
 // `allowance_random`, `arrears_random` and `daily_random` are), so that the
 // kept seeds' sequences stay as they were; the model follows it in
@@ -104,7 +110,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         "payroll_lines l, json_each(l.data_json,'$.input.items') i WHERE l.run_id=? AND "
         "l.employee_id='e-1' AND l.removed_at IS NULL AND "
         "(json_extract(i.value,'$.definition.id') LIKE 'hr_adjustment:%' OR "
-        "json_extract(i.value,'$.definition.id') IN ('unpaid_leave','absence'))",
+        "json_extract(i.value,'$.definition.id') IN ('unpaid_leave','sick_half_pay','absence'))",
         {id});
     return static_cast<core::Amount>(std::stoll(text) + std::stoll(changes));
   };
@@ -151,6 +157,9 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     // A line of the final period made while she is leaving priced her days
     // away at the pay of each day, and keeps that if the exit is cancelled.
     if (!copied) slot.full = model.worth(slot, slot.end, !model.leaving() || !model.in_final(slot));
+    if (!copied && !model.in_final(slot) && slot.paid != 0) {
+      slot.off = model.worth(slot, slot.end, true, false) - slot.paid;
+    }
     if (model.exit == FinalPeriodModel::Exit::Settled && model.in_final(slot)) {
       model.left -= slot.paid;
     }
@@ -165,12 +174,54 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     slot.arrears = 0;
     slot.house = 0;
     slot.one_off = 0;
+    slot.off = 0;
     slot.without_her = false;
   };
+  std::mt19937 asset_random(seed ^ 0xd3a2646cU);
+  // The laptop handed back on her last day, or written off that day: taken
+  // whenever no final pay of hers stands.
+  const auto hand_back = [&](bool write_off) {
+    const auto reply =
+        write_off ? run("disposeAsset", {Json{{"assetId", model.asset},
+                                              {"date", model.last_day},
+                                              {"proceeds", 0},
+                                              {"proceedsAccount", nullptr},
+                                              {"writeOff", true},
+                                              {"note", "Lost in transit"}}})
+                  : run("handoverAsset", {Json{{"assetId", model.asset},
+                                               {"toEmployeeId", nullptr},
+                                               {"onDate", model.last_day},
+                                               {"note", "Returned at the exit interview"}}});
+    EXPECT_TRUE(reply) << log << " " << reply.error().message;
+    if (reply) {
+      model.asset_held = false;
+      model.asset_written_off = write_off;
+    }
+    return static_cast<bool>(reply);
+  };
   const auto settle_now = [&] {
-    const auto prepared = run("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
+    auto prepared = run("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
     ASSERT_TRUE(prepared) << log << " " << prepared.error().message;
     model.final_run = (*prepared)["payrollRunId"].get<std::string>();
+    // The laptop she holds handed back once the final pay is prepared: the
+    // prepared final pay is refused with what to do, and prepared again.
+    if (model.asset_held && asset_random() % 2 == 0) {
+      const bool write_off = asset_random() % 2 == 0;
+      log += write_off ? " (prepared) write-off" : " (prepared) hand-back";
+      ASSERT_TRUE(hand_back(write_off)) << log;
+      const std::string tag = rows_text("SELECT tag FROM assets WHERE id=?", {model.asset});
+      EXPECT_EQ(refusal("approvePayrollRun",
+                        {Json(model.final_run), Json{{"note", "Checked against the sheet"}}}),
+                "INVALID_INPUT: Asset " + tag +
+                    " Laptop is no longer held by the leaver. Discard the prepared final pay and "
+                    "prepare it again")
+          << log;
+      ok("discardPayrollRun", {Json(model.final_run), Json("The laptop came back")});
+      prepared = run("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
+      ASSERT_TRUE(prepared) << log << " " << prepared.error().message;
+      model.final_run = (*prepared)["payrollRunId"].get<std::string>();
+    }
+    model.asset_sold = model.asset_held;
     const auto recorded = record(model.final_run);
     ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
     model.exit = FinalPeriodModel::Exit::Settled;
@@ -268,6 +319,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
   // The writes added since the first sequences are drawn from a second
   // generator, so that a seed kept for the first writes goes on making them.
   std::mt19937 widen(seed ^ 0x9e3779b9U);
+  std::mt19937 adhoc_random(seed ^ 0x2545f491U);
   std::mt19937 allowance_random(seed ^ 0xc2b2ae35U);
   const auto pick_wide = [&](int n) {
     return static_cast<int>(widen() % static_cast<unsigned>(n));
@@ -327,15 +379,29 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         ASSERT_TRUE(created) << log << " " << created.error().message;
         const std::string id = (*created)["id"];
         const Json line = her_line(id);
+        // Beside it, half the time, an ad hoc earning and deduction typed on
+        // the same line: a generator of its own.
+        const bool ad_hoc = adhoc_random() % 2 == 0;
+        const core::Amount fare = (1 + static_cast<core::Amount>(adhoc_random() % 4)) * 50'00;
+        const core::Amount breakage = (1 + static_cast<core::Amount>(adhoc_random() % 4)) * 40'00;
+        if (ad_hoc) {
+          log += " +fare " + std::to_string(fare) + " -breakage " + std::to_string(breakage);
+        }
         if (!line.is_null()) {
           Json input = line["input"];
           input["items"].push_back(one_off_item(deduction, amount));
+          if (ad_hoc) {
+            input["items"].push_back(ad_hoc_item(false, fare));
+            input["items"].push_back(ad_hoc_item(true, breakage));
+          }
           input["hrNote"] = "Agreed once";
           const auto updated = run("updatePayrollLine", {line["id"], input});
           ASSERT_TRUE(updated) << log << " " << updated.error().message;
         }
         recorded_as_made(slot, id);
-        if (!line.is_null()) slot.one_off = deduction ? -amount : amount;
+        if (!line.is_null()) {
+          slot.one_off = (deduction ? -amount : amount) + (ad_hoc ? fare - breakage : 0);
+        }
         break;
       }
       default: {  // her pay raised or cut from a day of a slot, no run paying it or after
@@ -452,6 +518,37 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
   };
 
+  // A daily leaver's pay raised or cut from any of her days, a run paying it
+  // or after recorded already: the recorded lines keep what they paid, and
+  // the final period is owed each day at the pay in force on it. Its own
+  // generator, so the other writes' draws stand.
+  std::mt19937 daily_back_random(seed ^ 0xa0761d65U);
+  const auto daily_back_step = [&] {
+    const std::vector<std::string> open = days_open(false);
+    if (open.empty() || !model.encashed.empty()) return;
+    const std::string day =
+        open[static_cast<std::size_t>(daily_back_random() % static_cast<unsigned>(open.size()))];
+    // Overtime is priced at the pay of its day when a line pays it.
+    if (std::any_of(model.claims.begin(), model.claims.end(),
+                    [&](const ModelClaim& claim) { return claim.date >= day; })) {
+      return;
+    }
+    const bool cut = daily_back_random() % 2 == 0;
+    const core::Amount step = model.pay.front().second / 10;
+    const core::Amount now = model.basic_on(day) + (cut ? -step : step);
+    log +=
+        std::string(cut ? " day-back-cut " : " day-back-raise ") + day + " " + std::to_string(now);
+    const core::Amount house = model.allowance_on(day);
+    Json recurring = Json::array();
+    if (house > 0) recurring.push_back(house_allowance(house));
+    if (taken_or_refused("recordPayChange", pay_change("e-1", day, now, recurring,
+                                                       cut ? "Short time" : "Back-dated review"))) {
+      model.pay.emplace_back(day, now);
+      model.allowance.emplace_back(day, house);
+      sort_changes();
+    }
+  };
+
   // Her house allowance alone changed from any of her working days to the
   // last, her pay kept: raised, cut or taken off inside a pay period, whose
   // run may be recorded already. Every frequency, a daily leaver's too, where
@@ -505,7 +602,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
     // A line left to pay less than the statutory floors (SHIF's 300.00) nets
     // below nil, which no rule of the final period mends: a day away is drawn
-    // only while three of the final period's days are free.
+    // only while three of the final period's days are free, as the kept
+    // seeds drew it.
     if (open.size() < 3) return;
     const std::string day =
         open[static_cast<std::size_t>(pick_away(static_cast<int>(open.size())))];
@@ -526,13 +624,103 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     if (done) model.away.emplace_back(day, how == 2 ? 1 : 0);
   };
 
+  // Sick leave at half pay on a day of hers no run pays yet, in the final
+  // period or (weekly and daily) before it, before the exit is settled:
+  // monthly and weekly paid lose half the day, daily paid are paid the days
+  // a daily run counts. A generator of its own, so the other writes' draws
+  // stand; the leave type is put on the books at the first such day, so that
+  // the seeds drawing none keep a book without it.
+  std::mt19937 sick_random(seed ^ 0x61c88647U);
+  const auto pick_sick = [&](int n) {
+    return static_cast<int>(sick_random() % static_cast<unsigned>(n));
+  };
+  bool sick_type = false;
+  const auto sick_step = [&] {
+    if (model.exit == FinalPeriodModel::Exit::Settled) return;
+    std::vector<std::string> open;
+    int free_in_final = 0;
+    for (const ModelSlot& slot : model.slots) {
+      for (std::string d = slot.start; d <= slot.end && d <= model.last_day;
+           d = *core::add_days(d, 1)) {
+        const bool taken_then = std::any_of(taken.begin(), taken.end(),
+                                            [&](const auto& one) { return one.second == d; });
+        const bool away_then = std::any_of(model.away.begin(), model.away.end(),
+                                           [&](const auto& one) { return one.first == d; });
+        const bool run_stands = std::any_of(model.slots.begin(), model.slots.end(), [&](auto& s) {
+          return !s.run.empty() && s.start <= d && d <= s.end;
+        });
+        const int weekday = *core::weekday_number(d);
+        const bool holiday =
+            std::find(model.holidays.begin(), model.holidays.end(), d) != model.holidays.end();
+        // A monthly leaver's earlier month, whose holidays the sequence
+        // moves after its run, has its deductions squared by a later line,
+        // which the model leaves to the fixed cases: hers only in the final
+        // period.
+        const bool squared_later = monthly && d < model.first;
+        if (weekday == 0 || weekday == 6 || holiday || taken_then || away_then || run_stands ||
+            squared_later) {
+          continue;
+        }
+        open.push_back(d);
+        free_in_final += d >= model.first ? 1 : 0;
+      }
+    }
+    // As with days away unpaid: a line left under SHIF's floor nets below nil.
+    if (open.empty() || free_in_final < 3) return;
+    const std::string day =
+        open[static_cast<std::size_t>(pick_sick(static_cast<int>(open.size())))];
+    if (!sick_type) {
+      add_type(TypeRow{
+          .id = "sick", .accrual = "upfront", .entitlement_milli = 30'000, .health_class = true});
+      exec(
+          "UPDATE leave_types SET pay_tiers_json='[{\"daysMilli\":30000,\"payBps\":5000}]' "
+          "WHERE id='sick'");
+      sick_type = true;
+    }
+    log += " sick " + day;
+    if (taken_or_refused("recordLeave", annual_leave_day("e-1", "sick", day))) {
+      model.away.emplace_back(day, 2);
+    }
+  };
+
+  std::mt19937 refresh_random(seed ^ 0x7feb352dU);
   const int steps = 1 + pick(15);
+  // Whether and when a laptop is handed to her before the exit, and when it
+  // is handed back or written off: at any step while no final pay of hers
+  // stands, or once one is prepared (`settle_now`); drawn from its own
+  // generator, so the other writes' draws stand.
+  const int asset_at = asset_random() % 3 == 0
+                           ? static_cast<int>(asset_random() % static_cast<unsigned>(steps))
+                           : -1;
+  const int back_at = asset_at >= 0 && asset_random() % 2 == 0
+                          ? asset_at + static_cast<int>(asset_random() % 4)
+                          : -1;
+  const bool back_written_off = asset_random() % 2 == 0;
+  const auto asset_step = [&](int step) {
+    if (step == asset_at && model.exit == FinalPeriodModel::Exit::None) {
+      model.asset_cost = (1 + static_cast<core::Amount>(asset_random() % 6)) * 1'000'00;
+      log += " laptop " + std::to_string(model.asset_cost);
+      model.asset = asset_held_by("e-1", model.asset_cost, model.slots.front().start);
+      ASSERT_FALSE(model.asset.empty()) << log;
+      model.asset_held = true;
+    }
+    if (step == back_at && model.asset_held && model.exit != FinalPeriodModel::Exit::Settled) {
+      log += back_written_off ? " write-off" : " hand-back";
+      hand_back(back_written_off);
+    }
+  };
   // Whether and when a staff request's stock is issued to her, recovered from
   // her pay: a third generator, which the other writes' draws never move.
   std::mt19937 lend_random(seed ^ 0x85ebca6bU);
   const int request_step =
       lend_random() % 3 == 0 ? static_cast<int>(lend_random() % static_cast<unsigned>(steps)) : -1;
   for (int step = 0; step < steps; ++step) {
+    if (between_steps) {
+      between_steps(log);
+      if (fatal_failures() != fatal_before) return;
+    }
+    asset_step(step);
+    if (fatal_failures() != fatal_before) return;
     if (step == request_step && model.exit == FinalPeriodModel::Exit::None) {
       const int quantity = 1 + static_cast<int>(lend_random() % 3);
       log += " overalls " + std::to_string(quantity);
@@ -552,12 +740,20 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
       daily_pay_step();
       if (fatal_failures() != fatal_before) return;
     }
+    if (model.frequency == PayFrequency::Daily && daily_back_random() % 4 == 0) {
+      daily_back_step();
+      if (fatal_failures() != fatal_before) return;
+    }
     if (pick_house(4) == 0) {
       allowance_step();
       if (fatal_failures() != fatal_before) return;
     }
     if (model.frequency != PayFrequency::Daily && pick_away(5) == 0) {
       away_step();
+      if (fatal_failures() != fatal_before) return;
+    }
+    if (pick_sick(5) == 0) {
+      sick_step();
       if (fatal_failures() != fatal_before) return;
     }
     ModelSlot& slot =
@@ -607,13 +803,35 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
         const bool was_without_her = slot.without_her;
         const core::Amount was_arrears = slot.arrears;
         const core::Amount was_house = slot.house;
+        const core::Amount was_off = slot.off;
         give_back(slot);
+        // A copy refreshed from the records before it is recorded pays as a
+        // run made anew would, the lines typed on it kept; a third of the
+        // copies, drawn from a generator of its own.
+        if (road == 0 && refresh_random() % 3 == 0) {
+          log += "+refresh";
+          const auto refreshed = run("refreshPayrollHr", {Json(copy_id)});
+          ASSERT_TRUE(refreshed) << log << " " << refreshed.error().message;
+          const auto recorded = record(copy_id);
+          ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+          if (was_without_her) {
+            // A refresh remakes the lines the copy holds, and adds none.
+            slot.run = copy_id;
+            slot.without_her = true;
+            EXPECT_EQ(her_basic(copy_id), 0) << log;
+            break;
+          }
+          made(slot, copy_id);
+          slot.one_off = was_one_off;
+          break;
+        }
         if (road == 0) {
           const auto recorded = record(copy_id);
           ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
           slot.arrears = was_arrears;
           slot.house = was_house;
           made(slot, copy_id, was);
+          slot.off = was_off;
           slot.one_off = was_one_off;
           slot.without_her = was_without_her;
           break;
@@ -649,6 +867,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
             run("reversePayrollRun", {Json(model.final_run), Json(posted_on(model.final_run))});
         if (refused_for_month_tax(copy, model.final_run)) break;
         ASSERT_TRUE(copy) << log << " " << copy.error().message;
+        // The reversal takes the laptop's sale back: she holds it again.
+        model.asset_sold = false;
         ok("discardPayrollRun", {(*copy)["id"], Json("Redo the final pay")});
         model.exit = FinalPeriodModel::Exit::Approved;
         model.final_salary = 0;
@@ -782,6 +1002,95 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
     }
     if (fatal_failures() != fatal_before) return;
   }
+
+  // Rehired after her exit is settled, the final pay standing whole (nothing
+  // given back by a reversal, nothing left to recover but what it took, no
+  // leave paid out or overtime a reversed line would give back): on
+  // a working day after the last in the last day's period, or in the period
+  // after it. The new spell's days are paid by the run of their period as a
+  // new spell's, each at the rehire's pay over the period's working days,
+  // and never as the old final period's: a run of the last day's period
+  // standing is reversed and its copy refreshed, or made fresh, and pays the
+  // new spell alone, what it paid of the old period said apart. Its own
+  // generator, so the other writes' draws stand.
+  std::mt19937 rehire_random(seed ^ 0x94d049bbU);
+  if (rehire_random() % 3 != 0 || model.exit != FinalPeriodModel::Exit::Settled ||
+      model.left != 0 || model.lent != 0 || model.requested != 0 || !model.asset.empty() ||
+      !model.encashed.empty() || !model.claims.empty()) {
+    return;
+  }
+  const ModelSlot last = model.slots.back();
+  ModelSlot next = monthly
+                       ? ModelSlot{"2027-09-01", "2027-09-30", "2027-09", "", 0}
+                       : ModelSlot{*core::add_days(last.start, 7), *core::add_days(last.start, 13),
+                                   core::add_days(last.start, 7)->substr(0, 7), "", 0};
+  std::vector<std::string> back_days;
+  for (std::string d = *core::add_days(model.last_day, 1); d <= next.end;
+       d = *core::add_days(d, 1)) {
+    if (model.working(d)) back_days.push_back(d);
+  }
+  const std::string back = back_days[rehire_random() % static_cast<unsigned>(back_days.size())];
+  const core::Amount pay = model.basic_on(model.last_day);
+  log += " rehire " + back;
+  host->now = monthly ? "2027-10-04T09:00:00.000Z" : "2027-12-20T09:00:00.000Z";
+  rehire(back, pay);
+  model.pay.emplace_back(back, pay);
+  model.allowance.emplace_back(back, 0);
+  sort_changes();
+  const bool in_last = back <= last.end;
+  ModelSlot& slot = in_last ? model.slots.back() : next;
+  std::string id;
+  core::Amount one_off = 0;
+  bool without_her = false;
+  if (in_last && !slot.run.empty()) {
+    const bool refresh = rehire_random() % 2 == 0;
+    // A refresh remakes the lines the copy holds, the lines typed on them kept,
+    // and adds none: a run made while the final pay left her nothing holds
+    // no line of hers.
+    if (refresh) {
+      one_off = slot.one_off;
+      without_her = rows_text(
+                        "SELECT count(*) FROM payroll_lines WHERE run_id=? AND "
+                        "employee_id='e-1' AND removed_at IS NULL",
+                        {slot.run}) == "0";
+    }
+    log += refresh ? " reverse copy+refresh" : " reverse fresh";
+    const auto copy = run("reversePayrollRun", {Json(slot.run), Json(posted_on(slot.run))});
+    if (refused_for_month_tax(copy, slot.run)) return;
+    ASSERT_TRUE(copy) << log << " " << copy.error().message;
+    id = (*copy)["id"];
+    give_back(slot);
+    if (!refresh) {
+      ok("discardPayrollRun", {Json(id), Json("Made again from the register")});
+      id = ok("createPayrollRun", {slot_json(slot)})["id"];
+    } else {
+      ok("refreshPayrollHr", {Json(id)});
+    }
+  } else {
+    log += " run " + slot.start;
+    id = ok("createPayrollRun", {slot_json(slot)})["id"];
+  }
+  const auto recorded = record(id);
+  ASSERT_TRUE(recorded) << log << " " << recorded.error().message;
+  // The new spell's days from the rehire, at its pay, over the period's days.
+  core::Wide sum = 0;
+  for (std::string d = back; d <= slot.end; d = *core::add_days(d, 1)) {
+    if (model.working(d)) sum += pay;
+  }
+  const core::Amount spell = without_her ? 0
+                             : model.frequency == PayFrequency::Daily
+                                 ? static_cast<core::Amount>(sum)
+                                 : FinalPeriodModel::half_up(sum, model.days(slot.start, slot.end));
+  EXPECT_EQ(her_basic(id), spell) << log << ": the new spell's days";
+  EXPECT_EQ(her_arrears(id), 0) << log << ": the new spell owes no arrears of the old";
+  EXPECT_EQ(her_house(id), 0) << log << ": the new spell's allowance";
+  // The run stands for the old spell's slot paying none of it.
+  if (in_last) {
+    slot.run = id;
+    slot.one_off = one_off;
+    slot.without_her = without_her;
+  }
+  model.rehired = spell;
 }
 
 }  // namespace tavoro::db::test_support

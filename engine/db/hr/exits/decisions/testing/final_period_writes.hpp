@@ -86,6 +86,14 @@ inline core::Json one_off_item(bool deduction, core::Amount amount) {
   return once_item(kOneOffItem, deduction ? "Canteen" : "Stocktake bonus", deduction, amount);
 }
 
+// The ad hoc lines typed beside it: an earning and a deduction of their own.
+inline constexpr const char* kAdHocEarning = "fare";
+inline constexpr const char* kAdHocDeduction = "breakage";
+inline core::Json ad_hoc_item(bool deduction, core::Amount amount) {
+  return deduction ? once_item(kAdHocDeduction, "Broken crate", true, amount)
+                   : once_item(kAdHocEarning, "Fare refund", false, amount);
+}
+
 // A house allowance paid with every run, as a pay change's recurring item.
 inline core::Json house_allowance(core::Amount rate) {
   return once_item("house", "House allowance", false, rate);
@@ -159,13 +167,14 @@ struct FinalPeriodPaid {
   core::Amount advance = 0;
   core::Amount overtime = 0;        // the claims' items and the final pay's overtime due
   core::Amount leave = 0;           // leave paid out and the final pay's leave pay
-  core::Amount one_off = 0;         // the one-off lines typed on her lines
+  core::Amount one_off = 0;         // the one-off and ad hoc lines typed on her lines
   core::Amount arrears = 0;         // pay arrears of earlier months, less what they take back
   core::Amount request = 0;         // the staff request's stock recovered
+  core::Amount asset = 0;           // an asset she keeps, recovered by the final pay
   std::size_t allowances = 0;       // the lines paying her house allowance
   core::Amount house = 0;           // and what they pay of it
   std::vector<std::string> claims;  // the overtime claims paid, once each
-  core::Amount lowest_net = 0;
+  core::Amount lowest_net = 0;      // of the lines that take something back
   core::Amount lowest_paye = 0;
 
   // One standing line of hers (its data_json), the final pay of exit `exit` or another run's.
@@ -174,6 +183,7 @@ struct FinalPeriodPaid {
     salary += line["basicAmount"].get<core::Amount>();
     // A deduction typed on the line may take its net below nil; nothing else may.
     core::Amount typed = 0;
+    core::Amount recovered = 0;  // what the line takes back: an advance, stock, an asset
     lowest_paye = std::min(lowest_paye, line["result"]["paye"].get<core::Amount>());
     for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
       const core::Json& definition = line["input"]["items"][i]["definition"];
@@ -187,6 +197,10 @@ struct FinalPeriodPaid {
         salary += signed_amount;
       }
       if (definition["treatment"] == "advance") advance += amount;
+      if (definition["treatment"] == "advance" || id.starts_with("request-") ||
+          id.starts_with(exit_item + "recovery:")) {
+        recovered += amount;
+      }
       if (id.starts_with("overtime:")) claims.push_back(id);
       if (id.starts_with("overtime:") || id == exit_item + "overtime") overtime += signed_amount;
       if (id.starts_with("leave:") || id == exit_item + "leave_pay") leave += signed_amount;
@@ -199,12 +213,16 @@ struct FinalPeriodPaid {
       }
       if (id == exit_item + "recurring:house") house += signed_amount;
       if (id.starts_with("arrears:")) arrears += signed_amount;
-      if (id == kOneOffItem) {
+      if (id.starts_with(exit_item + "recovery:asset:")) asset += amount;
+      if (id == kOneOffItem || id == kAdHocEarning || id == kAdHocDeduction) {
         one_off += signed_amount;
         if (signed_amount < 0) typed -= signed_amount;
       }
     }
-    lowest_net = std::min(lowest_net, line["result"]["netPay"].get<core::Amount>() + typed);
+    // SHIF's floor (300.00, or 2.75 % of gross when more) may leave a line
+    // below nil by the statutory deductions alone; a recovery never does.
+    const core::Amount net = line["result"]["netPay"].get<core::Amount>() + typed;
+    if (recovered > 0) lowest_net = std::min(lowest_net, net);
   }
 };
 
