@@ -126,8 +126,10 @@ test("a sale KRA refuses with 999 for a while waits in the queue and reaches KRA
   await device.getByText("1 receipt waiting for KRA").or(device.getByText("Everything is with KRA")).waitFor({ timeout: 20_000 });
   await shot(page, "kra-away");
   // Nobody presses "Send now": the agent's worker sends the sale again on its
-  // own back-off until KRA answers; then it is with KRA, once.
-  await waitUntil(async () => (await agent.run("etims_outbox")).some((row) => row.ref === doc.ref && row.state === "sent"), 60_000);
+  // own back-off until KRA answers; then it is with KRA, once. The back-off is a
+  // minute and more a try, and KRA refuses more than one try here: the wait
+  // leaves room for two tries on a loaded machine.
+  await waitUntil(async () => (await agent.run("etims_outbox")).some((row) => row.ref === doc.ref && row.state === "sent"), 200_000);
   await device.getByText("Everything is with KRA").waitFor({ timeout: 20_000 });
   const rows = (await agent.run("etims_outbox")).filter((row) => row.ref === doc.ref);
   assert.deepEqual(rows.map((row) => row.state), ["sent"], "the sale is listed once, with KRA");
