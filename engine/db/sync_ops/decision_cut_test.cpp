@@ -608,16 +608,9 @@ TEST_F(DecisionCutTest, OvertimeIsApprovedOnlyWithItsDecision) {
   cut_every_way(&DecisionCutTest::overtime_policy, &DecisionCutTest::overtime_decided);
 }
 
-// Gap: the credit note's entry posts as an invoice's (its source), so with
-// both the decision and the credit note left out nothing ties it to a held
-// document and it is posted.
+// The credit note's entry posts as an invoice's (its source), so it is its
+// number, the note's, that ties it to the held note it waits for.
 TEST_F(DecisionCutTest, AHeldCreditNoteIsIssuedOnlyWithItsDecision) {
-  known_gaps_ = {"approvals + credit_notes left out together"};
-  known_gap_rows_ = [](const std::string& cut) {
-    return cut.contains("credit_notes") &&
-           (cut.contains("approvals ") || cut.contains("approval_submissions")) &&
-           cut.ends_with("left out together");
-  };
   cut_every_way(&DecisionCutTest::credit_policy, &DecisionCutTest::credit_decided);
 }
 
@@ -625,12 +618,9 @@ TEST_F(DecisionCutTest, AStaffRequestIsIssuedFromStockOnlyWithItsDecision) {
   cut_every_way(&DecisionCutTest::stock_request_policy, &DecisionCutTest::request_decided);
 }
 
-// Gap: the run's expense entry is posted as the entry it is before the run's
-// events are judged; the OK and the outcome are refused, the 25.00 stands.
+// The run's expense entry is judged before the run's events of its write: it
+// waits for their outcome, and an OK or outcome refused keeps it aside.
 TEST_F(DecisionCutTest, AnAutomaticTaskPaysOnlyOnAnOkByAMember) {
-  known_gaps_ = {"ext_run_events left out", "ext_run_events author unknown",
-                 "ext_run_events + ext_run_events left out together"};
-  known_gap_rows_ = [](const std::string& cut) { return cut.contains("ext_run_events"); };
   cut_every_way(&DecisionCutTest::claim_waiting, &DecisionCutTest::claim_ok);
 }
 

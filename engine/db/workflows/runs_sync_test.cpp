@@ -204,6 +204,66 @@ TEST_F(SyncedRunsTest, RunRowsNoLocalWriteMakesAreRefusedAndTheBookStaysAsItWas)
   EXPECT_EQ(runs(second_), R"(1 done []; 2 failed [])");
 }
 
+// A third device sends a held claim's OK by a member id no member holds, with
+// the 25.00 its write would post: the OK and its outcome are refused, and the
+// entry waits aside for them on every device, so the genuine OK given later
+// pays the claim once everywhere.
+TEST_F(SyncedRunsTest, AnOkByNoMemberPostsNothingAndTheGenuineOkPaysTheClaimOnce) {
+  const std::string held = claim(first_, "c1");
+  exchange();
+  const auto line = [](int number, std::string_view account, std::int64_t amount) {
+    return core::Json{{"txn", 1},
+                      {"hlc", third_device_stamp(2 + number)},
+                      {"tbl", "entry_lines"},
+                      {"pk", {"g-entry", number}},
+                      {"op", "i"},
+                      {"cols",
+                       {{"entry_id", "g-entry"},
+                        {"line_no", number},
+                        {"account_id", account},
+                        {"amount", amount},
+                        {"memo", nullptr},
+                        {"contact_id", nullptr},
+                        {"branch_id", nullptr},
+                        {"department_id", nullptr},
+                        {"project_id", nullptr},
+                        {"entry_date", nullptr}}}};
+  };
+  core::Json outcome = run_event("g-done", held, "done", "m-ghost", 2500, 5, 1);
+  outcome["cols"]["claim_id"] = "g-claim";
+  const core::Json forged =
+      core::Json::array({run_event("g-ok", held, "running", "m-ghost", 0, 1, 1),
+                         third_device_insert("entries", "g-entry",
+                                             {{"date", "2024-03-01"},
+                                              {"memo", "Claim"},
+                                              {"source", "quick"},
+                                              {"source_ref", nullptr},
+                                              {"reverses_id", nullptr},
+                                              {"claim_id", "g-claim"},
+                                              {"created_by_id", "ext:x.spend/pay"},
+                                              {"created_by_name", "Pay claims"},
+                                              {"created_at", "2024-03-01T09:30:01.000Z"}},
+                                             2),
+                         line(1, "acc-claims", 2500), line(2, "acc-till", -2500), outcome});
+  for (SyncDevice* device : {&first_, &second_}) {
+    (void)device->apply_forged(forged);
+    EXPECT_EQ(spent(*device), "0") << device->node();
+    EXPECT_EQ(text(*device, "SELECT reason FROM ext_quarantine WHERE table_name='entries'"),
+              "Its automatic task's OK and outcome are not on this device")
+        << device->node();
+    EXPECT_EQ(runs(*device), R"(1 held ["approve"])") << device->node();
+  }
+  EXPECT_EQ((*second_.must("wfApproveRun", {held}))["status"], "done") << second_.failure();
+  exchange();
+  for (SyncDevice* device : {&first_, &second_}) {
+    EXPECT_EQ(spent(*device), "2500") << device->node() << ": 25.00 for one claim of 25.00";
+    EXPECT_EQ(runs(*device), R"(1 done [])") << device->node();
+    EXPECT_EQ(text(*device, "SELECT count(*) FROM entries WHERE id='g-entry'"), "0")
+        << device->node();
+  }
+  EXPECT_EQ(synced_dump(first_.books().connection), synced_dump(second_.books().connection));
+}
+
 // A peer's run rows forged in sequence: each event is judged where it stands
 // among the run's events, so a planted one finds no cause however it is
 // stamped or surrounded. A finished claim is never paid again, a held one is

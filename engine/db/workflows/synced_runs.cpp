@@ -213,15 +213,19 @@ Placed place(std::vector<HeldEvent> events, HeldEvent event) {
 }
 
 // A done run's money was posted in the write that ended it, under that write's
-// claim: an entry of the claim stands here (the entry travels before the event
-// that names it; the claim's own row, made as the write commits, after it),
-// and no other run's end names it.
+// claim: an entry of the claim stands here, or waits aside for this outcome
+// (the entry travels before the event that names it; the claim's own row,
+// made as the write commits, after it), and no other run's end names it.
 core::Result<std::optional<std::string>> check_posting(BooksContext& books,
                                                        const std::optional<std::string>& claim) {
   if (!claim) return refused("a finished run names money no write of it posted");
   const std::int64_t entries = TAVORO_TRY(query_count(
-      books.connection, "SELECT COUNT(*) AS n FROM entries WHERE claim_id=? AND source<>'conflict'",
-      {*claim}));
+      books.connection,
+      "SELECT (SELECT COUNT(*) FROM entries WHERE claim_id=?1 AND source<>'conflict') + (SELECT "
+      "COUNT(*) FROM ext_quarantine WHERE table_name='entries' AND reason=?2 AND "
+      "json_extract(change_json,CASE json_type(change_json) WHEN 'array' THEN '$[0].cols.claim_id' "
+      "ELSE '$.cols.claim_id' END)=?1) AS n",
+      {*claim, std::string(kTaskPostingWaits)}));
   if (entries == 0) return refused("a finished run names money no write of it posted");
   const std::int64_t ends = TAVORO_TRY(query_count(
       books.connection,

@@ -33,6 +33,11 @@ inline constexpr std::string_view kSyncStateKey = "sync.state";
 // ([{"id", "role", "grants"}]), kept on this device: who may have decided a
 // step another device sends.
 inline constexpr std::string_view kSyncMembersKey = "sync.members";
+// Why a peer's entry that an automatic task posted waits aside: the run's OK
+// and outcome of the same write have not gone in here. The outcome is taken
+// with the entry so kept, which then goes in after it.
+inline constexpr std::string_view kTaskPostingWaits =
+    "Its automatic task's OK and outcome are not on this device";
 // How a damaged state is named to the user.
 inline constexpr std::string_view kSyncStateRecordName = "device sync settings";
 

@@ -265,6 +265,10 @@ core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices&
 core::Result<bool> post_synced_entry(BooksContext& ctx, const SyncApplyServices& services,
                                      const SyncOp& entry, std::span<const SyncOp* const> lines,
                                      const std::set<std::string>& lost_claims);
+// Refused as posting it would be, whatever it waits for: an entry kept aside
+// is whole, its lines all there and balanced, so it can go in once its cause
+// does.
+core::Status check_whole_synced_entry(const SyncOp& entry, std::span<const SyncOp* const> lines);
 
 // ---- extension rows ---------------------------------------------------------------
 

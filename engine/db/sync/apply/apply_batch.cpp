@@ -442,7 +442,10 @@ struct BatchRun {
         if (found != entry_lines.end()) lines = found->second;
       }
       const std::optional<std::string> reason = TAVORO_TRY(released_entry_waits(change, lines));
-      if (reason) return hold(change, *reason, lines);
+      if (reason) {
+        TAVORO_TRY(check_whole_synced_entry(change, lines));
+        return hold(change, *reason, lines);
+      }
       const bool posted =
           TAVORO_TRY(post_synced_entry(ctx, services, change, lines, collections.lost_claims));
       return count(posted);
@@ -453,7 +456,10 @@ struct BatchRun {
       return count(applied);
     }
     const std::optional<bool> applied = TAVORO_TRY(apply_in_savepoint(*table, change, targets));
-    if (applied) return count(*applied);
+    if (applied) {
+      if (*applied) TAVORO_TRY(take_task_postings(change));
+      return count(*applied);
+    }
     const bool waits = TAVORO_TRY(names_held_row(change));
     if (waits) return hold(change, "Names a row that is kept aside itself");
     // A value the writer replaced before the set left it may name a row that
@@ -575,6 +581,53 @@ struct BatchRun {
     return ops.size() - waiting.size();
   }
 
+  // One kept row tried again: true when any of its changes went in.
+  core::Result<bool> retry_held_row(const RowMap& row) {
+    const std::string body = TAVORO_TRY(row_string(row, "change_json"));
+    const core::Json kept = core::Json::parse(body, nullptr, false);
+    auto changes = read_sync_ops(kept.is_array() ? kept : core::Json::array({kept}));
+    if (!changes || changes->empty()) return std::unexpected(core::storage_error());
+    const SyncTable* table = synced_table(changes->front().tbl);
+    if (table == nullptr) return std::unexpected(core::storage_error());
+    std::vector<SyncOp> waiting;
+    const std::size_t taken = TAVORO_TRY(apply_held_row(*table, *changes, waiting));
+    if (taken == 0) return false;
+    std::string name = TAVORO_TRY(row_string(row, "table_name"));
+    std::string key = TAVORO_TRY(row_string(row, "pk_json"));
+    if (!waiting.empty()) {
+      TAVORO_TRY(keep_held_changes(ctx, name, key, waiting));
+      return true;
+    }
+    TAVORO_TRY(clear_held_change(ctx, name, key));
+    held.erase({std::move(name), std::move(key)});
+    ++result.applied;
+    return true;
+  }
+
+  // The entries an automatic task's write posted, kept aside for its outcome,
+  // go in as soon as that outcome has: where the writer posted them, among the
+  // set's other entries, so each device's journal keeps the writer's order.
+  core::Status take_task_postings(const SyncOp& change) {
+    if (change.tbl != "ext_run_events" || change.op != 'i' || !change.cols) return {};
+    std::string status;
+    std::string claim;
+    for (const auto& [column, value] : *change.cols) {
+      const auto* text = std::get_if<std::string>(&value);
+      if (text == nullptr) continue;
+      if (column == "status") status = *text;
+      if (column == "claim_id") claim = *text;
+    }
+    if (status != "done" || claim.empty()) return {};
+    const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+        ctx.connection,
+        "SELECT table_name,pk_json,change_json FROM ext_quarantine WHERE table_name='entries' AND "
+        "reason=? AND json_extract(change_json,CASE json_type(change_json) WHEN 'array' THEN "
+        "'$[0].cols.claim_id' ELSE '$.cols.claim_id' END)=? ORDER BY rowid",
+        {std::string(kTaskPostingWaits), claim}));
+    for (const RowMap& row : rows) TAVORO_TRY(retry_held_row(row));
+    return {};
+  }
+
   // Kept changes whose cause this set brought go in, each pass taking what the
   // one before let through (an exit event, then the reversal naming it).
   core::Status apply_held() {
@@ -585,25 +638,8 @@ struct BatchRun {
           "SELECT table_name,pk_json,change_json FROM ext_quarantine WHERE change_json IS NOT "
           "NULL ORDER BY rowid"));
       for (const RowMap& row : rows) {
-        const std::string body = TAVORO_TRY(row_string(row, "change_json"));
-        const core::Json kept = core::Json::parse(body, nullptr, false);
-        auto changes = read_sync_ops(kept.is_array() ? kept : core::Json::array({kept}));
-        if (!changes || changes->empty()) return std::unexpected(core::storage_error());
-        const SyncTable* table = synced_table(changes->front().tbl);
-        if (table == nullptr) return std::unexpected(core::storage_error());
-        std::vector<SyncOp> waiting;
-        const std::size_t taken = TAVORO_TRY(apply_held_row(*table, *changes, waiting));
-        if (taken == 0) continue;
-        progress = true;
-        std::string name = TAVORO_TRY(row_string(row, "table_name"));
-        std::string key = TAVORO_TRY(row_string(row, "pk_json"));
-        if (!waiting.empty()) {
-          TAVORO_TRY(keep_held_changes(ctx, name, key, waiting));
-          continue;
-        }
-        TAVORO_TRY(clear_held_change(ctx, name, key));
-        held.erase({std::move(name), std::move(key)});
-        ++result.applied;
+        const bool taken = TAVORO_TRY(retry_held_row(row));
+        progress = progress || taken;
       }
     }
     result.rejected += held.size();

@@ -13,6 +13,7 @@
 
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/sync_state.hpp"
 #include "db/sync/apply/apply.hpp"
 
 namespace tavoro::db {
@@ -79,6 +80,18 @@ constexpr std::string_view kKeptRequestOfIssue =
     "json_array(json(q.change_json)) END) j WHERE q.table_name='stock_moves' AND "
     "q.pk_json=json_array(?) AND json_extract(j.value,'$.op')='u' AND "
     "json_extract(j.value,'$.cols.request_id') IS NOT NULL";
+// A credit note's entry names the note's number, of the credit notes' own
+// series, and the note names the entry: it is written in the note's write, so
+// it goes in with the note beside it or kept aside, never alone.
+constexpr std::string_view kCreditNoteNumberPrefix = "CN-";
+constexpr std::string_view kCreditNoteMissing = "Its credit note is not on this device";
+constexpr std::string_view kKeptCreditNoteOfEntry =
+    "SELECT change_json FROM ext_quarantine WHERE table_name='credit_notes' AND "
+    "json_extract(change_json,'$.cols.entry_id')=?";
+// The outcome of an automatic task's write, which names the write's claim as
+// the entry it posted does.
+constexpr std::string_view kTaskOutcomeOfClaim =
+    "SELECT 1 FROM ext_run_events WHERE claim_id=? AND status='done'";
 constexpr std::string_view kKeptMoveOfEntry =
     "SELECT change_json FROM ext_quarantine WHERE table_name='stock_moves' AND "
     "json_extract(change_json,'$.cols.entry_id')=?";
@@ -203,9 +216,9 @@ core::Result<std::string> credit_request_of(BooksContext& ctx, const SetReleases
 
 std::span<const std::string_view> released_reads() {
   static constexpr std::string_view kReads[] = {
-      kJournalOfEntry,      kRequestOfMove,    kExitSettlement,   kRequestFulfilled,
-      kRequestOfCreditNote, kOwnLogin,         kStoredLeaveAsker, kKeptRequestOfIssue,
-      kKeptCountOfClaim,    kEntryWaitsForMove};
+      kJournalOfEntry,      kRequestOfMove,     kExitSettlement,        kRequestFulfilled,
+      kRequestOfCreditNote, kOwnLogin,          kStoredLeaveAsker,      kKeptRequestOfIssue,
+      kKeptCountOfClaim,    kEntryWaitsForMove, kKeptCreditNoteOfEntry, kTaskOutcomeOfClaim};
   return kReads;
 }
 
@@ -360,6 +373,31 @@ core::Result<std::optional<std::string>> check_released_entry(
     if (here) return Reason();
     return held_credit_note_waits(ctx, services, releases, *credit->second,
                                   "A held credit note's posting");
+  }
+  if (source == "invoice" &&
+      decided_text(entry, "source_ref").starts_with(kCreditNoteNumberPrefix)) {
+    const bool here = TAVORO_TRY(decided_row_here(ctx.connection, kReleasedEntryHere, id));
+    if (here) return Reason();
+    // The note kept aside (for its decision, or for this entry) is judged as
+    // it stands; with none, nothing says whether a policy held it.
+    const std::string kept = TAVORO_TRY(decided_cell(ctx.connection, kKeptCreditNoteOfEntry, {id}));
+    if (kept.empty()) return Reason(std::string(kCreditNoteMissing));
+    auto notes = read_sync_ops(core::Json::array({core::parse_json(kept)}));
+    if (!notes || notes->size() != 1) return std::unexpected(core::storage_error());
+    return held_credit_note_waits(ctx, services, releases, notes->front(),
+                                  "A held credit note's posting");
+  }
+  // An automatic task posts money only in the write of its run's OK (or its
+  // start) and outcome, which names the entry's claim: the entry goes in once
+  // that outcome has, and one refused (an OK by no member, an outcome with no
+  // cause) keeps it aside.
+  if (decided_text(entry, "created_by_id").starts_with("ext:")) {
+    const bool here = TAVORO_TRY(decided_row_here(ctx.connection, kReleasedEntryHere, id));
+    if (here) return Reason();
+    const std::string claim = decided_text(entry, "claim_id");
+    if (claim.empty()) return Reason(std::string(kTaskPostingWaits));
+    const bool ended = TAVORO_TRY(decided_row_here(ctx.connection, kTaskOutcomeOfClaim, claim));
+    if (!ended) return Reason(std::string(kTaskPostingWaits));
   }
   if (source == "stock") {
     const bool here = TAVORO_TRY(decided_row_here(ctx.connection, kReleasedEntryHere, id));

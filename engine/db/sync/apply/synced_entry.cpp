@@ -93,7 +93,41 @@ core::Result<bool> claim_is_lost(BooksContext& ctx, const std::set<std::string>&
   return lost.has_value();
 }
 
+// The entry's lines in their order.
+std::vector<const SyncOp*> ordered_lines(std::span<const SyncOp* const> lines) {
+  std::vector<const SyncOp*> ordered(lines.begin(), lines.end());
+  std::stable_sort(ordered.begin(), ordered.end(), [](const SyncOp* a, const SyncOp* b) {
+    const auto left = line_number(*a);
+    const auto right = line_number(*b);
+    if (!left || !right) return !left && right.has_value();
+    return *left < *right;
+  });
+  return ordered;
+}
+
+core::Result<core::JournalDraft> whole_entry_draft(const SyncOp& entry,
+                                                   std::span<const SyncOp* const> lines) {
+  if (lines.size() < 2)
+    return std::unexpected(core::invalid_input("A journal entry arrived without its lines"));
+  if (!entry.cols) return std::unexpected(invalid_entry());
+  auto draft = read_checked_entry_draft_arg(entry_object(entry, ordered_lines(lines)));
+  if (!draft) return std::unexpected(invalid_entry());
+  return std::move(*draft);
+}
+
 }  // namespace
+
+core::Status check_whole_synced_entry(const SyncOp& entry, std::span<const SyncOp* const> lines) {
+  const core::JournalDraft draft = TAVORO_TRY(whole_entry_draft(entry, lines));
+  core::Amount sum = 0;
+  for (const core::JournalLine& line : draft.lines) {
+    const core::Result<core::Amount> added = core::add_amounts(sum, line.amount);
+    if (!added) return std::unexpected(invalid_entry());
+    sum = *added;
+  }
+  if (sum != 0) return std::unexpected(invalid_entry());
+  return {};
+}
 
 core::Result<bool> post_synced_entry(BooksContext& ctx, const SyncApplyServices& services,
                                      const SyncOp& entry, std::span<const SyncOp* const> lines,
@@ -104,19 +138,8 @@ core::Result<bool> post_synced_entry(BooksContext& ctx, const SyncApplyServices&
   const std::optional<RowMap> present =
       TAVORO_TRY(query_first_row(ctx.connection, "SELECT 1 FROM entries WHERE id=?", {*id}));
   if (present) return false;
-  if (lines.size() < 2)
-    return std::unexpected(core::invalid_input("A journal entry arrived without its lines"));
-  if (!entry.cols) return std::unexpected(invalid_entry());
-
-  std::vector<const SyncOp*> ordered(lines.begin(), lines.end());
-  std::stable_sort(ordered.begin(), ordered.end(), [](const SyncOp* a, const SyncOp* b) {
-    const auto left = line_number(*a);
-    const auto right = line_number(*b);
-    if (!left || !right) return !left && right.has_value();
-    return *left < *right;
-  });
-  auto draft = read_checked_entry_draft_arg(entry_object(entry, ordered));
-  if (!draft) return std::unexpected(invalid_entry());
+  auto draft = whole_entry_draft(entry, lines);
+  if (!draft) return std::unexpected(draft.error());
 
   if (!services.posting_context || !services.chain_head || !services.insert_entry)
     return std::unexpected(core::storage_error());
