@@ -1674,7 +1674,15 @@ void FinalPeriodTest::check_account(const FinalPeriodModel& model, const std::st
                                         core::format_amount_text(approved - model.left) +
                                         ": make the reversed run again, or pay " +
                                         core::format_amount_text(model.left) + " apart.";
-    EXPECT_EQ(exit_warning(kFinalPeriodLeftApartCode), apart) << log;
+    // Leave paid out that a reversal gave back and no standing run pays again
+    // (a rehire's run pays none of the old spell's) is said apart by its own
+    // line, ahead of the salary: the whole account below holds its figure.
+    std::string salary_said = exit_warning(kFinalPeriodLeftApartCode);
+    for (std::size_t at = salary_said.find("Leave pay ("); at != std::string::npos;
+         at = salary_said.find("Leave pay (")) {
+      salary_said.erase(at, salary_said.find(" apart.", at) + 7 - at);
+    }
+    EXPECT_EQ(salary_said, apart) << log;
     apart_text = exit_warning(kFinalPeriodLeftApartCode) + " " + exit_warning(kDuesLeftApartCode);
   }
   if (model.exit == FinalPeriodModel::Exit::Cancelled) {
@@ -1973,7 +1981,7 @@ TEST_F(FinalPeriodTest, TheFinalPeriodsAccountHoldsOverRandomSequences) {
   // final pay left her nothing never held (1479, and the kept 1402); 951,
   // 1521, 1785 and 1976 failed with these; and a rehire after a run of the
   // last week that paid leave out, reversed, left a day of that leave
-  // neither paid nor said (5025), which the drawn rehires leave aside.
+  // neither paid nor said (5025): the exit now says it apart.
   const std::vector<std::uint32_t> kept{
       40,   76,   102,  106,  138,  141,  153,  162,  164,  176,  177,  194,  208,  245,
       268,  276,  306,  343,  344,  389,  402,  422,  425,  433,  435,  470,  509,  518,

@@ -41,6 +41,27 @@ core::Status note_squaring_left(BooksContext& books, Exit& exit, const HrEmploye
   return {};
 }
 
+// Leave paid out before her last day that no standing line pays now: the
+// final pay left to the regular line that held it, so only that line's run
+// reversed since and not made again (or made again for a new spell, which
+// pays none of the old one's leave) leaves it, said apart by its line.
+core::Status note_leave_pay_left(BooksContext& books, Exit& exit, const HrEmployeeView& view) {
+  PayrollRunContext run = TAVORO_TRY(effective_payroll_settings(books, *exit.payroll_run_id));
+  // The final pay's own items count as paid, and nothing after her last day.
+  run.id.clear();
+  run.period_end = exit.input.last_day;
+  std::vector<PayrollItem> items;
+  TAVORO_TRY(add_encashment_items(books, run, view, items));
+  for (const PayrollItem& item : items) {
+    const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+    if (amount == 0) continue;
+    exit.warnings.push_back(overridable_warning(
+        kFinalPeriodLeftApartCode, item.definition.name + " is carried by no standing run: pay " +
+                                       core::format_amount_text(amount) + " apart."));
+  }
+  return {};
+}
+
 }  // namespace
 
 core::Status note_final_period_left(BooksContext& books, Exit& exit,
@@ -59,6 +80,7 @@ core::Status note_final_period_left(BooksContext& books, Exit& exit,
   const core::Amount owed =
       TAVORO_TRY(money_sub(account.owed, settled ? settled->salary : core::Amount{0}));
   TAVORO_TRY(note_squaring_left(books, exit, view));
+  TAVORO_TRY(note_leave_pay_left(books, exit, view));
   const core::Amount left = TAVORO_TRY(money_sub(owed, paid));
   if (left == 0) return {};
   const SqlValue reversed = TAVORO_TRY(query_scalar(

@@ -1005,7 +1005,8 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
 
   // Rehired after her exit is settled, the final pay standing whole (nothing
   // given back by a reversal, nothing left to recover but what it took, no
-  // leave paid out or overtime a reversed line would give back): on
+  // overtime a reversed line would give back; leave it paid out that the
+  // reversal below gives back is said apart by the exit): on
   // a working day after the last in the last day's period, or in the period
   // after it. The new spell's days are paid by the run of their period as a
   // new spell's, each at the rehire's pay over the period's working days,
@@ -1016,7 +1017,7 @@ void FinalPeriodFixture::model_sequence(std::uint32_t seed, FinalPeriodModel& mo
   std::mt19937 rehire_random(seed ^ 0x94d049bbU);
   if (rehire_random() % 3 != 0 || model.exit != FinalPeriodModel::Exit::Settled ||
       model.left != 0 || model.lent != 0 || model.requested != 0 || !model.asset.empty() ||
-      !model.encashed.empty() || !model.claims.empty()) {
+      !model.claims.empty()) {
     return;
   }
   const ModelSlot last = model.slots.back();
