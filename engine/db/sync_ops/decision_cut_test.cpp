@@ -314,11 +314,15 @@ class DecisionCutTest : public PeerCauseTest {
                document_);
   }
 
-  void credit_policy() { invoice_ = credit_note_invoice(); }
+  void credit_policy() {
+    flour_ = stocked_item("Maize flour");
+    invoice_ = credit_note_invoice(flour_);
+  }
 
-  // A credit note of 40.00 held for Finance, approved.
+  // A credit note of 40.00 held for Finance, approved, which takes the bag
+  // back into stock.
   void credit_decided() {
-    const Json held = held_credit_note(invoice_);
+    const Json held = held_credit_note(invoice_, flour_);
     ASSERT_TRUE(held.is_string());
     kind_ = "credit_note";
     document_ = held.get<std::string>();
@@ -609,7 +613,8 @@ TEST_F(DecisionCutTest, OvertimeIsApprovedOnlyWithItsDecision) {
 }
 
 // The credit note's entry posts as an invoice's (its source), so it is its
-// number, the note's, that ties it to the held note it waits for.
+// number, the note's, that ties it to the held note it waits for; the bag it
+// takes back, and that return's posting, carry the claim of the note's posting.
 TEST_F(DecisionCutTest, AHeldCreditNoteIsIssuedOnlyWithItsDecision) {
   cut_every_way(&DecisionCutTest::credit_policy, &DecisionCutTest::credit_decided);
 }

@@ -339,6 +339,11 @@ struct SetReleases {
   // notes by the entry they post.
   std::map<std::string, std::string, std::less<>> request_of_credit_note;
   std::map<std::string, const SyncOp*, std::less<>> credit_note_of_entry;
+  // The claim each of the set's entries was posted under, which a credit
+  // note's restock shares with the note's own posting, and the set's invoice
+  // entries by claim and the reference they post under.
+  std::map<std::string, std::string, std::less<>> claim_of_entry;
+  std::set<std::pair<std::string, std::string>, std::less<>> invoice_refs_of_claim;
   // The staff request each issue of stock fulfils, as the set's update of the
   // movement names it (its insert does not).
   std::map<std::string, std::string, std::less<>> request_of_issue;

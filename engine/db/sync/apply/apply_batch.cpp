@@ -203,6 +203,11 @@ struct BatchRun {
     } else if (change.tbl == "credit_notes") {
       if (std::string entry = column("entry_id"); !entry.empty())
         releases.credit_note_of_entry[std::move(entry)] = &change;
+    } else if (change.tbl == "entries") {
+      std::string claim = column("claim_id");
+      if (column("source") == "invoice")
+        releases.invoice_refs_of_claim.emplace(claim, column("source_ref"));
+      if (!claim.empty()) releases.claim_of_entry[*id] = std::move(claim);
     } else if (change.tbl == "approval_submissions") {
       releases.submissions.insert(*id);
     }

@@ -136,6 +136,7 @@ constexpr std::string_view kKeptRequestOfCreditNote =
     "table_name='credit_note_request_results' AND json_extract(change_json,'$.cols.result_id')=?";
 constexpr std::string_view kReleasedEntryHere = "SELECT 1 FROM entries WHERE id=?";
 constexpr std::string_view kReleasedMoveHere = "SELECT 1 FROM stock_moves WHERE id=?";
+constexpr std::string_view kInvoiceHere = "SELECT 1 FROM invoices WHERE id=?";
 
 core::Result<bool> decided_row_here(Connection& connection, std::string_view sql,
                                     const std::string& id) {
@@ -214,14 +215,6 @@ core::Result<std::string> credit_request_of(BooksContext& ctx, const SetReleases
 
 }  // namespace
 
-std::span<const std::string_view> released_reads() {
-  static constexpr std::string_view kReads[] = {
-      kJournalOfEntry,      kRequestOfMove,     kExitSettlement,        kRequestFulfilled,
-      kRequestOfCreditNote, kOwnLogin,          kStoredLeaveAsker,      kKeptRequestOfIssue,
-      kKeptCountOfClaim,    kEntryWaitsForMove, kKeptCreditNoteOfEntry, kTaskOutcomeOfClaim};
-  return kReads;
-}
-
 bool may_decide_status(std::string_view table) {
   return decided_status_of(table) != nullptr;
 }
@@ -269,6 +262,104 @@ core::Result<std::optional<std::string>> check_decided_status(BooksContext& ctx,
   return Reason();
 }
 
+namespace {
+
+// Why a credit note (or its posting, `what`) waits: the held request it was
+// issued for is not approved here, or, with no word of one, a policy of this
+// device holds a credit note of its total, as a local issue of it would have
+// been held.
+core::Result<Reason> held_credit_note_waits(BooksContext& ctx, const SyncApplyServices& services,
+                                            const SetReleases& releases, const SyncOp& credit_note,
+                                            const std::string& what) {
+  const std::string request =
+      TAVORO_TRY(credit_request_of(ctx, releases, decided_key(credit_note)));
+  if (!request.empty()) return approved_here(ctx, services, "credit_note", request, what);
+  const SyncValue* total = decided_column(credit_note, "total");
+  const auto* amount = total == nullptr ? nullptr : std::get_if<std::int64_t>(total);
+  if (amount == nullptr) return Reason();
+  std::optional<std::string> branch;
+  if (!decided_null(credit_note, "branch_id")) branch = decided_text(credit_note, "branch_id");
+  const bool held =
+      TAVORO_TRY(policy_holds(ctx, services, "credit_note", *amount, branch, credit_note.hlc));
+  if (held) return Reason(what + ": an approval policy holds it, and it came without its approval");
+  return Reason();
+}
+
+// A credit note's restock is written in the note's own write: the returns of
+// the invoice's sale, and the entries they post under the invoice's id, carry
+// the claim of the note's posting, each written once. The note of that invoice
+// whose posting carries the claim decides whether they wait, wherever it
+// stands; a credit note KRA signed is booked under the invoice's number, with
+// no note row, in the same write as its restock.
+constexpr std::string_view kCreditNoteOfClaim =
+    "SELECT 1 FROM credit_notes n JOIN entries e ON e.id=n.entry_id WHERE n.invoice_id=? AND "
+    "e.claim_id=?";
+constexpr std::string_view kKeptCreditNotesOfInvoice =
+    "SELECT change_json FROM ext_quarantine WHERE table_name='credit_notes' AND "
+    "json_extract(change_json,'$.cols.invoice_id')=?";
+constexpr std::string_view kClaimOfEntry = "SELECT claim_id FROM entries WHERE id=?";
+constexpr std::string_view kClaimOfKeptEntry =
+    "SELECT json_extract(change_json,'$.cols.claim_id') FROM ext_quarantine WHERE "
+    "table_name='entries' AND pk_json=json_array(?)";
+constexpr std::string_view kInvoiceNumber = "SELECT number FROM invoices WHERE id=?";
+constexpr std::string_view kFiscalBookingOfClaim =
+    "SELECT 1 FROM invoices i JOIN entries e ON e.claim_id=? AND e.source='invoice' AND "
+    "e.source_ref=i.number WHERE i.id=? AND e.id IS NOT i.entry_id AND e.id IS NOT "
+    "i.cogs_entry_id";
+
+core::Result<bool> found_here(Connection& connection, std::string_view sql, SqlParams params) {
+  const SqlValue value = TAVORO_TRY(query_scalar(connection, sql, std::move(params)));
+  return !std::holds_alternative<std::monostate>(value);
+}
+
+// The claim a posting was written under: the set's entry, this device's, or
+// one kept aside.
+core::Result<std::string> posting_claim(BooksContext& ctx, const SetReleases& releases,
+                                        const std::string& entry) {
+  if (const auto in_set = releases.claim_of_entry.find(entry);
+      in_set != releases.claim_of_entry.end())
+    return in_set->second;
+  std::string here = TAVORO_TRY(decided_cell(ctx.connection, kClaimOfEntry, {entry}));
+  if (!here.empty()) return here;
+  return decided_cell(ctx.connection, kClaimOfKeptEntry, {entry});
+}
+
+// Why a return of the invoice's goods, or its posting, written under the
+// claim waits: as its credit note does, and with no note of that claim here,
+// in the set or kept aside (nor a signed note's booking), for the note.
+core::Result<Reason> restock_waits(BooksContext& ctx, const SyncApplyServices& services,
+                                   const SetReleases& releases, const std::string& invoice,
+                                   const std::string& claim) {
+  static const std::string kWhat = "A held credit note's restock";
+  if (claim.empty()) return Reason(std::string(kCreditNoteMissing));
+  const bool here = TAVORO_TRY(found_here(ctx.connection, kCreditNoteOfClaim, {invoice, claim}));
+  if (here) return Reason();
+  for (const auto& [entry, note] : releases.credit_note_of_entry) {
+    if (decided_text(*note, "invoice_id") != invoice) continue;
+    const std::string posted = TAVORO_TRY(posting_claim(ctx, releases, entry));
+    if (posted == claim) return held_credit_note_waits(ctx, services, releases, *note, kWhat);
+  }
+  const std::vector<RowMap> kept =
+      TAVORO_TRY(query_all_rows(ctx.connection, kKeptCreditNotesOfInvoice, {invoice}));
+  for (const RowMap& row : kept) {
+    const std::string change = TAVORO_TRY(row_string(row, "change_json"));
+    auto notes = read_sync_ops(core::Json::array({core::parse_json(change)}));
+    if (!notes || notes->size() != 1) return std::unexpected(core::storage_error());
+    const std::string posted =
+        TAVORO_TRY(posting_claim(ctx, releases, decided_text(notes->front(), "entry_id")));
+    if (posted == claim)
+      return held_credit_note_waits(ctx, services, releases, notes->front(), kWhat);
+  }
+  const std::string number = TAVORO_TRY(decided_cell(ctx.connection, kInvoiceNumber, {invoice}));
+  if (!number.empty() && releases.invoice_refs_of_claim.contains({claim, number})) return Reason();
+  const bool booked =
+      TAVORO_TRY(found_here(ctx.connection, kFiscalBookingOfClaim, {claim, invoice}));
+  if (booked) return Reason();
+  return Reason(std::string(kCreditNoteMissing));
+}
+
+}  // namespace
+
 core::Result<std::optional<std::string>> check_released_move(BooksContext& ctx,
                                                              const SyncApplyServices& services,
                                                              const SetReleases& releases,
@@ -277,6 +368,9 @@ core::Result<std::optional<std::string>> check_released_move(BooksContext& ctx,
   const std::string id = decided_key(move);
   const bool here = TAVORO_TRY(decided_row_here(ctx.connection, kReleasedMoveHere, id));
   if (here) return Reason();
+  if (decided_text(move, "kind") == "return_in" && !decided_null(move, "invoice_id"))
+    return restock_waits(ctx, services, releases, decided_text(move, "invoice_id"),
+                         decided_text(move, "claim_id"));
   const std::string request = TAVORO_TRY(count_request_of(ctx, releases, id));
   if (!request.empty())
     return approved_here(ctx, services, "stock_adjustment", request,
@@ -322,31 +416,6 @@ core::Result<std::optional<std::string>> check_released_move(BooksContext& ctx,
   return Reason();
 }
 
-namespace {
-
-// Why a credit note (or its posting, `what`) waits: the held request it was
-// issued for is not approved here, or, with no word of one, a policy of this
-// device holds a credit note of its total, as a local issue of it would have
-// been held.
-core::Result<Reason> held_credit_note_waits(BooksContext& ctx, const SyncApplyServices& services,
-                                            const SetReleases& releases, const SyncOp& credit_note,
-                                            const std::string& what) {
-  const std::string request =
-      TAVORO_TRY(credit_request_of(ctx, releases, decided_key(credit_note)));
-  if (!request.empty()) return approved_here(ctx, services, "credit_note", request, what);
-  const SyncValue* total = decided_column(credit_note, "total");
-  const auto* amount = total == nullptr ? nullptr : std::get_if<std::int64_t>(total);
-  if (amount == nullptr) return Reason();
-  std::optional<std::string> branch;
-  if (!decided_null(credit_note, "branch_id")) branch = decided_text(credit_note, "branch_id");
-  const bool held =
-      TAVORO_TRY(policy_holds(ctx, services, "credit_note", *amount, branch, credit_note.hlc));
-  if (held) return Reason(what + ": an approval policy holds it, and it came without its approval");
-  return Reason();
-}
-
-}  // namespace
-
 core::Result<std::optional<std::string>> check_released_credit_note(
     BooksContext& ctx, const SyncApplyServices& services, const SetReleases& releases,
     const SyncOp& credit_note) {
@@ -386,6 +455,17 @@ core::Result<std::optional<std::string>> check_released_entry(
     if (!notes || notes->size() != 1) return std::unexpected(core::storage_error());
     return held_credit_note_waits(ctx, services, releases, notes->front(),
                                   "A held credit note's posting");
+  }
+  // An invoice's entry under its id, not its number, posts goods coming back
+  // on a credit note.
+  if (const std::string invoice = decided_text(entry, "source_ref");
+      source == "invoice" && !invoice.empty()) {
+    const bool restock = TAVORO_TRY(found_here(ctx.connection, kInvoiceHere, {invoice}));
+    if (restock) {
+      const bool here = TAVORO_TRY(decided_row_here(ctx.connection, kReleasedEntryHere, id));
+      if (here) return Reason();
+      return restock_waits(ctx, services, releases, invoice, decided_text(entry, "claim_id"));
+    }
   }
   // An automatic task posts money only in the write of its run's OK (or its
   // start) and outcome, which names the entry's claim: the entry goes in once
@@ -457,6 +537,29 @@ core::Result<std::optional<std::string>> check_released_entry(
       TAVORO_TRY(policy_holds(ctx, services, "journal", debits, std::nullopt, entry.hlc));
   if (held) return Reason("A journal an approval policy holds, posted without its approval");
   return Reason();
+}
+
+std::span<const std::string_view> released_reads() {
+  static constexpr std::string_view kReads[] = {kJournalOfEntry,
+                                                kRequestOfMove,
+                                                kExitSettlement,
+                                                kRequestFulfilled,
+                                                kRequestOfCreditNote,
+                                                kOwnLogin,
+                                                kStoredLeaveAsker,
+                                                kKeptRequestOfIssue,
+                                                kKeptCountOfClaim,
+                                                kEntryWaitsForMove,
+                                                kKeptCreditNoteOfEntry,
+                                                kTaskOutcomeOfClaim,
+                                                kCreditNoteOfClaim,
+                                                kKeptCreditNotesOfInvoice,
+                                                kClaimOfEntry,
+                                                kClaimOfKeptEntry,
+                                                kInvoiceNumber,
+                                                kFiscalBookingOfClaim,
+                                                kInvoiceHere};
+  return kReads;
 }
 
 }  // namespace tavoro::db

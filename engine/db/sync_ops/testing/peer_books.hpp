@@ -158,15 +158,15 @@ class PeerCauseTest : public TwoDeviceSyncTest {
 
   // An invoice of two bags, and a policy holding credit notes from 10.00 for
   // Finance: the invoice's id.
-  Json credit_note_invoice() {
+  // The bags are a stock-tracked item when one is given.
+  Json credit_note_invoice(const std::string& item = {}) {
+    Json line = {
+        {"description", "Maize flour"}, {"quantity", 2}, {"unitPrice", 5'000}, {"taxRateBps", 0}};
+    if (!item.empty()) line["itemId"] = item;
     const auto invoice = first_.must("createInvoice", {Json{{"customerName", "Example Traders"},
                                                             {"issueDate", "2026-03-02"},
                                                             {"dueDate", "2026-04-01"},
-                                                            {"lines",
-                                                             {{{"description", "Maize flour"},
-                                                               {"quantity", 2},
-                                                               {"unitPrice", 5'000},
-                                                               {"taxRateBps", 0}}}}}});
+                                                            {"lines", Json::array({line})}}});
     EXPECT_TRUE(invoice) << first_.failure();
     if (!invoice) return nullptr;
     EXPECT_TRUE(first_.must("saveApprovalPolicy", {Json{{"docKind", "credit_note"},
@@ -177,17 +177,22 @@ class PeerCauseTest : public TwoDeviceSyncTest {
     return (*invoice)["id"];
   }
 
-  // A credit note of one bag on the invoice, held for Finance: its request's id.
-  Json held_credit_note(const Json& invoice) {
+  // A credit note of one bag on the invoice, held for Finance, the bag taken
+  // back into stock when the item is given: its request's id.
+  Json held_credit_note(const Json& invoice, const std::string& restocked = {}) {
+    Json line = {{"invoiceLine", 0},
+                 {"description", "Maize flour"},
+                 {"quantity", 1},
+                 {"unitPrice", 4'000},
+                 {"taxRateBps", 0}};
+    if (!restocked.empty()) {
+      line["itemId"] = restocked;
+      line["restock"] = true;
+    }
     const auto held = first_.must("issueCreditNote", {Json{{"invoiceId", invoice},
                                                            {"date", "2026-03-10"},
                                                            {"reason", "Returned"},
-                                                           {"lines",
-                                                            {{{"invoiceLine", 0},
-                                                              {"description", "Maize flour"},
-                                                              {"quantity", 1},
-                                                              {"unitPrice", 4'000},
-                                                              {"taxRateBps", 0}}}}}});
+                                                           {"lines", Json::array({line})}}});
     EXPECT_TRUE(held) << first_.failure();
     return held ? (*held)["id"] : Json();
   }
