@@ -1,7 +1,7 @@
 // The save of a dialog that checks its own draft first: the checks show beside their
 // fields once a save was tried, and the engine is asked only when they pass.
 import { useState } from "react";
-import { useDialogSave } from "./checklists/use-dialog-save";
+import { useDialogSave } from "@/kit/form/dialog-save";
 
 export function useCheckedSave<T>(draft: T, check: (draft: T) => Record<string, string>, onClose: () => void) {
   const [tried, setTried] = useState(false);

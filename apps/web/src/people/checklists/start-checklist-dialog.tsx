@@ -9,7 +9,7 @@ import { templatesQuery } from "./checklist-reads";
 import { currentTemplates } from "./checklist-rules";
 import type { HrTask } from "./checklist-types";
 import { CHECKLIST_WORDS as W } from "./checklist-words";
-import { useDialogSave } from "./use-dialog-save";
+import { useDialogSave } from "@/kit/form/dialog-save";
 
 export function StartChecklistDialog({ employeeId, onClose }: { employeeId: string; onClose: () => void }) {
   const client = useQueryClient();

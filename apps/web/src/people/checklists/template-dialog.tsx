@@ -8,7 +8,7 @@ import { db } from "@/engine/client";
 import { checkDraft, draftOf, emptyItem, MOST_ITEMS, saveLabel, templateInput, type ItemDraft } from "./checklist-rules";
 import type { AssigneeKind, ChecklistKind, ChecklistTemplate } from "./checklist-types";
 import { CHECKLIST_WORDS as W } from "./checklist-words";
-import { useDialogSave } from "./use-dialog-save";
+import { useDialogSave } from "@/kit/form/dialog-save";
 
 const KINDS = (["onboarding", "offboarding"] as const).map((value) => ({ value, label: W.kinds[value] }));
 const ASSIGNEES = (Object.keys(W.assignees) as AssigneeKind[]).map((value) => ({ value, label: W.assignees[value] }));

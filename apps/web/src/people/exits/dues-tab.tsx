@@ -9,7 +9,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { saveQuietly } from "../me/me-files";
-import { useDialogSave } from "../checklists/use-dialog-save";
+import { useDialogSave } from "@/kit/form/dialog-save";
 import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
 import { DuesTable } from "./dues-table";

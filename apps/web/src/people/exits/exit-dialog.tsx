@@ -6,7 +6,7 @@ import { useState } from "react";
 import { Button, DateRow, NoteRow, PlainFormDialog, SelectRow, SwitchRow, TextRow } from "@/kit";
 import { db } from "@/engine/client";
 import { pickFile } from "@/files/open";
-import { useDialogSave } from "../checklists/use-dialog-save";
+import { useDialogSave } from "@/kit/form/dialog-save";
 import { PickedFile, storePeopleFile, usePickedFile } from "../people-file";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";

@@ -6,7 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Button, Checkbox, DateRow, NoteRow, PlainFormDialog, SelectRow, TextRow } from "@/kit";
 import { db } from "@/engine/client";
-import { useDialogSave } from "../checklists/use-dialog-save";
+import { useDialogSave } from "@/kit/form/dialog-save";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
 import { blankGoal, goalRowsOf, goalsInput, progressOf, RATINGS, ratingsOf, weightTotal, type GoalRow, type RatingRow } from "./perf-rules";

@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Badge, Button, ConfirmDialog, DateRow, FieldRow, NoteRow, PlainFormDialog, ResponsiveDialog, RetryAlert, Skeleton, TextRow, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
-import { useDialogSave } from "../checklists/use-dialog-save";
+import { useDialogSave } from "@/kit/form/dialog-save";
 import type { PeopleFormat } from "../people-format";
 import { toldWrite } from "../told-write";
 import { WarningList } from "../warning-list";
